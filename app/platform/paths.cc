@@ -1,0 +1,124 @@
+#include "app/platform/paths.h"
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "app/src/core/error.h"
+
+namespace fs = std::filesystem;
+
+namespace phorvex::paths {
+
+namespace {
+
+const char* env_nonempty(const char* name) {
+  const char* v = std::getenv(name);
+  return (v && *v) ? v : nullptr;
+}
+
+// Creates `dir` (not its parents) as 0700 when missing and checks it is a real directory owned by
+// this user with no access for others.
+bool ensure_private_dir(const fs::path& dir, std::string& why) {
+  if (mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) {
+    why = std::strerror(errno);
+    return false;
+  }
+  struct stat st;
+  if (lstat(dir.c_str(), &st) != 0) {
+    why = std::strerror(errno);
+    return false;
+  }
+  if (!S_ISDIR(st.st_mode)) {
+    why = "not a directory";
+    return false;
+  }
+  if (st.st_uid != geteuid()) {
+    why = "owned by another user";
+    return false;
+  }
+  if ((st.st_mode & 077) != 0) {
+    if (chmod(dir.c_str(), 0700) != 0) {
+      why = std::strerror(errno);
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+fs::path home_dir() {
+  if (const char* home = env_nonempty("HOME")) return fs::path(home);
+  std::vector<char> buf(16384);
+  struct passwd pw;
+  struct passwd* result = nullptr;
+  if (getpwuid_r(getuid(), &pw, buf.data(), buf.size(), &result) == 0 && result &&
+      result->pw_dir && *result->pw_dir) {
+    return fs::path(result->pw_dir);
+  }
+  throw Error("could not determine the home folder");
+}
+
+fs::path app_data_dir() {
+  if (const char* xdg = env_nonempty("XDG_DATA_HOME")) {
+    fs::path p(xdg);
+    if (p.is_absolute()) return p / kAppIdentifier;
+  }
+  return home_dir() / ".local" / "share" / kAppIdentifier;
+}
+
+fs::path executable_path() {
+  std::error_code ec;
+  fs::path p = fs::read_symlink("/proc/self/exe", ec);
+  if (ec) throw Error("could not determine the executable path: " + ec.message());
+  return p;
+}
+
+fs::path resource_dir() {
+  fs::path exe_dir = executable_path().parent_path();
+  std::error_code ec;
+  fs::path installed = exe_dir / ".." / "share" / "phorvex";
+  if (fs::is_directory(installed, ec)) return fs::weakly_canonical(installed, ec);
+  fs::path build_tree = exe_dir / "resources";
+  if (fs::is_directory(build_tree, ec)) return build_tree;
+  throw Error("no resource folder beside " + exe_dir.string());
+}
+
+fs::path private_temp_dir() {
+  std::string why;
+  if (const char* runtime = env_nonempty("XDG_RUNTIME_DIR")) {
+    fs::path base(runtime);
+    struct stat st;
+    if (base.is_absolute() && stat(base.c_str(), &st) == 0 && S_ISDIR(st.st_mode) &&
+        st.st_uid == geteuid()) {
+      fs::path dir = base / "phorvex";
+      if (ensure_private_dir(dir, why)) return dir;
+    }
+  }
+  fs::path base = "/tmp";
+  if (const char* tmp = env_nonempty("TMPDIR")) {
+    if (fs::path(tmp).is_absolute()) base = tmp;
+  }
+  fs::path dir = base / ("phorvex-" + std::to_string(geteuid()));
+  if (!ensure_private_dir(dir, why)) {
+    throw Error("private temporary folder " + dir.string() + " is not usable: " + why);
+  }
+  return dir;
+}
+
+fs::path quicklook_plugin_dir() {
+  fs::path exe_dir = executable_path().parent_path();
+  std::error_code ec;
+  fs::path installed = exe_dir / ".." / "lib" / "phorvex" / "quicklook";
+  if (fs::is_directory(installed, ec)) return fs::weakly_canonical(installed, ec);
+  return exe_dir / "quicklook";
+}
+
+}  // namespace phorvex::paths

@@ -1,0 +1,35 @@
+// paths: every location the native side uses, answered in one place so tests can point them at a
+// temporary HOME. Reads the environment on every call (HOME, XDG_DATA_HOME, XDG_RUNTIME_DIR,
+// TMPDIR); thread-safe as long as nobody changes the environment concurrently.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+namespace phorvex::paths {
+
+inline constexpr const char* kAppIdentifier = "com.kestrane.app";
+
+// HOME when set and not empty, else the account record's home directory; throws Error when
+// neither gives a path.
+std::filesystem::path home_dir();
+
+// $XDG_DATA_HOME/com.kestrane.app, by default $HOME/.local/share/com.kestrane.app.
+std::filesystem::path app_data_dir();
+
+// The running executable's absolute path (/proc/self/exe).
+std::filesystem::path executable_path();
+
+// Resource folder: ../share/phorvex beside the installed executable when it exists, else the
+// build tree's resources/ beside the executable. Throws Error when neither exists.
+std::filesystem::path resource_dir();
+
+// A per-user private temporary folder (mode 0700, owned by the user, not a link), created when
+// missing: $XDG_RUNTIME_DIR/phorvex when usable, else $TMPDIR (or /tmp)/phorvex-<uid>. A folder
+// that exists with the wrong owner or mode is refused with an Error.
+std::filesystem::path private_temp_dir();
+
+// The preview plug-in folder, derived from the executable's path.
+std::filesystem::path quicklook_plugin_dir();
+
+}  // namespace phorvex::paths

@@ -1,0 +1,24 @@
+// The catalog's schema batch, its twelve column migrations and the one-time keyword-set
+// migration. Run once at start-up on the one connection, before anything else can use it.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "app/src/core/sqlite_db.h"
+
+namespace phorvex {
+
+extern const char* const kSchemaBatch;
+extern const std::vector<std::string> kColumnMigrations;
+
+// Opens catalog.sqlite with the connection settings (busy timeout 5000 ms, foreign keys on).
+Db open_catalog(const std::string& path);
+
+void run_schema(Db& db);
+// Each ALTER in order; "duplicate column name" failures are ignored, any other fails.
+void run_column_migrations(Db& db);
+// Moves the legacy keyword list into a set named "My Keywords", once per catalog.
+void run_keyword_set_migration(Db& db);
+
+}  // namespace phorvex

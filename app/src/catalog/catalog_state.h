@@ -1,0 +1,23 @@
+// CatalogState: the one catalog of the process: the thumbnail folder, the catalog connection
+// behind the `db` lock and the Trash undo list behind the `trash_undo` lock. Lock order: `db`
+// first, then `trash_undo`. Registered once by the set-up step; lives until the process ends.
+#pragma once
+
+#include <filesystem>
+
+#include "app/src/core/poison_mutex.h"
+#include "app/src/core/sqlite_db.h"
+#include "app/src/trash/trash_undo.h"
+
+namespace phorvex {
+
+struct CatalogState {
+  CatalogState(std::filesystem::path thumbnails, Db connection)
+      : thumbnails_dir(std::move(thumbnails)), db(std::move(connection)) {}
+
+  std::filesystem::path thumbnails_dir;
+  PoisonMutex<Db> db;
+  PoisonMutex<TrashUndoStore> trash_undo;
+};
+
+}  // namespace phorvex

@@ -1,0 +1,205 @@
+#include "app/src/core/sqlite_db.h"
+
+#include <utility>
+
+#include "app/src/core/utf8.h"
+
+namespace phorvex {
+
+namespace {
+
+std::string error_text(sqlite3* db, int rc) {
+  const char* msg = db ? sqlite3_errmsg(db) : nullptr;
+  if (msg && *msg) return msg;
+  return sqlite3_errstr(rc);
+}
+
+const char* type_name(int type) {
+  switch (type) {
+    case SQLITE_INTEGER: return "Integer";
+    case SQLITE_FLOAT: return "Real";
+    case SQLITE_TEXT: return "Text";
+    case SQLITE_BLOB: return "Blob";
+    default: return "Null";
+  }
+}
+
+}  // namespace
+
+Db Db::open(const std::string& path) {
+  sqlite3* handle = nullptr;
+  int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX;
+  int rc = sqlite3_open_v2(path.c_str(), &handle, flags, nullptr);
+  if (rc != SQLITE_OK) {
+    std::string message = error_text(handle, rc);
+    sqlite3_close(handle);
+    throw SqliteError(message, rc);
+  }
+  sqlite3_extended_result_codes(handle, 1);
+  return Db(handle);
+}
+
+Db Db::open_memory() { return open(":memory:"); }
+
+Db::Db(Db&& other) noexcept : db_(std::exchange(other.db_, nullptr)) {}
+
+Db& Db::operator=(Db&& other) noexcept {
+  if (this != &other) {
+    if (db_) sqlite3_close_v2(db_);
+    db_ = std::exchange(other.db_, nullptr);
+  }
+  return *this;
+}
+
+Db::~Db() {
+  if (db_) sqlite3_close_v2(db_);
+}
+
+void Db::set_busy_timeout(int ms) {
+  int rc = sqlite3_busy_timeout(db_, ms);
+  if (rc != SQLITE_OK) throw SqliteError(error_text(db_, rc), rc);
+}
+
+void Db::execute_batch(const std::string& sql) {
+  char* err = nullptr;
+  int rc = sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &err);
+  if (rc != SQLITE_OK) {
+    std::string message = err ? err : error_text(db_, rc);
+    sqlite3_free(err);
+    throw SqliteError(message, rc);
+  }
+}
+
+Statement Db::prepare(std::string_view sql) {
+  sqlite3_stmt* stmt = nullptr;
+  int rc = sqlite3_prepare_v2(db_, sql.data(), static_cast<int>(sql.size()), &stmt, nullptr);
+  if (rc != SQLITE_OK) throw SqliteError(error_text(db_, rc), rc);
+  return Statement(db_, stmt);
+}
+
+int64_t Db::last_insert_rowid() const { return sqlite3_last_insert_rowid(db_); }
+
+int Db::changes() const { return sqlite3_changes(db_); }
+
+Statement::Statement(Statement&& other) noexcept
+    : db_(other.db_), stmt_(std::exchange(other.stmt_, nullptr)) {}
+
+Statement& Statement::operator=(Statement&& other) noexcept {
+  if (this != &other) {
+    if (stmt_) sqlite3_finalize(stmt_);
+    db_ = other.db_;
+    stmt_ = std::exchange(other.stmt_, nullptr);
+  }
+  return *this;
+}
+
+Statement::~Statement() {
+  if (stmt_) sqlite3_finalize(stmt_);
+}
+
+void Statement::check_bind(int rc) {
+  if (rc != SQLITE_OK) throw SqliteError(error_text(db_, rc), rc);
+}
+
+Statement& Statement::bind(int index, int64_t value) {
+  check_bind(sqlite3_bind_int64(stmt_, index, value));
+  return *this;
+}
+
+Statement& Statement::bind(int index, double value) {
+  check_bind(sqlite3_bind_double(stmt_, index, value));
+  return *this;
+}
+
+Statement& Statement::bind(int index, std::string_view value) {
+  check_bind(sqlite3_bind_text64(stmt_, index, value.data(), value.size(), SQLITE_TRANSIENT,
+                                 SQLITE_UTF8));
+  return *this;
+}
+
+Statement& Statement::bind_null(int index) {
+  check_bind(sqlite3_bind_null(stmt_, index));
+  return *this;
+}
+
+void Statement::throw_last_error() const {
+  int rc = sqlite3_errcode(db_);
+  throw SqliteError(error_text(db_, rc), rc);
+}
+
+bool Statement::step() {
+  int rc = sqlite3_step(stmt_);
+  if (rc == SQLITE_ROW) return true;
+  if (rc == SQLITE_DONE) return false;
+  // sqlite3_step's code is the primary one; the connection's message holds the detail.
+  std::string message = error_text(db_, rc);
+  sqlite3_reset(stmt_);
+  throw SqliteError(message, rc);
+}
+
+void Statement::run() {
+  while (step()) {
+  }
+}
+
+void Statement::reset() { sqlite3_reset(stmt_); }
+
+void Statement::clear_bindings() { sqlite3_clear_bindings(stmt_); }
+
+int Statement::column_count() const { return sqlite3_column_count(stmt_); }
+
+int Statement::column_type(int index) const { return sqlite3_column_type(stmt_, index); }
+
+std::string Statement::column_name(int index) const {
+  const char* name = sqlite3_column_name(stmt_, index);
+  return name ? name : "";
+}
+
+void Statement::throw_type_error(int index) const {
+  throw SqliteError("Invalid column type " + std::string(type_name(column_type(index))) +
+                        " at index: " + std::to_string(index) + ", name: " + column_name(index),
+                    SQLITE_MISMATCH);
+}
+
+int64_t Statement::get_int64(int index) const {
+  if (column_type(index) != SQLITE_INTEGER) throw_type_error(index);
+  return sqlite3_column_int64(stmt_, index);
+}
+
+std::optional<int64_t> Statement::get_optional_int64(int index) const {
+  if (column_type(index) == SQLITE_NULL) return std::nullopt;
+  return get_int64(index);
+}
+
+double Statement::get_double(int index) const {
+  int type = column_type(index);
+  if (type == SQLITE_FLOAT) return sqlite3_column_double(stmt_, index);
+  if (type == SQLITE_INTEGER) return static_cast<double>(sqlite3_column_int64(stmt_, index));
+  throw_type_error(index);
+}
+
+std::optional<double> Statement::get_optional_double(int index) const {
+  if (column_type(index) == SQLITE_NULL) return std::nullopt;
+  return get_double(index);
+}
+
+std::string Statement::get_text(int index) const {
+  if (column_type(index) != SQLITE_TEXT) throw_type_error(index);
+  const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, index));
+  std::string text(bytes ? bytes : "", static_cast<size_t>(sqlite3_column_bytes(stmt_, index)));
+  if (!is_valid_utf8(text)) {
+    throw SqliteError("Conversion error from type Text at index: " + std::to_string(index) +
+                          ", invalid utf-8 sequence",
+                      SQLITE_MISMATCH);
+  }
+  return text;
+}
+
+std::optional<std::string> Statement::get_optional_text(int index) const {
+  if (column_type(index) == SQLITE_NULL) return std::nullopt;
+  return get_text(index);
+}
+
+bool Statement::get_bool(int index) const { return get_int64(index) != 0; }
+
+}  // namespace phorvex

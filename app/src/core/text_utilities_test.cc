@@ -1,0 +1,103 @@
+// Table tests of the small text helpers: lossy UTF-8, number texts, trimming, lower-casing.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "app/src/core/number_text.h"
+#include "app/src/core/unicode_text.h"
+#include "app/src/core/utf8.h"
+
+namespace phorvex {
+namespace {
+
+const std::string kFffd = "\xEF\xBF\xBD";
+
+TEST(LossyUtf8Test, OneReplacementPerMaximalInvalidSubpart) {
+  struct Case {
+    std::string in, out;
+  };
+  const Case cases[] = {
+      {"plain", "plain"},
+      {"caf\xC3\xA9", "caf\xC3\xA9"},
+      {"a\xFF" "b", "a" + kFffd + "b"},
+      {"\xE2\x82", kFffd},                      // truncated 3-byte sequence: one subpart
+      {"\xE2\x82" "A", kFffd + "A"},
+      {"\xF0\x80\x80", kFffd + kFffd + kFffd},  // overlong lead: every byte on its own
+      {"\xED\xA0\x80", kFffd + kFffd + kFffd},  // surrogate
+      {"\xF4\x90\x80\x80", kFffd + kFffd + kFffd + kFffd},  // above U+10FFFF
+      {"\xC0\xAF", kFffd + kFffd},
+      {"\xF0\x9F\x98", kFffd},
+      {"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(lossy_utf8(c.in), c.out) << c.in;
+    EXPECT_EQ(is_valid_utf8(c.in), c.in == c.out) << c.in;
+  }
+}
+
+TEST(NumberTextTest, JsonAndPlainForms) {
+  struct Case {
+    double value;
+    const char* json;
+    const char* plain;
+  };
+  const Case cases[] = {
+      {8.0, "8.0", "8"},
+      {0.1, "0.1", "0.1"},
+      {-33.8688, "-33.8688", "-33.8688"},
+      {1e-7, "1e-07", "0.0000001"},
+      {1.0 / 3.0, "0.3333333333333333", "0.3333333333333333"},
+      {1e21, "1e+21", "1000000000000000000000"},
+      {0.0, "0.0", "0"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(json_number_text(c.value), c.json);
+    EXPECT_EQ(plain_number_text(c.value), c.plain);
+    EXPECT_EQ(parse_double(plain_number_text(c.value)), c.value);
+  }
+  EXPECT_EQ(json_number_text(std::numeric_limits<double>::infinity()), "null");
+  EXPECT_EQ(json_number_text(std::nan("")), "null");
+}
+
+TEST(NumberTextTest, ParsingIsStrict) {
+  EXPECT_EQ(parse_double("2.5"), 2.5);
+  EXPECT_EQ(parse_double("+2"), 2.0);
+  EXPECT_EQ(parse_double("-0.5"), -0.5);
+  for (const char* bad : {"", "2.5x", " 2", "+", "+-1", "1,5", "0x10"}) {
+    EXPECT_FALSE(parse_double(bad).has_value()) << bad;
+  }
+  auto huge = parse_double("1e400");
+  ASSERT_TRUE(huge.has_value());
+  EXPECT_TRUE(std::isinf(*huge));
+  EXPECT_EQ(parse_int64("42"), 42);
+  EXPECT_EQ(parse_int64("-9223372036854775808"), std::numeric_limits<long long>::min());
+  EXPECT_FALSE(parse_int64("9223372036854775808").has_value());
+  EXPECT_FALSE(parse_int64("4.0").has_value());
+}
+
+TEST(UnicodeTextTest, TrimsUnicodeWhiteSpaceOnly) {
+  struct Case {
+    std::string in, out;
+  };
+  const Case cases[] = {
+      {"  Beach ", "Beach"},
+      {"\t\n x \r", "x"},
+      {"\xC2\xA0" "Nbsp\xE3\x80\x80", "Nbsp"},       // U+00A0, U+3000
+      {"\xE2\x80\x8B" "zw\xE2\x80\x8B", "\xE2\x80\x8B" "zw\xE2\x80\x8B"},  // U+200B is not White_Space
+      {"   ", ""},
+      {"", ""},
+      {"a b", "a b"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(trim_white_space(c.in), c.out);
+}
+
+TEST(UnicodeTextTest, LowerCasesIndependentlyOfTheLocale) {
+  EXPECT_EQ(unicode_lower("BEACH"), "beach");
+  EXPECT_EQ(unicode_lower("\xC3\x89" "clair"), "\xC3\xA9" "clair");  // É -> é
+  EXPECT_EQ(unicode_lower("I"), "i");                                 // never a dotless i
+  EXPECT_EQ(unicode_lower("\xC4\xB0"), "i\xCC\x87");                   // İ -> i + U+0307
+}
+
+}  // namespace
+}  // namespace phorvex

@@ -1,0 +1,22 @@
+#include "app/src/lib/app_state.h"
+
+#include "app/src/core/error.h"
+
+namespace phorvex {
+
+SetOnce<Shell*> APP_HANDLE;
+SetOnce<std::string> BUNDLED_EXIFTOOL_PATH;
+
+void AppState::register_catalog(std::unique_ptr<CatalogState> state) {
+  if (catalog_ptr_.load()) return;
+  catalog_ = std::move(state);
+  catalog_ptr_.store(catalog_.get());
+}
+
+CatalogState& AppState::require_catalog() const {
+  CatalogState* state = catalog_ptr_.load();
+  if (!state) throw Error("state not managed for field `state` on command: the catalog is not open yet");
+  return *state;
+}
+
+}  // namespace phorvex

@@ -1,0 +1,36 @@
+// AppState: the application's state registry (what the shell hands to commands) and the
+// process-wide cells written once at start-up. Thread-safety: registration happens once on the
+// main thread; lookups are safe from any thread afterwards.
+#pragma once
+
+#include <atomic>
+#include <memory>
+#include <string>
+
+#include "app/src/catalog/catalog_state.h"
+#include "app/src/core/set_once.h"
+
+namespace phorvex {
+
+class Shell;
+
+class AppState {
+ public:
+  // Keeps the first registration; later ones are ignored.
+  void register_catalog(std::unique_ptr<CatalogState> state);
+  // The registered catalog, or nullptr before the set-up step registered it.
+  CatalogState* catalog() const { return catalog_ptr_.load(); }
+  // The registered catalog; throws Error when none is registered yet.
+  CatalogState& require_catalog() const;
+
+ private:
+  std::unique_ptr<CatalogState> catalog_;
+  std::atomic<CatalogState*> catalog_ptr_{nullptr};
+};
+
+// A handle to the running application (its shell), set once by the set-up step.
+extern SetOnce<Shell*> APP_HANDLE;
+// The ExifTool script among the resources, set once by the set-up step.
+extern SetOnce<std::string> BUNDLED_EXIFTOOL_PATH;
+
+}  // namespace phorvex

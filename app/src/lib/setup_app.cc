@@ -1,0 +1,125 @@
+#include "app/src/lib/setup_app.h"
+
+#include <iostream>
+#include <mutex>
+#include <system_error>
+
+#include "app/platform/paths.h"
+#include "app/src/catalog/catalog_schema.h"
+#include "app/src/core/error.h"
+#include "app/src/core/utf8.h"
+#include "app/src/menu/menu_bar.h"
+
+namespace fs = std::filesystem;
+
+namespace phorvex {
+
+namespace {
+
+void create_folder(const fs::path& dir) {
+  std::error_code ec;
+  fs::create_directories(dir, ec);
+  if (ec) throw Error(ec.message() + ": " + dir.string());
+  if (!fs::is_directory(dir, ec)) throw Error("not a folder: " + dir.string());
+}
+
+bool is_stale_cache_name(const std::string& name) {
+  const std::string jpg = ".jpg";
+  if (name.size() > jpg.size() && name.compare(name.size() - jpg.size(), jpg.size(), jpg) == 0) {
+    bool digits = true;
+    for (size_t i = 0; i + jpg.size() < name.size(); ++i) {
+      if (name[i] < '0' || name[i] > '9') {
+        digits = false;
+        break;
+      }
+    }
+    if (digits) return true;
+  }
+  return name.find(".jpg.tmp-") != std::string::npos;
+}
+
+std::mutex& opener_mutex() {
+  static std::mutex m;
+  return m;
+}
+
+std::function<void(Shell&, std::vector<std::string>)>& inspector_opener() {
+  static std::function<void(Shell&, std::vector<std::string>)> opener;
+  return opener;
+}
+
+}  // namespace
+
+void clean_thumbnail_folder(const fs::path& dir) {
+  std::error_code ec;
+  fs::directory_iterator it(dir, ec);
+  if (ec) return;
+  for (; it != fs::directory_iterator(); it.increment(ec)) {
+    if (ec) break;
+    std::string name = it->path().filename().string();
+    if (!is_valid_utf8(name)) continue;
+    if (is_stale_cache_name(name)) {
+      std::error_code remove_ec;
+      fs::remove(it->path(), remove_ec);
+    }
+  }
+}
+
+void set_inspector_opener(std::function<void(Shell&, std::vector<std::string>)> opener) {
+  std::lock_guard<std::mutex> lock(opener_mutex());
+  inspector_opener() = std::move(opener);
+}
+
+void inspect_files_service(std::vector<std::string> paths) {
+  auto handle = APP_HANDLE.get();
+  if (!handle || !*handle) return;
+  std::function<void(Shell&, std::vector<std::string>)> opener;
+  {
+    std::lock_guard<std::mutex> lock(opener_mutex());
+    opener = inspector_opener();
+  }
+  if (opener) opener(**handle, std::move(paths));
+}
+
+void setup_app(Shell& shell, AppState& state) {
+  // 1. App data folder.
+  fs::path data_dir = paths::app_data_dir();
+  create_folder(data_dir);
+
+  // 2-3. Catalog, schema and migrations.
+  Db db = open_catalog((data_dir / "catalog.sqlite").string());
+  run_schema(db);
+  run_column_migrations(db);
+  run_keyword_set_migration(db);
+
+  // 4. Thumbnail folder and its clean-up.
+  fs::path thumbnails = data_dir / "thumbnails";
+  create_folder(thumbnails);
+  clean_thumbnail_folder(thumbnails);
+
+  // 5. Catalog state: commands can use the catalog from here on.
+  state.register_catalog(std::make_unique<CatalogState>(thumbnails, std::move(db)));
+
+  // 6. Application handle.
+  APP_HANDLE.set(&shell);
+
+  // 7. Services provider, on the main thread only.
+  if (shell.on_main_thread()) {
+    shell.register_service_provider();
+    shell.install_service_provider(
+        [](std::vector<std::string> paths) { inspect_files_service(std::move(paths)); });
+  }
+
+  // 8. Bundled ExifTool script.
+  try {
+    BUNDLED_EXIFTOOL_PATH.set((paths::resource_dir() / "exiftool" / "exiftool").string());
+  } catch (const std::exception& e) {
+    std::cerr << "warning: could not resolve bundled exiftool resource: " << e.what() << std::endl;
+  }
+
+  // 9-10. Menu bar and its handler.
+  shell.set_menu_bar(build_menu_bar());
+  shell.set_menu_handler([&shell](const std::string& id) { handle_menu_event(shell, id); });
+}
+
+}  // namespace phorvex

@@ -1,0 +1,27 @@
+// setup_app: the one-time start-up step, run once on the main thread when the shell's event loop
+// is ready: app data folder, catalog (schema and migrations), thumbnail folder and its clean-up,
+// CatalogState, APP_HANDLE, the Services provider, the bundled ExifTool path, the menu bar and
+// its handler. Throws the first error (with the underlying error's own text).
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/platform/shell.h"
+#include "app/src/lib/app_state.h"
+
+namespace phorvex {
+
+void setup_app(Shell& shell, AppState& state);
+
+// Deletes stale cache entries: "<digits>.jpg" and names containing ".jpg.tmp-". Errors ignored.
+void clean_thumbnail_folder(const std::filesystem::path& dir);
+
+// Hands Services files to the Inspector; does nothing while APP_HANDLE is empty.
+void inspect_files_service(std::vector<std::string> paths);
+// The Inspector's entry for files from outside (set by the Inspector module).
+void set_inspector_opener(std::function<void(Shell&, std::vector<std::string>)> opener);
+
+}  // namespace phorvex

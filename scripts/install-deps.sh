@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# Installs what a fresh Debian machine lacks for building, running and testing Phorvex.
+# Idempotent: packages already present are not touched; npm ci runs only when the lock changed.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+PACKAGES=(
+  build-essential cmake pkg-config clang
+  libsqlite3-dev sqlite3
+  nlohmann-json3-dev
+  libgtest-dev libgmock-dev libbenchmark-dev
+  libgtk-3-dev libwebkit2gtk-4.1-dev
+  libjpeg62-turbo-dev libpng-dev libtiff-dev
+  libhpdf-dev libcurl4-openssl-dev libexpat1-dev libbrotli-dev
+  libcpp-httplib-dev
+  libcairo2-dev libpango1.0-dev
+  perl libperl-dev libimage-exiftool-perl
+  nodejs npm
+  chromium
+  xvfb xauth dbus dbus-x11 xdotool x11-apps
+  ca-certificates
+)
+
+missing=()
+for p in "${PACKAGES[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    # node and npm may come from outside Debian's packages
+    if { [ "$p" = nodejs ] && command -v node >/dev/null; } || { [ "$p" = npm ] && command -v npm >/dev/null; }; then
+      continue
+    fi
+    missing+=("$p")
+  fi
+done
+
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "installing: ${missing[*]}"
+  SUDO=""
+  if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+  $SUDO apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+# Page dependencies (and the pinned ExifTool distribution), reinstalled only when the lock changes.
+if [ -f package-lock.json ]; then
+  stamp=node_modules/.phorvex-lock-stamp
+  if [ ! -f "$stamp" ] || ! cmp -s package-lock.json "$stamp"; then
+    npm ci --no-audit --no-fund
+    cp package-lock.json "$stamp"
+  fi
+fi
