@@ -18,6 +18,7 @@ export default defineConfig({
   test: {
     root,
     environment: "node",
+    passWithNoTests: true,
     include: ["src/**/*.test.ts", "src/**/*.test.tsx"],
   },
 });
