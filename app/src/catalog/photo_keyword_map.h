@@ -1,0 +1,24 @@
+// PhotoKeywordMap: every photo's keyword names in one query, for the library snapshot. A photo
+// without keywords has no entry; each list is in NOCASE name order.
+// Thread-safety: runs with the caller holding the catalog's `db` lock.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "app/src/core/sqlite_db.h"
+
+namespace phorvex {
+
+using PhotoKeywordMap = std::unordered_map<int64_t, std::vector<std::string>>;
+
+// The current row of the keyword query: (photo id, keyword name).
+std::pair<int64_t, std::string> read_photo_keyword_row(const Statement& row);
+
+// Runs the keyword query and groups the names by photo id; a failing row throws its error.
+PhotoKeywordMap load_photo_keyword_map(Db& db);
+
+}  // namespace phorvex

@@ -1,0 +1,104 @@
+#include "app/src/keywords/keywords.h"
+
+#include <unordered_set>
+
+#include "app/src/core/unicode_text.h"
+
+namespace phorvex {
+
+std::vector<std::string> clean_keyword_list(const std::vector<std::string>& keywords) {
+  std::vector<std::string> cleaned;
+  std::unordered_set<std::string> seen;
+  for (const std::string& keyword : keywords) {
+    std::string_view trimmed = trim_white_space(keyword);
+    if (trimmed.empty()) continue;
+    if (!seen.insert(unicode_lower(trimmed)).second) continue;
+    cleaned.emplace_back(trimmed);
+  }
+  return cleaned;
+}
+
+void write_photo_keywords(Db& db, int64_t photo_id, const std::vector<std::string>& names) {
+  db.prepare("DELETE FROM photo_keywords WHERE photo_id = ?1").bind(1, photo_id).run();
+  if (names.empty()) return;
+  auto add_name = db.prepare("INSERT INTO keywords (name) VALUES (?1) ON CONFLICT(name) DO NOTHING");
+  auto find_id = db.prepare("SELECT id FROM keywords WHERE name = ?1 COLLATE NOCASE");
+  auto link = db.prepare(
+      "INSERT OR IGNORE INTO photo_keywords (photo_id, keyword_id) VALUES (?1, ?2)");
+  for (const std::string& name : names) {
+    add_name.reset();
+    add_name.bind(1, name).run();
+    find_id.reset();
+    find_id.bind(1, name);
+    int64_t keyword_id = query_row(find_id, [](const Statement& row) { return row.get_int64(0); });
+    link.reset();
+    link.bind(1, photo_id).bind(2, keyword_id).run();
+  }
+}
+
+std::vector<std::string> set_photo_keywords_inner(Db& db, int64_t photo_id,
+                                                  const std::vector<std::string>& keywords) {
+  std::vector<std::string> cleaned = clean_keyword_list(keywords);
+  write_photo_keywords(db, photo_id, cleaned);
+  db.prepare("UPDATE photos SET dirty = 1 WHERE id = ?1").bind(1, photo_id).run();
+  return cleaned;
+}
+
+std::vector<std::string> photo_keyword_names(Db& db, int64_t photo_id) {
+  auto query = db.prepare(
+      "SELECT k.name FROM keywords k\n"
+      "             JOIN photo_keywords pk ON pk.keyword_id = k.id\n"
+      "             WHERE pk.photo_id = ?1 ORDER BY k.name COLLATE NOCASE");
+  query.bind(1, photo_id);
+  return query_all(query, [](const Statement& row) { return row.get_text(0); });
+}
+
+Photo set_photo_keywords_and_reload(Db& db, int64_t photo_id,
+                                    const std::vector<std::string>& keywords) {
+  set_photo_keywords_inner(db, photo_id, keywords);
+  return load_photo(db, photo_id);
+}
+
+namespace {
+
+// Runs `change` for each id; an Error counts as failed, anything else propagates.
+template <typename F>
+UpdateCounts count_per_photo(const std::vector<int64_t>& photo_ids, F&& change) {
+  UpdateCounts counts;
+  for (int64_t id : photo_ids) {
+    try {
+      change(id);
+      ++counts.updated;
+    } catch (const Error&) {
+      ++counts.failed;
+    }
+  }
+  return counts;
+}
+
+}  // namespace
+
+UpdateCounts set_keywords_for_photos_inner(Db& db, const std::vector<int64_t>& photo_ids,
+                                           const std::vector<std::string>& keywords) {
+  return count_per_photo(photo_ids, [&](int64_t id) { set_photo_keywords_inner(db, id, keywords); });
+}
+
+UpdateCounts add_keywords_to_photos_inner(Db& db, const std::vector<int64_t>& photo_ids,
+                                          const std::vector<std::string>& keywords) {
+  return count_per_photo(photo_ids, [&](int64_t id) {
+    std::vector<std::string> names = photo_keyword_names(db, id);
+    names.insert(names.end(), keywords.begin(), keywords.end());
+    set_photo_keywords_inner(db, id, names);
+  });
+}
+
+nlohmann::ordered_json get_keyword_vocabulary(CatalogState& state) {
+  return state.db.with([](Db& db) {
+    auto query = db.prepare("SELECT name FROM keywords ORDER BY name COLLATE NOCASE");
+    nlohmann::ordered_json names = nlohmann::ordered_json::array();
+    while (query.step()) names.push_back(query.get_text(0));
+    return names;
+  });
+}
+
+}  // namespace phorvex

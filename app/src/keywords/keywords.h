@@ -1,0 +1,50 @@
+// Photo keywords: the shared vocabulary (`keywords`, unique under NOCASE) and each photo's links
+// to it (`photo_keywords`). Every keyword change of a photo goes through these functions.
+// Thread-safety: the Db-taking functions run with the caller holding the catalog's `db` lock;
+// the CatalogState-taking commands take that lock themselves for their whole body.
+#pragma once
+
+#include <cstdint>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "app/src/catalog/catalog_state.h"
+#include "app/src/catalog/photo.h"
+#include "app/src/catalog/update_counts.h"
+#include "app/src/core/sqlite_db.h"
+
+namespace phorvex {
+
+// Trims each keyword (Unicode White_Space), drops empty ones and later ones whose full Unicode
+// lower-case form equals an earlier one's; input order and letter case are kept.
+std::vector<std::string> clean_keyword_list(const std::vector<std::string>& keywords);
+
+// Replaces the photo's links with exactly `names` (no cleaning); names that resolve to one
+// vocabulary entry make one link. No transaction: the first failing statement throws and the
+// work before it stays. Does not mark the photo dirty.
+void write_photo_keywords(Db& db, int64_t photo_id, const std::vector<std::string>& names);
+
+// Cleans `keywords`, makes them the photo's keyword list and marks the photo dirty; returns the
+// cleaned list.
+std::vector<std::string> set_photo_keywords_inner(Db& db, int64_t photo_id,
+                                                  const std::vector<std::string>& keywords);
+
+// The photo's keyword names in NOCASE order; empty for a photo without keywords or without row.
+std::vector<std::string> photo_keyword_names(Db& db, int64_t photo_id);
+
+// Bodies of the photo keyword commands (the caller holds `db`):
+// set the list and answer the reloaded photo;
+Photo set_photo_keywords_and_reload(Db& db, int64_t photo_id,
+                                    const std::vector<std::string>& keywords);
+// the same list for every photo, per-photo failures counted;
+UpdateCounts set_keywords_for_photos_inner(Db& db, const std::vector<int64_t>& photo_ids,
+                                           const std::vector<std::string>& keywords);
+// each photo's current names followed by `keywords`, per-photo failures counted.
+UpdateCounts add_keywords_to_photos_inner(Db& db, const std::vector<int64_t>& photo_ids,
+                                          const std::vector<std::string>& keywords);
+
+// Command get_keyword_vocabulary: every vocabulary name in NOCASE order.
+nlohmann::ordered_json get_keyword_vocabulary(CatalogState& state);
+
+}  // namespace phorvex
