@@ -1,5 +1,7 @@
 #include "app/src/catalog/catalog_schema.h"
 
+#include "app/src/editing/cleared_fields.h"
+
 namespace phorvex {
 
 const char* const kSchemaBatch = R"SQL(
@@ -101,7 +103,10 @@ Db open_catalog(const std::string& path) {
   return db;
 }
 
-void run_schema(Db& db) { db.execute_batch(kSchemaBatch); }
+void run_schema(Db& db) {
+  db.execute_batch(kSchemaBatch);
+  create_cleared_fields_table(db);
+}
 
 void run_column_migrations(Db& db) {
   for (const auto& statement : kColumnMigrations) {

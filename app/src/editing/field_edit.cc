@@ -1,0 +1,196 @@
+#include "app/src/editing/field_edit.h"
+
+#include <string_view>
+
+#include "app/src/core/error.h"
+#include "app/src/editing/cleared_fields.h"
+#include "app/src/editing/exif_date_time.h"
+#include "app/src/editing/savepoint.h"
+
+namespace phorvex {
+
+namespace {
+
+bool is_coordinate(const EditableField& field) {
+  std::string_view key = field.key;
+  return key == "gpsLat" || key == "gpsLon";
+}
+
+void bind_parsed(Statement& stmt, int index, const ParsedFieldValue& value) {
+  std::visit(
+      [&](const auto& v) {
+        using T = std::decay_t<decltype(v)>;
+        if constexpr (std::is_same_v<T, std::monostate>) {
+          stmt.bind_null(index);
+        } else {
+          stmt.bind(index, v);
+        }
+      },
+      value);
+}
+
+// Writes an already validated value.
+void write_field(Db& db, int64_t photo_id, const EditableField& field,
+                 const ParsedFieldValue& value) {
+  with_savepoint(db, [&] {
+    // The column name comes from the field table, never from the caller.
+    auto update = db.prepare(std::string("UPDATE photos SET ") + field.column +
+                             " = ?1, dirty = 1 WHERE id = ?2");
+    bind_parsed(update, 1, value);
+    update.bind(2, photo_id).run();
+    if (is_coordinate(field)) {
+      db.prepare("UPDATE photos SET place = NULL WHERE id = ?1").bind(1, photo_id).run();
+    }
+    note_field_cleared(db, photo_id, field,
+                       std::holds_alternative<std::monostate>(value));
+  });
+}
+
+struct ValidatedEdit {
+  const EditableField* field;
+  ParsedFieldValue value;
+};
+
+ValidatedEdit validate(std::string_view key, std::string_view raw) {
+  const EditableField& field = editable_field(key);
+  return ValidatedEdit{&field, parse_field_value(key, raw)};
+}
+
+// Applies `edits` to one photo in list order, each on its own, except that all coordinate edits
+// are written together as one unit where the first of them stands. True when all succeeded.
+bool apply_validated_edits(Db& db, int64_t photo_id, const std::vector<ValidatedEdit>& edits) {
+  bool all_ok = true;
+  bool position_done = false;
+  for (const auto& edit : edits) {
+    try {
+      if (!is_coordinate(*edit.field)) {
+        write_field(db, photo_id, *edit.field, edit.value);
+        continue;
+      }
+      if (position_done) continue;
+      position_done = true;
+      with_savepoint(db, [&] {
+        for (const auto& coordinate : edits) {
+          if (is_coordinate(*coordinate.field)) {
+            write_field(db, photo_id, *coordinate.field, coordinate.value);
+          }
+        }
+      });
+    } catch (const Error&) {
+      all_ok = false;
+    }
+  }
+  return all_ok;
+}
+
+}  // namespace
+
+FieldValue field_value_from_json(const nlohmann::json& json) {
+  FieldValue out;
+  for (const char* key : {"field", "value"}) {
+    if (!json.is_object() || !json.contains(key)) {
+      throw Error(std::string("missing field `") + key + "`");
+    }
+    if (!json.at(key).is_string()) {
+      throw Error(std::string("invalid type for field `") + key + "`: expected a string");
+    }
+  }
+  out.field = json.at("field").get<std::string>();
+  out.value = json.at("value").get<std::string>();
+  return out;
+}
+
+void apply_field_edit(Db& db, int64_t photo_id, std::string_view key, std::string_view raw) {
+  ValidatedEdit edit = validate(key, raw);
+  write_field(db, photo_id, *edit.field, edit.value);
+}
+
+void apply_field_edits_together(Db& db, int64_t photo_id, std::span<const FieldValue> edits) {
+  std::vector<ValidatedEdit> validated;
+  for (const auto& edit : edits) validated.push_back(validate(edit.field, edit.value));
+  with_savepoint(db, [&] {
+    for (const auto& edit : validated) write_field(db, photo_id, *edit.field, edit.value);
+  });
+}
+
+Photo edit_photo_field_inner(CatalogState& state, int64_t photo_id, const std::string& field,
+                             const std::string& value) {
+  return state.db.with([&](Db& db) {
+    apply_field_edit(db, photo_id, field, value);
+    return load_photo(db, photo_id);
+  });
+}
+
+nlohmann::ordered_json batch_edit_field(CatalogState& state, const std::vector<int64_t>& photo_ids,
+                                        const std::string& field, const std::string& value) {
+  return state.db.with([&](Db& db) {
+    ValidatedEdit edit = validate(field, value);
+    UpdateCounts counts;
+    for (int64_t id : photo_ids) {
+      try {
+        write_field(db, id, *edit.field, edit.value);
+        ++counts.updated;
+      } catch (const Error&) {
+        ++counts.failed;
+      }
+    }
+    return counts.to_json();
+  });
+}
+
+nlohmann::ordered_json apply_fields(CatalogState& state, const std::vector<int64_t>& photo_ids,
+                                    const std::vector<FieldValue>& fields) {
+  return state.db.with([&](Db& db) {
+    UpdateCounts counts;
+    if (fields.empty()) {
+      counts.updated = photo_ids.size();
+      return counts.to_json();
+    }
+    std::vector<ValidatedEdit> edits;
+    for (const auto& field : fields) edits.push_back(validate(field.field, field.value));
+    for (int64_t id : photo_ids) {
+      if (apply_validated_edits(db, id, edits)) {
+        ++counts.updated;
+      } else {
+        ++counts.failed;
+      }
+    }
+    return counts.to_json();
+  });
+}
+
+std::optional<std::string> shifted_date_text(std::string_view date_taken, int64_t delta_seconds) {
+  auto parsed = parse_exif_date_time(date_taken);
+  if (!parsed) return std::nullopt;
+  auto shifted = shift_date_time(*parsed, delta_seconds);
+  if (!shifted) return std::nullopt;
+  return format_exif_date_time(*shifted);
+}
+
+nlohmann::ordered_json shift_timestamps(CatalogState& state, const std::vector<int64_t>& photo_ids,
+                                        int64_t delta_seconds) {
+  return state.db.with([&](Db& db) {
+    UpdateCounts counts;
+    for (int64_t id : photo_ids) {
+      try {
+        auto query = db.prepare("SELECT date_taken FROM photos WHERE id = ?1");
+        query.bind(1, id);
+        std::optional<std::string> date;
+        if (query.step()) date = query.get_optional_text(0);
+        std::optional<std::string> shifted;
+        if (date) shifted = shifted_date_text(*date, delta_seconds);
+        if (!shifted) {
+          ++counts.failed;
+          continue;
+        }
+        apply_field_edit(db, id, "dateTaken", *shifted);
+        ++counts.updated;
+      } catch (const Error&) {
+        ++counts.failed;
+      }
+    }
+    return counts.to_json();
+  });
+}
+
+}  // namespace phorvex

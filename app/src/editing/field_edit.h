@@ -1,0 +1,62 @@
+// Field edits: the one write path of a typed value into a photo's catalog row (the photo becomes
+// dirty; files are not touched until it is saved), and the edit commands built on it.
+// Thread-safety: the Db-taking functions run with the caller holding the catalog's `db` lock; the
+// CatalogState-taking commands take that lock themselves for their whole body.
+#pragma once
+
+#include <cstdint>
+#include <nlohmann/json.hpp>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "app/src/catalog/catalog_state.h"
+#include "app/src/catalog/photo.h"
+#include "app/src/catalog/update_counts.h"
+#include "app/src/core/sqlite_db.h"
+#include "app/src/editing/editable_field.h"
+
+namespace phorvex {
+
+// One requested edit as the page sends it: a field key and the text as typed.
+struct FieldValue {
+  std::string field;
+  std::string value;
+};
+
+// Decodes {"field": string, "value": string}; both keys are required.
+FieldValue field_value_from_json(const nlohmann::json& json);
+
+// Validates `raw` for `key` and writes it into the photo's row with dirty = 1; a coordinate edit
+// also clears `place`. The edit is one unit: it is written whole or not at all. An id without a
+// row changes nothing and succeeds. Throws Error (validation) or SqliteError.
+void apply_field_edit(Db& db, int64_t photo_id, std::string_view key, std::string_view raw);
+
+// Applies several edits to one photo as a single unit (all written or none), e.g. a position's
+// latitude and longitude.
+void apply_field_edits_together(Db& db, int64_t photo_id, std::span<const FieldValue> edits);
+
+// Command edit_photo_field: one edit, answered with the reloaded photo.
+Photo edit_photo_field_inner(CatalogState& state, int64_t photo_id, const std::string& field,
+                             const std::string& value);
+
+// Command batch_edit_field: the same value for many photos; an invalid value fails the whole
+// command before anything is written.
+nlohmann::ordered_json batch_edit_field(CatalogState& state, const std::vector<int64_t>& photo_ids,
+                                        const std::string& field, const std::string& value);
+
+// Command apply_fields: several values for many photos; the first invalid value fails the whole
+// command before anything is written. A position's two coordinates are written together.
+nlohmann::ordered_json apply_fields(CatalogState& state, const std::vector<int64_t>& photo_ids,
+                                    const std::vector<FieldValue>& fields);
+
+// Command shift_timestamps: moves each photo's capture date by `delta_seconds`. A photo without a
+// date, with an unreadable one, or whose shifted date cannot be represented counts as failed.
+nlohmann::ordered_json shift_timestamps(CatalogState& state, const std::vector<int64_t>& photo_ids,
+                                        int64_t delta_seconds);
+
+// The capture date `date_taken` moved by `delta_seconds`, or nothing when it cannot be read or the
+// result cannot be represented.
+std::optional<std::string> shifted_date_text(std::string_view date_taken, int64_t delta_seconds);
+
+}  // namespace phorvex
