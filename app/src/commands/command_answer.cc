@@ -1,0 +1,46 @@
+#include "app/src/commands/command_answer.h"
+
+#include "app/src/core/json_writer.h"
+#include "app/src/core/utf8.h"
+
+namespace phorvex {
+
+std::string ok_envelope(const CommandAnswer& answer) {
+  std::string out = "{\"ok\":";
+  if (const auto* text = std::get_if<JsonText>(&answer)) {
+    out += text->text;
+  } else {
+    // Texts from outside (file names, tool output) may hold invalid UTF-8: replace, never fail.
+    out += std::get<nlohmann::ordered_json>(answer).dump(-1, ' ', false,
+                                                         nlohmann::ordered_json::error_handler_t::replace);
+  }
+  out += '}';
+  return out;
+}
+
+std::string err_envelope(std::string_view message) {
+  std::string out = "{\"err\":";
+  if (is_valid_utf8(message)) {
+    append_json_string(out, message);
+  } else {
+    append_json_string(out, lossy_utf8(message));
+  }
+  out += '}';
+  return out;
+}
+
+CallReply::CallReply(std::function<void(std::string)> deliver)
+    : slot_(std::make_shared<Slot>(std::move(deliver))) {}
+
+void CallReply::send(std::string envelope_json) const {
+  if (slot_->answered.exchange(true)) return;
+  if (slot_->deliver) slot_->deliver(std::move(envelope_json));
+}
+
+bool CallReply::answered() const { return slot_->answered.load(); }
+
+CallReply::Slot::~Slot() {
+  if (!answered.exchange(true) && deliver) deliver(err_envelope(kDroppedCallMessage));
+}
+
+}  // namespace phorvex

@@ -1,0 +1,50 @@
+// CommandAnswer and CallReply: what a command body gives back (a small JSON value or a large
+// answer already written as text), the envelope texts the page receives, and the one-shot reply
+// handle that guarantees every call is answered exactly once.
+// Thread-safety: CallReply may be copied and answered from any thread; only the first answer is
+// delivered. A call whose last handle is dropped unanswered gets a closing error answer.
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include <nlohmann/json.hpp>
+
+#include "app/src/core/json_text.h"
+
+namespace phorvex {
+
+using CommandAnswer = std::variant<nlohmann::ordered_json, JsonText>;
+
+// {"ok":VALUE}
+std::string ok_envelope(const CommandAnswer& answer);
+// {"err":"MESSAGE"}
+std::string err_envelope(std::string_view message);
+
+inline constexpr const char* kDroppedCallMessage = "The application stopped before answering";
+
+class CallReply {
+ public:
+  explicit CallReply(std::function<void(std::string envelope_json)> deliver);
+
+  void ok(const CommandAnswer& answer) const { send(ok_envelope(answer)); }
+  void err(std::string_view message) const { send(err_envelope(message)); }
+  // Delivers the envelope unless the call was already answered.
+  void send(std::string envelope_json) const;
+  bool answered() const;
+
+ private:
+  struct Slot {
+    explicit Slot(std::function<void(std::string)> d) : deliver(std::move(d)) {}
+    ~Slot();
+    std::function<void(std::string)> deliver;
+    std::atomic<bool> answered{false};
+  };
+  std::shared_ptr<Slot> slot_;
+};
+
+}  // namespace phorvex

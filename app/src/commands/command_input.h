@@ -1,0 +1,113 @@
+// CommandInput: everything a command body may take, gathered in declaration order: the state it
+// uses (the catalog, the application's shell, the calling window) and its arguments, each read
+// from the argument object under its key and decoded strictly. The first input that cannot be had
+// throws Error with the text the page receives:
+//   "invalid args `KEY` for command `NAME`: command NAME missing required key KEY"
+//   "invalid args `KEY` for command `NAME`: invalid type: ..., expected ..."
+// Extra keys are ignored. `call(input, f, specs...)` decodes the specs left to right and calls f.
+// Thread-safety: one CommandInput per call, used by the thread that runs the command.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <tuple>
+#include <type_traits>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "app/platform/shell.h"
+#include "app/src/commands/command_answer.h"
+#include "app/src/commands/command_records.h"
+#include "app/src/commands/json_value_reader.h"
+#include "app/src/lib/app_state.h"
+
+namespace phorvex {
+
+// What the dispatcher hands to every command: the shell and the registered state.
+struct CommandEnv {
+  Shell& shell;
+  AppState& state;
+};
+
+// Input specs, in the order a command declares them.
+namespace in {
+struct Catalog {};
+struct App {};
+struct Window {};
+struct Int { const char* key; };
+struct UInt { const char* key; };
+struct IntList { const char* key; };
+struct Str { const char* key; };
+struct StrList { const char* key; };
+struct Bool { const char* key; };
+struct OptStr { const char* key; };
+template <typename R> struct Rec { const char* key; };
+template <typename R> struct RecList { const char* key; };
+}  // namespace in
+
+class CommandInput {
+ public:
+  CommandInput(std::string command, const nlohmann::json& args, const CommandEnv& env,
+               std::string window_label);
+
+  const std::string& command() const { return command_; }
+
+  CatalogState& get(in::Catalog) { return env_.state.require_catalog(); }
+  Shell& get(in::App) { return env_.shell; }
+  const std::string& get(in::Window) { return window_label_; }
+  int64_t get(in::Int s);
+  uint64_t get(in::UInt s);
+  std::vector<int64_t> get(in::IntList s);
+  std::string get(in::Str s);
+  std::vector<std::string> get(in::StrList s);
+  bool get(in::Bool s);
+  std::optional<std::string> get(in::OptStr s);
+  template <typename R> R get(in::Rec<R> s) {
+    return decode(s.key, [](const nlohmann::json& v) { return read_record_value<R>(v); });
+  }
+  template <typename R> std::vector<R> get(in::RecList<R> s) {
+    return decode(s.key, [](const nlohmann::json& v) { return read_record_list<R>(v); });
+  }
+
+ private:
+  const nlohmann::json& required(const char* key);
+  [[noreturn]] void refuse(const char* key, const std::string& reason);
+  template <typename F>
+  auto decode(const char* key, F&& read) -> decltype(read(std::declval<const nlohmann::json&>())) {
+    const nlohmann::json& value = required(key);
+    try {
+      return read(value);
+    } catch (const ValueMismatch& e) {
+      refuse(key, e.what());
+    }
+  }
+
+  std::string command_;
+  const nlohmann::json& args_;
+  CommandEnv env_;
+  std::string window_label_;
+};
+
+// A command body's result as an answer: JSON values as they are, JsonText passed through.
+inline CommandAnswer to_answer(nlohmann::ordered_json value) { return value; }
+inline CommandAnswer to_answer(const nlohmann::json& value) { return nlohmann::ordered_json(value); }
+inline CommandAnswer to_answer(JsonText text) { return text; }
+inline CommandAnswer to_answer(std::string text) { return nlohmann::ordered_json(std::move(text)); }
+
+// Decodes `specs` in order (braced initialisation runs left to right) and calls f with them.
+// A body returning nothing answers null.
+template <typename F, typename... Specs>
+CommandAnswer call(CommandInput& input, F&& f, Specs... specs) {
+  std::tuple<decltype(input.get(specs))...> inputs{input.get(specs)...};
+  using Result = decltype(std::apply(f, std::move(inputs)));
+  if constexpr (std::is_void_v<Result>) {
+    std::apply(f, std::move(inputs));
+    return nlohmann::ordered_json(nullptr);
+  } else {
+    return to_answer(std::apply(f, std::move(inputs)));
+  }
+}
+
+}  // namespace phorvex

@@ -1,0 +1,101 @@
+#include "app/src/commands/command_table.h"
+
+#include <unordered_map>
+
+#include "app/src/commands/library_commands.h"
+#include "app/src/core/error.h"
+
+namespace phorvex {
+namespace {
+
+using namespace in;  // NOLINT: the arms read as declarations
+
+constexpr CommandKind kAtOnce = CommandKind::kAtOnce;
+constexpr CommandKind kTask = CommandKind::kTask;
+
+// The body of a command whose code is not part of this build yet: its inputs are decoded like
+// any other command's, then it answers that it is not available.
+struct NotYet {
+  std::string name;
+  template <typename... Inputs>
+  nlohmann::ordered_json operator()(Inputs&&...) const {
+    throw Error(not_available_message(name));
+  }
+};
+NotYet not_yet(const CommandInput& c) { return NotYet{c.command()}; }
+
+}  // namespace
+
+const std::vector<CommandSpec>& command_table() {
+  static const std::vector<CommandSpec> table = {
+      {"get_catalog", kAtOnce, [](CommandInput& c) { return call(c, not_yet(c), Catalog{}); }},
+      {"clear_library", kAtOnce, [](CommandInput& c) { return call(c, clear_library, Catalog{}); }},
+      {"save_photos", kAtOnce, [](CommandInput& c) { return call(c, not_yet(c), Catalog{}, IntList{"photoIds"}); }},
+      {"edit_photo_field", kAtOnce, [](CommandInput& c) { return call(c, not_yet(c), Catalog{}, Int{"photoId"}, Str{"field"}, Str{"value"}); }},
+      {"discard_all_dirty", kAtOnce, [](CommandInput& c) { return call(c, not_yet(c), Catalog{}); }},
+      {"set_photo_keywords", kAtOnce, [](CommandInput& c) { return call(c, not_yet(c), Catalog{}, Int{"photoId"}, StrList{"keywords"}); }},
+      {"add_keywords_to_photos", kAtOnce, [](CommandInput& c) { return call(c, not_yet(c), Catalog{}, IntList{"photoIds"}, StrList{"keywords"}); }},
+      {"set_keywords_for_photos", kAtOnce, [](CommandInput& c) { return call(c, not_yet(c), Catalog{}, IntList{"photoIds"}, StrList{"keywords"}); }},
+      {"add_keyword_set_item", kAtOnce, [](CommandInput& c) { return call(c, add_keyword_set_item, Catalog{}, Int{"setId"}, Str{"keyword"}); }},
+      {"reorder_keyword_set_items", kAtOnce, [](CommandInput& c) { return call(c, reorder_keyword_set_items, Catalog{}, Int{"setId"}, IntList{"itemIds"}); }},
+      {"suggest_gpx_offset", kAtOnce, [](CommandInput& c) { return call(c, not_yet(c), Catalog{}, IntList{"photoIds"}, Str{"gpxPath"}); }},
+      {"remove_folder", kAtOnce, [](CommandInput& c) { return call(c, not_yet(c), Catalog{}, Int{"folderId"}); }},
+      {"get_library_sort", kAtOnce, [](CommandInput& c) { return call(c, not_yet(c), Catalog{}); }},
+      {"set_library_sort", kAtOnce, [](CommandInput& c) { return call(c, not_yet(c), Catalog{}, Str{"key"}, Str{"direction"}); }},
+      {"get_dismissed_insights", kAtOnce, [](CommandInput& c) { return call(c, not_yet(c), Catalog{}); }},
+      {"set_dismissed_insights", kAtOnce, [](CommandInput& c) { return call(c, not_yet(c), Catalog{}, StrList{"types"}); }},
+      {"import_folder", kTask, [](CommandInput& c) { return call(c, not_yet(c), Catalog{}, Str{"path"}); }},
+      {"rescan_folder", kTask, [](CommandInput& c) { return call(c, not_yet(c), Catalog{}, Int{"folderId"}); }},
+      {"rescan_library", kTask, [](CommandInput& c) { return call(c, not_yet(c), Catalog{}); }},
+      {"get_thumbnail", kTask, [](CommandInput& c) { return call(c, not_yet(c), Catalog{}, Int{"photoId"}); }},
+      {"get_preview", kTask, [](CommandInput& c) { return call(c, not_yet(c), Catalog{}, Int{"photoId"}); }},
+      {"get_maker_notes", kTask, [](CommandInput& c) { return call(c, not_yet(c), Catalog{}, Int{"photoId"}); }},
+      {"apply_fields", kAtOnce, [](CommandInput& c) { return call(c, not_yet(c), Catalog{}, IntList{"photoIds"}, RecList<FieldValue>{"fields"}); }},
+      {"batch_edit_field", kAtOnce, [](CommandInput& c) { return call(c, not_yet(c), Catalog{}, IntList{"photoIds"}, Str{"field"}, Str{"value"}); }},
+      {"shift_timestamps", kAtOnce, [](CommandInput& c) { return call(c, not_yet(c), Catalog{}, IntList{"photoIds"}, Int{"deltaSeconds"}); }},
+      {"discard_photo", kAtOnce, [](CommandInput& c) { return call(c, not_yet(c), Catalog{}, Int{"photoId"}); }},
+      {"save_all_dirty", kAtOnce, [](CommandInput& c) { return call(c, not_yet(c), Catalog{}); }},
+      {"get_write_mode", kAtOnce, [](CommandInput& c) { return call(c, not_yet(c), Catalog{}); }},
+      {"set_write_mode", kAtOnce, [](CommandInput& c) { return call(c, not_yet(c), Catalog{}, Str{"mode"}); }},
+      {"export_photos", kAtOnce, [](CommandInput& c) { return call(c, not_yet(c), Catalog{}, IntList{"photoIds"}, Str{"destDir"}, Rec<StripOptionsInput>{"strip"}); }},
+      {"write_text_file", kAtOnce, [](CommandInput& c) { return call(c, not_yet(c), Str{"path"}, Str{"content"}); }},
+      {"get_keyword_vocabulary", kAtOnce, [](CommandInput& c) { return call(c, not_yet(c), Catalog{}); }},
+      {"get_keyword_sets", kAtOnce, [](CommandInput& c) { return call(c, not_yet(c), Catalog{}); }},
+      {"create_keyword_set", kAtOnce, [](CommandInput& c) { return call(c, not_yet(c), Catalog{}, Str{"name"}); }},
+      {"rename_keyword_set", kAtOnce, [](CommandInput& c) { return call(c, not_yet(c), Catalog{}, Int{"id"}, Str{"name"}); }},
+      {"delete_keyword_set", kAtOnce, [](CommandInput& c) { return call(c, not_yet(c), Catalog{}, Int{"id"}); }},
+      {"remove_keyword_set_item", kAtOnce, [](CommandInput& c) { return call(c, not_yet(c), Catalog{}, Int{"itemId"}); }},
+      {"get_default_metadata", kAtOnce, [](CommandInput& c) { return call(c, not_yet(c), Catalog{}); }},
+      {"set_default_metadata", kAtOnce, [](CommandInput& c) { return call(c, not_yet(c), Catalog{}, OptStr{"copyright"}, OptStr{"artist"}); }},
+      {"preview_geotag_from_gpx", kAtOnce, [](CommandInput& c) { return call(c, not_yet(c), Catalog{}, IntList{"photoIds"}, Str{"gpxPath"}, Int{"timeOffsetSeconds"}, Int{"maxGapSeconds"}); }},
+      {"apply_geotag_from_gpx", kAtOnce, [](CommandInput& c) { return call(c, not_yet(c), Catalog{}, IntList{"photoIds"}, Str{"gpxPath"}, Int{"timeOffsetSeconds"}, Int{"maxGapSeconds"}); }},
+      {"trash_photos", kTask, [](CommandInput& c) { return call(c, not_yet(c), Catalog{}, IntList{"photoIds"}); }},
+      {"restore_trashed", kTask, [](CommandInput& c) { return call(c, not_yet(c), Catalog{}, UInt{"token"}); }},
+      {"rename_photos", kTask, [](CommandInput& c) { return call(c, not_yet(c), Catalog{}, RecList<RenameRequest>{"renames"}); }},
+      {"reverse_geocode_photo", kTask, [](CommandInput& c) { return call(c, not_yet(c), Catalog{}, Int{"photoId"}); }},
+      {"generate_contact_sheet", kTask, [](CommandInput& c) { return call(c, not_yet(c), Catalog{}, RecList<ContactSheetPhotoInput>{"photos"}, StrList{"columnHeaders"}, Str{"format"}, Str{"pageOrientation"}, Str{"theme"}, Str{"destPath"}); }},
+      {"take_inspector_files", kAtOnce, [](CommandInput& c) { return call(c, not_yet(c)); }},
+      {"inspector_add_folder", kAtOnce, [](CommandInput& c) { return call(c, not_yet(c), App{}, Str{"path"}); }},
+      {"inspect_file", kTask, [](CommandInput& c) { return call(c, not_yet(c), Str{"path"}); }},
+      {"get_inspector_preview", kTask, [](CommandInput& c) { return call(c, not_yet(c), Str{"path"}); }},
+      {"get_open_with_apps", kAtOnce, [](CommandInput& c) { return call(c, not_yet(c), Catalog{}); }},
+      {"remember_open_with_app", kAtOnce, [](CommandInput& c) { return call(c, not_yet(c), Catalog{}, Str{"appPath"}); }},
+      {"remove_open_with_app", kAtOnce, [](CommandInput& c) { return call(c, not_yet(c), Catalog{}, Str{"appPath"}); }},
+      {"get_quicklook_status", kTask, [](CommandInput& c) { return call(c, not_yet(c)); }},
+      {"set_quicklook_enabled", kTask, [](CommandInput& c) { return call(c, not_yet(c), Bool{"enabled"}); }},
+      {"start_photo_drag", kTask, [](CommandInput& c) { return call(c, not_yet(c), Catalog{}, Window{}, IntList{"photoIds"}, Bool{"includeSidecars"}); }},
+  };
+  return table;
+}
+
+const CommandSpec* find_command(std::string_view name) {
+  static const auto* index = [] {
+    auto* map = new std::unordered_map<std::string_view, const CommandSpec*>();
+    for (const CommandSpec& spec : command_table()) map->emplace(spec.name, &spec);
+    return map;
+  }();
+  auto it = index->find(name);
+  return it == index->end() ? nullptr : it->second;
+}
+
+}  // namespace phorvex

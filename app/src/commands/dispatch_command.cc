@@ -1,0 +1,56 @@
+#include "app/src/commands/dispatch_command.h"
+
+#include <cstdlib>
+#include <exception>
+#include <iostream>
+
+#include "app/src/commands/command_table.h"
+#include "app/src/core/error.h"
+
+namespace phorvex {
+namespace {
+
+[[noreturn]] void internal_fault(const std::string& command, const char* what) {
+  std::cerr << "internal fault in command " << command << ": " << what << std::endl;
+  std::abort();
+}
+
+nlohmann::json parse_args(const CommandCall& call) {
+  if (call.args_json.find_first_not_of(" \t\r\n") == std::string::npos) {
+    return nlohmann::json::object();
+  }
+  nlohmann::json args = nlohmann::json::parse(call.args_json, nullptr, false);
+  if (args.is_discarded()) {
+    throw Error("invalid args for command `" + call.name + "`: the arguments are not JSON");
+  }
+  return args;
+}
+
+void run_command(const CommandSpec& spec, const CommandCall& call, const CommandEnv& env) {
+  try {
+    nlohmann::json args = parse_args(call);
+    CommandInput input(call.name, args, env, call.window_label);
+    call.reply.ok(spec.run(input));
+  } catch (const Error& e) {
+    call.reply.err(e.what());
+  } catch (const std::exception& e) {
+    internal_fault(call.name, e.what());
+  } catch (...) {
+    internal_fault(call.name, "unknown exception");
+  }
+}
+
+}  // namespace
+
+bool dispatch_command(CommandCall call, const CommandEnv& env, TaskRuntime& runtime) {
+  const CommandSpec* spec = find_command(call.name);
+  if (spec == nullptr) return false;
+  if (spec->kind == CommandKind::kAtOnce) {
+    run_command(*spec, call, env);
+  } else {
+    runtime.spawn([spec, call = std::move(call), env] { run_command(*spec, call, env); });
+  }
+  return true;
+}
+
+}  // namespace phorvex

@@ -1,0 +1,34 @@
+// dispatch_command: the one handler of every command call. Matches the name exactly against the
+// command table; a command answered at once runs on the calling thread before this returns, a
+// task command is started on the runtime with the whole call (arguments still undecoded) and
+// answers later. Decoding failures and ordinary failures (Error) answer {"err": message}; any
+// other exception is an internal fault: its message goes to standard error and the process
+// aborts.
+// Thread-safety: may be called from any thread; at-once commands run one after another when the
+// caller delivers calls from one thread.
+#pragma once
+
+#include <string>
+
+#include "app/platform/task_runtime.h"
+#include "app/src/commands/command_answer.h"
+#include "app/src/commands/command_input.h"
+
+namespace phorvex {
+
+struct CommandCall {
+  std::string name;
+  std::string args_json;     // one JSON object; empty text means no arguments
+  std::string window_label;  // the calling window, as the shell knows it
+  CallReply reply;
+};
+
+// True when the name is a command (the call is then answered now or later); false otherwise,
+// leaving the call unanswered for the caller.
+bool dispatch_command(CommandCall call, const CommandEnv& env, TaskRuntime& runtime);
+
+inline std::string command_not_found_message(const std::string& name) {
+  return "Command " + name + " not found";
+}
+
+}  // namespace phorvex

@@ -1,0 +1,238 @@
+#include "app/src/commands/dispatch_command.h"
+
+#include <gmock/gmock.h>
+
+#include <set>
+
+#include "app/src/commands/bridge_test_support.h"
+#include "app/src/commands/command_table.h"
+
+namespace phorvex {
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+struct CommandCase {
+  const char* name;
+  CommandKind kind;
+  const char* args;  // valid arguments
+};
+
+// Every command with arguments it accepts. Ids name nothing, paths lie nowhere: the point is
+// that decoding passes and the call is answered once, at once or later as its kind says.
+const CommandCase kCommands[] = {
+    {"get_catalog", CommandKind::kAtOnce, "{}"},
+    {"clear_library", CommandKind::kAtOnce, "{}"},
+    {"save_photos", CommandKind::kAtOnce, R"({"photoIds":[]})"},
+    {"edit_photo_field", CommandKind::kAtOnce, R"({"photoId":99,"field":"title","value":"x"})"},
+    {"discard_all_dirty", CommandKind::kAtOnce, "{}"},
+    {"set_photo_keywords", CommandKind::kAtOnce, R"({"photoId":99,"keywords":["a"]})"},
+    {"add_keywords_to_photos", CommandKind::kAtOnce, R"({"photoIds":[99],"keywords":["a"]})"},
+    {"set_keywords_for_photos", CommandKind::kAtOnce, R"({"photoIds":[99],"keywords":[]})"},
+    {"add_keyword_set_item", CommandKind::kAtOnce, R"({"setId":99,"keyword":"   "})"},
+    {"reorder_keyword_set_items", CommandKind::kAtOnce, R"({"setId":99,"itemIds":[1,2]})"},
+    {"suggest_gpx_offset", CommandKind::kAtOnce, R"({"photoIds":[99],"gpxPath":"/nonexistent/t.gpx"})"},
+    {"remove_folder", CommandKind::kAtOnce, R"({"folderId":99})"},
+    {"get_library_sort", CommandKind::kAtOnce, "{}"},
+    {"set_library_sort", CommandKind::kAtOnce, R"({"key":"dateTaken","direction":"asc"})"},
+    {"get_dismissed_insights", CommandKind::kAtOnce, "{}"},
+    {"set_dismissed_insights", CommandKind::kAtOnce, R"({"types":["lens"]})"},
+    {"import_folder", CommandKind::kTask, R"({"path":"/nonexistent/photos"})"},
+    {"rescan_folder", CommandKind::kTask, R"({"folderId":99})"},
+    {"rescan_library", CommandKind::kTask, "{}"},
+    {"get_thumbnail", CommandKind::kTask, R"({"photoId":99})"},
+    {"get_preview", CommandKind::kTask, R"({"photoId":99})"},
+    {"get_maker_notes", CommandKind::kTask, R"({"photoId":99})"},
+    {"apply_fields", CommandKind::kAtOnce, R"({"photoIds":[99],"fields":[{"field":"title","value":"t"}]})"},
+    {"batch_edit_field", CommandKind::kAtOnce, R"({"photoIds":[99],"field":"title","value":"t"})"},
+    {"shift_timestamps", CommandKind::kAtOnce, R"({"photoIds":[99],"deltaSeconds":-60})"},
+    {"discard_photo", CommandKind::kAtOnce, R"({"photoId":99})"},
+    {"save_all_dirty", CommandKind::kAtOnce, "{}"},
+    {"get_write_mode", CommandKind::kAtOnce, "{}"},
+    {"set_write_mode", CommandKind::kAtOnce, R"({"mode":"sidecar"})"},
+    {"export_photos", CommandKind::kAtOnce,
+     R"({"photoIds":[99],"destDir":"/nonexistent/out","strip":{"gps":true,"serialNumbers":false,"makerNotes":false,"keywordsAndCredit":false,"everything":false}})"},
+    {"write_text_file", CommandKind::kAtOnce, R"({"path":"/nonexistent/dir/a.csv","content":"x"})"},
+    {"get_keyword_vocabulary", CommandKind::kAtOnce, "{}"},
+    {"get_keyword_sets", CommandKind::kAtOnce, "{}"},
+    {"create_keyword_set", CommandKind::kAtOnce, R"({"name":"Travel"})"},
+    {"rename_keyword_set", CommandKind::kAtOnce, R"({"id":99,"name":"Trips"})"},
+    {"delete_keyword_set", CommandKind::kAtOnce, R"({"id":99})"},
+    {"remove_keyword_set_item", CommandKind::kAtOnce, R"({"itemId":99})"},
+    {"get_default_metadata", CommandKind::kAtOnce, "{}"},
+    {"set_default_metadata", CommandKind::kAtOnce, R"({"artist":"A. Person"})"},
+    {"preview_geotag_from_gpx", CommandKind::kAtOnce,
+     R"({"photoIds":[99],"gpxPath":"/nonexistent/t.gpx","timeOffsetSeconds":0,"maxGapSeconds":60})"},
+    {"apply_geotag_from_gpx", CommandKind::kAtOnce,
+     R"({"photoIds":[99],"gpxPath":"/nonexistent/t.gpx","timeOffsetSeconds":0,"maxGapSeconds":60})"},
+    {"trash_photos", CommandKind::kTask, R"({"photoIds":[]})"},
+    {"restore_trashed", CommandKind::kTask, R"({"token":18446744073709551615})"},
+    {"rename_photos", CommandKind::kTask, R"({"renames":[{"photoId":99,"newFilename":"b.jpg"}]})"},
+    {"reverse_geocode_photo", CommandKind::kTask, R"({"photoId":99})"},
+    {"generate_contact_sheet", CommandKind::kTask,
+     R"({"photos":[{"id":99,"captionLines":["a"],"columns":[]}],"columnHeaders":[],"format":"classic","pageOrientation":"portrait","theme":"light","destPath":"/nonexistent/s.pdf"})"},
+    {"take_inspector_files", CommandKind::kAtOnce, "{}"},
+    {"inspector_add_folder", CommandKind::kAtOnce, R"({"path":"/nonexistent/folder"})"},
+    {"inspect_file", CommandKind::kTask, R"({"path":"/nonexistent/a.jpg"})"},
+    {"get_inspector_preview", CommandKind::kTask, R"({"path":"/nonexistent/a.jpg"})"},
+    {"get_open_with_apps", CommandKind::kAtOnce, "{}"},
+    {"remember_open_with_app", CommandKind::kAtOnce, R"({"appPath":"/nonexistent/app.desktop"})"},
+    {"remove_open_with_app", CommandKind::kAtOnce, R"({"appPath":"/nonexistent/app.desktop"})"},
+    {"get_quicklook_status", CommandKind::kTask, "{}"},
+    {"set_quicklook_enabled", CommandKind::kTask, R"({"enabled":false})"},
+    {"start_photo_drag", CommandKind::kTask, R"({"photoIds":[],"includeSidecars":false})"},
+};
+
+TEST(CommandTableTest, HoldsExactlyTheCommandsWithTheirKinds) {
+  std::set<std::string> expected, actual;
+  for (const auto& c : kCommands) {
+    expected.insert(c.name);
+    const CommandSpec* spec = find_command(c.name);
+    ASSERT_NE(spec, nullptr) << c.name;
+    EXPECT_EQ(spec->kind, c.kind) << c.name;
+  }
+  for (const auto& spec : command_table()) actual.insert(std::string(spec.name));
+  EXPECT_EQ(actual, expected);
+  EXPECT_EQ(command_table().size(), expected.size());
+}
+
+TEST(CommandTableTest, MatchesNamesByteForByte) {
+  EXPECT_EQ(find_command("Get_catalog"), nullptr);
+  EXPECT_EQ(find_command("get_catalog "), nullptr);
+  EXPECT_EQ(find_command(std::string_view("get_catalog\0", 12)), nullptr);
+  EXPECT_NE(find_command("get_catalog"), nullptr);
+}
+
+class DispatchTest : public testing::BridgeTest {};
+
+// Runs every command with valid arguments while the runtime's only worker is held: commands
+// answered at once have answered when handle returns, tasks have not; released, every task
+// answers exactly once.
+TEST_F(DispatchTest, AnswersEveryCommandOnceAtOnceOrLaterByKind) {
+  TaskRuntime held_runtime(1);
+  PageBridge bridge(shell_, state_, held_runtime);
+  std::promise<void> release;
+  auto gate = release.get_future().share();
+  held_runtime.spawn([gate] { gate.wait(); });
+
+  struct Pending {
+    const CommandCase* command;
+    std::shared_ptr<std::vector<std::string>> answers;
+    std::shared_ptr<std::promise<void>> done;
+  };
+  std::vector<Pending> pending;
+  for (const auto& c : kCommands) {
+    auto answers = std::make_shared<std::vector<std::string>>();
+    auto done = std::make_shared<std::promise<void>>();
+    auto mutex = std::make_shared<std::mutex>();
+    bridge.handle(PageCall{"main", c.name, c.args, [answers, done, mutex](std::string envelope) {
+                             std::lock_guard<std::mutex> lock(*mutex);
+                             answers->push_back(std::move(envelope));
+                             if (answers->size() == 1) done->set_value();
+                           }});
+    if (c.kind == CommandKind::kAtOnce) {
+      EXPECT_EQ(answers->size(), 1u) << c.name << " was not answered before handle returned";
+    } else {
+      EXPECT_TRUE(answers->empty()) << c.name << " answered before its task ran";
+    }
+    pending.push_back({&c, answers, done});
+  }
+  release.set_value();
+  for (auto& p : pending) {
+    ASSERT_EQ(p.done->get_future().wait_for(std::chrono::seconds(120)), std::future_status::ready)
+        << p.command->name;
+  }
+  held_runtime.shutdown();
+  for (auto& p : pending) {
+    ASSERT_EQ(p.answers->size(), 1u) << p.command->name;
+    auto envelope = nlohmann::json::parse(p.answers->front());
+    EXPECT_TRUE(envelope.size() == 1 && (envelope.contains("ok") || envelope.contains("err")))
+        << p.command->name << ": " << p.answers->front();
+    EXPECT_THAT(p.answers->front(), Not(HasSubstr("invalid args"))) << p.command->name;
+  }
+}
+
+TEST_F(DispatchTest, AnUnknownNameIsNotFound) {
+  EXPECT_EQ(error_of("Get_catalog"), "Command Get_catalog not found");
+  EXPECT_EQ(error_of(""), "Command  not found");
+}
+
+struct DecodeCase {
+  const char* what;
+  const char* name;
+  const char* args;
+  const char* error;  // nullptr: decoding passes
+};
+
+const DecodeCase kDecodeCases[] = {
+    {"fraction for an integer", "edit_photo_field", R"({"photoId":3.5,"field":"title","value":"x"})",
+     "invalid args `photoId` for command `edit_photo_field`: invalid type: floating point `3.5`, "
+     "expected a signed 64-bit integer"},
+    {"whole float for an integer", "remove_folder", R"({"folderId":3.0})",
+     "invalid args `folderId` for command `remove_folder`: invalid type: floating point `3.0`, "
+     "expected a signed 64-bit integer"},
+    {"string for an integer", "edit_photo_field", R"({"photoId":"3","field":"title","value":"x"})",
+     "invalid args `photoId` for command `edit_photo_field`: invalid type: string \"3\", "
+     "expected a signed 64-bit integer"},
+    {"integer above the signed range", "discard_photo", R"({"photoId":9223372036854775808})",
+     "invalid args `photoId` for command `discard_photo`: invalid value: integer "
+     "`9223372036854775808`, expected a signed 64-bit integer"},
+    {"missing key", "set_photo_keywords", R"({"photoId":1})",
+     "invalid args `keywords` for command `set_photo_keywords`: command set_photo_keywords missing "
+     "required key keywords"},
+    {"null for a required key", "set_write_mode", R"({"mode":null})",
+     "invalid args `mode` for command `set_write_mode`: invalid type: null, expected a string"},
+    {"the first failure hides later ones", "edit_photo_field", R"({"photoId":"x","field":5})",
+     "invalid args `photoId` for command `edit_photo_field`: invalid type: string \"x\", "
+     "expected a signed 64-bit integer"},
+    {"unsigned -1", "restore_trashed", R"({"token":-1})",
+     "invalid args `token` for command `restore_trashed`: invalid value: integer `-1`, expected an "
+     "unsigned 64-bit integer"},
+    {"unsigned 2^64", "restore_trashed", R"({"token":18446744073709551616})",
+     "invalid args `token` for command `restore_trashed`: invalid type: floating point "
+     "`1.8446744073709552e+19`, expected an unsigned 64-bit integer"},
+    {"fraction inside an integer list", "save_photos", R"({"photoIds":[1,2.5]})",
+     "invalid args `photoIds` for command `save_photos`: invalid type: floating point `2.5`, "
+     "expected a signed 64-bit integer"},
+    {"a single integer for a list", "trash_photos", R"({"photoIds":1})",
+     "invalid args `photoIds` for command `trash_photos`: invalid type: integer `1`, expected a "
+     "sequence"},
+    {"record missing a field", "apply_fields", R"({"photoIds":[1],"fields":[{"field":"title"}]})",
+     "invalid args `fields` for command `apply_fields`: missing field `value`"},
+    {"record field of the wrong type", "rename_photos",
+     R"({"renames":[{"photoId":1,"newFilename":7}]})",
+     "invalid args `renames` for command `rename_photos`: invalid type: integer `7`, expected a "
+     "string"},
+    {"string for a boolean", "set_quicklook_enabled", R"({"enabled":"true"})",
+     "invalid args `enabled` for command `set_quicklook_enabled`: invalid type: string \"true\", "
+     "expected a boolean"},
+    {"arguments that are not an object", "remove_folder", "[1]",
+     "invalid args `folderId` for command `remove_folder`: command remove_folder missing required "
+     "key folderId"},
+    {"string-or-null left out", "set_default_metadata", R"({"artist":"A"})", nullptr},
+    {"string-or-null given null", "set_default_metadata", R"({"copyright":null,"artist":null})", nullptr},
+    {"extra keys ignored", "reorder_keyword_set_items", R"({"setId":1,"itemIds":[],"extra":[1,2]})",
+     nullptr},
+    {"unsigned maximum", "restore_trashed", R"({"token":18446744073709551615})", nullptr},
+};
+
+TEST_F(DispatchTest, DecodesArgumentsStrictlyInDeclarationOrder) {
+  for (const auto& c : kDecodeCases) {
+    SCOPED_TRACE(c.what);
+    std::string envelope = call(c.name, c.args);
+    if (c.error != nullptr) {
+      EXPECT_EQ(envelope, err_envelope(c.error));
+    } else {
+      EXPECT_THAT(envelope, Not(HasSubstr("invalid args")));
+    }
+  }
+}
+
+TEST_F(DispatchTest, ArgumentsThatAreNotJsonAreRefused) {
+  EXPECT_EQ(error_of("remove_folder", "{folderId"),
+            "invalid args for command `remove_folder`: the arguments are not JSON");
+}
+
+}  // namespace
+}  // namespace phorvex

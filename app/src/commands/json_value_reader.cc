@@ -1,0 +1,130 @@
+#include "app/src/commands/json_value_reader.h"
+
+#include <limits>
+
+namespace phorvex {
+namespace {
+
+constexpr const char* kSigned = "a signed 64-bit integer";
+constexpr const char* kUnsigned = "an unsigned 64-bit integer";
+
+[[noreturn]] void mismatch(const nlohmann::json& value, const std::string& expected) {
+  throw ValueMismatch("invalid type: " + describe_json_value(value) + ", expected " + expected);
+}
+
+[[noreturn]] void out_of_range(const nlohmann::json& value, const std::string& expected) {
+  throw ValueMismatch("invalid value: " + describe_json_value(value) + ", expected " + expected);
+}
+
+template <typename F>
+auto list_of(const nlohmann::json& value, F&& read) -> std::vector<decltype(read(value))> {
+  if (!value.is_array()) mismatch(value, "a sequence");
+  std::vector<decltype(read(value))> out;
+  out.reserve(value.size());
+  for (const auto& item : value) out.push_back(read(item));
+  return out;
+}
+
+const nlohmann::json& field(const nlohmann::json& record, const char* key) {
+  auto it = record.find(key);
+  if (it == record.end()) throw ValueMismatch(std::string("missing field `") + key + "`");
+  return *it;
+}
+
+void require_object(const nlohmann::json& value, const char* record_name) {
+  if (!value.is_object()) mismatch(value, std::string("a ") + record_name + " record");
+}
+
+}  // namespace
+
+std::string describe_json_value(const nlohmann::json& value) {
+  switch (value.type()) {
+    case nlohmann::json::value_t::null: return "null";
+    case nlohmann::json::value_t::boolean: return std::string("boolean `") + (value.get<bool>() ? "true" : "false") + "`";
+    case nlohmann::json::value_t::number_integer:
+    case nlohmann::json::value_t::number_unsigned:
+    case nlohmann::json::value_t::number_float: {
+      const char* kind = value.is_number_float() ? "floating point `" : "integer `";
+      return kind + value.dump() + "`";
+    }
+    case nlohmann::json::value_t::string:
+      return "string " + value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    case nlohmann::json::value_t::array: return "sequence";
+    case nlohmann::json::value_t::object: return "map";
+    default: return "unknown value";
+  }
+}
+
+int64_t read_integer(const nlohmann::json& value) {
+  if (value.is_number_integer() && !value.is_number_unsigned()) return value.get<int64_t>();
+  if (value.is_number_unsigned()) {
+    uint64_t n = value.get<uint64_t>();
+    if (n > static_cast<uint64_t>(std::numeric_limits<int64_t>::max())) out_of_range(value, kSigned);
+    return static_cast<int64_t>(n);
+  }
+  mismatch(value, kSigned);
+}
+
+uint64_t read_unsigned(const nlohmann::json& value) {
+  if (value.is_number_unsigned()) return value.get<uint64_t>();
+  if (value.is_number_integer()) {
+    int64_t n = value.get<int64_t>();
+    if (n < 0) out_of_range(value, kUnsigned);
+    return static_cast<uint64_t>(n);
+  }
+  mismatch(value, kUnsigned);
+}
+
+std::string read_string(const nlohmann::json& value) {
+  if (!value.is_string()) mismatch(value, "a string");
+  return value.get<std::string>();
+}
+
+bool read_bool(const nlohmann::json& value) {
+  if (!value.is_boolean()) mismatch(value, "a boolean");
+  return value.get<bool>();
+}
+
+std::optional<std::string> read_optional_string(const nlohmann::json& value) {
+  if (value.is_null()) return std::nullopt;
+  if (!value.is_string()) mismatch(value, "a string or null");
+  return value.get<std::string>();
+}
+
+std::vector<int64_t> read_integer_list(const nlohmann::json& value) {
+  return list_of(value, read_integer);
+}
+
+std::vector<std::string> read_string_list(const nlohmann::json& value) {
+  return list_of(value, read_string);
+}
+
+void read_record(const nlohmann::json& value, FieldValue& out) {
+  require_object(value, "FieldValue");
+  out.field = read_string(field(value, "field"));
+  out.value = read_string(field(value, "value"));
+}
+
+void read_record(const nlohmann::json& value, StripOptionsInput& out) {
+  require_object(value, "StripOptionsInput");
+  out.gps = read_bool(field(value, "gps"));
+  out.serial_numbers = read_bool(field(value, "serialNumbers"));
+  out.maker_notes = read_bool(field(value, "makerNotes"));
+  out.keywords_and_credit = read_bool(field(value, "keywordsAndCredit"));
+  out.everything = read_bool(field(value, "everything"));
+}
+
+void read_record(const nlohmann::json& value, RenameRequest& out) {
+  require_object(value, "RenameRequest");
+  out.photo_id = read_integer(field(value, "photoId"));
+  out.new_filename = read_string(field(value, "newFilename"));
+}
+
+void read_record(const nlohmann::json& value, ContactSheetPhotoInput& out) {
+  require_object(value, "ContactSheetPhotoInput");
+  out.id = read_integer(field(value, "id"));
+  out.caption_lines = read_string_list(field(value, "captionLines"));
+  out.columns = read_string_list(field(value, "columns"));
+}
+
+}  // namespace phorvex

@@ -1,0 +1,33 @@
+// The commands whose bodies live in the dispatcher itself: loading the whole library, clearing
+// it, saving and discarding pending edits, editing one field, the keyword commands for photos and
+// the keyword-set item commands that keep positions. Each takes the catalog and holds its `db`
+// lock for the whole body (edit_photo_field lets the editing service take it).
+// Thread-safety: safe from any thread; serialised by the catalog lock.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "app/src/catalog/catalog_state.h"
+#include "app/src/core/json_text.h"
+
+namespace phorvex {
+
+// Deletes keyword links, photos, folders and keywords in one transaction (a failure leaves the
+// catalog unchanged), then every file of the thumbnail folder. Keyword sets, settings, the
+// geocoding cache and the remembered applications stay.
+void clear_library(CatalogState& state);
+
+// {"id", "keyword", "position"}: the set's item with that keyword (any letter case), or a new
+// one appended at the end. "Keyword can't be empty" for a blank keyword.
+nlohmann::ordered_json add_keyword_set_item(CatalogState& state, int64_t set_id,
+                                            const std::string& keyword);
+
+// Gives the listed items of the set the positions 0, 1, 2, ... in the order given.
+void reorder_keyword_set_items(CatalogState& state, int64_t set_id,
+                               const std::vector<int64_t>& item_ids);
+
+}  // namespace phorvex

@@ -1,0 +1,90 @@
+#include "app/src/commands/page_bridge.h"
+
+#include <gmock/gmock.h>
+
+#include "app/src/commands/bridge_test_support.h"
+
+namespace phorvex {
+namespace {
+
+using ::testing::Contains;
+using ::testing::Not;
+
+class PageBridgeTest : public testing::BridgeTest {};
+
+TEST_F(PageBridgeTest, AnswersTheVersionAndTheCallingWindowsLabel) {
+  EXPECT_EQ(value_of("shell:app.version"), "0.1.32");
+  EXPECT_EQ(value_of("shell:window.label", "{}", "main"), "main");
+  EXPECT_EQ(value_of("shell:window.label", "{}", "inspector"), "inspector");
+}
+
+// The capability is checked against the label the shell knows; arguments cannot claim one.
+TEST_F(PageBridgeTest, RefusesEveryFacilityToAWindowOutsideTheCapability) {
+  const char* facilities[][2] = {
+      {"shell:app.version", "{}"},
+      {"shell:window.label", R"({"label":"main"})"},
+      {"shell:dialog.open", "{}"},
+      {"shell:dialog.save", "{}"},
+      {"shell:opener.open_url", R"({"url":"https://example.org/"})"},
+      {"shell:opener.open_path", R"({"path":"/tmp/a.jpg","with":"viewer"})"},
+      {"shell:opener.reveal", R"({"path":"/tmp/a.jpg"})"},
+  };
+  for (const auto& f : facilities) {
+    for (const char* label : {"settings", "", "Main", "main "}) {
+      EXPECT_EQ(error_of(f[0], f[1], label),
+                std::string("Window \"") + label + "\" is not allowed to call " + f[0]);
+    }
+  }
+  EXPECT_THAT(shell_.log(), Not(Contains("open_url https://example.org/")));
+}
+
+TEST_F(PageBridgeTest, OpensOnlyMailTelephoneAndWebAddresses) {
+  for (const char* url : {"https://example.org/help", "http://example.org/", "mailto:a@example.org",
+                          "tel:+123"}) {
+    EXPECT_EQ(value_of("shell:opener.open_url", nlohmann::json{{"url", url}}.dump(), "inspector"),
+              nullptr);
+    EXPECT_THAT(shell_.log(), Contains(std::string("open_url ") + url));
+  }
+  for (const char* url : {"file:///etc/passwd", "javascript:alert(1)", "ftp://example.org/",
+                          "HTTPS://example.org/", " https://example.org/", "smb://host/share"}) {
+    EXPECT_EQ(error_of("shell:opener.open_url", nlohmann::json{{"url", url}}.dump()),
+              std::string("Not allowed to open ") + url +
+                  ": only mailto:, tel:, http:// and https:// addresses can be opened");
+    EXPECT_THAT(shell_.log(), Not(Contains(std::string("open_url ") + url)));
+  }
+}
+
+TEST_F(PageBridgeTest, OpensPathsWithANamedApplicationAndRevealsThem) {
+  EXPECT_EQ(value_of("shell:opener.open_path", R"({"path":"/p/a.jpg","with":"/apps/viewer"})"), nullptr);
+  EXPECT_EQ(value_of("shell:opener.reveal", R"({"path":"/p/a.jpg"})"), nullptr);
+  EXPECT_THAT(shell_.log(), Contains("open_path_with /p/a.jpg /apps/viewer"));
+  EXPECT_THAT(shell_.log(), Contains("reveal_path /p/a.jpg"));
+  EXPECT_EQ(error_of("shell:opener.reveal", "{}"),
+            "invalid args `path` for command `shell:opener.reveal`: command shell:opener.reveal "
+            "missing required key path");
+}
+
+TEST_F(PageBridgeTest, AnswersDialogsFromTheShell) {
+  shell_.queue_dialog_answer(std::vector<std::string>{"/p/one", "/p/two"});
+  EXPECT_EQ(value_of("shell:dialog.open", R"({"multiple":true,"filters":[{"name":"GPX","extensions":["gpx"]}]})"),
+            nlohmann::ordered_json::array({"/p/one", "/p/two"}));
+  shell_.queue_dialog_answer(std::vector<std::string>{"/p/folder"});
+  EXPECT_EQ(value_of("shell:dialog.open", R"({"directory":true,"title":"Import"})"), "/p/folder");
+  EXPECT_EQ(value_of("shell:dialog.open", "{}"), nullptr);  // nothing queued: cancelled
+  shell_.queue_dialog_answer(std::vector<std::string>{"/p/out.csv"});
+  EXPECT_EQ(value_of("shell:dialog.save", R"({"defaultPath":"photos.csv"})"), "/p/out.csv");
+  EXPECT_EQ(value_of("shell:dialog.save", "{}"), nullptr);
+}
+
+TEST_F(PageBridgeTest, AnUnknownFacilityIsNotFound) {
+  EXPECT_EQ(error_of("shell:fs.read_file", R"({"path":"/etc/passwd"})"),
+            "Command shell:fs.read_file not found");
+}
+
+TEST_F(PageBridgeTest, CommandsNeedNoPermission) {
+  EXPECT_EQ(error_of("add_keyword_set_item", R"({"setId":1,"keyword":" "})", "some-window"),
+            "Keyword can't be empty");
+}
+
+}  // namespace
+}  // namespace phorvex

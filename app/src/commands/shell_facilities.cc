@@ -1,0 +1,151 @@
+#include "app/src/commands/shell_facilities.h"
+
+#include <optional>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "app/context/app_identity.h"
+#include "app/context/capability.h"
+#include "app/src/commands/json_value_reader.h"
+#include "app/src/core/error.h"
+
+namespace phorvex {
+namespace {
+
+using nlohmann::json;
+
+// Options of the dialogs are all optional: a missing key or null takes the default.
+class OptionReader {
+ public:
+  OptionReader(const std::string& name, const json& args) : name_(name), args_(args) {}
+
+  template <typename F>
+  auto read(const char* key, F&& reader, decltype(reader(json())) fallback) {
+    if (!args_.is_object()) return fallback;
+    auto it = args_.find(key);
+    if (it == args_.end() || it->is_null()) return fallback;
+    try {
+      return reader(*it);
+    } catch (const ValueMismatch& e) {
+      throw Error("invalid args `" + std::string(key) + "` for command `" + name_ + "`: " + e.what());
+    }
+  }
+
+  std::string text(const char* key) { return read(key, read_string, std::string()); }
+  bool flag(const char* key) { return read(key, read_bool, false); }
+
+  std::vector<DialogFilter> filters() {
+    return read("filters", [](const json& list) {
+      if (!list.is_array()) throw ValueMismatch("invalid type: " + describe_json_value(list) + ", expected a sequence");
+      std::vector<DialogFilter> out;
+      for (const json& item : list) {
+        if (!item.is_object()) throw ValueMismatch("invalid type: " + describe_json_value(item) + ", expected a filter record");
+        DialogFilter filter;
+        if (auto n = item.find("name"); n != item.end()) filter.name = read_string(*n);
+        if (auto e = item.find("extensions"); e != item.end()) filter.extensions = read_string_list(*e);
+        out.push_back(std::move(filter));
+      }
+      return out;
+    }, std::vector<DialogFilter>());
+  }
+
+  std::string required_text(const char* key) {
+    if (!args_.is_object() || !args_.contains(key)) {
+      throw Error("invalid args `" + std::string(key) + "` for command `" + name_ + "`: command " +
+                  name_ + " missing required key " + key);
+    }
+    return read(key, read_string, std::string());
+  }
+
+ private:
+  const std::string& name_;
+  const json& args_;
+};
+
+json parse_args(const std::string& args_json) {
+  if (args_json.find_first_not_of(" \t\r\n") == std::string::npos) return json::object();
+  json args = json::parse(args_json, nullptr, false);
+  if (args.is_discarded()) throw Error("invalid args: the arguments are not JSON");
+  return args;
+}
+
+void answer_opener_result(const CallReply& reply, const std::optional<std::string>& error) {
+  if (error) {
+    reply.err(*error);
+  } else {
+    reply.ok(nlohmann::ordered_json(nullptr));
+  }
+}
+
+void open_dialog(Shell& shell, OptionReader& options, CallReply reply) {
+  OpenDialogOptions o;
+  o.directory = options.flag("directory");
+  o.multiple = options.flag("multiple");
+  o.title = options.text("title");
+  o.default_path = options.text("defaultPath");
+  o.filters = options.filters();
+  bool multiple = o.multiple;
+  shell.open_dialog(o, [reply, multiple](std::optional<std::vector<std::string>> paths) {
+    if (!paths || paths->empty()) return reply.ok(nlohmann::ordered_json(nullptr));
+    if (multiple) return reply.ok(nlohmann::ordered_json(*paths));
+    reply.ok(nlohmann::ordered_json(paths->front()));
+  });
+}
+
+void save_dialog(Shell& shell, OptionReader& options, CallReply reply) {
+  SaveDialogOptions o;
+  o.title = options.text("title");
+  o.default_path = options.text("defaultPath");
+  o.filters = options.filters();
+  shell.save_dialog(o, [reply](std::optional<std::string> path) {
+    if (!path) return reply.ok(nlohmann::ordered_json(nullptr));
+    reply.ok(nlohmann::ordered_json(*path));
+  });
+}
+
+void run_facility(Shell& shell, const std::string& window_label, const std::string& name,
+                  std::string_view facility, const json& args, const CallReply& reply) {
+  OptionReader options(name, args);
+  if (facility == "app.version") return reply.ok(nlohmann::ordered_json(kAppVersion));
+  if (facility == "window.label") return reply.ok(nlohmann::ordered_json(window_label));
+  if (facility == "dialog.open") return open_dialog(shell, options, reply);
+  if (facility == "dialog.save") return save_dialog(shell, options, reply);
+  if (facility == "opener.open_url") {
+    std::string url = options.required_text("url");
+    if (!opener_url_in_scope(url)) {
+      throw Error("Not allowed to open " + url +
+                  ": only mailto:, tel:, http:// and https:// addresses can be opened");
+    }
+    return answer_opener_result(reply, shell.open_url(url));
+  }
+  if (facility == "opener.open_path") {
+    std::string path = options.required_text("path");
+    std::string app = options.text("with");
+    return answer_opener_result(reply, shell.open_path_with(path, app));
+  }
+  if (facility == "opener.reveal") {
+    return answer_opener_result(reply, shell.reveal_path(options.required_text("path")));
+  }
+  reply.err("Command " + name + " not found");
+}
+
+}  // namespace
+
+void handle_shell_call(Shell& shell, const std::string& window_label, const std::string& name,
+                       const std::string& args_json, CallReply reply) {
+  std::string_view facility = std::string_view(name).substr(kShellCallPrefix.size());
+  if (!capability_covers_window(window_label)) {
+    return reply.err("Window \"" + window_label + "\" is not allowed to call " + name);
+  }
+  if (!capability_allows(window_label, facility)) {
+    return reply.err("Command " + name + " not found");
+  }
+  try {
+    run_facility(shell, window_label, name, facility, parse_args(args_json), reply);
+  } catch (const Error& e) {
+    reply.err(e.what());
+  }
+}
+
+}  // namespace phorvex
