@@ -1,0 +1,49 @@
+// ExifToolCommand: one ExifTool invocation being built. With the bundled script the program is
+// /usr/bin/perl and the script is its first argument; without it (not resolved at start-up, or
+// missing on disk) the program is "exiftool" from the search path. Running a command doesn't
+// change it, so it can be run again.
+// Thread-safety: a command belongs to its caller; building and running commands from several
+// threads at once is fine.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/platform/process_runner.h"
+
+namespace phorvex {
+
+struct ExifToolCommand {
+  // The program to start and its leading arguments (the script path).
+  std::string program;
+  std::vector<std::string> leading_args;
+  // The bundled script's path when the command runs it through /usr/bin/perl.
+  std::optional<std::string> script;
+  // The caller's arguments, in the order added ("-config" and its path first when present).
+  std::vector<std::string> args;
+
+  ExifToolCommand& arg(std::string value);
+  ExifToolCommand& arg(const std::filesystem::path& value) { return arg(value.string()); }
+  ExifToolCommand& arg(const char* value) { return arg(std::string(value)); }
+
+  // Every argument after the program, in the order the process receives them.
+  std::vector<std::string> argv() const;
+
+  // Runs the command to its end. A non-zero exit is not an error here; throws ProcessStartError
+  // when the process can't be started.
+  ProcessOutput output() const;
+};
+
+// A plain command: the bundled script through /usr/bin/perl, else "exiftool" from the search path.
+ExifToolCommand exiftool_command_inner();
+
+// The plain command with "-config" and the configuration file's path as its first two arguments,
+// when that file is in place.
+ExifToolCommand exiftool_command_with_config();
+
+// "failed to run exiftool: {}" for a process that couldn't be started.
+std::string run_failure_message(const ProcessStartError& e);
+
+}  // namespace phorvex

@@ -1,0 +1,149 @@
+#include "app/src/exiftool/look_config.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <mutex>
+#include <string>
+
+#include "app/platform/paths.h"
+
+namespace fs = std::filesystem;
+
+namespace phorvex {
+
+const std::string_view LOOK_CONFIG_TEXT =
+    "# Phorvex ExifTool configuration file: ExifTool loads it with -config for the\n"
+    "# import read, the rescans, rereads.\n"
+    "#\n"
+    "# PhorvexCameraLook is the camera's film simulation or picture style as readable\n"
+    "# text. It is print-converted even when the read uses -n, so the catalog gets for\n"
+    "# example \"Classic Chrome\" instead of FilmMode's raw value 1536.\n"
+    "# Each brand contributes one tag; the first one present with a non-empty value wins.\n"
+    "%Image::ExifTool::UserDefined = (\n"
+    "    'Image::ExifTool::Composite' => {\n"
+    "        PhorvexCameraLook => {\n"
+    "            Desire => {\n"
+    "                0 => 'FujiFilm:FilmMode',\n"
+    "                1 => 'Canon:PictureStyle',\n"
+    "                2 => 'Nikon:PictureControlName',\n"
+    "                3 => 'Sony:CreativeStyle',\n"
+    "                4 => 'Olympus:PictureMode',\n"
+    "                5 => 'Sigma:PictureMode',\n"
+    "            },\n"
+    "            ValueConv => q{\n"
+    "                foreach my $i (0 .. 5) {\n"
+    "                    return $prt[$i] if defined $prt[$i] and length $prt[$i];\n"
+    "                }\n"
+    "                return undef;\n"
+    "            },\n"
+    "        },\n"
+    "    },\n"
+    ");\n"
+    "1;\n";
+
+namespace {
+
+// Closes the descriptor it holds when it goes out of scope.
+struct FdCloser {
+  int fd;
+  ~FdCloser() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
+// True when `path` is a regular file of this user, writable by nobody else, whose content is
+// exactly the configuration text. Links are not followed.
+bool holds_config(const fs::path& path) {
+  FdCloser f{::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK)};
+  if (f.fd < 0) return false;
+  struct stat st;
+  if (::fstat(f.fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid() ||
+      (st.st_mode & 022) != 0 || st.st_size != static_cast<off_t>(LOOK_CONFIG_TEXT.size())) {
+    return false;
+  }
+  std::string content(LOOK_CONFIG_TEXT.size() + 1, '\0');
+  size_t have = 0;
+  while (have < content.size()) {
+    ssize_t got = ::read(f.fd, content.data() + have, content.size() - have);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    have += static_cast<size_t>(got);
+  }
+  return std::string_view(content.data(), have) == LOOK_CONFIG_TEXT;
+}
+
+bool write_all(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    bytes.remove_prefix(static_cast<size_t>(n));
+  }
+  return true;
+}
+
+// Writes the text to a fresh temporary file beside `path` and renames it over `path`.
+bool replace_with_config(const fs::path& path) {
+  std::string tmpl = path.string() + ".tmp-XXXXXX";
+  int fd = ::mkostemp(tmpl.data(), O_CLOEXEC);
+  if (fd < 0) return false;
+  bool ok;
+  {
+    FdCloser f{fd};
+    ok = ::fchmod(fd, 0600) == 0 && write_all(fd, LOOK_CONFIG_TEXT) && ::fsync(fd) == 0;
+  }
+  // rename() replaces a link at `path` itself, never what it points to.
+  if (ok) ok = ::rename(tmpl.c_str(), path.c_str()) == 0;
+  if (!ok) ::unlink(tmpl.c_str());
+  return ok;
+}
+
+struct LookConfigCell {
+  std::mutex mutex;
+  bool decided = false;
+  std::optional<fs::path> path;
+};
+
+LookConfigCell& cell() {
+  static LookConfigCell c;
+  return c;
+}
+
+std::optional<fs::path> write_look_config() {
+  fs::path path;
+  try {
+    path = paths::private_temp_dir() / kLookConfigFileName;
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+  if (!ensure_look_config(path)) return std::nullopt;
+  return path;
+}
+
+}  // namespace
+
+bool ensure_look_config(const fs::path& path) {
+  return holds_config(path) || replace_with_config(path);
+}
+
+std::optional<fs::path> look_config_path() {
+  LookConfigCell& c = cell();
+  std::lock_guard<std::mutex> lock(c.mutex);
+  if (!c.decided) {
+    c.path = write_look_config();
+    c.decided = true;
+  }
+  return c.path;
+}
+
+void reset_look_config_for_test() {
+  LookConfigCell& c = cell();
+  std::lock_guard<std::mutex> lock(c.mutex);
+  c.decided = false;
+  c.path.reset();
+}
+
+}  // namespace phorvex
