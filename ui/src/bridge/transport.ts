@@ -1,0 +1,136 @@
+// The page's one road to the native side. In the application the web view offers the message
+// handler `phorvex` (calls), runs `window.__phorvexEvent(name, payload)` (events) and serves
+// thumbnails on the `asset:` scheme. Without it (the loopback test server) calls go over HTTP,
+// events arrive as Server-Sent Events and thumbnails through `/asset`, with the token and the
+// window label taken from the page's own URL. The same built page runs on both.
+
+type Envelope = { ok: unknown } | { err: string };
+type Handler = (payload: unknown) => void;
+
+interface WebViewHandler {
+  postMessage(message: { name: string; args: object }): Promise<string>;
+}
+
+interface PhorvexWindow {
+  webkit?: { messageHandlers?: { phorvex?: WebViewHandler } };
+  __PHORVEX__?: { transport?: string; label?: string };
+  __phorvexEvent?: (name: string, payload: unknown) => void;
+  __phorvexTest?: {
+    invoke: typeof invoke;
+    listen: typeof listen;
+    assetUrl: typeof assetUrl;
+    windowLabel: typeof windowLabel;
+  };
+}
+
+const win = (typeof window === "undefined" ? {} : window) as PhorvexWindow & Partial<Window>;
+
+function webViewHandler(): WebViewHandler | undefined {
+  return win.webkit?.messageHandlers?.phorvex;
+}
+
+function pageParam(name: string): string | null {
+  const search = win.location?.search ?? "";
+  return new URLSearchParams(search).get(name);
+}
+
+function openEnvelope<T>(text: string): T {
+  let envelope: Envelope;
+  try {
+    envelope = JSON.parse(text) as Envelope;
+  } catch {
+    throw `Malformed answer from the native side: ${text}`;
+  }
+  if ("err" in envelope) throw envelope.err;
+  return envelope.ok as T;
+}
+
+function errorText(error: unknown): string {
+  if (typeof error === "string") return error;
+  if (error instanceof Error) return error.message;
+  return String(error);
+}
+
+/** Calls one native command (or "shell:..." facility); rejects with the exact error string. */
+export async function invoke<T>(name: string, args?: object): Promise<T> {
+  const handler = webViewHandler();
+  if (handler) {
+    let text: string;
+    try {
+      text = await handler.postMessage({ name, args: args ?? {} });
+    } catch (error) {
+      throw errorText(error);
+    }
+    return openEnvelope<T>(text);
+  }
+  let response: Response;
+  try {
+    response = await fetch(`/invoke/${encodeURIComponent(name)}`, {
+      method: "POST",
+      headers: { "Content-Type": "application/json", "X-Phorvex-Token": pageParam("token") ?? "" },
+      body: JSON.stringify(args ?? {}),
+    });
+  } catch (error) {
+    throw errorText(error);
+  }
+  return openEnvelope<T>(await response.text());
+}
+
+const handlers = new Map<string, Set<Handler>>();
+let eventSource: EventSource | undefined;
+
+function deliver(name: string, payload: unknown): void {
+  for (const handler of [...(handlers.get(name) ?? [])]) handler(payload);
+}
+
+function httpEvents(): EventSource {
+  if (!eventSource) {
+    eventSource = new EventSource(`/events?token=${encodeURIComponent(pageParam("token") ?? "")}`);
+  }
+  return eventSource;
+}
+
+function subscribeHttp(event: string): void {
+  httpEvents().addEventListener(event, (message) => {
+    const data = (message as MessageEvent<string>).data;
+    let payload: unknown = null;
+    try {
+      payload = JSON.parse(data);
+    } catch {
+      payload = data;
+    }
+    deliver(event, payload);
+  });
+}
+
+/** Runs `handler` for every native event named `event`; the answer unsubscribes. */
+export function listen(event: string, handler: Handler): () => void {
+  let set = handlers.get(event);
+  if (!set) {
+    set = new Set();
+    handlers.set(event, set);
+    if (!webViewHandler()) subscribeHttp(event);
+  }
+  set.add(handler);
+  return () => {
+    handlers.get(event)?.delete(handler);
+  };
+}
+
+/** The URL under which the page shows a file of the thumbnail folder. */
+export function assetUrl(path: string): string {
+  if (webViewHandler()) return `asset://localhost/${encodeURIComponent(path)}`;
+  const token = encodeURIComponent(pageParam("token") ?? "");
+  return `/asset?token=${token}&path=${encodeURIComponent(path)}`;
+}
+
+/** The label of the window showing this page: "main" or "inspector". */
+export function windowLabel(): string {
+  if (webViewHandler()) return win.__PHORVEX__?.label ?? "main";
+  return pageParam("label") ?? "main";
+}
+
+if (typeof window !== "undefined") {
+  win.__phorvexEvent = deliver;
+  if (!webViewHandler()) win.__phorvexTest = { invoke, listen, assetUrl, windowLabel };
+}
