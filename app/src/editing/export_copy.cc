@@ -1,0 +1,117 @@
+#include "app/src/editing/export_copy.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "app/src/core/error.h"
+
+namespace phorvex {
+
+namespace {
+
+[[noreturn]] void copy_failed(int error) {
+  throw Error(std::string("couldn't copy file: ") + std::strerror(error));
+}
+
+bool entry_exists(const std::string& path) {
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) == 0;
+}
+
+// Closes a descriptor when it goes out of scope.
+class Fd {
+ public:
+  explicit Fd(int fd) : fd_(fd) {}
+  ~Fd() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  int get() const { return fd_; }
+  // Closes now and answers 0 or the error.
+  int close() {
+    int rc = ::close(fd_);
+    fd_ = -1;
+    return rc == 0 ? 0 : errno;
+  }
+
+ private:
+  int fd_;
+};
+
+// Copies the whole content; answers 0 or the error.
+int copy_bytes(int from, int to) {
+  bool kernel_copy = true;
+  char buf[1 << 16];
+  for (;;) {
+    ssize_t n = -1;
+    if (kernel_copy) {
+      n = ::copy_file_range(from, nullptr, to, nullptr, 1 << 30, 0);
+      if (n < 0 && (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP)) {
+        kernel_copy = false;
+        continue;
+      }
+    } else {
+      n = ::read(from, buf, sizeof buf);
+      for (ssize_t done = 0; n > 0 && done < n;) {
+        ssize_t w = ::write(to, buf + done, static_cast<size_t>(n - done));
+        if (w < 0 && errno != EINTR) return errno;
+        if (w > 0) done += w;
+      }
+    }
+    if (n == 0) return 0;
+    if (n < 0 && errno != EINTR) return errno;
+  }
+}
+
+}  // namespace
+
+NameParts name_parts(const std::string& filename) {
+  auto dot = filename.rfind('.');
+  if (dot == std::string::npos || dot == 0) return NameParts{filename, std::nullopt};
+  return NameParts{filename.substr(0, dot), filename.substr(dot + 1)};
+}
+
+std::string numbered_name(const NameParts& parts, int64_t n) {
+  std::string name = parts.stem + " (" + std::to_string(n) + ")";
+  if (parts.extension) name += "." + *parts.extension;
+  return name;
+}
+
+std::string copy_into_folder(const std::string& source, const std::string& dest_dir,
+                             const std::string& filename, std::set<std::string>& used) {
+  Fd from(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
+  if (from.get() < 0) copy_failed(errno);
+  struct stat st {};
+  if (::fstat(from.get(), &st) != 0) copy_failed(errno);
+  if (!S_ISREG(st.st_mode)) copy_failed(EINVAL);
+
+  const NameParts parts = name_parts(filename);
+  std::string name = filename;
+  int64_t n = 2;
+  for (;;) {
+    const std::string target = dest_dir + "/" + name;
+    if (!used.count(name) && !entry_exists(target)) {
+      Fd to(::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+      if (to.get() >= 0) {
+        int error = copy_bytes(from.get(), to.get());
+        if (error == 0 && ::fchmod(to.get(), st.st_mode & 07777) != 0) error = errno;
+        if (error == 0) error = to.close();
+        if (error != 0) {
+          ::unlink(target.c_str());
+          copy_failed(error);
+        }
+        used.insert(name);
+        return name;
+      }
+      if (errno != EEXIST) copy_failed(errno);
+    }
+    name = numbered_name(parts, n++);
+  }
+}
+
+}  // namespace phorvex
