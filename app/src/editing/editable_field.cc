@@ -6,7 +6,7 @@
 #include "app/src/core/error.h"
 #include "app/src/core/number_text.h"
 #include "app/src/core/unicode_text.h"
-#include "app/src/editing/exif_date_time.h"
+#include "app/src/exiftool/exif_datetime.h"
 
 namespace phorvex {
 
@@ -108,7 +108,9 @@ ParsedFieldValue parse_rating(std::string_view v) {
 }
 
 ParsedFieldValue parse_date_taken(std::string_view v) {
-  if (!parse_exif_date_time(v)) {
+  try {
+    parse_exif_datetime(v);
+  } catch (const DateParseError&) {
     throw Error("Date must look like \"YYYY:MM:DD HH:MM:SS\", got " + quoted(v));
   }
   return std::string(v);

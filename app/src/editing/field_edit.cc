@@ -4,7 +4,7 @@
 
 #include "app/src/core/error.h"
 #include "app/src/editing/cleared_fields.h"
-#include "app/src/editing/exif_date_time.h"
+#include "app/src/editing/date_shift.h"
 #include "app/src/editing/savepoint.h"
 
 namespace phorvex {
@@ -85,21 +85,6 @@ bool apply_validated_edits(Db& db, int64_t photo_id, const std::vector<Validated
 
 }  // namespace
 
-FieldValue field_value_from_json(const nlohmann::json& json) {
-  FieldValue out;
-  for (const char* key : {"field", "value"}) {
-    if (!json.is_object() || !json.contains(key)) {
-      throw Error(std::string("missing field `") + key + "`");
-    }
-    if (!json.at(key).is_string()) {
-      throw Error(std::string("invalid type for field `") + key + "`: expected a string");
-    }
-  }
-  out.field = json.at("field").get<std::string>();
-  out.value = json.at("value").get<std::string>();
-  return out;
-}
-
 void apply_field_edit(Db& db, int64_t photo_id, std::string_view key, std::string_view raw) {
   ValidatedEdit edit = validate(key, raw);
   write_field(db, photo_id, *edit.field, edit.value);
@@ -157,14 +142,6 @@ nlohmann::ordered_json apply_fields(CatalogState& state, const std::vector<int64
     }
     return counts.to_json();
   });
-}
-
-std::optional<std::string> shifted_date_text(std::string_view date_taken, int64_t delta_seconds) {
-  auto parsed = parse_exif_date_time(date_taken);
-  if (!parsed) return std::nullopt;
-  auto shifted = shift_date_time(*parsed, delta_seconds);
-  if (!shifted) return std::nullopt;
-  return format_exif_date_time(*shifted);
 }
 
 nlohmann::ordered_json shift_timestamps(CatalogState& state, const std::vector<int64_t>& photo_ids,

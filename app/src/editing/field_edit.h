@@ -13,19 +13,11 @@
 #include "app/src/catalog/catalog_state.h"
 #include "app/src/catalog/photo.h"
 #include "app/src/catalog/update_counts.h"
+#include "app/src/commands/command_records.h"
 #include "app/src/core/sqlite_db.h"
 #include "app/src/editing/editable_field.h"
 
 namespace phorvex {
-
-// One requested edit as the page sends it: a field key and the text as typed.
-struct FieldValue {
-  std::string field;
-  std::string value;
-};
-
-// Decodes {"field": string, "value": string}; both keys are required.
-FieldValue field_value_from_json(const nlohmann::json& json);
 
 // Validates `raw` for `key` and writes it into the photo's row with dirty = 1; a coordinate edit
 // also clears `place`. The edit is one unit: it is written whole or not at all. An id without a
@@ -55,8 +47,5 @@ nlohmann::ordered_json apply_fields(CatalogState& state, const std::vector<int64
 nlohmann::ordered_json shift_timestamps(CatalogState& state, const std::vector<int64_t>& photo_ids,
                                         int64_t delta_seconds);
 
-// The capture date `date_taken` moved by `delta_seconds`, or nothing when it cannot be read or the
-// result cannot be represented.
-std::optional<std::string> shifted_date_text(std::string_view date_taken, int64_t delta_seconds);
 
 }  // namespace phorvex

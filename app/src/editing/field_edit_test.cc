@@ -150,16 +150,5 @@ TEST_F(FieldEditTest, ShiftNearTheLimitsFailsAndKeepsTheCatalogUsable) {
   EXPECT_EQ(shift_timestamps(*state_, {b_}, -86400).dump(), R"({"updated":1,"failed":0})");
 }
 
-TEST_F(FieldEditTest, FieldValueDecodingNeedsBothKeys) {
-  FieldValue v = field_value_from_json(nlohmann::json{{"field", "iso"}, {"value", "100"}});
-  EXPECT_EQ(v.field, "iso");
-  try {
-    field_value_from_json(nlohmann::json{{"field", "iso"}});
-    FAIL();
-  } catch (const Error& e) {
-    EXPECT_STREQ(e.what(), "missing field `value`");
-  }
-}
-
 }  // namespace
 }  // namespace phorvex

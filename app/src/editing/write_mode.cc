@@ -1,7 +1,5 @@
 #include "app/src/editing/write_mode.h"
 
-#include <filesystem>
-
 namespace phorvex {
 
 WriteMode read_write_mode(Db& db) {
@@ -13,10 +11,6 @@ WriteMode read_write_mode(Db& db) {
   } catch (const Error&) {
   }
   return WriteMode::kSidecar;
-}
-
-std::string sidecar_path(const std::string& photo_path) {
-  return std::filesystem::path(photo_path).replace_extension("xmp").string();
 }
 
 nlohmann::ordered_json get_write_mode(CatalogState& state) {

@@ -1,6 +1,5 @@
 // The write mode: whether saving writes into the image files themselves ("direct") or into XMP
-// sidecars next to them ("sidecar", the default), kept in the catalog setting `write_mode`; and
-// the rule that names a photo's sidecar.
+// sidecars next to them ("sidecar", the default), kept in the catalog setting `write_mode`.
 // Thread-safety: the Db-taking function runs with the caller holding the catalog's `db` lock; the
 // commands take that lock themselves.
 #pragma once
@@ -18,10 +17,6 @@ enum class WriteMode { kSidecar, kDirect };
 // Direct only when the setting holds exactly "direct"; a missing row, any other text or a failing
 // read gives sidecar. Never throws.
 WriteMode read_write_mode(Db& db);
-
-// The photo's path with its extension replaced by "xmp" ('/p/IMG_1.CR2' -> '/p/IMG_1.xmp'); a
-// name without extension (or whose only dot is its first character) gets ".xmp" added.
-std::string sidecar_path(const std::string& photo_path);
 
 // Command get_write_mode: "direct" or "sidecar".
 nlohmann::ordered_json get_write_mode(CatalogState& state);

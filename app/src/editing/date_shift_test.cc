@@ -1,17 +1,16 @@
-#include "app/src/editing/exif_date_time.h"
+#include "app/src/editing/date_shift.h"
 
 #include <gtest/gtest.h>
 
 #include <limits>
 
-#include "app/src/editing/field_edit.h"
 
 namespace phorvex {
 namespace {
 
 constexpr int64_t kDay = 86400;
 
-TEST(ExifDateTimeTest, ShiftTable) {
+TEST(DateShiftTest, ShiftTable) {
   struct Case {
     const char* date;
     int64_t delta;
@@ -49,7 +48,7 @@ TEST(ExifDateTimeTest, ShiftTable) {
   }
 }
 
-TEST(ExifDateTimeTest, UnreadableDatesAreNotShifted) {
+TEST(DateShiftTest, UnreadableDatesAreNotShifted) {
   for (const char* text : {"", "2024:02:30 10:00:00", "2024-01-01 00:00:00",
                            "2024:01:01 24:00:00", "2024:01:01 00:00:60", "2024:1:01 00:00:00"}) {
     EXPECT_FALSE(shifted_date_text(text, 1).has_value()) << text;

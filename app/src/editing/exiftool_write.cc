@@ -1,0 +1,51 @@
+#include "app/src/editing/exiftool_write.h"
+
+#include <sstream>
+
+#include "app/src/core/error.h"
+#include "app/src/core/unicode_text.h"
+#include "app/src/core/utf8.h"
+#include "app/src/exiftool/exiftool_command.h"
+
+namespace phorvex {
+
+namespace {
+
+// True when ExifTool's summary says no file was written or created although it reported a
+// "0 image files updated" line, and it printed a warning.
+bool wrote_nothing_with_warning(const std::string& stdout_text, const std::string& stderr_text) {
+  if (stderr_text.find("Warning") == std::string::npos) return false;
+  std::istringstream lines(stdout_text);
+  std::string line;
+  bool zero_updated = false;
+  long long written = 0;
+  while (std::getline(lines, line)) {
+    std::istringstream words(line);
+    long long count = 0;
+    std::string image, files, what;
+    if (!(words >> count >> image >> files >> what)) continue;
+    if (image != "image" || files != "files") continue;
+    if (what == "updated" || what == "created") written += count;
+    if (what == "updated" && count == 0) zero_updated = true;
+  }
+  return zero_updated && written == 0;
+}
+
+}  // namespace
+
+void run_exiftool_checked(const std::vector<std::string>& args) {
+  ExifToolCommand cmd = exiftool_command_inner();
+  for (const auto& a : args) cmd.arg(a);
+  ProcessOutput out;
+  try {
+    out = cmd.output();
+  } catch (const ProcessStartError& e) {
+    throw Error(run_failure_message(e));
+  }
+  std::string errors = lossy_utf8(out.stderr_bytes);
+  if (!out.success() || wrote_nothing_with_warning(out.stdout_bytes, errors)) {
+    throw Error("exiftool failed: " + std::string(trim_white_space(errors)));
+  }
+}
+
+}  // namespace phorvex

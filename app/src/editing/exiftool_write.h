@@ -1,0 +1,17 @@
+// run_exiftool_checked: the one way the editing side runs an ExifTool write (saving, exporting,
+// renaming). Each argument is its own process argument; nothing is quoted or interpreted.
+// Thread-safety: blocking; safe from any thread.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace phorvex {
+
+// Runs the plain ExifTool command with `args` and waits for it. Throws Error with
+// "failed to run exiftool: REASON" when it cannot start, and "exiftool failed: STDERR" (trimmed)
+// when it exits non-zero, dies from a signal, or exits 0 having written nothing while warning
+// ("0 image files updated" with a warning: the value never reached the file).
+void run_exiftool_checked(const std::vector<std::string>& args);
+
+}  // namespace phorvex
