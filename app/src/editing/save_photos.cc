@@ -1,0 +1,171 @@
+#include "app/src/editing/save_photos.h"
+
+#include <sys/stat.h>
+
+#include <string_view>
+
+#include "app/src/core/error.h"
+#include "app/src/core/number_text.h"
+#include "app/src/editing/cleared_fields.h"
+#include "app/src/editing/editable_field.h"
+#include "app/src/editing/exiftool_write.h"
+#include "app/src/editing/savepoint.h"
+
+namespace phorvex {
+
+namespace {
+
+constexpr const char* kKeywordTag = "XMP-dc:Subject";
+
+std::optional<std::string> text_of(const std::optional<double>& v) {
+  if (!v) return std::nullopt;
+  return plain_number_text(*v);
+}
+std::optional<std::string> text_of(const std::optional<int64_t>& v) {
+  if (!v) return std::nullopt;
+  return std::to_string(*v);
+}
+std::optional<std::string> text_of(const std::optional<std::string>& v) { return v; }
+
+// The value text of one editable field of the photo, or nothing when the column is NULL.
+std::optional<std::string> field_text(const Photo& p, std::string_view key) {
+  if (key == "lens") return text_of(p.lens);
+  if (key == "focalLength") return text_of(p.focal_length);
+  if (key == "aperture") return text_of(p.aperture);
+  if (key == "shutterSpeed") return text_of(p.shutter_speed);
+  if (key == "iso") return text_of(p.iso);
+  if (key == "copyright") return text_of(p.copyright);
+  if (key == "artist") return text_of(p.artist);
+  if (key == "gpsLat") return text_of(p.gps_lat);
+  if (key == "gpsLon") return text_of(p.gps_lon);
+  if (key == "dateTaken") return text_of(p.date_taken);
+  if (key == "title") return text_of(p.title);
+  if (key == "caption") return text_of(p.caption);
+  if (key == "rating") return text_of(p.rating);
+  if (key == "colorLabel") return text_of(p.color_label);
+  return std::nullopt;
+}
+
+// The hemisphere tag that goes with a coordinate tag in the file's own GPS block.
+const char* hemisphere_tag(std::string_view key) {
+  if (key == "gpsLat") return "GPSLatitudeRef";
+  if (key == "gpsLon") return "GPSLongitudeRef";
+  return nullptr;
+}
+
+bool exists(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0;
+}
+
+std::string photo_sidecar_path(const std::string& photo_path) {
+  return std::filesystem::path(photo_path).replace_extension("xmp").string();
+}
+
+std::vector<std::string> joined(std::vector<std::string> head, const std::vector<std::string>& mid,
+                                const std::string& target) {
+  head.insert(head.end(), mid.begin(), mid.end());
+  head.push_back(target);
+  return head;
+}
+
+void save_one(Db& db, int64_t photo_id, WriteMode mode) {
+  Photo photo = load_photo(db, photo_id);
+  const std::vector<std::string> fields =
+      field_arguments(photo, cleared_field_keys(db, photo_id), mode);
+  const bool sidecar = mode == WriteMode::kSidecar;
+  const std::string& path = photo.path;
+  const std::string side = photo_sidecar_path(path);
+  // In sidecar mode every run after the first copy goes to the sidecar and replaces it in place.
+  const std::string target = sidecar ? side : path;
+  const std::vector<std::string> in_place =
+      sidecar ? std::vector<std::string>{"-overwrite_original"} : std::vector<std::string>{};
+
+  if (sidecar && !fields.empty() && !exists(side)) run_exiftool_checked({"-o", side, path});
+  if (!fields.empty()) run_exiftool_checked(joined(in_place, fields, target));
+  if (sidecar && !exists(side)) run_exiftool_checked({"-o", side, path});
+
+  run_exiftool_checked(joined(in_place, {std::string("-") + kKeywordTag + "="}, target));
+  if (!photo.keywords.empty()) {
+    std::vector<std::string> adds;
+    for (const auto& keyword : photo.keywords) {
+      adds.push_back(std::string("-") + kKeywordTag + "+=" + keyword);
+    }
+    run_exiftool_checked(joined(in_place, adds, target));
+  }
+
+  with_savepoint(db, [&] {
+    db.prepare("UPDATE photos SET dirty = 0 WHERE id = ?1").bind(1, photo_id).run();
+    forget_cleared_fields(db, photo_id);
+  });
+}
+
+std::string failure_filename(Db& db, int64_t photo_id) {
+  try {
+    auto stmt = db.prepare("SELECT filename FROM photos WHERE id = ?1");
+    stmt.bind(1, photo_id);
+    if (stmt.step()) return stmt.get_text(0);
+  } catch (const Error&) {
+  }
+  return "photo #" + std::to_string(photo_id);
+}
+
+std::vector<int64_t> dirty_photo_ids(Db& db) {
+  auto stmt = db.prepare("SELECT id FROM photos WHERE dirty = 1");
+  return query_all(stmt, [](Statement& s) { return s.get_int64(0); });
+}
+
+}  // namespace
+
+nlohmann::ordered_json SaveResult::to_json() const {
+  nlohmann::ordered_json list = nlohmann::ordered_json::array();
+  for (const auto& f : failures) {
+    list.push_back({{"photoId", f.photo_id}, {"filename", f.filename}, {"error", f.error}});
+  }
+  return {{"updated", updated}, {"failures", std::move(list)}};
+}
+
+std::vector<std::string> field_arguments(const Photo& photo, const std::set<std::string>& cleared,
+                                         WriteMode mode) {
+  std::vector<std::string> args;
+  for (const EditableField& field : editable_fields()) {
+    std::optional<std::string> value = field_text(photo, field.key);
+    if (!value && !cleared.count(field.key)) continue;  // unknown, not removed
+    const std::string text = value.value_or("");
+    args.push_back(std::string("-") + field.tag + "=" + text);
+    // ExifTool stores the file's own GPS coordinates without sign; the hemisphere goes beside
+    // them (a signed value picks it). Sidecars keep the sign in the coordinate itself.
+    const char* hemisphere = hemisphere_tag(field.key);
+    if (hemisphere && mode == WriteMode::kDirect) {
+      args.push_back(std::string("-") + hemisphere + "=" + text);
+    }
+  }
+  return args;
+}
+
+SaveResult save_photos_inner(Db& db, const std::vector<int64_t>& photo_ids, WriteMode mode) {
+  SaveResult result;
+  for (int64_t id : photo_ids) {
+    try {
+      save_one(db, id, mode);
+      ++result.updated;
+    } catch (const Error& e) {
+      result.failures.push_back(SaveFailure{id, failure_filename(db, id), e.what()});
+    }
+  }
+  return result;
+}
+
+nlohmann::ordered_json save_photos(CatalogState& state, const std::vector<int64_t>& photo_ids) {
+  return state.db.with(
+      [&](Db& db) { return save_photos_inner(db, photo_ids, read_write_mode(db)).to_json(); });
+}
+
+nlohmann::ordered_json save_all_dirty(CatalogState& state) {
+  return state.db.with([&](Db& db) {
+    std::vector<int64_t> ids = dirty_photo_ids(db);
+    return save_photos_inner(db, ids, read_write_mode(db)).to_json();
+  });
+}
+
+}  // namespace phorvex

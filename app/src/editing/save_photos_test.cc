@@ -1,0 +1,200 @@
+#include "app/src/editing/save_photos.h"
+
+#include <gtest/gtest.h>
+
+#include "app/src/editing/editing_test_support.h"
+#include "app/src/editing/field_edit.h"
+#include "app/src/exiftool/exiftool_command.h"
+#include "app/src/keywords/keywords.h"
+#include "tests/exiftool_testing.h"
+
+namespace phorvex {
+namespace {
+
+using Args = std::vector<std::string>;
+using testing::add_test_photo;
+using testing::copy_fixture;
+using testing::exec_sql;
+using testing::read_file;
+using testing::sql_value;
+
+// What ExifTool reads back from a file: one object of "Group:Tag" keys with raw values.
+nlohmann::json read_back(const std::filesystem::path& file) {
+  ProcessOutput out =
+      exiftool_command_inner().arg("-j").arg("-G1").arg("-n").arg(file.string()).output();
+  return nlohmann::json::parse(out.stdout_bytes).at(0);
+}
+
+class SavePhotosTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    testing::use_bundled_exiftool();
+    photo_ = copy_fixture("Canon.jpg", dir_.path());
+    side_ = dir_ / "Canon.xmp";
+    id_ = add_test_photo(*state_, photo_);
+  }
+  void edit(const std::string& key, const std::string& value) {
+    state_->db.with([&](Db& db) { apply_field_edit(db, id_, key, value); });
+  }
+  void set_keywords(const std::vector<std::string>& names) {
+    state_->db.with([&](Db& db) { set_photo_keywords_inner(db, id_, names); });
+  }
+  SaveResult save(const std::vector<int64_t>& ids, WriteMode mode) {
+    return state_->db.with([&](Db& db) { return save_photos_inner(db, ids, mode); });
+  }
+  std::string dirty() { return sql_value(*state_, "SELECT dirty FROM photos WHERE id = 1"); }
+
+  testing::TempDir dir_;
+  std::filesystem::path photo_, side_;
+  std::unique_ptr<CatalogState> state_ = testing::make_test_catalog();
+  int64_t id_ = 0;
+};
+
+TEST_F(SavePhotosTest, DirectModeRunsWithoutFieldsClearKeywordsOnly) {
+  exec_sql(*state_, "UPDATE photos SET dirty = 1");
+  testing::ExifToolArgLog log;
+  SaveResult result = save({id_}, WriteMode::kDirect);
+  EXPECT_EQ(result.to_json().dump(), R"({"updated":1,"failures":[]})");
+  EXPECT_EQ(log.calls(), (std::vector<Args>{{"-XMP-dc:Subject=", photo_.string()}}));
+  EXPECT_EQ(dirty(), "0");
+}
+
+TEST_F(SavePhotosTest, DirectModeRunsAndReadBack) {
+  edit("lens", "EF 50mm");
+  edit("focalLength", "50.0");
+  edit("shutterSpeed", "1/250");
+  edit("gpsLat", "-33.86882");
+  edit("gpsLon", "-70.25");
+  edit("title", "Harbour");
+  set_keywords({"b", "A", "c"});
+  const std::string p = photo_.string();
+  {
+    testing::ExifToolArgLog log;
+    EXPECT_EQ(save({id_}, WriteMode::kDirect).updated, 1u);
+    EXPECT_EQ(log.calls(),
+              (std::vector<Args>{
+                  {"-LensModel=EF 50mm", "-FocalLength=50", "-ExposureTime=0.004",
+                   "-GPSLatitude=-33.86882", "-GPSLatitudeRef=-33.86882", "-GPSLongitude=-70.25",
+                   "-GPSLongitudeRef=-70.25", "-Title=Harbour", p},
+                  {"-XMP-dc:Subject=", p},
+                  {"-XMP-dc:Subject+=A", "-XMP-dc:Subject+=b", "-XMP-dc:Subject+=c", p}}));
+  }
+  EXPECT_EQ(dirty(), "0");
+  nlohmann::json tags = read_back(photo_);
+  EXPECT_EQ(tags["GPS:GPSLatitudeRef"], "S");
+  EXPECT_EQ(tags["GPS:GPSLongitudeRef"], "W");
+  EXPECT_DOUBLE_EQ(tags["Composite:GPSLatitude"].get<double>(), -33.86882);
+  EXPECT_DOUBLE_EQ(tags["Composite:GPSLongitude"].get<double>(), -70.25);
+  EXPECT_EQ(tags["XMP-dc:Title"], "Harbour");
+  EXPECT_EQ(tags["XMP-dc:Subject"], nlohmann::json({"A", "b", "c"}));
+  EXPECT_DOUBLE_EQ(tags["ExifIFD:ExposureTime"].get<double>(), 0.004);
+  // ExifTool keeps the file as it was before the first write.
+  EXPECT_TRUE(std::filesystem::exists(p + "_original"));
+}
+
+TEST_F(SavePhotosTest, SidecarModeWritesOnlyTheSidecar) {
+  const std::string before = read_file(photo_);
+  edit("gpsLat", "-12.5");
+  edit("rating", "4");
+  set_keywords({"Beach"});
+  const std::string p = photo_.string(), s = side_.string();
+  {
+    testing::ExifToolArgLog log;
+    EXPECT_EQ(save({id_}, WriteMode::kSidecar).updated, 1u);
+    EXPECT_EQ(log.calls(),
+              (std::vector<Args>{{"-o", s, p},
+                                 {"-overwrite_original", "-GPSLatitude=-12.5", "-Rating=4", s},
+                                 {"-overwrite_original", "-XMP-dc:Subject=", s},
+                                 {"-overwrite_original", "-XMP-dc:Subject+=Beach", s}}));
+  }
+  EXPECT_EQ(read_file(photo_), before);
+  EXPECT_FALSE(std::filesystem::exists(s + "_original"));
+  nlohmann::json tags = read_back(side_);
+  EXPECT_DOUBLE_EQ(tags["XMP-exif:GPSLatitude"].get<double>(), -12.5);
+  EXPECT_EQ(tags["XMP-xmp:Rating"], 4);
+  EXPECT_EQ(tags["XMP-dc:Subject"], "Beach");
+
+  // A second save finds the sidecar and creates nothing.
+  edit("rating", "2");
+  testing::ExifToolArgLog log;
+  EXPECT_EQ(save({id_}, WriteMode::kSidecar).updated, 1u);
+  EXPECT_EQ(log.calls(), (std::vector<Args>{{"-overwrite_original", "-GPSLatitude=-12.5", "-Rating=2", s},
+                                            {"-overwrite_original", "-XMP-dc:Subject=", s},
+                                            {"-overwrite_original", "-XMP-dc:Subject+=Beach", s}}));
+}
+
+TEST_F(SavePhotosTest, SidecarIsCreatedEvenWithoutFields) {
+  testing::ExifToolArgLog log;
+  EXPECT_EQ(save({id_}, WriteMode::kSidecar).updated, 1u);
+  EXPECT_EQ(log.calls(), (std::vector<Args>{{"-o", side_.string(), photo_.string()},
+                                            {"-overwrite_original", "-XMP-dc:Subject=",
+                                             side_.string()}}));
+}
+
+// A field the user emptied is removed from the file; a field that was never read is left alone.
+TEST_F(SavePhotosTest, ClearedFieldsAreRemovedOnSave) {
+  edit("title", "Old title");
+  edit("artist", "Someone");
+  ASSERT_EQ(save({id_}, WriteMode::kDirect).updated, 1u);
+  ASSERT_EQ(read_back(photo_)["XMP-dc:Title"], "Old title");
+  edit("title", "   ");
+  {
+    testing::ExifToolArgLog log;
+    ASSERT_EQ(save({id_}, WriteMode::kDirect).updated, 1u);
+    EXPECT_EQ(log.calls().at(0), (Args{"-Artist=Someone", "-Title=", photo_.string()}));
+  }
+  EXPECT_FALSE(read_back(photo_).contains("XMP-dc:Title"));
+  // Once saved, the clear is forgotten: the next save does not write it again.
+  testing::ExifToolArgLog log;
+  save({id_}, WriteMode::kDirect);
+  EXPECT_EQ(log.calls().at(0), (Args{"-Artist=Someone", photo_.string()}));
+}
+
+TEST_F(SavePhotosTest, ClearedPositionRemovesItsHemispheresInDirectMode) {
+  edit("gpsLat", "");
+  edit("gpsLon", "");
+  testing::ExifToolArgLog log;
+  save({id_}, WriteMode::kDirect);
+  EXPECT_EQ(log.calls().at(0), (Args{"-GPSLatitude=", "-GPSLatitudeRef=", "-GPSLongitude=",
+                                     "-GPSLongitudeRef=", photo_.string()}));
+}
+
+TEST_F(SavePhotosTest, FailuresKeepThePhotoDirty) {
+  edit("title", "x");
+  std::filesystem::remove(photo_);
+  int64_t missing_row = 99;
+  testing::ExifToolArgLog log;
+  SaveResult result = save({id_, missing_row}, WriteMode::kDirect);
+  EXPECT_EQ(result.updated, 0u);
+  ASSERT_EQ(result.failures.size(), 2u);
+  EXPECT_EQ(result.failures[0].filename, "Canon.jpg");
+  EXPECT_EQ(result.failures[0].error.rfind("exiftool failed: Error: File not found", 0), 0u)
+      << result.failures[0].error;
+  EXPECT_EQ(result.failures[1].filename, "photo #99");
+  EXPECT_EQ(result.failures[1].error, "Query returned no rows");
+  EXPECT_EQ(log.calls().size(), 1u);  // the keyword runs were skipped
+  EXPECT_EQ(dirty(), "1");
+}
+
+// ExifTool exits 0 but writes nothing when it refuses a value with a warning.
+TEST_F(SavePhotosTest, RefusedValueIsAFailureNotASave) {
+  edit("iso", "9999999999999");
+  SaveResult result = save({id_}, WriteMode::kDirect);
+  ASSERT_EQ(result.failures.size(), 1u);
+  EXPECT_EQ(result.failures[0].error,
+            "exiftool failed: Warning: Value above int32u maximum for IFD0:ISO");
+  EXPECT_EQ(dirty(), "1");
+}
+
+TEST_F(SavePhotosTest, SaveAllDirtySavesOnlyDirtyPhotos) {
+  int64_t clean = add_test_photo(*state_, dir_ / "missing.jpg");
+  edit("rating", "3");
+  testing::ExifToolArgLog log;
+  nlohmann::ordered_json answer = save_all_dirty(*state_);
+  EXPECT_EQ(answer.dump(), R"({"updated":1,"failures":[]})");
+  for (const auto& run : log.calls()) EXPECT_NE(run.back(), (dir_ / "missing.jpg").string());
+  EXPECT_EQ(sql_value(*state_, "SELECT dirty FROM photos WHERE id = " + std::to_string(clean)), "0");
+}
+
+}  // namespace
+}  // namespace phorvex
