@@ -13,7 +13,14 @@ export default defineConfig({
     emptyOutDir: true,
     // One script and one style sheet with hashed names.
     cssCodeSplit: false,
-    rollupOptions: { output: { inlineDynamicImports: true } },
+    rollupOptions: {
+      output: {
+        inlineDynamicImports: true,
+        entryFileNames: "assets/index-[hash].js",
+        assetFileNames: (info) =>
+          info.names.some((n) => n.endsWith(".css")) ? "assets/index-[hash][extname]" : "assets/[name]-[hash][extname]",
+      },
+    },
   },
   test: {
     root,

@@ -1,8 +1,11 @@
+import { StrictMode } from "react";
 import { createRoot } from "react-dom/client";
+import { AppRoot } from "./app/AppRoot";
+import { shell } from "./bridge/shell";
+import { InspectorWindow } from "./inspector/InspectorWindow";
 import "./styles.css";
 
-function App() {
-  return <div className="app-loading">Phorvex</div>;
-}
-
-createRoot(document.getElementById("root")!).render(<App />);
+const root = createRoot(document.getElementById("root")!);
+root.render(
+  <StrictMode>{shell.windowLabel() === "inspector" ? <InspectorWindow /> : <AppRoot />}</StrictMode>,
+);

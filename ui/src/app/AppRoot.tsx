@@ -1,0 +1,102 @@
+import { useEffect } from "react";
+import { events } from "../bridge/events";
+import { FolderPanel } from "../folders/FolderPanel";
+import { LibraryView } from "../library/LibraryView";
+import { clearLibraryConfirmation } from "../store/messages";
+import { callAction } from "../store/optionalActions";
+import { isTextEntry, useStore } from "../store/store";
+import { CheckupView, CompareView, MapView, StatsView } from "../views/ViewFrames";
+import { ConfirmDialog } from "./ConfirmDialog";
+import { ContextMenu } from "./ContextMenu";
+import { Rail } from "./Rail";
+import { SelectionTray } from "./SelectionTray";
+import { ToastBar } from "./ToastBar";
+import { TopBar } from "./TopBar";
+
+function startUp() {
+  const s = useStore.getState();
+  void s.loadCatalog();
+  void s.loadKeywordData();
+  void s.loadWriteMode();
+  void s.loadDefaultMetadata();
+  void s.loadOpenWithApps();
+  void s.loadLibrarySort();
+  void s.loadDismissedInsights();
+  callAction("checkForUpdates", false);
+}
+
+function confirmClearLibrary() {
+  const s = useStore.getState();
+  const { title, message } = clearLibraryConfirmation(s.photos);
+  s.openConfirmDialog({
+    title,
+    message,
+    confirmLabel: "Clear library",
+    danger: true,
+    onConfirm: () => void useStore.getState().clearLibrary(),
+  });
+}
+
+function subscribeToNativeEvents(): (() => void)[] {
+  const get = useStore.getState;
+  return [
+    events.onMenu("menu://import-folder", () => void get().importFolder()),
+    events.onInspectorImportFolder((path) => {
+      get().setView("library");
+      void get().importFolder(path);
+    }),
+    events.onMenu("menu://rescan-library", () => void get().rescanLibrary()),
+    events.onMenu("menu://clear-library", confirmClearLibrary),
+    events.onMenu("menu://export-csv", () => callAction("exportCsv")),
+    events.onMenu("menu://contact-sheet-classic", () => callAction("openContactSheetOptions", "classic")),
+    events.onMenu("menu://contact-sheet-table", () => callAction("openContactSheetOptions", "table")),
+    events.onMenu("menu://check-updates", () => callAction("checkForUpdates", true)),
+    events.onMenu("menu://open-settings", () => get().openSettings()),
+    events.onMenu("menu://shortcuts", () => get().toggleShortcuts()),
+    events.onMenu("menu://undo", () => {
+      if (isTextEntry(document.activeElement)) document.execCommand("undo");
+      else get().undoLast();
+    }),
+  ];
+}
+
+function CurrentView() {
+  const view = useStore((s) => s.view);
+  switch (view) {
+    case "library":
+      return <LibraryView />;
+    case "compare":
+      return <CompareView />;
+    case "map":
+      return <MapView />;
+    case "stats":
+      return <StatsView />;
+    case "checkup":
+      return <CheckupView />;
+  }
+}
+
+export function AppRoot() {
+  useEffect(() => {
+    startUp();
+    const unsubscribe = subscribeToNativeEvents();
+    return () => unsubscribe.forEach((u) => u());
+  }, []);
+
+  return (
+    <>
+      <div className="app">
+        <Rail />
+        <TopBar />
+        <main className="main">
+          <FolderPanel />
+          <CurrentView />
+        </main>
+      </div>
+      <SelectionTray />
+      <ToastBar />
+      <ContextMenu />
+      <ConfirmDialog />
+    </>
+  );
+}

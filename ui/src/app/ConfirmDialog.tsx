@@ -1,0 +1,50 @@
+import { useEffect, useRef } from "react";
+import { useStore } from "../store/store";
+
+export function ConfirmDialog() {
+  const dialog = useStore((s) => s.confirmDialog);
+  const close = useStore((s) => s.closeConfirmDialog);
+  const cancelRef = useRef<HTMLButtonElement>(null);
+
+  useEffect(() => {
+    if (!dialog) return;
+    cancelRef.current?.focus();
+    const onKey = (e: KeyboardEvent) => {
+      if (e.key === "Escape") {
+        e.preventDefault();
+        e.stopPropagation();
+        close();
+      }
+    };
+    window.addEventListener("keydown", onKey, true);
+    return () => window.removeEventListener("keydown", onKey, true);
+  }, [dialog, close]);
+
+  if (!dialog) return null;
+  const confirm = () => {
+    dialog.onConfirm();
+    close();
+  };
+  return (
+    <div className="cmdk-overlay">
+      <div className="refmodal-box confirm-box" role="alertdialog" aria-modal="true" aria-labelledby="confirm-title">
+        <div className="refmodal-head">
+          <h3 id="confirm-title">{dialog.title}</h3>
+        </div>
+        <p className="confirm-message">{dialog.message}</p>
+        <div className="refmodal-foot">
+          <button ref={cancelRef} type="button" className="refbtn-cancel" onClick={close}>
+            Cancel
+          </button>
+          <button
+            type="button"
+            className={`refbtn-apply${dialog.danger ? " danger" : ""}`}
+            onClick={confirm}
+          >
+            {dialog.confirmLabel}
+          </button>
+        </div>
+      </div>
+    </div>
+  );
+}

@@ -1,0 +1,204 @@
+// Records exchanged with the native side, with the keys the commands send and take.
+
+export interface Photo {
+  id: number;
+  folderId: number;
+  path: string;
+  filename: string;
+  extension: string;
+  make: string | null;
+  model: string | null;
+  lens: string | null;
+  dateTaken: string | null;
+  gpsLat: number | null;
+  gpsLon: number | null;
+  aperture: number | null;
+  shutterSpeed: number | null;
+  iso: number | null;
+  focalLength: number | null;
+  width: number | null;
+  height: number | null;
+  orientation: number;
+  copyright: string | null;
+  artist: string | null;
+  keywords: string[];
+  dirty: boolean;
+  fileSize: number | null;
+  place: string | null;
+  hasSerialNumbers: boolean;
+  title: string | null;
+  caption: string | null;
+  rating: number | null;
+  colorLabel: string | null;
+  shutterCount: number | null;
+  lookName: string | null;
+}
+
+export interface Folder {
+  id: number;
+  path: string;
+  name: string;
+  parentId: number | null;
+}
+
+export interface CatalogSnapshot {
+  folders: Folder[];
+  photos: Photo[];
+}
+
+export interface ImportResult {
+  imported: number;
+  skipped: number;
+  failed: number;
+}
+
+export interface RescanResult {
+  updated: number;
+  removed: number;
+  removedIds: number[];
+  failed: number;
+  skippedRoots: string[];
+}
+
+export interface ImportProgress {
+  scanned: number;
+  total: number;
+  currentFile: string;
+}
+
+export interface UpdateCounts {
+  updated: number;
+  failed: number;
+}
+
+export interface SaveFailure {
+  photoId: number;
+  filename: string;
+  error: string;
+}
+
+export interface SaveResult {
+  updated: number;
+  failures: SaveFailure[];
+}
+
+export interface TrashFailure {
+  filename: string;
+  reason: string;
+}
+
+export interface TrashResult {
+  trashedIds: number[];
+  undoToken: number | null;
+  failures: TrashFailure[];
+}
+
+export interface RestoreResult {
+  restoredIds: number[];
+  needsRescan: number;
+  failures: TrashFailure[];
+}
+
+export interface FieldValue {
+  field: string;
+  value: string;
+}
+
+export interface KeywordSetItem {
+  id: number;
+  keyword: string;
+  position: number;
+}
+
+export interface KeywordSet {
+  id: number;
+  name: string;
+  position: number;
+  items: KeywordSetItem[];
+}
+
+export interface DefaultMetadata {
+  copyright: string | null;
+  artist: string | null;
+}
+
+export interface LibrarySort {
+  key: string;
+  direction: string;
+}
+
+export interface GeotagPreviewItem {
+  photoId: number;
+  filename: string;
+  lat: number | null;
+  lon: number | null;
+}
+
+export interface GpxOffsetSuggestion {
+  offsetSeconds: number;
+  sampleSize: number;
+}
+
+export interface StripOptionsInput {
+  gps: boolean;
+  serialNumbers: boolean;
+  makerNotes: boolean;
+  keywordsAndCredit: boolean;
+  everything: boolean;
+}
+
+export interface ExportOutcome {
+  photoId: number;
+  ok: boolean;
+  exportedFilename: string | null;
+  error: string | null;
+}
+
+export interface RenameRequest {
+  photoId: number;
+  newFilename: string;
+}
+
+export interface RenameOutcome {
+  photoId: number;
+  ok: boolean;
+  error: string | null;
+}
+
+export interface ContactSheetPhotoInput {
+  id: number;
+  captionLines: string[];
+  columns: string[];
+}
+
+export interface OpenWithApp {
+  path: string;
+  name: string;
+}
+
+export interface QuickLookStatus {
+  installed: boolean;
+  enabled: boolean;
+}
+
+export interface FocusPoint {
+  x: number;
+  y: number;
+  w: number;
+  h: number;
+}
+
+export interface MakerNoteInfo {
+  brand: string | null;
+  fields: { label: string; value: string }[];
+  focus: FocusPoint | null;
+}
+
+export interface InspectorFiles {
+  paths: string[];
+  start: number;
+  folder: string | null;
+}
+
+// The Inspector's summary of one file; the Inspector view reads its members by name.
+export type InspectedFile = Record<string, unknown>;

@@ -1,0 +1,132 @@
+import { useVirtualizer } from "@tanstack/react-virtual";
+import { useEffect, useLayoutEffect, useMemo, useRef, useState, type CSSProperties } from "react";
+import type { Photo } from "../bridge/types";
+import { callAction } from "../store/optionalActions";
+import { isTextEntry, modalGuard, useStore } from "../store/store";
+import { arrowTarget, gridLayout, SIDE_INSET } from "./gridLayout";
+import { PhotoTile } from "./PhotoTile";
+
+const OVERSCAN_ROWS = 4;
+
+function useContainerWidth(ref: React.RefObject<HTMLElement | null>): number {
+  const [width, setWidth] = useState(0);
+  useLayoutEffect(() => {
+    const el = ref.current;
+    if (!el) return;
+    setWidth(el.clientWidth);
+    const observer = new ResizeObserver(() => setWidth(el.clientWidth));
+    observer.observe(el);
+    return () => observer.disconnect();
+  }, [ref]);
+  return width;
+}
+
+// The grid's keys. Every handled key suppresses the browser's default.
+function useGridKeys(photos: Photo[], columns: number) {
+  const latest = useRef({ photos, columns });
+  latest.current = { photos, columns };
+  useEffect(() => {
+    const onKey = (e: KeyboardEvent) => {
+      const s = useStore.getState();
+      if (modalGuard(s) || isTextEntry(document.activeElement)) return;
+      const { photos: list, columns: cols } = latest.current;
+      const mod = e.metaKey || e.ctrlKey;
+      const open = s.openPhotoId;
+      let handled = true;
+      if (/^[1-9]$/.test(e.key) && !mod && !e.altKey && open !== null) {
+        callAction("addSetKeywordByNumber", Number(e.key));
+      } else if (mod && e.key === "Backspace") {
+        s.confirmTrashCurrent();
+      } else if (mod && (e.key === "a" || e.key === "A")) {
+        s.selectAll(list.map((p) => p.id));
+      } else if (e.key === "Escape") {
+        if (s.lightboxOpen) handled = false;
+        else if (open !== null) s.closeDetail();
+        else if (s.selectedIds.size > 0) s.clearSelection();
+        else handled = false;
+      } else if (e.key === " " && open !== null) {
+        if (s.lightboxOpen) s.closeLightbox();
+        else s.openLightbox();
+      } else if (e.key === "Enter" && open !== null) {
+        s.toggleSelect(open);
+      } else if (e.key.startsWith("Arrow") && open !== null) {
+        const index = list.findIndex((p) => p.id === open);
+        if (index < 0) return;
+        const next = arrowTarget(e.key, index, cols, list.length);
+        if (next !== index) s.stepToPhoto(list[next].id);
+      } else {
+        handled = false;
+      }
+      if (handled) e.preventDefault();
+    };
+    window.addEventListener("keydown", onKey);
+    return () => window.removeEventListener("keydown", onKey);
+  }, []);
+}
+
+export function PhotoGrid({ photos }: { photos: Photo[] }) {
+  const scrollRef = useRef<HTMLDivElement>(null);
+  const width = useContainerWidth(scrollRef);
+  const thumbnailSize = useStore((s) => s.thumbnailSize);
+  const selectedIds = useStore((s) => s.selectedIds);
+  const pinnedIds = useStore((s) => s.pinnedIds);
+  const openPhotoId = useStore((s) => s.openPhotoId);
+  const layout = useMemo(() => gridLayout(width, thumbnailSize), [width, thumbnailSize]);
+  const rowCount = Math.ceil(photos.length / layout.columns);
+
+  const virtualizer = useVirtualizer({
+    count: rowCount,
+    getScrollElement: () => scrollRef.current,
+    estimateSize: () => layout.rowPitch,
+    overscan: OVERSCAN_ROWS,
+  });
+
+  useEffect(() => {
+    virtualizer.measure();
+  }, [virtualizer, layout.rowPitch]);
+
+  useGridKeys(photos, layout.columns);
+
+  // Keep the open photo's row in view with the smallest movement.
+  useEffect(() => {
+    if (openPhotoId === null) return;
+    const index = photos.findIndex((p) => p.id === openPhotoId);
+    if (index >= 0) virtualizer.scrollToIndex(Math.floor(index / layout.columns), { align: "auto" });
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [openPhotoId, layout.columns]);
+
+  const rowStyle = (start: number): CSSProperties =>
+    ({
+      position: "absolute",
+      top: 0,
+      left: SIDE_INSET,
+      right: SIDE_INSET,
+      transform: `translateY(${start}px)`,
+      gridTemplateColumns: `repeat(${layout.columns}, ${layout.tileWidth}px)`,
+      "--tile-height": `${layout.tileHeight}px`,
+    }) as CSSProperties;
+
+  return (
+    <div className="grid-scroll" ref={scrollRef}>
+      {photos.length === 0 ? (
+        <div className="empty-state">No photos match these filters.</div>
+      ) : (
+        <div className="grid-sizer" style={{ height: virtualizer.getTotalSize(), position: "relative" }}>
+          {virtualizer.getVirtualItems().map((row) => (
+            <div key={row.key} className="grid" style={rowStyle(row.start)}>
+              {photos.slice(row.index * layout.columns, (row.index + 1) * layout.columns).map((p) => (
+                <PhotoTile
+                  key={p.id}
+                  photo={p}
+                  selected={selectedIds.has(p.id)}
+                  open={openPhotoId === p.id}
+                  pinned={pinnedIds.has(p.id)}
+                />
+              ))}
+            </div>
+          ))}
+        </div>
+      )}
+    </div>
+  );
+}

@@ -1,0 +1,43 @@
+// Small photo and folder records for the photo-list tables.
+import type { Folder, Photo } from "../bridge/types";
+
+export function photo(id: number, fields: Partial<Photo> = {}): Photo {
+  return {
+    id,
+    folderId: 1,
+    path: `/photos/IMG_${id}.JPG`,
+    filename: `IMG_${id}.JPG`,
+    extension: "JPG",
+    make: null,
+    model: null,
+    lens: null,
+    dateTaken: null,
+    gpsLat: null,
+    gpsLon: null,
+    aperture: null,
+    shutterSpeed: null,
+    iso: null,
+    focalLength: null,
+    width: null,
+    height: null,
+    orientation: 1,
+    copyright: null,
+    artist: null,
+    keywords: [],
+    dirty: false,
+    fileSize: null,
+    place: null,
+    hasSerialNumbers: false,
+    title: null,
+    caption: null,
+    rating: null,
+    colorLabel: null,
+    shutterCount: null,
+    lookName: null,
+    ...fields,
+  };
+}
+
+export function folder(id: number, parentId: number | null, name = `f${id}`): Folder {
+  return { id, parentId, name, path: `/${name}` };
+}
