@@ -3,10 +3,17 @@
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: run test deps build configure native-tests ui-tests e2e-tests clean
+.PHONY: run test deps build configure native-tests ui-tests e2e-tests install-desktop clean
 
-run: build
+run: build install-desktop
 	./$(BUILD_DIR)/phorvex
+
+# Registers the built application with the desktop for this user (Open With, file managers).
+DESKTOP_DIR ?= $(HOME)/.local/share/applications
+install-desktop: build
+	mkdir -p $(DESKTOP_DIR)
+	sed 's|@EXEC@|$(abspath $(BUILD_DIR))/phorvex|' app/platform/gtk/phorvex.desktop.in > $(DESKTOP_DIR)/phorvex.desktop
+	-update-desktop-database $(DESKTOP_DIR) >/dev/null 2>&1
 
 test: build
 	$(MAKE) native-tests ui-tests e2e-tests

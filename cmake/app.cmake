@@ -1,6 +1,17 @@
 # The desktop application: the GTK shell and the program entry.
+pkg_check_modules(GTK REQUIRED IMPORTED_TARGET gtk+-3.0)
+pkg_check_modules(WEBKIT REQUIRED IMPORTED_TARGET webkit2gtk-4.1)
 file(GLOB_RECURSE PHORVEX_GTK_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/app/platform/gtk/*.cc)
 list(FILTER PHORVEX_GTK_SOURCES EXCLUDE REGEX "_test\\.cc$")
 add_executable(phorvex ${PHORVEX_GTK_SOURCES})
-target_link_libraries(phorvex PRIVATE phorvex_core)
+target_link_libraries(phorvex PRIVATE phorvex_core PkgConfig::GTK PkgConfig::WEBKIT)
+target_compile_definitions(phorvex PRIVATE
+  PHORVEX_VERSION="${PROJECT_VERSION}"
+  PHORVEX_PAGE_DIST="${CMAKE_SOURCE_DIR}/ui/dist")
 add_dependencies(phorvex phorvex_resources)
+
+# Desktop smoke test: the real application under Xvfb with its own D-Bus session.
+add_test(NAME desktop_smoke
+  COMMAND ${CMAKE_SOURCE_DIR}/tests/smoke/desktop_smoke.sh $<TARGET_FILE:phorvex>
+          ${CMAKE_SOURCE_DIR}/test-artifacts)
+set_tests_properties(desktop_smoke PROPERTIES TIMEOUT 180)

@@ -17,7 +17,7 @@ PACKAGES=(
   perl libperl-dev libimage-exiftool-perl
   nodejs npm
   chromium
-  xvfb xauth dbus dbus-x11 xdotool x11-apps
+  xvfb xauth dbus dbus-x11 xdotool x11-apps netpbm
   ca-certificates
 )
 

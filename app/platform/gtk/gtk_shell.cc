@@ -1,0 +1,493 @@
+#include "app/platform/gtk/gtk_shell.h"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+
+#include "app/platform/gtk/desktop_opener.h"
+#include "app/platform/gtk/gtk_menu.h"
+#include "app/platform/gtk/native_dialogs.h"
+#include "app/platform/gtk/page_schemes.h"
+#include "app/platform/gtk/smoke_report.h"
+#include "app/platform/url_rules.h"
+
+namespace phorvex {
+
+struct GtkShell::WebWindow {
+  GtkShell* shell;
+  std::string label;
+  GtkWidget* window = nullptr;
+  WebKitWebView* view = nullptr;
+  GtkWidget* box = nullptr;       // menu bar above the web view
+  GtkWidget* menu_bar = nullptr;
+  std::vector<std::string> drag_uris;
+};
+
+namespace {
+
+constexpr const char* kPageUrl = "app://localhost/index.html";
+
+// Posts `work` to the default main context; it runs on the main thread (at once when already
+// there and the loop is not busy elsewhere).
+void post_to_main(std::function<void()> work) {
+  auto* job = new std::function<void()>(std::move(work));
+  g_main_context_invoke_full(
+      nullptr, G_PRIORITY_DEFAULT,
+      [](gpointer data) -> gboolean {
+        (*static_cast<std::function<void()>*>(data))();
+        return G_SOURCE_REMOVE;
+      },
+      job, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+}
+
+std::string page_globals_script(const std::string& label) {
+  nlohmann::ordered_json globals = {{"transport", "webview"}, {"label", label}};
+  return "window.__PHORVEX__ = Object.freeze(" + globals.dump() + ");";
+}
+
+std::string event_script(const std::string& event, const std::string& payload_json) {
+  return "window.__phorvexEvent && window.__phorvexEvent(" + nlohmann::json(event).dump() + ", " +
+         payload_json + ");";
+}
+
+std::string js_string_property(JSCValue* object, const char* name) {
+  JSCValue* value = jsc_value_object_get_property(object, name);
+  std::string text;
+  if (jsc_value_is_string(value)) {
+    char* chars = jsc_value_to_string(value);
+    text = chars;
+    g_free(chars);
+  }
+  g_object_unref(value);
+  return text;
+}
+
+std::string js_json_property(JSCValue* object, const char* name) {
+  JSCValue* value = jsc_value_object_get_property(object, name);
+  std::string text = "{}";
+  if (!jsc_value_is_undefined(value) && !jsc_value_is_null(value)) {
+    char* json = jsc_value_to_json(value, 0);
+    if (json) text = json;
+    g_free(json);
+  }
+  g_object_unref(value);
+  return text;
+}
+
+void reply_now(WebKitScriptMessageReply* reply, JSCContext* context, const std::string& envelope) {
+  JSCValue* value = jsc_value_new_string(context, envelope.c_str());
+  webkit_script_message_reply_return_value(reply, value);
+  g_object_unref(value);
+}
+
+}  // namespace
+
+GtkShell::GtkShell(GtkApplication* app, CallHandler calls, ThumbnailsDir thumbnails)
+    : app_(app), calls_(std::move(calls)), main_thread_(std::this_thread::get_id()) {
+  register_page_schemes(webkit_web_context_get_default(), std::move(thumbnails));
+  install_menu_actions(app_, this);
+}
+
+GtkShell::~GtkShell() {
+  if (menu_model_) g_object_unref(menu_model_);
+}
+
+// ---- windows ---------------------------------------------------------------------------------
+
+bool GtkShell::on_main_thread() { return std::this_thread::get_id() == main_thread_; }
+
+GtkShell::WebWindow* GtkShell::find(const std::string& label) {
+  for (auto& window : windows_) {
+    if (window->label == label) return window.get();
+  }
+  return nullptr;
+}
+
+std::vector<std::string> GtkShell::window_labels() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return labels_;
+}
+
+std::optional<std::string> GtkShell::focused_window_label() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return focused_;
+}
+
+std::string GtkShell::focused_or_main() {
+  for (auto& window : windows_) {
+    if (gtk_window_has_toplevel_focus(GTK_WINDOW(window->window))) return window->label;
+  }
+  return "main";
+}
+
+GtkWindow* GtkShell::front_window() {
+  WebWindow* window = find(focused_or_main());
+  if (window) return GTK_WINDOW(window->window);
+  GtkWindow* active = gtk_application_get_active_window(app_);
+  return active;
+}
+
+WebKitWebView* GtkShell::front_web_view() {
+  GtkWindow* front = front_window();
+  for (auto& window : windows_) {
+    if (GTK_WINDOW(window->window) == front) return window->view;
+  }
+  return nullptr;
+}
+
+bool GtkShell::create_window(const std::string& label, const std::string& title, int width,
+                             int height, int min_width, int min_height) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (std::find(labels_.begin(), labels_.end(), label) != labels_.end()) return false;
+    labels_.push_back(label);  // reserved: a second request for the label fails
+  }
+  if (on_main_thread()) return make_window(label, title, width, height, min_width, min_height);
+  post_to_main([=, this] { make_window(label, title, width, height, min_width, min_height); });
+  return true;
+}
+
+bool GtkShell::make_window(const std::string& label, const std::string& title, int width,
+                           int height, int min_width, int min_height) {
+  auto owned = std::make_unique<WebWindow>();
+  WebWindow* window = owned.get();
+  window->shell = this;
+  window->label = label;
+
+  WebKitUserContentManager* content = webkit_user_content_manager_new();
+  webkit_user_content_manager_register_script_message_handler_with_reply(content, "phorvex", nullptr);
+  g_signal_connect(content, "script-message-with-reply-received::phorvex",
+                   G_CALLBACK(on_script_message), window);
+  std::string globals = page_globals_script(label);
+  WebKitUserScript* script = webkit_user_script_new(
+      globals.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  webkit_user_content_manager_add_script(content, script);
+  webkit_user_script_unref(script);
+  if (auto probe = smoke_script()) {
+    webkit_user_content_manager_register_script_message_handler_with_reply(content, "phorvexSmoke",
+                                                                           nullptr);
+    g_signal_connect(content, "script-message-with-reply-received::phorvexSmoke",
+                     G_CALLBACK(on_smoke_message), window);
+    WebKitUserScript* smoke = webkit_user_script_new(
+        probe->c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    webkit_user_content_manager_add_script(content, smoke);
+    webkit_user_script_unref(smoke);
+  }
+
+  window->view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context",
+                                              webkit_web_context_get_default(),
+                                              "user-content-manager", content, nullptr));
+  g_object_unref(content);
+  g_signal_connect(window->view, "decide-policy", G_CALLBACK(on_decide_policy), window);
+  g_signal_connect(window->view, "load-changed", G_CALLBACK(on_load_changed), window);
+
+  window->window = gtk_application_window_new(app_);
+  gtk_window_set_title(GTK_WINDOW(window->window), title.c_str());
+  gtk_window_set_default_size(GTK_WINDOW(window->window), width, height);
+  GdkGeometry geometry{};
+  geometry.min_width = min_width;
+  geometry.min_height = min_height;
+  gtk_window_set_geometry_hints(GTK_WINDOW(window->window), nullptr, &geometry, GDK_HINT_MIN_SIZE);
+  // The window carries its own menu bar widget so that a menu bar set after the window exists
+  // shows up too.
+  gtk_application_window_set_show_menubar(GTK_APPLICATION_WINDOW(window->window), FALSE);
+  window->box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+  gtk_container_add(GTK_CONTAINER(window->window), window->box);
+  gtk_box_pack_end(GTK_BOX(window->box), GTK_WIDGET(window->view), TRUE, TRUE, 0);
+  attach_menu_bar(window);
+  g_signal_connect(window->window, "notify::is-active", G_CALLBACK(on_is_active), window);
+  g_signal_connect(window->window, "destroy", G_CALLBACK(on_destroy), window);
+  g_signal_connect(window->window, "drag-data-get", G_CALLBACK(on_drag_data_get), window);
+
+  windows_.push_back(std::move(owned));
+  webkit_web_view_load_uri(window->view, kPageUrl);
+  gtk_widget_show_all(window->window);
+  gtk_window_present(GTK_WINDOW(window->window));
+  smoke_report("window " + label);
+  return true;
+}
+
+void GtkShell::forget_window(WebWindow* window) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    labels_.erase(std::remove(labels_.begin(), labels_.end(), window->label), labels_.end());
+    if (focused_ == window->label) focused_.reset();
+  }
+  windows_.erase(std::remove_if(windows_.begin(), windows_.end(),
+                                [window](const auto& w) { return w.get() == window; }),
+                 windows_.end());
+}
+
+void GtkShell::on_focus_changed(WebWindow* window) {
+  bool active = gtk_window_is_active(GTK_WINDOW(window->window));
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (active) {
+    focused_ = window->label;
+  } else if (focused_ == window->label) {
+    focused_.reset();
+  }
+}
+
+void GtkShell::on_is_active(GObject*, GParamSpec*, gpointer data) {
+  auto* window = static_cast<WebWindow*>(data);
+  window->shell->on_focus_changed(window);
+}
+
+void GtkShell::on_destroy(GtkWidget*, gpointer data) {
+  auto* window = static_cast<WebWindow*>(data);
+  window->shell->forget_window(window);
+}
+
+void GtkShell::bring_forward(const std::string& label) {
+  post_to_main([this, label] {
+    WebWindow* window = find(label);
+    if (!window) return;
+    gtk_window_deiconify(GTK_WINDOW(window->window));
+    gtk_widget_show(window->window);
+    gtk_window_present(GTK_WINDOW(window->window));
+  });
+}
+
+// ---- page calls and events -------------------------------------------------------------------
+
+gboolean GtkShell::on_script_message(WebKitUserContentManager*, JSCValue* message,
+                                     WebKitScriptMessageReply* reply, gpointer data) {
+  auto* window = static_cast<WebWindow*>(data);
+  window->shell->on_page_call(window, message, reply);
+  return TRUE;
+}
+
+void GtkShell::on_page_call(WebWindow* window, JSCValue* message, WebKitScriptMessageReply* reply) {
+  JSCContext* context = jsc_value_get_context(message);
+  if (!jsc_value_is_object(message)) {
+    reply_now(reply, context, R"({"err":"A call needs a name"})");
+    return;
+  }
+  std::string name = js_string_property(message, "name");
+  std::string args = js_json_property(message, "args");
+  if (name.empty()) {
+    reply_now(reply, context, R"({"err":"A call needs a name"})");
+    return;
+  }
+
+  // The reply and its context are released on the main thread, where the answer is delivered.
+  struct Pending {
+    WebKitScriptMessageReply* reply;
+    JSCContext* context;
+  };
+  auto* pending = new Pending{webkit_script_message_reply_ref(reply),
+                              JSC_CONTEXT(g_object_ref(context))};
+  auto answered = std::make_shared<std::atomic<bool>>(false);
+  auto answer = [pending, answered](std::string envelope) {
+    if (answered->exchange(true)) return;
+    post_to_main([pending, envelope = std::move(envelope)] {
+      reply_now(pending->reply, pending->context, envelope);
+      webkit_script_message_reply_unref(pending->reply);
+      g_object_unref(pending->context);
+      delete pending;
+    });
+  };
+  calls_(window->label, std::move(name), std::move(args), std::move(answer));
+}
+
+gboolean GtkShell::on_smoke_message(WebKitUserContentManager*, JSCValue* message,
+                                    WebKitScriptMessageReply* reply, gpointer data) {
+  auto* window = static_cast<WebWindow*>(data);
+  char* text = jsc_value_to_string(message);
+  smoke_report(window->label + " " + (text ? text : ""));
+  g_free(text);
+  reply_now(reply, jsc_value_get_context(message), "null");
+  return TRUE;
+}
+
+void GtkShell::evaluate_event(WebWindow* window, const std::string& script) {
+  webkit_web_view_evaluate_javascript(window->view, script.c_str(), -1, nullptr, nullptr, nullptr,
+                                      nullptr, nullptr);
+}
+
+void GtkShell::emit_all(const std::string& event, const std::string& payload_json) {
+  post_to_main([this, script = event_script(event, payload_json)] {
+    for (auto& window : windows_) evaluate_event(window.get(), script);
+  });
+}
+
+void GtkShell::emit_to(const std::string& label, const std::string& event,
+                       const std::string& payload_json) {
+  post_to_main([this, label, script = event_script(event, payload_json)] {
+    if (WebWindow* window = find(label)) evaluate_event(window, script);
+  });
+}
+
+void GtkShell::emit_focused(const std::string& event, const std::string& payload_json) {
+  post_to_main([this, script = event_script(event, payload_json)] {
+    if (WebWindow* window = find(focused_or_main())) evaluate_event(window, script);
+  });
+}
+
+// ---- navigation ------------------------------------------------------------------------------
+
+gboolean GtkShell::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
+                                    WebKitPolicyDecisionType type, gpointer) {
+  if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
+  WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
+      WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+  std::string uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+  if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && uri.rfind("app://localhost/", 0) == 0) {
+    webkit_policy_decision_use(decision);
+    return TRUE;
+  }
+  // Everything else stays out of the web view. A primary-button link click that leaves the page
+  // (a "_blank" target, or any link with Ctrl or Shift held; never with Meta or Alt) opens with the
+  // system for the schemes the opener allows.
+  bool link = webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED;
+  guint modifiers = webkit_navigation_action_get_modifiers(action);
+  bool primary = webkit_navigation_action_get_mouse_button(action) == 1;
+  bool meta_or_alt = modifiers & (GDK_META_MASK | GDK_SUPER_MASK | GDK_MOD1_MASK);
+  bool new_window = type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION;
+  bool ctrl_or_shift = modifiers & (GDK_CONTROL_MASK | GDK_SHIFT_MASK);
+  if (link && primary && !meta_or_alt && (new_window || ctrl_or_shift) && is_openable_url(uri)) {
+    launch_uri(uri);
+  }
+  webkit_policy_decision_ignore(decision);
+  return TRUE;
+}
+
+void GtkShell::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
+  if (event != WEBKIT_LOAD_FINISHED) return;
+  auto* window = static_cast<WebWindow*>(data);
+  smoke_report(window->label + " loaded " + webkit_web_view_get_uri(view));
+}
+
+// ---- menu ------------------------------------------------------------------------------------
+
+void GtkShell::set_menu_bar(const MenuBar& menu) {
+  GMenuModel* model = build_gtk_menu(menu, app_);
+  if (menu_model_) g_object_unref(menu_model_);
+  menu_model_ = model;
+  for (auto& window : windows_) attach_menu_bar(window.get());
+}
+
+void GtkShell::attach_menu_bar(WebWindow* window) {
+  if (!menu_model_) return;
+  if (window->menu_bar) gtk_widget_destroy(window->menu_bar);
+  window->menu_bar = gtk_menu_bar_new_from_model(menu_model_);
+  gtk_box_pack_start(GTK_BOX(window->box), window->menu_bar, FALSE, FALSE, 0);
+  gtk_widget_show_all(window->menu_bar);
+}
+
+void GtkShell::set_menu_handler(std::function<void(const std::string& id)> handler) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  menu_handler_ = std::move(handler);
+}
+
+void GtkShell::menu_chosen(const std::string& id) {
+  std::function<void(const std::string&)> handler;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    handler = menu_handler_;
+  }
+  if (handler) handler(id);
+}
+
+// No Services menu on this desktop: files arrive by being opened with the application.
+void GtkShell::register_service_provider() {}
+void GtkShell::install_service_provider(std::function<void(std::vector<std::string>)>) {}
+
+bool GtkShell::run_on_main(std::function<void()> work) {
+  post_to_main(std::move(work));
+  return true;
+}
+
+// ---- dialogs, opener, drag, exit -------------------------------------------------------------
+
+void GtkShell::open_dialog(const OpenDialogOptions& options,
+                           std::function<void(std::optional<std::vector<std::string>>)> done) {
+  post_to_main([this, options, done = std::move(done)]() mutable {
+    show_open_dialog(front_window(), options, std::move(done));
+  });
+}
+
+void GtkShell::save_dialog(const SaveDialogOptions& options,
+                           std::function<void(std::optional<std::string>)> done) {
+  post_to_main([this, options, done = std::move(done)]() mutable {
+    show_save_dialog(front_window(), options, std::move(done));
+  });
+}
+
+std::optional<std::string> GtkShell::open_url(const std::string& url) {
+  if (!is_openable_url(url)) return "Not allowed to open this address: " + url;
+  return launch_uri(url);
+}
+
+std::optional<std::string> GtkShell::open_path_with(const std::string& path, const std::string& app) {
+  return launch_path_with(path, app);
+}
+
+std::optional<std::string> GtkShell::reveal_path(const std::string& path) {
+  return reveal_in_file_manager(path);
+}
+
+std::optional<std::string> GtkShell::start_drag(const std::string& label,
+                                                const std::vector<std::string>& paths,
+                                                const std::vector<unsigned char>& png) {
+  if (!on_main_thread()) return "A drag can only start on the main thread";
+  WebWindow* window = find(label);
+  if (!window) return "No window labelled " + label;
+  window->drag_uris.clear();
+  for (const std::string& path : paths) {
+    char* uri = g_filename_to_uri(path.c_str(), nullptr, nullptr);
+    if (uri) window->drag_uris.emplace_back(uri);
+    g_free(uri);
+  }
+  if (window->drag_uris.empty()) return "Nothing to drag";
+
+  GtkTargetList* targets = gtk_target_list_new(nullptr, 0);
+  gtk_target_list_add_uri_targets(targets, 0);
+  GdkEvent* event = gtk_get_current_event();
+  GdkDragContext* drag = gtk_drag_begin_with_coordinates(window->window, targets, GDK_ACTION_COPY,
+                                                         1, event, -1, -1);
+  if (event) gdk_event_free(event);
+  gtk_target_list_unref(targets);
+  if (!drag) return "The drag could not start";
+
+  GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_type("png", nullptr);
+  if (loader) {
+    if (gdk_pixbuf_loader_write(loader, png.data(), png.size(), nullptr) &&
+        gdk_pixbuf_loader_close(loader, nullptr)) {
+      if (GdkPixbuf* icon = gdk_pixbuf_loader_get_pixbuf(loader)) {
+        gtk_drag_set_icon_pixbuf(drag, icon, gdk_pixbuf_get_width(icon) / 2,
+                                 gdk_pixbuf_get_height(icon) / 2);
+      }
+    } else {
+      gdk_pixbuf_loader_close(loader, nullptr);
+    }
+    g_object_unref(loader);
+  }
+  return std::nullopt;
+}
+
+void GtkShell::on_drag_data_get(GtkWidget*, GdkDragContext*, GtkSelectionData* selection, guint,
+                                guint, gpointer data) {
+  auto* window = static_cast<WebWindow*>(data);
+  std::vector<gchar*> uris;
+  for (auto& uri : window->drag_uris) uris.push_back(uri.data());
+  uris.push_back(nullptr);
+  gtk_selection_data_set_uris(selection, uris.data());
+}
+
+void GtkShell::exit(int code) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    exit_code_ = code;
+  }
+  post_to_main([this] { g_application_quit(G_APPLICATION(app_)); });
+}
+
+std::optional<int> GtkShell::requested_exit_code() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return exit_code_;
+}
+
+}  // namespace phorvex

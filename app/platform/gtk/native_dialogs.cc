@@ -1,0 +1,121 @@
+#include "app/platform/gtk/native_dialogs.h"
+
+#include <filesystem>
+
+namespace fs = std::filesystem;
+
+namespace phorvex {
+
+namespace {
+
+// "*.[gG][pP][xX]": file choosers match patterns case-sensitively.
+std::string any_case_pattern(const std::string& extension) {
+  std::string pattern = "*.";
+  for (char c : extension) {
+    char lower = (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
+    char upper = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
+    if (lower == upper) {
+      pattern += c;
+    } else {
+      pattern += std::string("[") + lower + upper + "]";
+    }
+  }
+  return pattern;
+}
+
+void add_filters(GtkFileChooser* chooser, const std::vector<DialogFilter>& filters) {
+  for (const DialogFilter& filter : filters) {
+    GtkFileFilter* gtk_filter = gtk_file_filter_new();
+    gtk_file_filter_set_name(gtk_filter, filter.name.c_str());
+    for (const std::string& extension : filter.extensions) {
+      gtk_file_filter_add_pattern(gtk_filter,
+                                  extension == "*" ? "*" : any_case_pattern(extension).c_str());
+    }
+    gtk_file_chooser_add_filter(chooser, gtk_filter);  // takes the floating reference
+  }
+}
+
+// A default path that is a folder opens there; otherwise its folder opens and, when asked, its
+// name is proposed.
+void apply_default_path(GtkFileChooser* chooser, const std::string& default_path, bool propose_name) {
+  if (default_path.empty()) return;
+  std::error_code ec;
+  fs::path path(default_path);
+  if (fs::is_directory(path, ec)) {
+    gtk_file_chooser_set_current_folder(chooser, path.c_str());
+    return;
+  }
+  if (path.has_parent_path() && fs::is_directory(path.parent_path(), ec)) {
+    gtk_file_chooser_set_current_folder(chooser, path.parent_path().c_str());
+  }
+  if (propose_name && path.has_filename()) {
+    gtk_file_chooser_set_current_name(chooser, path.filename().c_str());
+  }
+}
+
+template <typename Done>
+void run_dialog(GtkFileChooserNative* dialog, Done done) {
+  struct State {
+    Done done;
+  };
+  auto* state = new State{std::move(done)};
+  g_signal_connect_data(
+      dialog, "response",
+      G_CALLBACK(+[](GtkNativeDialog* dialog, gint response, gpointer data) {
+        auto* state = static_cast<State*>(data);
+        state->done(GTK_FILE_CHOOSER(dialog), response == GTK_RESPONSE_ACCEPT);
+        g_object_unref(dialog);
+      }),
+      state, [](gpointer data, GClosure*) { delete static_cast<State*>(data); }, GConnectFlags(0));
+  gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(dialog), TRUE);
+  gtk_native_dialog_show(GTK_NATIVE_DIALOG(dialog));
+}
+
+}  // namespace
+
+void show_open_dialog(GtkWindow* parent, const OpenDialogOptions& options,
+                      std::function<void(std::optional<std::vector<std::string>>)> done) {
+  GtkFileChooserAction action =
+      options.directory ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER : GTK_FILE_CHOOSER_ACTION_OPEN;
+  const char* title = options.title.empty() ? (options.directory ? "Choose a Folder" : "Open")
+                                            : options.title.c_str();
+  GtkFileChooserNative* dialog = gtk_file_chooser_native_new(title, parent, action, nullptr, nullptr);
+  GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
+  gtk_file_chooser_set_select_multiple(chooser, options.multiple);
+  gtk_file_chooser_set_local_only(chooser, TRUE);
+  if (!options.directory) add_filters(chooser, options.filters);
+  apply_default_path(chooser, options.default_path, false);
+  run_dialog(dialog, [done = std::move(done)](GtkFileChooser* chooser, bool accepted) {
+    if (!accepted) return done(std::nullopt);
+    std::vector<std::string> paths;
+    GSList* files = gtk_file_chooser_get_filenames(chooser);
+    for (GSList* it = files; it; it = it->next) {
+      paths.emplace_back(static_cast<char*>(it->data));
+      g_free(it->data);
+    }
+    g_slist_free(files);
+    if (paths.empty()) return done(std::nullopt);
+    done(std::move(paths));
+  });
+}
+
+void show_save_dialog(GtkWindow* parent, const SaveDialogOptions& options,
+                      std::function<void(std::optional<std::string>)> done) {
+  const char* title = options.title.empty() ? "Save" : options.title.c_str();
+  GtkFileChooserNative* dialog =
+      gtk_file_chooser_native_new(title, parent, GTK_FILE_CHOOSER_ACTION_SAVE, nullptr, nullptr);
+  GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
+  gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
+  gtk_file_chooser_set_local_only(chooser, TRUE);
+  add_filters(chooser, options.filters);
+  apply_default_path(chooser, options.default_path, true);
+  run_dialog(dialog, [done = std::move(done)](GtkFileChooser* chooser, bool accepted) {
+    char* file = accepted ? gtk_file_chooser_get_filename(chooser) : nullptr;
+    if (!file) return done(std::nullopt);
+    std::string path(file);
+    g_free(file);
+    done(std::move(path));
+  });
+}
+
+}  // namespace phorvex

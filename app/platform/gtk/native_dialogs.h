@@ -1,0 +1,21 @@
+// Native open and save dialogs (GtkFileChooserNative), non-blocking: `done` runs once on the main
+// thread with the chosen path(s), or nullopt when cancelled. Main thread only.
+#pragma once
+
+#include <gtk/gtk.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/platform/shell.h"
+
+namespace phorvex {
+
+void show_open_dialog(GtkWindow* parent, const OpenDialogOptions& options,
+                      std::function<void(std::optional<std::vector<std::string>>)> done);
+void show_save_dialog(GtkWindow* parent, const SaveDialogOptions& options,
+                      std::function<void(std::optional<std::string>)> done);
+
+}  // namespace phorvex

@@ -1,0 +1,108 @@
+#include "app/platform/gtk/page_schemes.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "app/platform/asset_scope.h"
+#include "app/platform/gtk/page_assets.h"
+#include "app/platform/page_policy.h"
+
+namespace phorvex {
+
+namespace {
+
+using ThumbnailsDir = std::function<std::optional<std::filesystem::path>()>;
+
+constexpr const char* kPageOrigin = "app://localhost";
+
+void refuse(WebKitURISchemeRequest* request) {
+  GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "Not found");
+  webkit_uri_scheme_request_finish_error(request, error);
+  g_error_free(error);
+}
+
+void respond(WebKitURISchemeRequest* request, std::string bytes, const std::string& content_type,
+             bool page_document) {
+  auto* owned = new std::string(std::move(bytes));
+  GBytes* data = g_bytes_new_with_free_func(
+      owned->data(), owned->size(), [](gpointer p) { delete static_cast<std::string*>(p); }, owned);
+  GInputStream* stream = g_memory_input_stream_new_from_bytes(data);
+  WebKitURISchemeResponse* response =
+      webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(data)));
+  webkit_uri_scheme_response_set_status(response, 200, "OK");
+  webkit_uri_scheme_response_set_content_type(response, content_type.c_str());
+  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  soup_message_headers_append(headers, "Content-Type", content_type.c_str());
+  soup_message_headers_append(headers, "Access-Control-Allow-Origin", kPageOrigin);
+  soup_message_headers_append(headers, "Cache-Control", "no-cache");
+  if (page_document) {
+    soup_message_headers_append(headers, "Content-Security-Policy", kContentSecurityPolicy);
+  }
+  webkit_uri_scheme_response_set_http_headers(response, headers);
+  webkit_uri_scheme_request_finish_with_response(request, response);
+  g_object_unref(response);
+  g_object_unref(stream);
+  g_bytes_unref(data);
+}
+
+void serve_page(WebKitURISchemeRequest* request, gpointer) {
+  auto path = app_url_path(webkit_uri_scheme_request_get_uri(request));
+  std::optional<PageAsset> asset;
+  if (path) asset = find_page_asset(*path);
+  if (!asset) return refuse(request);
+  bool document = *path == "/index.html";
+  if (document) asset->bytes = with_content_security_policy(asset->bytes);
+  respond(request, std::move(asset->bytes), asset->content_type, document);
+}
+
+// Reads a file that the scope check resolved; the last component is opened without following a
+// link, so a link swapped in after the check is refused too.
+std::optional<std::string> read_resolved_file(const std::filesystem::path& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  struct stat info;
+  std::optional<std::string> bytes;
+  if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
+    std::string data(static_cast<size_t>(info.st_size), '\0');
+    size_t done = 0;
+    while (done < data.size()) {
+      ssize_t n = ::read(fd, data.data() + done, data.size() - done);
+      if (n <= 0) break;
+      done += static_cast<size_t>(n);
+    }
+    data.resize(done);
+    bytes = std::move(data);
+  }
+  ::close(fd);
+  return bytes;
+}
+
+void serve_thumbnail(WebKitURISchemeRequest* request, gpointer data) {
+  const auto& thumbnails_dir = *static_cast<ThumbnailsDir*>(data);
+  auto folder = thumbnails_dir ? thumbnails_dir() : std::nullopt;
+  if (!folder) return refuse(request);
+  auto file = resolve_thumbnail_url(webkit_uri_scheme_request_get_uri(request), *folder);
+  if (!file) return refuse(request);
+  auto bytes = read_resolved_file(*file);
+  if (!bytes) return refuse(request);
+  respond(request, std::move(*bytes), content_type_for(file->string()), false);
+}
+
+}  // namespace
+
+void register_page_schemes(WebKitWebContext* context, ThumbnailsDir thumbnails_dir) {
+  webkit_web_context_register_uri_scheme(context, "app", serve_page, nullptr, nullptr);
+  webkit_web_context_register_uri_scheme(
+      context, "asset", serve_thumbnail, new ThumbnailsDir(std::move(thumbnails_dir)),
+      [](gpointer p) { delete static_cast<ThumbnailsDir*>(p); });
+  WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
+  for (const char* scheme : {"app", "asset"}) {
+    webkit_security_manager_register_uri_scheme_as_secure(security, scheme);
+    webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme);
+  }
+}
+
+}  // namespace phorvex

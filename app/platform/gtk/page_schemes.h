@@ -1,0 +1,17 @@
+// The web view's two schemes: `app:` serves the page (index.html carries the page's
+// Content-Security-Policy) and `asset:` serves regular files inside the real thumbnail folder and
+// refuses everything else. Both are registered as secure and CORS-enabled. Main thread only.
+#pragma once
+
+#include <webkit2/webkit2.h>
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+
+namespace phorvex {
+
+void register_page_schemes(WebKitWebContext* context,
+                           std::function<std::optional<std::filesystem::path>()> thumbnails_dir);
+
+}  // namespace phorvex

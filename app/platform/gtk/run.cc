@@ -1,0 +1,113 @@
+#include "app/platform/gtk/run.h"
+
+#include <gtk/gtk.h>
+#include <pthread.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <memory>
+#include <nlohmann/json.hpp>
+
+#include "app/platform/command_thread.h"
+#include "app/platform/gtk/gtk_shell.h"
+#include "app/platform/gtk/large_stack_thread.h"
+#include "app/platform/gtk/smoke_report.h"
+#include "app/platform/paths.h"
+#include "app/platform/task_runtime.h"
+#include "app/src/commands/page_bridge.h"
+#include "app/src/lib/app_state.h"
+#include "app/src/lib/run_event.h"
+#include "app/src/lib/setup_app.h"
+
+namespace phorvex {
+
+namespace {
+
+// What the shell needs before the loop starts: who the application is and the window it opens.
+struct StartContext {
+  std::string identifier;
+  struct Window {
+    std::string label, title;
+    int width, height, min_width, min_height;
+  } main_window;
+};
+
+StartContext build_start_context() {
+  return StartContext{paths::kAppIdentifier, {"main", "Phorvex", 1440, 900, 960, 600}};
+}
+
+struct Application {
+  StartContext context;
+  AppState state;
+  CommandThread commands;
+  std::unique_ptr<GtkShell> shell;
+  std::unique_ptr<PageBridge> bridge;
+};
+
+void on_startup(GApplication* gapp, gpointer data) {
+  auto* app = static_cast<Application*>(data);
+  app->shell = std::make_unique<GtkShell>(
+      GTK_APPLICATION(gapp),
+      [app](std::string label, std::string name, std::string args,
+            std::function<void(std::string)> reply) {
+        PageCall call{std::move(label), std::move(name), std::move(args), std::move(reply)};
+        app->commands.post([app, call = std::move(call)]() mutable { app->bridge->handle(std::move(call)); });
+      },
+      [app]() -> std::optional<std::filesystem::path> {
+        CatalogState* catalog = app->state.catalog();
+        if (!catalog) return std::nullopt;
+        return catalog->thumbnails_dir;
+      });
+  app->bridge = std::make_unique<PageBridge>(*app->shell, app->state, TaskRuntime::global());
+
+  const auto& main = app->context.main_window;
+  app->shell->create_window(main.label, main.title, main.width, main.height, main.min_width,
+                            main.min_height);
+  try {
+    setup_app(*app->shell, app->state);
+  } catch (const std::exception& e) {
+    std::cerr << "Failed to setup app: error encountered during setup hook: " << e.what()
+              << std::endl;
+    std::abort();
+  }
+  app->commands.open();
+}
+
+void on_activate(GApplication*, gpointer data) {
+  auto* app = static_cast<Application*>(data);
+  app->shell->bring_forward(app->context.main_window.label);
+}
+
+void on_open(GApplication*, GFile** files, gint count, gchar*, gpointer) {
+  RunEvent event;
+  event.kind = RunEvent::Kind::kOpenedUrls;
+  for (gint i = 0; i < count; ++i) {
+    char* uri = g_file_get_uri(files[i]);
+    event.urls.emplace_back(uri);
+    g_free(uri);
+  }
+  if (smoke_reporting()) smoke_report("opened " + nlohmann::json(*opened_paths(event)).dump());
+  on_run_event(event);
+}
+
+}  // namespace
+
+void run(int argc, char** argv) {
+  pthread_setname_np(pthread_self(), "main");
+  auto* app = new Application{run_on_large_stack("app-context", build_start_context), {}, {}, {}, {}};
+
+  GtkApplication* gapp =
+      gtk_application_new(app->context.identifier.c_str(), G_APPLICATION_HANDLES_OPEN);
+  g_signal_connect(gapp, "startup", G_CALLBACK(on_startup), app);
+  g_signal_connect(gapp, "activate", G_CALLBACK(on_activate), app);
+  g_signal_connect(gapp, "open", G_CALLBACK(on_open), app);
+  int status = g_application_run(G_APPLICATION(gapp), argc, argv);
+
+  app->commands.stop();
+  int code = app->shell ? app->shell->requested_exit_code().value_or(status) : status;
+  std::fflush(nullptr);
+  std::_Exit(code);
+}
+
+}  // namespace phorvex

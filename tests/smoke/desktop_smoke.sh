@@ -1,0 +1,102 @@
+#!/usr/bin/env bash
+# Desktop smoke test: starts the real application under Xvfb with a private D-Bus session and a
+# temporary HOME, and checks the window, the page, one command round trip, a menu accelerator, the
+# thumbnail scheme's scope and the hand-over of files to the running instance. Leaves a screenshot
+# in the artifact folder.
+# Usage: desktop_smoke.sh PHORVEX_BINARY ARTIFACT_DIR
+set -euo pipefail
+
+if [ -z "${PHORVEX_SMOKE_INNER:-}" ]; then
+  binary=$(realpath "$1")
+  artifacts=$(realpath -m "$2")
+  mkdir -p "$artifacts"
+  export PHORVEX_SMOKE_INNER=1
+  exec xvfb-run -a -s "-screen 0 1600x1000x24" \
+    dbus-run-session -- "$(realpath "$0")" "$binary" "$artifacts"
+fi
+
+binary=$1
+artifacts=$2
+here=$(dirname "$(realpath "$0")")
+work=$(mktemp -d)
+app_pid=""
+cleanup() {
+  if [ -n "$app_pid" ]; then kill "$app_pid" 2>/dev/null || true; wait "$app_pid" 2>/dev/null || true; fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+export HOME="$work/home" NO_AT_BRIDGE=1
+unset XDG_DATA_HOME XDG_CONFIG_HOME XDG_CACHE_HOME XDG_RUNTIME_DIR
+data="$HOME/.local/share/com.kestrane.app"
+mkdir -p "$data/thumbnails"
+fixtures="$here/../fixtures/images"
+cp "$fixtures/Canon.jpg" "$data/thumbnails/1-00000000000000aa.jpg"
+cp "$fixtures/Nikon.jpg" "$work/outside.jpg"
+ln -s "$work/outside.jpg" "$data/thumbnails/2-00000000000000bb.jpg"
+
+# The page writes thumbnail URLs with encodeURIComponent.
+encode() { node -e 'console.log(encodeURIComponent(process.argv[1]))' "$1"; }
+asset() { echo "asset://localhost/$(encode "$1")"; }
+
+report="$work/report.txt"
+probe="$work/probe.js"
+sed -e "s|@THUMBNAIL@|$(asset "$data/thumbnails/1-00000000000000aa.jpg")|" \
+    -e "s|@DOTDOT@|$(asset "$data/thumbnails/../catalog.sqlite")|" \
+    -e "s|@SYMLINK@|$(asset "$data/thumbnails/2-00000000000000bb.jpg")|" \
+    -e "s|@OUTSIDE@|$(asset "$work/outside.jpg")|" \
+    "$here/probe.js" > "$probe"
+
+fail() {
+  echo "FAIL: $*" >&2
+  echo "--- report" >&2; cat "$report" >&2 2>/dev/null || true
+  echo "--- application output" >&2; cat "$work/app.log" >&2 2>/dev/null || true
+  exit 1
+}
+
+# Waits until the report has a line matching the pattern.
+await() {
+  local pattern=$1 what=$2
+  for _ in $(seq 1 150); do
+    if grep -qE -- "$pattern" "$report" 2>/dev/null; then return 0; fi
+    if [ -n "$app_pid" ] && ! kill -0 "$app_pid" 2>/dev/null; then fail "the application ended before: $what"; fi
+    sleep 0.2
+  done
+  fail "timed out waiting for: $what"
+}
+
+expect() {
+  grep -qF -- "$1" "$report" || fail "missing in the report: $1"
+}
+
+PHORVEX_SMOKE_REPORT="$report" PHORVEX_SMOKE_SCRIPT="$probe" "$binary" >"$work/app.log" 2>&1 &
+app_pid=$!
+
+await '^main probe-done' "the page's probes"
+window=$(xdotool search --sync --onlyvisible --name '^Phorvex$' | head -1)
+[ -n "$window" ] || fail "no window named Phorvex"
+expect 'main loaded app://localhost/index.html'
+expect 'main globals {"transport":"webview","label":"main"}'
+expect 'main reply shell:app.version {"ok":"0.1.32"}'
+grep -qE '^main reply get_library_sort \{"(ok|err)":' "$report" || fail "no envelope for get_library_sort"
+expect 'main reply no_such_command {"err":'
+expect 'main asset thumbnail loaded'
+expect 'main asset dotdot refused'
+expect 'main asset symlink refused'
+expect 'main asset outside refused'
+
+# Ctrl+O is the Import Folder accelerator; the page receives its menu event.
+xdotool windowactivate --sync "$window" 2>/dev/null || xdotool windowfocus --sync "$window"
+xdotool key --clearmodifiers ctrl+o
+await '^main event menu://import-folder null' "menu://import-folder in the page"
+
+# A second launch with a file hands it to the running instance and ends.
+cp "$fixtures/GPS.jpg" "$work/photo one.jpg"
+(cd "$work" && timeout 20 "$binary" "photo one.jpg") >"$work/second.log" 2>&1 || fail "the second launch failed: $(cat "$work/second.log")"
+await "^opened \[\"$work/photo one.jpg\"\]" "the opened file in the first instance"
+
+mkdir -p "$artifacts"
+xwd -root -silent | xwdtopnm 2>/dev/null | pnmtopng > "$artifacts/desktop-window.png" \
+  || fail "could not take the screenshot"
+
+echo "desktop smoke test passed"

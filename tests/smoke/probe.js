@@ -1,0 +1,44 @@
+// Page-side probes of the desktop smoke test (injected only when the smoke report is on). The
+// placeholders are filled in by desktop_smoke.sh.
+(() => {
+  const report = (line) => window.webkit.messageHandlers.phorvexSmoke.postMessage(String(line));
+  const call = (name, args) => window.webkit.messageHandlers.phorvex.postMessage({ name, args });
+
+  // Record every event the shell delivers, then hand it to the page's own listener.
+  let pageListener = null;
+  Object.defineProperty(window, "__phorvexEvent", {
+    configurable: true,
+    get() {
+      return (name, payload) => {
+        report("event " + name + " " + JSON.stringify(payload));
+        if (pageListener) pageListener(name, payload);
+      };
+    },
+    set(listener) {
+      pageListener = listener;
+    },
+  });
+
+  const loadImage = (url) =>
+    new Promise((resolve) => {
+      const image = new Image();
+      image.onload = () => resolve("loaded");
+      image.onerror = () => resolve("refused");
+      image.src = url;
+    });
+
+  window.addEventListener("load", async () => {
+    report("globals " + JSON.stringify(window.__PHORVEX__));
+    report("reply shell:app.version " + (await call("shell:app.version", {})));
+    report("reply get_library_sort " + (await call("get_library_sort", {})));
+    report("reply no_such_command " + (await call("no_such_command", {})));
+    const probes = [
+      ["thumbnail", "@THUMBNAIL@"],
+      ["dotdot", "@DOTDOT@"],
+      ["symlink", "@SYMLINK@"],
+      ["outside", "@OUTSIDE@"],
+    ];
+    for (const [name, url] of probes) report("asset " + name + " " + (await loadImage(url)));
+    report("probe-done");
+  });
+})();
