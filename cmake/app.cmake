@@ -6,7 +6,6 @@ list(FILTER PHORVEX_GTK_SOURCES EXCLUDE REGEX "_test\\.cc$")
 add_executable(phorvex ${PHORVEX_GTK_SOURCES})
 target_link_libraries(phorvex PRIVATE phorvex_core PkgConfig::GTK PkgConfig::WEBKIT)
 target_compile_definitions(phorvex PRIVATE
-  PHORVEX_VERSION="${PROJECT_VERSION}"
   PHORVEX_PAGE_DIST="${CMAKE_SOURCE_DIR}/ui/dist")
 add_dependencies(phorvex phorvex_resources)
 

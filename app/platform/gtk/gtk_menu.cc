@@ -4,14 +4,13 @@
 
 #include <string>
 
+#include "app/context/app_identity.h"
 #include "app/platform/accelerator.h"
 #include "app/platform/gtk/gtk_shell.h"
 
 namespace phorvex {
 
 namespace {
-
-constexpr const char* kProductName = "Phorvex";
 
 struct StandardItem {
   const char* role;
@@ -104,7 +103,7 @@ void on_menu(GSimpleAction*, GVariant* parameter, gpointer data) {
 
 void on_about(GSimpleAction*, GVariant*, gpointer data) {
   gtk_show_about_dialog(shell_of(data)->front_window(), "program-name", kProductName, "version",
-                        PHORVEX_VERSION, "logo-icon-name", "image-x-generic", nullptr);
+                        kAppVersion, "logo-icon-name", "image-x-generic", nullptr);
 }
 
 void on_quit(GSimpleAction*, GVariant*, gpointer data) {

@@ -9,11 +9,11 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 
+#include "app/context/app_identity.h"
 #include "app/platform/command_thread.h"
 #include "app/platform/gtk/gtk_shell.h"
 #include "app/platform/gtk/large_stack_thread.h"
 #include "app/platform/gtk/smoke_report.h"
-#include "app/platform/paths.h"
 #include "app/platform/task_runtime.h"
 #include "app/src/commands/page_bridge.h"
 #include "app/src/lib/app_state.h"
@@ -34,7 +34,7 @@ struct StartContext {
 };
 
 StartContext build_start_context() {
-  return StartContext{paths::kAppIdentifier, {"main", "Phorvex", 1440, 900, 960, 600}};
+  return StartContext{kAppIdentifier, {"main", kProductName, 1440, 900, 960, 600}};
 }
 
 struct Application {
