@@ -1,0 +1,145 @@
+// Shared pieces of the page's browser tests and benchmarks: a test server with its own HOME, a
+// catalog seeded straight through sqlite3, a headless chromium and the artifacts folder.
+import { spawn, execFileSync } from "node:child_process";
+import { mkdtempSync, mkdirSync, rmSync, existsSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { dirname, join, resolve } from "node:path";
+import { createInterface } from "node:readline";
+import { fileURLToPath } from "node:url";
+import { chromium } from "playwright-core";
+
+export const repoRoot = resolve(dirname(fileURLToPath(import.meta.url)), "../../..");
+export const buildDir = resolve(repoRoot, process.env.PHORVEX_BUILD_DIR ?? "build");
+export const artifactsDir = join(repoRoot, "test-artifacts");
+export const fixturesDir = join(repoRoot, "tests/fixtures/images");
+
+export function tempDir(prefix) {
+  return mkdtempSync(join(tmpdir(), `phorvex-${prefix}-`));
+}
+
+export function catalogPath(home) {
+  return join(home, ".local/share/com.kestrane.app/catalog.sqlite");
+}
+
+// Starts build/phorvex-testserver with `home`; resolves once it printed its address.
+export async function startServer(home) {
+  const binary = join(buildDir, "phorvex-testserver");
+  if (!existsSync(binary)) throw new Error(`missing ${binary}: build first`);
+  const child = spawn(binary, ["--home", home], { stdio: ["ignore", "pipe", "inherit"] });
+  const url = await new Promise((resolveUrl, reject) => {
+    const lines = createInterface({ input: child.stdout });
+    lines.once("line", (line) => resolveUrl(line.trim()));
+    child.once("exit", (code) => reject(new Error(`test server exited with ${code}`)));
+  });
+  const address = new URL(url);
+  const token = address.searchParams.get("token");
+  const origin = address.origin;
+  return {
+    url,
+    origin,
+    token,
+    async queueDialog(answer) {
+      const r = await fetch(`${origin}/test/dialog`, {
+        method: "POST",
+        headers: { "Content-Type": "application/json", "X-Phorvex-Token": token },
+        body: JSON.stringify(answer),
+      });
+      if (!r.ok) throw new Error(`queueing a dialog answer failed: ${r.status}`);
+    },
+    async invoke(name, args = {}) {
+      const r = await fetch(`${origin}/invoke/${name}`, {
+        method: "POST",
+        headers: { "Content-Type": "application/json", "X-Phorvex-Token": token },
+        body: JSON.stringify(args),
+      });
+      const envelope = await r.json();
+      if ("err" in envelope) throw new Error(envelope.err);
+      return envelope.ok;
+    },
+    stop() {
+      return new Promise((done) => {
+        if (child.exitCode !== null) return done();
+        child.once("exit", () => done());
+        child.kill("SIGTERM");
+      });
+    },
+  };
+}
+
+// Runs SQL against the catalog of `home`, creating the schema first through one server start.
+export async function seedCatalog(home, sql) {
+  if (!existsSync(catalogPath(home))) {
+    const server = await startServer(home);
+    await server.stop();
+  }
+  execFileSync("sqlite3", [catalogPath(home)], { input: sql });
+}
+
+const MAKES = [
+  ["Canon", "EOS R5", "RF24-70mm F2.8 L IS USM"],
+  ["Nikon", "Z 6", "NIKKOR Z 50mm f/1.8 S"],
+  ["Sony", "ILCE-7M3", "FE 85mm F1.8"],
+  ["FUJIFILM", "X-T4", null],
+];
+
+// SQL that seeds `count` photos in three folders (a root with two children); values cycle so
+// that filters and sorts have something to work on.
+export function seedSql(count) {
+  const cases = (field) =>
+    `CASE i % ${MAKES.length} ${MAKES.map((m, k) => `WHEN ${k} THEN ${m[field] === null ? "NULL" : `'${m[field]}'`}`).join(" ")} END`;
+  return `
+PRAGMA foreign_keys = ON;
+BEGIN;
+INSERT INTO folders (id, path, name, parent_id) VALUES
+  (1, '/seed/Archive', 'Archive', NULL),
+  (2, '/seed/Archive/2023', '2023', 1),
+  (3, '/seed/Archive/2024', '2024', 1);
+WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ${count})
+INSERT INTO photos (id, folder_id, path, filename, extension, imported_at, make, model, lens,
+                    date_taken, gps_lat, gps_lon, aperture, shutter_speed, iso, focal_length,
+                    width, height, rating)
+SELECT i,
+       1 + i % 3,
+       (CASE i % 3 WHEN 0 THEN '/seed/Archive' WHEN 1 THEN '/seed/Archive/2023' ELSE '/seed/Archive/2024' END)
+         || '/IMG_' || i || '.JPG',
+       'IMG_' || i || '.JPG',
+       'JPG',
+       0,
+       ${cases(0)}, ${cases(1)}, ${cases(2)},
+       printf('%04d:%02d:%02d %02d:%02d:%02d', 2015 + i % 10, 1 + i % 12, 1 + i % 28, i % 24, i % 60, (i * 7) % 60),
+       CASE WHEN i % 5 = 0 THEN 48.85 + (i % 100) / 1000.0 ELSE NULL END,
+       CASE WHEN i % 5 = 0 THEN 2.35 + (i % 100) / 1000.0 ELSE NULL END,
+       1.4 + (i % 8) * 0.7,
+       1.0 / (30 + i % 970),
+       100 * (1 + i % 64),
+       24 + i % 176,
+       6000, 4000,
+       CASE WHEN i % 7 = 0 THEN NULL ELSE i % 6 END
+FROM n;
+COMMIT;
+`;
+}
+
+export async function launchBrowser() {
+  return chromium.launch({
+    executablePath: process.env.CHROMIUM ?? "/usr/bin/chromium",
+    headless: true,
+    args: ["--no-sandbox", "--disable-gpu"],
+  });
+}
+
+export async function openPage(browser, server, { width = 1440, height = 900 } = {}) {
+  const page = await browser.newPage({ viewport: { width, height } });
+  page.on("pageerror", (err) => console.error("page error:", err.message));
+  await page.goto(server.url);
+  return page;
+}
+
+export function screenshotPath(name) {
+  mkdirSync(artifactsDir, { recursive: true });
+  return join(artifactsDir, `${name}.png`);
+}
+
+export function removeDir(dir) {
+  rmSync(dir, { recursive: true, force: true });
+}

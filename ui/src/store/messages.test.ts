@@ -1,0 +1,90 @@
+import { describe, expect, it } from "vitest";
+import { photo } from "../photos/testPhotos";
+import {
+  clearLibraryConfirmation,
+  importToast,
+  removeFolderConfirmation,
+  rescanFolderToast,
+  rescanToast,
+  restoreToast,
+  saveToast,
+  trashConfirmation,
+  trashToast,
+} from "./messages";
+
+const rescan = (over: object) => ({ updated: 0, removed: 0, removedIds: [], failed: 0, skippedRoots: [], ...over });
+
+describe("result toasts", () => {
+  it.each([
+    [importToast({ imported: 3, skipped: 0, failed: 1 }), "Imported 3 photos · 1 failed"],
+    [importToast({ imported: 1, skipped: 0, failed: 0 }), "Imported 1 photo"],
+    [rescanToast(rescan({ updated: 4, removed: 2, skippedRoots: ["/a", "/b"] })), "Rescan complete: 4 updated · 2 removed · 2 folders unavailable"],
+    [rescanToast(rescan({ updated: 0 })), "Rescan complete: 0 updated"],
+    [rescanFolderToast("Day 1", rescan({ updated: 5, failed: 1 })), 'Rescanned "Day 1": 5 updated · 1 failed'],
+    [rescanFolderToast("Card", rescan({ skippedRoots: ["/Volumes/Card"] })), '"Card" isn\'t available right now — rescan skipped'],
+    [saveToast({ updated: 2, failures: [] }), "Saved 2 photos"],
+    [saveToast({ updated: 1, failures: [{ photoId: 1, filename: "a.jpg", error: "locked" }] }), "Saved 1 photo · 1 failed — a.jpg: locked"],
+    [
+      saveToast({
+        updated: 0,
+        failures: [
+          { photoId: 1, filename: "a.jpg", error: "locked" },
+          { photoId: 2, filename: "b.jpg", error: "gone" },
+          { photoId: 3, filename: "c.jpg", error: "gone" },
+        ],
+      }),
+      "Saved 0 photos · 3 failed — a.jpg: locked (+2 more)",
+    ],
+    [trashToast({ trashedIds: [1, 2], undoToken: 4, failures: [] }), "Moved 2 photos to the Trash"],
+    [trashToast({ trashedIds: [1], undoToken: 4, failures: [{ filename: "b.jpg", reason: "busy" }] }), "Moved 1 photo to the Trash. b.jpg couldn't be moved: busy"],
+    [trashToast({ trashedIds: [], undoToken: null, failures: [{ filename: "a", reason: "r1" }, { filename: "b", reason: "r2" }] }), "2 couldn't be moved (r1)"],
+    [restoreToast({ restoredIds: [1, 2], needsRescan: 1, failures: [{ filename: "c", reason: "a file with that name is already there" }] }),
+      "Put back 3 photos. Rescan the folder to show all of them. 1 couldn't be put back (a file with that name is already there)"],
+  ])("%s", (got, want) => {
+    expect(got).toBe(want);
+  });
+});
+
+describe("trashConfirmation", () => {
+  const named = (n: number, over: object[] = []) =>
+    Array.from({ length: n }, (_, i) => photo(i + 1, { filename: `p${i + 1}.jpg`, ...(over[i] ?? {}) }));
+
+  it.each([
+    ["one clean photo", named(1), "Move this photo to the Trash?", "p1.jpg will be moved to the Trash, with its XMP sidecar and backup files."],
+    ["one dirty photo", named(1, [{ dirty: true }]), "Move this photo to the Trash?",
+      "p1.jpg will be moved to the Trash, with its XMP sidecar and backup files. It has unsaved changes, which will be lost."],
+    ["three photos, one dirty", named(3, [{}, { dirty: true }]), "Move 3 photos to the Trash?",
+      "p1.jpg, p2.jpg, p3.jpg will be moved to the Trash, with their XMP sidecar and backup files. 1 of them has unsaved changes, which will be lost."],
+    ["five photos, two dirty", named(5, [{ dirty: true }, { dirty: true }]), "Move 5 photos to the Trash?",
+      "p1.jpg, p2.jpg and 3 more will be moved to the Trash, with their XMP sidecar and backup files. 2 of them have unsaved changes, which will be lost."],
+    ["a synced cloud folder", named(1, [{ path: "/Users/me/Library/CloudStorage/Drive/p1.jpg" }]), "Move this photo to the Trash?",
+      "p1.jpg will be moved to the Trash, with its XMP sidecar and backup files. It's in a synced cloud folder, so it will also disappear from your other devices."],
+    ["a folder that only looks like one", named(1, [{ path: "/Users/me/MyLibrary/CloudStorage/p1.jpg" }]), "Move this photo to the Trash?",
+      "p1.jpg will be moved to the Trash, with its XMP sidecar and backup files."],
+  ])("%s", (_name, photos, title, message) => {
+    expect(trashConfirmation(photos)).toEqual({ title, message });
+  });
+});
+
+describe("clearLibraryConfirmation", () => {
+  it("names the photo count", () => {
+    expect(clearLibraryConfirmation([photo(1)]).message).toBe(
+      "Remove all 1 photo and folders from the catalog index? Files on disk are never touched.",
+    );
+  });
+  it("warns that unsaved edits cannot come back with the undo", () => {
+    const { message } = clearLibraryConfirmation([photo(1, { dirty: true }), photo(2), photo(3, { dirty: true })]);
+    expect(message).toBe(
+      "Remove all 3 photos and folders from the catalog index? Files on disk are never touched. 2 of them have unsaved edits, which will be lost: Undo imports the folders again but can't bring those edits back.",
+    );
+  });
+});
+
+describe("removeFolderConfirmation", () => {
+  it.each([
+    [[photo(1)], 'This removes "Day 1" and 1 photo from the catalog index only — files on disk are never touched. Re-import the folder any time to bring it back.'],
+    [[photo(1, { dirty: true }), photo(2)], 'This removes "Day 1" and 2 photos from the catalog index only — files on disk are never touched. Re-import the folder any time to bring it back. 1 of it has unsaved edits that will be lost.'],
+  ])("%#", (photos, message) => {
+    expect(removeFolderConfirmation("Day 1", photos)).toEqual({ title: "Remove folder from catalog?", message });
+  });
+});
