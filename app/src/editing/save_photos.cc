@@ -58,10 +58,6 @@ bool exists(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0;
 }
 
-std::string photo_sidecar_path(const std::string& photo_path) {
-  return std::filesystem::path(photo_path).replace_extension("xmp").string();
-}
-
 std::vector<std::string> joined(std::vector<std::string> head, const std::vector<std::string>& mid,
                                 const std::string& target) {
   head.insert(head.end(), mid.begin(), mid.end());
@@ -74,8 +70,8 @@ void save_one(Db& db, int64_t photo_id, WriteMode mode) {
   const std::vector<std::string> fields =
       field_arguments(photo, cleared_field_keys(db, photo_id), mode);
   const bool sidecar = mode == WriteMode::kSidecar;
-  const std::string& path = photo.path;
-  const std::string side = photo_sidecar_path(path);
+  const std::string path = exiftool_path_argument(photo.path);
+  const std::string side = sidecar_path_of(path);
   // In sidecar mode every run after the first copy goes to the sidecar and replaces it in place.
   const std::string target = sidecar ? side : path;
   const std::vector<std::string> in_place =
