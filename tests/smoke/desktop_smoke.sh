@@ -85,6 +85,12 @@ expect 'main asset dotdot refused'
 expect 'main asset symlink refused'
 expect 'main asset outside refused'
 
+# A picture of the window for people to look at.
+sleep 1
+mkdir -p "$artifacts"
+xwd -root -silent | xwdtopnm 2>/dev/null | pnmtopng > "$artifacts/desktop-window.png" \
+  || fail "could not take the screenshot"
+
 # Ctrl+O is the Import Folder accelerator; the page receives its menu event.
 xdotool windowactivate --sync "$window" 2>/dev/null || xdotool windowfocus --sync "$window"
 xdotool key --clearmodifiers ctrl+o
@@ -95,8 +101,5 @@ cp "$fixtures/GPS.jpg" "$work/photo one.jpg"
 (cd "$work" && timeout 20 "$binary" "photo one.jpg") >"$work/second.log" 2>&1 || fail "the second launch failed: $(cat "$work/second.log")"
 await "^opened \[\"$work/photo one.jpg\"\]" "the opened file in the first instance"
 
-mkdir -p "$artifacts"
-xwd -root -silent | xwdtopnm 2>/dev/null | pnmtopng > "$artifacts/desktop-window.png" \
-  || fail "could not take the screenshot"
 
 echo "desktop smoke test passed"
