@@ -12,7 +12,7 @@
 #include "app/context/app_identity.h"
 #include "app/platform/command_thread.h"
 #include "app/platform/gtk/gtk_shell.h"
-#include "app/platform/gtk/large_stack_thread.h"
+#include "app/platform/large_stack_thread.h"
 #include "app/platform/gtk/smoke_report.h"
 #include "app/platform/task_runtime.h"
 #include "app/src/commands/page_bridge.h"
