@@ -91,8 +91,13 @@ mkdir -p "$artifacts"
 xwd -root -silent | xwdtopnm 2>/dev/null | pnmtopng > "$artifacts/desktop-window.png" \
   || fail "could not take the screenshot"
 
-# Ctrl+O is the Import Folder accelerator; the page receives its menu event.
+xdotool getwindowgeometry "$window" | grep -q 'Geometry: 1440x' || fail "window size: $(xdotool getwindowgeometry "$window")"
+
+# Menu accelerators reach the page as menu events: Ctrl+Z goes to the focused window only,
+# Ctrl+O (Import Folder) to every window.
 xdotool windowactivate --sync "$window" 2>/dev/null || xdotool windowfocus --sync "$window"
+xdotool key --clearmodifiers ctrl+z
+await '^main event menu://undo null' "menu://undo in the page"
 xdotool key --clearmodifiers ctrl+o
 await '^main event menu://import-folder null' "menu://import-folder in the page"
 
