@@ -1,3 +1,4 @@
+import type { Photo } from "../bridge/types";
 import { plural } from "../format/format";
 import { useStore } from "../store/store";
 import type { View } from "../store/frameSlice";
@@ -24,8 +25,20 @@ function ImportPill() {
   );
 }
 
+const dirtyCounts = new WeakMap<Photo[], number>();
+
+// Counted once per catalog snapshot, not on every store change.
+function dirtyCount(photos: Photo[]): number {
+  let n = dirtyCounts.get(photos);
+  if (n === undefined) {
+    n = photos.reduce((sum, p) => sum + (p.dirty ? 1 : 0), 0);
+    dirtyCounts.set(photos, n);
+  }
+  return n;
+}
+
 function SavePill() {
-  const dirty = useStore((s) => s.photos.reduce((n, p) => n + (p.dirty ? 1 : 0), 0));
+  const dirty = useStore((s) => dirtyCount(s.photos));
   const saving = useStore((s) => s.saving);
   const saveAllDirty = useStore((s) => s.saveAllDirty);
   const discardAllDirty = useStore((s) => s.discardAllDirty);

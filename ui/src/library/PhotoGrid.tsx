@@ -7,6 +7,8 @@ import { arrowTarget, gridLayout, SIDE_INSET } from "./gridLayout";
 import { PhotoTile } from "./PhotoTile";
 
 const OVERSCAN_ROWS = 4;
+const TOP_INSET = 4;
+const FREE_SPACE_BELOW = 90;
 
 function useContainerWidth(ref: React.RefObject<HTMLElement | null>): number {
   const [width, setWidth] = useState(0);
@@ -79,6 +81,8 @@ export function PhotoGrid({ photos }: { photos: Photo[] }) {
     getScrollElement: () => scrollRef.current,
     estimateSize: () => layout.rowPitch,
     overscan: OVERSCAN_ROWS,
+    paddingStart: TOP_INSET,
+    paddingEnd: FREE_SPACE_BELOW,
   });
 
   useEffect(() => {

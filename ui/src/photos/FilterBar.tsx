@@ -1,4 +1,4 @@
-import { useMemo } from "react";
+import { useDeferredValue, useMemo } from "react";
 import { useStore } from "../store/store";
 import {
   ALL,
@@ -89,7 +89,10 @@ export function FilterBar({ showSort = true }: { showSort?: boolean }) {
     // eslint-disable-next-line react-hooks/exhaustive-deps
     [photos, folders, selectedFolderIds, includeSubfolders],
   );
-  const options = useMemo(() => facetOptions(base, filters), [base, filters]);
+  // The menus follow a moment later than the grid, so a keystroke shows its count first.
+  const deferredBase = useDeferredValue(base);
+  const deferredFilters = useDeferredValue(filters);
+  const options = useMemo(() => facetOptions(deferredBase, deferredFilters), [deferredBase, deferredFilters]);
   const showKeywords = options.keyword.length > 0 || filters.keyword !== ALL;
   const chips = CHIP_ORDER.filter((k) => filters[k] !== ALL);
 
