@@ -84,6 +84,8 @@ expect 'main asset thumbnail loaded'
 expect 'main asset dotdot refused'
 expect 'main asset symlink refused'
 expect 'main asset outside refused'
+expect 'main inline-script blocked'
+expect 'main still-at app://localhost/index.html'
 
 # A picture of the window for people to look at.
 sleep 1
@@ -106,5 +108,18 @@ cp "$fixtures/GPS.jpg" "$work/photo one.jpg"
 (cd "$work" && timeout 20 "$binary" "photo one.jpg") >"$work/second.log" 2>&1 || fail "the second launch failed: $(cat "$work/second.log")"
 await "^opened \[\"$work/photo one.jpg\"\]" "the opened file in the first instance"
 
+
+# A start-up failure is fatal: the message on standard error, then abort.
+kill "$app_pid"; wait "$app_pid" 2>/dev/null || true; app_pid=""
+broken="$work/broken-home"
+mkdir -p "$broken/.local/share"
+echo "not a folder" > "$broken/.local/share/com.kestrane.app"
+set +e
+HOME="$broken" timeout 60 "$binary" >"$work/broken.log" 2>&1
+status=$?
+set -e
+[ "$status" -eq 134 ] || fail "a failed set-up ended with $status instead of an abort: $(cat "$work/broken.log")"
+grep -q '^Failed to setup app: error encountered during setup hook: ' "$work/broken.log" \
+  || fail "no set-up failure message: $(cat "$work/broken.log")"
 
 echo "desktop smoke test passed"

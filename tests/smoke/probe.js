@@ -39,6 +39,15 @@
       ["outside", "@OUTSIDE@"],
     ];
     for (const [name, url] of probes) report("asset " + name + " " + (await loadImage(url)));
+    // The page's policy keeps inline scripts out.
+    const inline = document.createElement("script");
+    inline.textContent = "window.__inlineScriptRan = true;";
+    document.head.appendChild(inline);
+    report("inline-script " + (window.__inlineScriptRan ? "ran" : "blocked"));
+    // Main-frame navigation stays on the app: scheme.
+    location.assign("file:///etc/hostname");
+    await new Promise((resolve) => setTimeout(resolve, 500));
+    report("still-at " + location.href);
     report("probe-done");
   });
 })();

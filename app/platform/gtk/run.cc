@@ -102,6 +102,11 @@ void run(int argc, char** argv) {
   g_signal_connect(gapp, "startup", G_CALLBACK(on_startup), app);
   g_signal_connect(gapp, "activate", G_CALLBACK(on_activate), app);
   g_signal_connect(gapp, "open", G_CALLBACK(on_open), app);
+  GError* error = nullptr;
+  if (!g_application_register(G_APPLICATION(gapp), nullptr, &error)) {
+    std::cerr << "error while building the application: " << error->message << std::endl;
+    std::abort();
+  }
   int status = g_application_run(G_APPLICATION(gapp), argc, argv);
 
   app->commands.stop();
