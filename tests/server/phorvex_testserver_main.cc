@@ -1,0 +1,80 @@
+// phorvex-testserver: the application's core, dispatcher and embedded page behind a loopback
+// HTTP server with a recording shell, for browser tests and benchmarks.
+// Usage: phorvex-testserver [--home DIR]
+// Prints one line "http://127.0.0.1:PORT/?token=TOKEN" when ready; SIGTERM or SIGINT ends it.
+#include <signal.h>
+#include <stdlib.h>
+
+#include <cstring>
+#include <filesystem>
+#include <iostream>
+#include <thread>
+
+#include "app/context/embedded_page_assets.h"
+#include "app/platform/fake_shell.h"
+#include "app/src/lib/setup_app.h"
+#include "tests/server/test_server.h"
+
+namespace {
+
+void use_home(const std::string& dir) {
+  std::error_code ec;
+  std::filesystem::create_directories(dir, ec);
+  std::string absolute = std::filesystem::absolute(dir).string();
+  setenv("HOME", absolute.c_str(), 1);
+  for (const char* name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME",
+                           "XDG_RUNTIME_DIR", "XDG_DATA_DIRS", "XDG_CONFIG_DIRS"}) {
+    unsetenv(name);
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--home") == 0 && i + 1 < argc) {
+      use_home(argv[++i]);
+    } else {
+      std::cerr << "usage: phorvex-testserver [--home DIR]" << std::endl;
+      return 2;
+    }
+  }
+
+  // Termination signals are taken by one waiting thread, never by a handler.
+  sigset_t signals;
+  sigemptyset(&signals);
+  sigaddset(&signals, SIGTERM);
+  sigaddset(&signals, SIGINT);
+  pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+
+  phorvex::FakeShell shell;
+  phorvex::AppState state;
+  try {
+    phorvex::setup_app(shell, state);
+  } catch (const std::exception& e) {
+    std::cerr << "Failed to setup app: " << e.what() << std::endl;
+    return 1;
+  }
+
+  phorvex::TaskRuntime& runtime = phorvex::TaskRuntime::global();
+  int code = 0;
+  {
+    phorvex::TestServer server(shell, state, runtime, phorvex::embedded_page_assets());
+    try {
+      std::cout << server.bind() << std::endl;
+    } catch (const std::exception& e) {
+      std::cerr << e.what() << std::endl;
+      return 1;
+    }
+    std::thread waiter([&] {
+      int signal = 0;
+      sigwait(&signals, &signal);
+      server.stop();
+    });
+    server.serve();
+    pthread_kill(waiter.native_handle(), SIGTERM);  // wakes the waiter if serving ended first
+    waiter.join();
+  }
+  runtime.shutdown();
+  return code;
+}

@@ -1,0 +1,269 @@
+#include "tests/server/test_server.h"
+
+#include <httplib.h>
+
+#include <chrono>
+#include <fstream>
+#include <future>
+#include <iostream>
+#include <regex>
+
+#include <nlohmann/json.hpp>
+
+#include "app/src/core/error.h"
+#include "tests/server/asset_path.h"
+
+namespace phorvex {
+
+namespace {
+
+constexpr const char* kTokenHeader = "X-Phorvex-Token";
+constexpr const char* kTokenCookie = "phorvex_token";
+
+bool same_text(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  unsigned char diff = 0;
+  for (size_t i = 0; i < a.size(); ++i) diff |= static_cast<unsigned char>(a[i] ^ b[i]);
+  return diff == 0;
+}
+
+std::string cookie_token(const httplib::Request& req) {
+  static const std::regex pattern(std::string("(?:^|;\\s*)") + kTokenCookie + "=([0-9a-f]+)");
+  std::smatch m;
+  std::string cookies = req.get_header_value("Cookie");
+  if (std::regex_search(cookies, m, pattern)) return m[1];
+  return "";
+}
+
+void refuse(httplib::Response& res, int status, const std::string& text) {
+  res.status = status;
+  res.set_content(text, "text/plain; charset=utf-8");
+}
+
+}  // namespace
+
+std::string random_token() {
+  std::ifstream random("/dev/urandom", std::ios::binary);
+  unsigned char bytes[16];
+  if (!random.read(reinterpret_cast<char*>(bytes), sizeof bytes)) {
+    throw Error("could not read /dev/urandom");
+  }
+  static const char* hex = "0123456789abcdef";
+  std::string token;
+  for (unsigned char b : bytes) {
+    token.push_back(hex[b >> 4]);
+    token.push_back(hex[b & 0xF]);
+  }
+  return token;
+}
+
+// One open /events connection: the events of its window waiting to be written.
+struct TestServer::EventStream {
+  std::string label;
+  std::mutex mutex;
+  std::condition_variable cv;
+  std::deque<std::string> pending;
+  bool closed = false;
+};
+
+TestServer::TestServer(FakeShell& shell, AppState& state, TaskRuntime& runtime,
+                       const EmbeddedAssetTable& assets)
+    : shell_(shell),
+      state_(state),
+      assets_(assets),
+      bridge_(shell, state, runtime),
+      server_(std::make_unique<httplib::Server>()) {
+  token_labels_.emplace(random_token(), "main");
+  shell_.set_event_sink([this](const FakeShell::Event& event) { publish(event); });
+  // Event streams hold a worker each for their whole life.
+  server_->new_task_queue = [] { return new httplib::ThreadPool(64); };
+  route();
+}
+
+TestServer::~TestServer() {
+  shell_.set_event_sink(nullptr);
+  stop();
+}
+
+std::string TestServer::bind() {
+  port_ = server_->bind_to_any_port("127.0.0.1");
+  if (port_ <= 0) throw Error("could not bind 127.0.0.1");
+  return "http://127.0.0.1:" + std::to_string(port_) + "/?token=" + token_for_label("main");
+}
+
+void TestServer::serve() { server_->listen_after_bind(); }
+
+void TestServer::stop() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    stopping_ = true;
+    for (const auto& stream : streams_) {
+      std::lock_guard<std::mutex> stream_lock(stream->mutex);
+      stream->closed = true;
+      stream->cv.notify_all();
+    }
+  }
+  server_->stop();
+}
+
+std::optional<std::string> TestServer::label_of(const std::string& token) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  for (const auto& [known, label] : token_labels_) {
+    if (same_text(known, token)) return label;
+  }
+  return std::nullopt;
+}
+
+std::string TestServer::token_for_label(const std::string& label) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  for (const auto& [token, known] : token_labels_) {
+    if (known == label) return token;
+  }
+  std::string token = random_token();
+  token_labels_.emplace(token, label);
+  return token;
+}
+
+std::string TestServer::request_token(const httplib::Request& req, bool allow_cookie) {
+  if (req.has_header(kTokenHeader)) return req.get_header_value(kTokenHeader);
+  if (req.has_param("token")) return req.get_param_value("token");
+  return allow_cookie ? cookie_token(req) : "";
+}
+
+bool TestServer::authorised(const httplib::Request& req, httplib::Response& res, bool allow_cookie,
+                            std::string* label) {
+  auto known = label_of(request_token(req, allow_cookie));
+  if (!known) {
+    refuse(res, 403, "missing or unknown token");
+    return false;
+  }
+  if (label) *label = *known;
+  return true;
+}
+
+void TestServer::route() {
+  auto& s = *server_;
+  s.Get("/", [this](const httplib::Request& req, httplib::Response& res) { serve_page(req, res); });
+  s.Get("/index.html", [this](const auto& req, auto& res) { serve_page(req, res); });
+  s.Get("/assets/.*", [this](const httplib::Request& req, httplib::Response& res) {
+    if (!authorised(req, res, true)) return;
+    auto asset = assets_.load(req.path);
+    if (!asset) return refuse(res, 404, "not found");
+    res.set_content(asset->bytes, asset->content_type);
+  });
+  s.Post("/invoke/(.+)", [this](const auto& req, auto& res) { invoke(req, res); });
+  s.Get("/events", [this](const auto& req, auto& res) { events(req, res); });
+  s.Get("/asset", [this](const auto& req, auto& res) { asset(req, res); });
+  s.Post("/test/dialog", [this](const httplib::Request& req, httplib::Response& res) {
+    if (!authorised(req, res, false)) return;
+    auto body = nlohmann::json::parse(req.body, nullptr, false);
+    if (body.is_null()) {
+      shell_.queue_dialog_answer(std::nullopt);
+    } else if (body.is_array() && std::all_of(body.begin(), body.end(), [](auto& p) { return p.is_string(); })) {
+      shell_.queue_dialog_answer(body.get<std::vector<std::string>>());
+    } else {
+      return refuse(res, 400, "expected a JSON array of paths or null");
+    }
+    res.set_content("null", "application/json");
+  });
+  s.Get("/test/log", [this](const httplib::Request& req, httplib::Response& res) {
+    if (!authorised(req, res, false)) return;
+    res.set_content(nlohmann::json(shell_.log()).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace),
+                    "application/json");
+  });
+  s.set_post_routing_handler([](const auto&, httplib::Response& res) {
+    res.set_header("Cache-Control", "no-store");
+  });
+}
+
+void TestServer::serve_page(const httplib::Request& req, httplib::Response& res) {
+  std::string label;
+  if (!authorised(req, res, false, &label)) return;
+  std::string wanted = req.has_param("label") ? req.get_param_value("label") : "main";
+  static const std::regex plain_label("[A-Za-z0-9_-]{1,40}");
+  if (!std::regex_match(wanted, plain_label)) return refuse(res, 400, "bad window label");
+  if (wanted != label) {
+    // A page of another window gets that window's own token.
+    res.set_redirect("/?token=" + token_for_label(wanted) + "&label=" + wanted);
+    return;
+  }
+  auto page = assets_.load("/index.html");
+  if (!page) return refuse(res, 500, "the page is not embedded");
+  res.set_header("Set-Cookie", std::string(kTokenCookie) + "=" + request_token(req, false) +
+                                   "; Path=/; HttpOnly; SameSite=Strict");
+  res.set_content(page->bytes, page->content_type);
+}
+
+void TestServer::invoke(const httplib::Request& req, httplib::Response& res) {
+  if (!req.has_header(kTokenHeader)) return refuse(res, 403, "missing or unknown token");
+  std::string label;
+  if (!authorised(req, res, false, &label)) return;
+  auto answer = std::make_shared<std::promise<std::string>>();
+  auto envelope = answer->get_future();
+  PageCall call{label, req.matches[1], req.body,
+                [answer](std::string text) { answer->set_value(std::move(text)); }};
+  commands_.post([this, call = std::move(call)]() mutable { bridge_.handle(std::move(call)); });
+  res.set_content(envelope.get(), "application/json");
+}
+
+void TestServer::events(const httplib::Request& req, httplib::Response& res) {
+  std::string label;
+  if (!authorised(req, res, false, &label)) return;
+  auto stream = std::make_shared<EventStream>();
+  stream->label = label;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (stopping_) return refuse(res, 503, "stopping");
+    streams_.insert(stream);
+  }
+  // Events must reach the page as they happen: no compression, which would hold them back.
+  const_cast<httplib::Request&>(req).headers.erase("Accept-Encoding");
+  res.set_chunked_content_provider(
+      "text/event-stream",
+      [stream](size_t, httplib::DataSink& sink) {
+        std::unique_lock<std::mutex> lock(stream->mutex);
+        if (!stream->cv.wait_for(lock, std::chrono::seconds(10),
+                                 [&] { return stream->closed || !stream->pending.empty(); })) {
+          static const std::string keep_alive = ": keep-alive\n\n";
+          return sink.write(keep_alive.data(), keep_alive.size());
+        }
+        if (stream->closed) {
+          sink.done();
+          return false;
+        }
+        while (!stream->pending.empty()) {
+          std::string text = std::move(stream->pending.front());
+          stream->pending.pop_front();
+          if (!sink.write(text.data(), text.size())) return false;
+        }
+        return true;
+      },
+      [this, stream](bool) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        streams_.erase(stream);
+      });
+}
+
+void TestServer::publish(const FakeShell::Event& event) {
+  std::string text = "event: " + event.name + "\ndata: " + event.payload_json + "\n\n";
+  std::lock_guard<std::mutex> lock(mutex_);
+  for (const auto& stream : streams_) {
+    if (event.target != "*" && event.target != stream->label) continue;
+    std::lock_guard<std::mutex> stream_lock(stream->mutex);
+    stream->pending.push_back(text);
+    stream->cv.notify_all();
+  }
+}
+
+void TestServer::asset(const httplib::Request& req, httplib::Response& res) {
+  if (!authorised(req, res, false)) return;
+  CatalogState* catalog = state_.catalog();
+  if (catalog == nullptr || !req.has_param("path")) return refuse(res, 404, "not found");
+  auto file = asset_in_folder(catalog->thumbnails_dir, req.get_param_value("path"));
+  if (!file) return refuse(res, 403, "outside the thumbnail folder");
+  std::ifstream in(*file, std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  res.set_content(bytes, content_type_for(file->string()));
+}
+
+}  // namespace phorvex
