@@ -3,6 +3,11 @@
 #include <unordered_map>
 
 #include "app/src/commands/library_commands.h"
+#include "app/src/editing/field_edit.h"
+#include "app/src/editing/save_photos.h"
+#include "app/src/editing/text_file.h"
+#include "app/src/editing/write_mode.h"
+#include "app/src/keywords/keywords.h"
 #include "app/src/core/error.h"
 
 namespace phorvex {
@@ -28,14 +33,14 @@ NotYet not_yet(const CommandInput& c) { return NotYet{c.command()}; }
 
 const std::vector<CommandSpec>& command_table() {
   static const std::vector<CommandSpec> table = {
-      {"get_catalog", kAtOnce, [](CommandInput& c) { return call(c, not_yet(c), Catalog{}); }},
+      {"get_catalog", kAtOnce, [](CommandInput& c) { return call(c, get_catalog, Catalog{}); }},
       {"clear_library", kAtOnce, [](CommandInput& c) { return call(c, clear_library, Catalog{}); }},
-      {"save_photos", kAtOnce, [](CommandInput& c) { return call(c, not_yet(c), Catalog{}, IntList{"photoIds"}); }},
-      {"edit_photo_field", kAtOnce, [](CommandInput& c) { return call(c, not_yet(c), Catalog{}, Int{"photoId"}, Str{"field"}, Str{"value"}); }},
+      {"save_photos", kAtOnce, [](CommandInput& c) { return call(c, save_photos, Catalog{}, IntList{"photoIds"}); }},
+      {"edit_photo_field", kAtOnce, [](CommandInput& c) { return call(c, edit_photo_field, Catalog{}, Int{"photoId"}, Str{"field"}, Str{"value"}); }},
       {"discard_all_dirty", kAtOnce, [](CommandInput& c) { return call(c, not_yet(c), Catalog{}); }},
-      {"set_photo_keywords", kAtOnce, [](CommandInput& c) { return call(c, not_yet(c), Catalog{}, Int{"photoId"}, StrList{"keywords"}); }},
-      {"add_keywords_to_photos", kAtOnce, [](CommandInput& c) { return call(c, not_yet(c), Catalog{}, IntList{"photoIds"}, StrList{"keywords"}); }},
-      {"set_keywords_for_photos", kAtOnce, [](CommandInput& c) { return call(c, not_yet(c), Catalog{}, IntList{"photoIds"}, StrList{"keywords"}); }},
+      {"set_photo_keywords", kAtOnce, [](CommandInput& c) { return call(c, set_photo_keywords, Catalog{}, Int{"photoId"}, StrList{"keywords"}); }},
+      {"add_keywords_to_photos", kAtOnce, [](CommandInput& c) { return call(c, add_keywords_to_photos, Catalog{}, IntList{"photoIds"}, StrList{"keywords"}); }},
+      {"set_keywords_for_photos", kAtOnce, [](CommandInput& c) { return call(c, set_keywords_for_photos, Catalog{}, IntList{"photoIds"}, StrList{"keywords"}); }},
       {"add_keyword_set_item", kAtOnce, [](CommandInput& c) { return call(c, add_keyword_set_item, Catalog{}, Int{"setId"}, Str{"keyword"}); }},
       {"reorder_keyword_set_items", kAtOnce, [](CommandInput& c) { return call(c, reorder_keyword_set_items, Catalog{}, Int{"setId"}, IntList{"itemIds"}); }},
       {"suggest_gpx_offset", kAtOnce, [](CommandInput& c) { return call(c, not_yet(c), Catalog{}, IntList{"photoIds"}, Str{"gpxPath"}); }},
@@ -50,16 +55,16 @@ const std::vector<CommandSpec>& command_table() {
       {"get_thumbnail", kTask, [](CommandInput& c) { return call(c, not_yet(c), Catalog{}, Int{"photoId"}); }},
       {"get_preview", kTask, [](CommandInput& c) { return call(c, not_yet(c), Catalog{}, Int{"photoId"}); }},
       {"get_maker_notes", kTask, [](CommandInput& c) { return call(c, not_yet(c), Catalog{}, Int{"photoId"}); }},
-      {"apply_fields", kAtOnce, [](CommandInput& c) { return call(c, not_yet(c), Catalog{}, IntList{"photoIds"}, RecList<FieldValue>{"fields"}); }},
-      {"batch_edit_field", kAtOnce, [](CommandInput& c) { return call(c, not_yet(c), Catalog{}, IntList{"photoIds"}, Str{"field"}, Str{"value"}); }},
-      {"shift_timestamps", kAtOnce, [](CommandInput& c) { return call(c, not_yet(c), Catalog{}, IntList{"photoIds"}, Int{"deltaSeconds"}); }},
+      {"apply_fields", kAtOnce, [](CommandInput& c) { return call(c, apply_fields, Catalog{}, IntList{"photoIds"}, RecList<FieldValue>{"fields"}); }},
+      {"batch_edit_field", kAtOnce, [](CommandInput& c) { return call(c, batch_edit_field, Catalog{}, IntList{"photoIds"}, Str{"field"}, Str{"value"}); }},
+      {"shift_timestamps", kAtOnce, [](CommandInput& c) { return call(c, shift_timestamps, Catalog{}, IntList{"photoIds"}, Int{"deltaSeconds"}); }},
       {"discard_photo", kAtOnce, [](CommandInput& c) { return call(c, not_yet(c), Catalog{}, Int{"photoId"}); }},
-      {"save_all_dirty", kAtOnce, [](CommandInput& c) { return call(c, not_yet(c), Catalog{}); }},
-      {"get_write_mode", kAtOnce, [](CommandInput& c) { return call(c, not_yet(c), Catalog{}); }},
-      {"set_write_mode", kAtOnce, [](CommandInput& c) { return call(c, not_yet(c), Catalog{}, Str{"mode"}); }},
+      {"save_all_dirty", kAtOnce, [](CommandInput& c) { return call(c, save_all_dirty, Catalog{}); }},
+      {"get_write_mode", kAtOnce, [](CommandInput& c) { return call(c, get_write_mode, Catalog{}); }},
+      {"set_write_mode", kAtOnce, [](CommandInput& c) { return call(c, set_write_mode, Catalog{}, Str{"mode"}); }},
       {"export_photos", kAtOnce, [](CommandInput& c) { return call(c, not_yet(c), Catalog{}, IntList{"photoIds"}, Str{"destDir"}, Rec<StripOptionsInput>{"strip"}); }},
-      {"write_text_file", kAtOnce, [](CommandInput& c) { return call(c, not_yet(c), Str{"path"}, Str{"content"}); }},
-      {"get_keyword_vocabulary", kAtOnce, [](CommandInput& c) { return call(c, not_yet(c), Catalog{}); }},
+      {"write_text_file", kAtOnce, [](CommandInput& c) { return call(c, write_text_file, Str{"path"}, Str{"content"}); }},
+      {"get_keyword_vocabulary", kAtOnce, [](CommandInput& c) { return call(c, get_keyword_vocabulary, Catalog{}); }},
       {"get_keyword_sets", kAtOnce, [](CommandInput& c) { return call(c, not_yet(c), Catalog{}); }},
       {"create_keyword_set", kAtOnce, [](CommandInput& c) { return call(c, not_yet(c), Catalog{}, Str{"name"}); }},
       {"rename_keyword_set", kAtOnce, [](CommandInput& c) { return call(c, not_yet(c), Catalog{}, Int{"id"}, Str{"name"}); }},

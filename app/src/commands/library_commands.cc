@@ -3,7 +3,11 @@
 #include <filesystem>
 #include <system_error>
 
+#include "app/src/catalog/catalog_snapshot.h"
+#include "app/src/catalog/photo.h"
 #include "app/src/core/error.h"
+#include "app/src/editing/field_edit.h"
+#include "app/src/keywords/keywords.h"
 #include "app/src/core/unicode_text.h"
 
 namespace phorvex {
@@ -27,6 +31,37 @@ void delete_thumbnail_files(const std::filesystem::path& dir) {
 }
 
 }  // namespace
+
+JsonText get_catalog(CatalogState& state) {
+  CatalogSnapshot snapshot = state.db.with([](Db& db) { return read_catalog_snapshot(db); });
+  return JsonText{catalog_snapshot_json_text(snapshot)};
+}
+
+JsonText edit_photo_field(CatalogState& state, int64_t photo_id, const std::string& field,
+                          const std::string& value) {
+  return JsonText{photo_json_text(edit_photo_field_inner(state, photo_id, field, value))};
+}
+
+JsonText set_photo_keywords(CatalogState& state, int64_t photo_id,
+                            const std::vector<std::string>& keywords) {
+  Photo photo =
+      state.db.with([&](Db& db) { return set_photo_keywords_and_reload(db, photo_id, keywords); });
+  return JsonText{photo_json_text(photo)};
+}
+
+nlohmann::ordered_json add_keywords_to_photos(CatalogState& state,
+                                              const std::vector<int64_t>& photo_ids,
+                                              const std::vector<std::string>& keywords) {
+  return state.db.with(
+      [&](Db& db) { return add_keywords_to_photos_inner(db, photo_ids, keywords).to_json(); });
+}
+
+nlohmann::ordered_json set_keywords_for_photos(CatalogState& state,
+                                               const std::vector<int64_t>& photo_ids,
+                                               const std::vector<std::string>& keywords) {
+  return state.db.with(
+      [&](Db& db) { return set_keywords_for_photos_inner(db, photo_ids, keywords).to_json(); });
+}
 
 void clear_library(CatalogState& state) {
   state.db.with([](Db& db) {

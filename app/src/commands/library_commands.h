@@ -16,10 +16,30 @@
 
 namespace phorvex {
 
+// {"folders": [...], "photos": [...]}: rows and keywords read under the lock, the JSON text
+// written after it is released.
+JsonText get_catalog(CatalogState& state);
+
 // Deletes keyword links, photos, folders and keywords in one transaction (a failure leaves the
 // catalog unchanged), then every file of the thumbnail folder. Keyword sets, settings, the
 // geocoding cache and the remembered applications stay.
 void clear_library(CatalogState& state);
+
+// The editing service's one-field edit (it takes the lock itself), answered as the whole photo.
+JsonText edit_photo_field(CatalogState& state, int64_t photo_id, const std::string& field,
+                          const std::string& value);
+
+// The photo's keywords replaced by the cleaned list; answers the reloaded photo.
+JsonText set_photo_keywords(CatalogState& state, int64_t photo_id,
+                            const std::vector<std::string>& keywords);
+// Each photo's keywords followed by `keywords` (existing letter case wins); UpdateCounts.
+nlohmann::ordered_json add_keywords_to_photos(CatalogState& state,
+                                              const std::vector<int64_t>& photo_ids,
+                                              const std::vector<std::string>& keywords);
+// The same keyword list for every photo (an empty list removes them all); UpdateCounts.
+nlohmann::ordered_json set_keywords_for_photos(CatalogState& state,
+                                               const std::vector<int64_t>& photo_ids,
+                                               const std::vector<std::string>& keywords);
 
 // {"id", "keyword", "position"}: the set's item with that keyword (any letter case), or a new
 // one appended at the end. "Keyword can't be empty" for a blank keyword.
