@@ -61,8 +61,6 @@ TEST(EmbeddedAssetTableTest, DecompressesOnRequestWithTheExtensionsContentType) 
   EXPECT_EQ(js->bytes, script);
   EXPECT_EQ(js->content_type, "text/javascript; charset=utf-8");
   EXPECT_FALSE(table.load("/assets/other.js"));
-  EXPECT_EQ(content_type_for("/assets/index-B2.CSS"), "text/css; charset=utf-8");
-  EXPECT_EQ(content_type_for("/assets.d/file"), "application/octet-stream");
 }
 
 TEST(EmbeddedAssetTableTest, ADamagedAssetIsAnError) {

@@ -4,8 +4,8 @@
 
 #include <algorithm>
 #include <array>
-#include <utility>
 
+#include "app/platform/asset_scope.h"
 #include "app/src/core/error.h"
 
 namespace phorvex {
@@ -23,35 +23,6 @@ std::optional<LoadedAsset> EmbeddedAssetTable::load(std::string_view request_pat
   const EmbeddedAsset* asset = find(key);
   if (asset == nullptr) return std::nullopt;
   return LoadedAsset{content_type_for(key), brotli_decompress(asset->compressed, asset->compressed_size)};
-}
-
-std::string content_type_for(std::string_view path) {
-  static constexpr std::array<std::pair<std::string_view, std::string_view>, 13> kTypes = {{
-      {".html", "text/html; charset=utf-8"},
-      {".js", "text/javascript; charset=utf-8"},
-      {".mjs", "text/javascript; charset=utf-8"},
-      {".css", "text/css; charset=utf-8"},
-      {".json", "application/json"},
-      {".svg", "image/svg+xml"},
-      {".png", "image/png"},
-      {".jpg", "image/jpeg"},
-      {".jpeg", "image/jpeg"},
-      {".ico", "image/x-icon"},
-      {".woff2", "font/woff2"},
-      {".txt", "text/plain; charset=utf-8"},
-      {".wasm", "application/wasm"},
-  }};
-  size_t slash = path.rfind('/');
-  size_t dot = path.rfind('.');
-  if (dot != std::string_view::npos && (slash == std::string_view::npos || dot > slash)) {
-    std::string ext(path.substr(dot));
-    std::transform(ext.begin(), ext.end(), ext.begin(),
-                   [](unsigned char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c); });
-    for (const auto& [e, type] : kTypes) {
-      if (e == ext) return std::string(type);
-    }
-  }
-  return "application/octet-stream";
 }
 
 std::string brotli_decompress(const unsigned char* data, size_t size) {

@@ -1,6 +1,7 @@
 // EmbeddedAssetTable: the built page stored inside the executable, one brotli-compressed record
 // per file keyed by its absolute URL path ("/index.html", "/assets/index-....js"). Assets stay
-// compressed until a request decompresses one; the content type comes from the file extension.
+// compressed until a request decompresses one; the content type comes from the file extension
+// (content_type_for of app/platform/asset_scope.h).
 // Thread-safety: immutable after construction; `load` may be called from any thread.
 #pragma once
 
@@ -37,10 +38,6 @@ class EmbeddedAssetTable {
  private:
   std::span<const EmbeddedAsset> assets_;
 };
-
-// "text/html; charset=utf-8", "text/javascript; charset=utf-8", "text/css; charset=utf-8", ...,
-// "application/octet-stream" for an unknown extension.
-std::string content_type_for(std::string_view path);
 
 // Decompresses one brotli stream; throws Error when it is damaged.
 std::string brotli_decompress(const unsigned char* data, size_t size);

@@ -10,6 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/platform/asset_scope.h"
 #include "app/src/core/error.h"
 #include "tests/server/asset_path.h"
 
