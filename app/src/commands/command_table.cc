@@ -3,6 +3,7 @@
 #include <unordered_map>
 
 #include "app/src/commands/library_commands.h"
+#include "app/src/editing/export_photos.h"
 #include "app/src/editing/field_edit.h"
 #include "app/src/editing/save_photos.h"
 #include "app/src/editing/text_file.h"
@@ -62,7 +63,7 @@ const std::vector<CommandSpec>& command_table() {
       {"save_all_dirty", kAtOnce, [](CommandInput& c) { return call(c, save_all_dirty, Catalog{}); }},
       {"get_write_mode", kAtOnce, [](CommandInput& c) { return call(c, get_write_mode, Catalog{}); }},
       {"set_write_mode", kAtOnce, [](CommandInput& c) { return call(c, set_write_mode, Catalog{}, Str{"mode"}); }},
-      {"export_photos", kAtOnce, [](CommandInput& c) { return call(c, not_yet(c), Catalog{}, IntList{"photoIds"}, Str{"destDir"}, Rec<StripOptionsInput>{"strip"}); }},
+      {"export_photos", kAtOnce, [](CommandInput& c) { return call(c, export_photos, Catalog{}, IntList{"photoIds"}, Str{"destDir"}, Rec<StripOptionsInput>{"strip"}); }},
       {"write_text_file", kAtOnce, [](CommandInput& c) { return call(c, write_text_file, Str{"path"}, Str{"content"}); }},
       {"get_keyword_vocabulary", kAtOnce, [](CommandInput& c) { return call(c, get_keyword_vocabulary, Catalog{}); }},
       {"get_keyword_sets", kAtOnce, [](CommandInput& c) { return call(c, not_yet(c), Catalog{}); }},
