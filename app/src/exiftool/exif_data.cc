@@ -1,0 +1,166 @@
+#include "app/src/exiftool/exif_data.h"
+
+#include <cctype>
+
+#include "app/src/core/unicode_text.h"
+#include "app/src/exiftool/tag_map.h"
+#include "app/src/makernotes/brand.h"
+
+namespace phorvex {
+
+namespace {
+
+using Size = std::pair<int64_t, int64_t>;
+
+// Numbers: any finite JSON number.
+std::optional<double> number(const TagMap& map, std::string_view key) {
+  const ExifValue* v = tag(map, key);
+  return v ? v->finite_number() : std::nullopt;
+}
+
+std::optional<double> positive(std::optional<double> v) {
+  if (v && *v > 0) return v;
+  return std::nullopt;
+}
+
+// "X, else Y": Y only when X is missing from the map.
+std::optional<double> positive_number_else(const TagMap& map, std::string_view x, std::string_view y) {
+  return positive(number(map, tag(map, x) ? x : y));
+}
+
+std::optional<int64_t> integer(const TagMap& map, std::string_view key) {
+  const ExifValue* v = tag(map, key);
+  return v ? v->integer_value() : std::nullopt;
+}
+
+std::optional<int64_t> positive_integer(const TagMap& map, std::string_view key) {
+  auto v = integer(map, key);
+  if (v && *v > 0) return v;
+  return std::nullopt;
+}
+
+// Width times height as a float, without overflow.
+double area(const Size& s) {
+  return static_cast<double>(static_cast<__int128>(s.first) * static_cast<__int128>(s.second));
+}
+
+std::optional<Size> raw_size(const TagMap& map, const std::optional<std::string>& brand,
+                             const std::optional<Size>& s, const std::optional<Size>& e) {
+  if (auto v = last_two(map, "DefaultCropSize")) return v;
+  if (auto v = last_two(map, "RawImageCroppedSize")) return v;
+  if (auto v = pair(map, "CroppedImageWidth", "CroppedImageHeight")) return v;
+  if (brand == "Nikon") {
+    if (auto v = last_two(map, "CropArea")) return v;
+  }
+  if (brand == "Olympus") {
+    if (auto v = pair(map, "CropWidth", "CropHeight")) return v;
+  }
+  if (e && s) return 0.8 * area(*s) <= area(*e) ? e : s;
+  if (s) return s;
+  if (e) return e;
+  return pair(map, "ImageWidth", "ImageHeight");
+}
+
+std::optional<Size> dimensions(const TagMap& map, const std::optional<std::string>& brand) {
+  std::optional<Size> s = last_two(map, "ImageSize");
+  std::optional<Size> e = pair(map, "ExifImageWidth", "ExifImageHeight");
+  std::optional<std::string> file_type = get_str(map, {"FileType"});
+  if (file_type && is_raw_file_type(*file_type)) return raw_size(map, brand, s, e);
+  if (s) return s;
+  if (auto v = pair(map, "ImageWidth", "ImageHeight")) return v;
+  return e;
+}
+
+bool is_continuation_byte(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+
+// "2021-07-04T12:30:00+02:00" -> "2021:07:04 12:30:00"; anything else stays as it is.
+std::string rewrite_dashed_date(const std::string& text) {
+  if (text.size() < 19 || text[4] != '-' || text[7] != '-') return text;
+  bool splits_character = static_cast<unsigned char>(text[10]) >= 0x80 || is_continuation_byte(text[11]) ||
+                          (text.size() > 19 && is_continuation_byte(text[19]));
+  if (splits_character) return text;
+  std::string date = text.substr(0, 19);
+  date[4] = ':';
+  date[7] = ':';
+  date[10] = ' ';
+  return date;
+}
+
+std::optional<int64_t> shutter_count(const TagMap& map, const std::optional<std::string>& brand) {
+  if (brand == "Canon" || brand == "Nikon" || brand == "Sony" || brand == "Ricoh/Pentax") {
+    return positive_integer(map, "ShutterCount");
+  }
+  if (brand == "Fujifilm") return positive_integer(map, "ImageCount");
+  return std::nullopt;
+}
+
+}  // namespace
+
+bool is_raw_file_type(std::string_view file_type) {
+  static constexpr std::string_view kRaw[] = {"RAF", "ARW", "SR2", "NEF", "NRW", "CR2", "CR3",
+                                               "CRW", "DNG", "ORF", "RW2", "RWL", "PEF", "X3F",
+                                               "SRW", "IIQ", "3FR", "FFF", "MRW", "GPR"};
+  std::string upper(file_type);
+  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  for (std::string_view r : kRaw) {
+    if (upper == r) return true;
+  }
+  return false;
+}
+
+std::optional<std::string> normalize_look_name(std::string_view text) {
+  std::string_view t = trim_white_space(text);
+  if (t.empty()) return std::nullopt;
+  if (t.front() == 'F' && t.find('/') != std::string_view::npos) {
+    size_t open = t.rfind('('), close = t.rfind(')');
+    if (open != std::string_view::npos && close != std::string_view::npos && open < close) {
+      std::string_view inner = trim_white_space(t.substr(open + 1, close - open - 1));
+      if (!inner.empty()) return std::string(inner);
+    }
+  }
+  std::string_view head = trim_white_space(t.substr(0, t.find(';')));
+  if (head.empty()) return std::nullopt;
+  return std::string(head);
+}
+
+ExifData build_exif_data(const ExifValue& record) {
+  TagMap map = flatten_groups(record);
+  ExifData d;
+  d.make = get_str(map, {"Make"});
+  d.model = get_str(map, {"Model"});
+  // Under -n a lens printed as a number is a raw lens code, not a name: the lens run repairs it.
+  d.lens = get_text(map, {"LensModel", "LensID", "Lens"});
+  if (auto date = get_str(map, {"DateTimeOriginal", "CreateDate", "ModifyDate"})) {
+    d.date_taken = rewrite_dashed_date(*date);
+  }
+  d.gps_lat = number(map, "GPSLatitude");
+  d.gps_lon = number(map, "GPSLongitude");
+  d.aperture = positive_number_else(map, "FNumber", "Aperture");
+  d.shutter_speed = positive_number_else(map, "ExposureTime", "ShutterSpeedValue");
+  d.iso = positive_integer(map, "ISO");
+  d.focal_length = positive(number(map, "FocalLength"));
+  d.orientation = integer(map, "Orientation");
+  d.copyright = get_str(map, {"Copyright"});
+  d.artist = get_str(map, {"Artist"});
+  d.title = get_str(map, {"Title", "ObjectName"});
+  d.caption = get_str(map, {"Description", "Caption-Abstract"});
+  d.rating = integer(map, "Rating");
+  d.color_label = get_str(map, {"Label"});
+  if (auto look = get_str(map, {"PhorvexCameraLook"})) d.look_name = normalize_look_name(*look);
+  if (auto serial = get_str(map, {"SerialNumber", "CameraSerialNumber", "LensSerialNumber",
+                                  "InternalSerialNumber"})) {
+    d.has_serial_numbers = !trim_white_space(*serial).empty();
+  }
+
+  std::optional<std::string> brand = brand_for(d.make);
+  if (auto size = dimensions(map, brand)) {
+    bool swapped = d.orientation && *d.orientation >= 5 && *d.orientation <= 8;
+    d.width = swapped ? size->second : size->first;
+    d.height = swapped ? size->first : size->second;
+  }
+  d.shutter_count = shutter_count(map, brand);
+  d.raw_exif_json = canonical_json(record);
+  return d;
+}
+
+}  // namespace phorvex
