@@ -2,10 +2,13 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <stdexcept>
 #include <optional>
 #include <string>
 
 #include "app/src/catalog/catalog_schema.h"
+#include "app/src/catalog/catalog_state.h"
 #include "app/src/core/sqlite_db.h"
 
 namespace phorvex::testing {
@@ -35,6 +38,19 @@ inline int64_t add_photo(Db& db, int64_t folder_id, const std::string& path) {
              "VALUES (?1, ?2, ?3, ?4, 0)")
       .bind(1, folder_id).bind(2, path).bind(3, filename).bind(4, extension).run();
   return db.last_insert_rowid();
+}
+
+// A catalog state around memory_catalog(), for command tests.
+inline std::unique_ptr<CatalogState> memory_state() {
+  return std::make_unique<CatalogState>("/nonexistent-thumbnails", memory_catalog());
+}
+
+// Poisons the state's `db` lock the way a failing task would.
+inline void poison_catalog_lock(CatalogState& state) {
+  try {
+    state.db.with([](Db&) { throw std::logic_error("task failed"); });
+  } catch (const std::logic_error&) {
+  }
 }
 
 }  // namespace phorvex::testing
