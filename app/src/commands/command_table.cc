@@ -10,6 +10,8 @@
 #include "app/src/editing/write_mode.h"
 #include "app/src/keywords/keywords.h"
 #include "app/src/core/error.h"
+#include "app/src/thumbnails/preview.h"
+#include "app/src/thumbnails/thumbnail_command.h"
 
 namespace phorvex {
 namespace {
@@ -53,8 +55,8 @@ const std::vector<CommandSpec>& command_table() {
       {"import_folder", kTask, [](CommandInput& c) { return call(c, not_yet(c), Catalog{}, Str{"path"}); }},
       {"rescan_folder", kTask, [](CommandInput& c) { return call(c, not_yet(c), Catalog{}, Int{"folderId"}); }},
       {"rescan_library", kTask, [](CommandInput& c) { return call(c, not_yet(c), Catalog{}); }},
-      {"get_thumbnail", kTask, [](CommandInput& c) { return call(c, not_yet(c), Catalog{}, Int{"photoId"}); }},
-      {"get_preview", kTask, [](CommandInput& c) { return call(c, not_yet(c), Catalog{}, Int{"photoId"}); }},
+      {"get_thumbnail", kTask, [](CommandInput& c) { return call(c, get_thumbnail, Catalog{}, Int{"photoId"}); }},
+      {"get_preview", kTask, [](CommandInput& c) { return call(c, get_preview, Catalog{}, Int{"photoId"}); }},
       {"get_maker_notes", kTask, [](CommandInput& c) { return call(c, not_yet(c), Catalog{}, Int{"photoId"}); }},
       {"apply_fields", kAtOnce, [](CommandInput& c) { return call(c, apply_fields, Catalog{}, IntList{"photoIds"}, RecList<FieldValue>{"fields"}); }},
       {"batch_edit_field", kAtOnce, [](CommandInput& c) { return call(c, batch_edit_field, Catalog{}, IntList{"photoIds"}, Str{"field"}, Str{"value"}); }},

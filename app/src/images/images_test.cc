@@ -3,6 +3,7 @@
 #include <string>
 
 #include "app/src/images/block_averager.h"
+#include "app/src/images/file_extension.h"
 #include "app/src/images/fit.h"
 #include "app/src/images/image_decoder.h"
 #include "app/src/images/image_format.h"
@@ -36,6 +37,20 @@ TEST(ImageFormatTest, RecognisesFormatsByContent) {
       {""s, ImageFormat::kUnknown},
   };
   for (const auto& c : cases) EXPECT_EQ(sniff_image_format(c.bytes), c.format) << c.bytes;
+}
+
+TEST(FileExtensionTest, LowerCasedTextAfterTheLastDot) {
+  using namespace std::string_literals;
+  struct Case {
+    std::string path;
+    std::optional<std::string> extension;
+  } cases[] = {
+      {"/p/IMG_0001.JPG", "jpg"},   {"/p/a.Cr2", "cr2"},      {"/p/photo.jpg.txt", "txt"},
+      {"/p/.jpg", std::nullopt},    {"/p/notes", std::nullopt}, {"/p/a.jpg/", "jpg"},
+      {"/p/..", std::nullopt},      {"/", std::nullopt},        {"", std::nullopt},
+      {"/p/a.\xFFjpg"s, std::nullopt}, {"/p/\xFF.png"s, "png"}, {"/p/a.TİF", "ti\xCC\x87" "f"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(lowercase_extension(c.path), c.extension) << c.path;
 }
 
 TEST(FitTest, FitsWithinTheBox) {

@@ -1,0 +1,33 @@
+#include "app/src/thumbnails/thumbnail_command.h"
+
+#include <sys/stat.h>
+
+#include "app/src/core/utf8.h"
+#include "app/src/thumbnails/blocking_job.h"
+#include "app/src/thumbnails/thumbnail_maker.h"
+#include "app/src/thumbnails/thumbnail_name.h"
+
+namespace phorvex {
+
+PhotoImageSource load_photo_image_source(CatalogState& state, int64_t photo_id) {
+  return state.db.with([&](Db& db) {
+    Statement stmt = db.prepare("SELECT path, orientation FROM photos WHERE id = ?1");
+    stmt.bind(1, photo_id);
+    return query_row(stmt, [](Statement& row) {
+      return PhotoImageSource{row.get_text(0), row.get_int64(1)};
+    });
+  });
+}
+
+nlohmann::ordered_json get_thumbnail(CatalogState& state, int64_t photo_id) {
+  PhotoImageSource photo = load_photo_image_source(state, photo_id);
+  const std::string destination =
+      (state.thumbnails_dir / thumbnail_file_name(photo_id, photo.path)).string();
+  struct stat st;
+  if (::stat(destination.c_str(), &st) != 0) {
+    run_blocking([&] { make_thumbnail(photo.path, destination, photo.orientation); });
+  }
+  return lossy_utf8(destination);
+}
+
+}  // namespace phorvex

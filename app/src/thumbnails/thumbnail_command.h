@@ -1,0 +1,26 @@
+// The command get_thumbnail: the absolute path of a photo's cached thumbnail, made first (on the
+// blocking pool, through the thumbnail gate) when the file is missing. A file that exists is used
+// as it is.
+// Thread-safety: runs on any thread; holds the catalog lock only while reading the photo's row.
+#pragma once
+
+#include <cstdint>
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "app/src/catalog/catalog_state.h"
+
+namespace phorvex {
+
+// Answers the path as a JSON string; throws Error with the exact message for the page.
+nlohmann::ordered_json get_thumbnail(CatalogState& state, int64_t photo_id);
+
+// The photo's path and orientation ("SELECT path, orientation FROM photos WHERE id = ?1");
+// throws the database layer's error, "Query returned no rows" included.
+struct PhotoImageSource {
+  std::string path;
+  int64_t orientation = 1;
+};
+PhotoImageSource load_photo_image_source(CatalogState& state, int64_t photo_id);
+
+}  // namespace phorvex

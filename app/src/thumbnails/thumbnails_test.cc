@@ -1,0 +1,400 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <future>
+#include <map>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "app/src/images/image_decoder.h"
+#include "app/src/images/jpeg_codec.h"
+#include "app/src/images/png_codec.h"
+#include "app/src/thumbnails/interactive_read_gate.h"
+#include "app/src/thumbnails/preview.h"
+#include "app/src/thumbnails/thumbnail_command.h"
+#include "app/src/thumbnails/thumbnail_maker.h"
+#include "app/src/thumbnails/thumbnail_name.h"
+#include "tests/catalog_fixture.h"
+#include "tests/exiftool_testing.h"
+#include "tests/test_images.h"
+#include "tests/test_support.h"
+
+namespace phorvex {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::colour_distance;
+using testing::pixel_at;
+using testing::Rgb;
+
+const Rgb kRed{255, 0, 0}, kGreen{0, 255, 0}, kBlue{0, 0, 255}, kWhite{255, 255, 255};
+
+std::string message_of(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const std::exception& e) {
+    return e.what();
+  }
+  return "(no error)";
+}
+
+// An embedded-image reader that answers from a table and records the tags it was asked for.
+struct FakeTags {
+  std::map<std::string, std::string> answers;
+  std::vector<std::string> asked;
+  PreviewTagReader reader() {
+    return [this](const std::string& tag, const std::string&) -> std::optional<std::string> {
+      asked.push_back(tag);
+      auto it = answers.find(tag);
+      if (it == answers.end()) return std::nullopt;
+      return it->second;
+    };
+  }
+};
+
+std::vector<std::string> folder_names(const fs::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST(ThumbnailNameTest, IdDashHashDotJpg) {
+  EXPECT_EQ(thumbnail_file_name(7, "/photos/a.jpg"), "7-abdddff97c0a2d86.jpg");
+  EXPECT_EQ(thumbnail_file_name(-3, ""), "-3-cbf29ce484222325.jpg");
+  EXPECT_EQ(thumbnail_file_name(12, "/p/564.jpg"), "12-0003f7395b8322d9.jpg");  // zero-padded
+  EXPECT_EQ(fnv1a_64("\xE9"), 0xaf64644c8602d3a4ULL);  // bytes, not characters
+}
+
+// Runs one gated job per call on its own thread; the job records its start and holds its slot
+// until told to finish.
+class GateJobs {
+ public:
+  explicit GateJobs(InteractiveReadGate& gate) : gate_(gate) {}
+  ~GateJobs() {
+    for (auto& [name, p] : finish_) p.set_value();
+    for (auto& t : threads_) t.join();
+  }
+
+  void request(const std::string& name) {
+    auto finished = finish_[name].get_future().share();
+    threads_.emplace_back([this, name, finished] {
+      InteractiveReadGate::JobSlot slot = gate_.acquire_job_slot();
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        started_.push_back(name);
+      }
+      finished.wait();
+    });
+  }
+  void finish(const std::string& name) {
+    finish_[name].set_value();
+    finish_.erase(name);
+  }
+  std::vector<std::string> started() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return started_;
+  }
+  // Waits until `count` jobs have started (or a second has passed).
+  std::vector<std::string> await_started(size_t count) {
+    for (int i = 0; i < 1000 && started().size() < count; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return started();
+  }
+  void await_waiting(size_t count) {
+    for (int i = 0; i < 1000 && gate_.waiting_jobs() < count; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_EQ(gate_.waiting_jobs(), count);
+  }
+
+ private:
+  InteractiveReadGate& gate_;
+  std::mutex mutex_;
+  std::vector<std::string> started_;
+  std::map<std::string, std::promise<void>> finish_;
+  std::vector<std::thread> threads_;
+};
+
+TEST(InteractiveReadGateTest, SixRunAndTheNewestWaitingStartsFirst) {
+  InteractiveReadGate gate;
+  GateJobs jobs(gate);
+  for (const char* name : {"A", "B", "C", "D", "E", "F"}) {
+    jobs.request(name);
+    jobs.await_started(jobs.started().size() + 1);
+  }
+  EXPECT_EQ(jobs.started(), (std::vector<std::string>{"A", "B", "C", "D", "E", "F"}));
+  jobs.request("G");
+  jobs.await_waiting(1);
+  jobs.request("H");
+  jobs.await_waiting(2);
+  jobs.request("I");
+  jobs.await_waiting(3);
+  EXPECT_EQ(gate.running_jobs(), 6u);
+
+  jobs.finish("A");
+  EXPECT_EQ(jobs.await_started(7).back(), "I");
+  jobs.finish("B");
+  EXPECT_EQ(jobs.await_started(8).back(), "H");
+  jobs.finish("C");
+  EXPECT_EQ(jobs.await_started(9).back(), "G");
+}
+
+TEST(InteractiveReadGateTest, NothingNewStartsDuringAnInteractiveRead) {
+  InteractiveReadGate gate;
+  GateJobs jobs(gate);
+  jobs.request("running");
+  jobs.await_started(1);
+  {
+    InteractiveReadGate::InteractiveReadGuard reading = gate.enter_interactive_read();
+    jobs.request("first");
+    jobs.await_waiting(1);
+    jobs.request("second");
+    jobs.await_waiting(2);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(jobs.started(), (std::vector<std::string>{"running"}));
+    EXPECT_EQ(gate.running_jobs(), 1u);  // the job that was running goes on
+  }
+  EXPECT_EQ(jobs.await_started(3), (std::vector<std::string>{"running", "second", "first"}));
+}
+
+class ThumbnailTest : public ::testing::Test {
+ protected:
+  fs::path write_png(const std::string& name, const Image& image) {
+    fs::path path = dir_ / name;
+    testing::write_file(path, encode_png(image));
+    return path;
+  }
+  std::string destination(const std::string& name = "1-0000000000000001.jpg") {
+    fs::create_directories(dir_ / "thumbnails");
+    return (dir_ / "thumbnails" / name).string();
+  }
+
+  testing::TempDir dir_;
+};
+
+TEST_F(ThumbnailTest, StripesBecomeUniformGrey) {
+  fs::path source = write_png("stripes.png", testing::striped_image(960, 640));
+  std::string dest = destination();
+  make_thumbnail(source, dest, 1);
+  Image thumb = decode_image(testing::read_file(dest));
+  ASSERT_EQ(thumb.size(), (Size{480, 320}));
+  for (uint32_t y = 0; y < thumb.height; ++y) {
+    for (uint32_t x = 0; x < thumb.width; ++x) {
+      ASSERT_LE(colour_distance(pixel_at(thumb, x, y), {128, 128, 128}), 2) << x << "," << y;
+    }
+  }
+}
+
+TEST_F(ThumbnailTest, EveryOrientationTurnsTheCorners) {
+  fs::path source = write_png("q.png", testing::quadrant_image(600, 400, kRed, kGreen, kBlue, kWhite));
+  struct Case {
+    int64_t orientation;
+    Size size;
+    Rgb tl, tr, bl, br;
+  } cases[] = {
+      {1, {480, 320}, kRed, kGreen, kBlue, kWhite}, {2, {480, 320}, kGreen, kRed, kWhite, kBlue},
+      {3, {480, 320}, kWhite, kBlue, kGreen, kRed}, {4, {480, 320}, kBlue, kWhite, kRed, kGreen},
+      {5, {320, 480}, kRed, kBlue, kGreen, kWhite}, {6, {320, 480}, kBlue, kRed, kWhite, kGreen},
+      {7, {320, 480}, kWhite, kGreen, kBlue, kRed}, {8, {320, 480}, kGreen, kWhite, kRed, kBlue},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.orientation);
+    std::string dest = destination();
+    make_thumbnail(source, dest, c.orientation);
+    Image thumb = decode_image(testing::read_file(dest));
+    ASSERT_EQ(thumb.size(), c.size);
+    uint32_t r = thumb.width - 4, b = thumb.height - 4;
+    EXPECT_LE(colour_distance(pixel_at(thumb, 3, 3), c.tl), 8);
+    EXPECT_LE(colour_distance(pixel_at(thumb, r, 3), c.tr), 8);
+    EXPECT_LE(colour_distance(pixel_at(thumb, 3, b), c.bl), 8);
+    EXPECT_LE(colour_distance(pixel_at(thumb, r, b), c.br), 8);
+  }
+}
+
+TEST_F(ThumbnailTest, SizesFollowTheFitRule) {
+  struct Case {
+    Size image;
+    int64_t orientation;
+    Size thumb;
+  } cases[] = {
+      {{240, 160}, 1, {480, 320}}, {{6000, 4000}, 1, {480, 320}}, {{6000, 4000}, 6, {320, 480}},
+      {{6000, 4000}, 0, {480, 320}}, {{6000, 4000}, 9, {480, 320}}, {{100, 5000}, 1, {10, 480}},
+      {{1, 10000}, 1, {1, 480}},
+  };
+  std::map<std::pair<uint32_t, uint32_t>, fs::path> sources;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.image.width) + "x" + std::to_string(c.image.height));
+    fs::path& source = sources[{c.image.width, c.image.height}];
+    if (source.empty()) {
+      // Upper-case extension: still decoded directly.
+      source = dir_ / ("IMG_" + std::to_string(sources.size()) + ".JPG");
+      testing::write_file(source, encode_jpeg(testing::solid_image(c.image.width, c.image.height, kBlue), 75));
+    }
+    std::string dest = destination();
+    make_thumbnail(source, dest, c.orientation);
+    EXPECT_EQ(decode_image(testing::read_file(dest)).size(), c.thumb);
+  }
+}
+
+TEST_F(ThumbnailTest, DirectBranchFailuresNeverAskExifTool) {
+  FakeTags tags;
+  fs::path corrupt = dir_ / "corrupt.jpg";
+  testing::write_file(corrupt, "\xFF\xD8\xFF\xE0 this is not a picture");
+  std::string error = message_of([&] { make_thumbnail(corrupt, destination(), 1, tags.reader()); });
+  EXPECT_EQ(error.rfind("no preview: ", 0), 0u) << error;
+
+  std::string missing = (dir_ / "missing.png").string();
+  EXPECT_EQ(message_of([&] { make_thumbnail(missing, destination(), 1, tags.reader()); }),
+            "No such file or directory");
+  EXPECT_TRUE(tags.asked.empty());
+  EXPECT_EQ(folder_names(dir_ / "thumbnails"), std::vector<std::string>{});  // no temporary file
+}
+
+TEST_F(ThumbnailTest, EmbeddedBranchSkipsPreviewsThatDoNotDecode) {
+  fs::path raw = dir_ / "IMG_1.CR2";
+  testing::write_file(raw, "raw data");
+  FakeTags tags;
+  tags.answers["-PreviewImage"] = "not a picture";
+  tags.answers["-ThumbnailImage"] = encode_jpeg(testing::solid_image(160, 120, kGreen), 90);
+  std::string dest = destination();
+  make_thumbnail(raw, dest, 1, tags.reader());
+  EXPECT_EQ(tags.asked, (std::vector<std::string>{"-PreviewImage", "-JpgFromRaw", "-ThumbnailImage"}));
+  Image thumb = decode_image(testing::read_file(dest));
+  EXPECT_EQ(thumb.size(), (Size{480, 360}));
+  EXPECT_LE(colour_distance(pixel_at(thumb, 10, 10), kGreen), 8);
+}
+
+TEST_F(ThumbnailTest, EmbeddedBranchWithoutADecodablePreview) {
+  // A name that is only a leading dot and a name without extension take the embedded branch.
+  for (const char* name : {".jpg", "notes"}) {
+    fs::path source = dir_ / name;
+    testing::write_file(source, encode_jpeg(testing::solid_image(16, 16, kRed), 75));
+    FakeTags tags;
+    tags.answers["-PhotoshopThumbnail"] = "garbage";
+    EXPECT_EQ(message_of([&] { make_thumbnail(source, destination(), 1, tags.reader()); }),
+              "no preview: no embedded preview found in " + source.string());
+    EXPECT_EQ(tags.asked.size(), 6u);
+  }
+  auto cannot_start = [](const std::string&, const std::string&) -> std::optional<std::string> {
+    throw Error("failed to run exiftool: No such file or directory");
+  };
+  EXPECT_EQ(message_of([&] { make_thumbnail((dir_ / "a.nef").string(), destination(), 1, cannot_start); }),
+            "failed to run exiftool: No such file or directory");
+  EXPECT_EQ(folder_names(dir_ / "thumbnails"), std::vector<std::string>{});
+}
+
+TEST_F(ThumbnailTest, RawFilesGiveTheirFirstDecodableEmbeddedImage) {
+  testing::use_bundled_exiftool();
+  // FujiFilm.raf has a "-PreviewImage"; Panasonic.rw2 has none, but a "-JpgFromRaw".
+  for (const char* name : {"FujiFilm.raf", "Panasonic.rw2"}) {
+    SCOPED_TRACE(name);
+    fs::path raw = testing::copy_fixture(name, dir_.path());
+    std::string dest = destination();
+    make_thumbnail(raw, dest, 1);
+    Size size = decode_image(testing::read_file(dest)).size();
+    EXPECT_TRUE(size.width == 480 || size.height == 480) << size.width << "x" << size.height;
+  }
+  // The sample NEF's embedded images are placeholders that are not pictures: never stored.
+  fs::path nef = testing::copy_fixture("Nikon.nef", dir_.path());
+  EXPECT_EQ(message_of([&] { make_thumbnail(nef, destination("2-0000000000000002.jpg"), 1); }),
+            "no preview: no embedded preview found in " + nef.string());
+  EXPECT_FALSE(fs::exists(destination("2-0000000000000002.jpg")));
+  EXPECT_EQ(message_of([&] { make_preview(nef, 1); }),
+            "no decodable embedded preview found in " + nef.string());
+}
+
+class ThumbnailCommandTest : public ThumbnailTest {
+ protected:
+  ThumbnailCommandTest() : state_(dir_ / "thumbnails", testing::memory_catalog()) {
+    fs::create_directories(dir_ / "thumbnails");
+  }
+  int64_t add_photo(const fs::path& path, int64_t orientation = 1) {
+    return state_.db.with([&](Db& db) {
+      int64_t folder = testing::add_folder(db, path.parent_path().string() + "/f" + std::to_string(++folders_));
+      int64_t id = testing::add_photo(db, folder, path.string());
+      db.prepare("UPDATE photos SET orientation = ?1 WHERE id = ?2").bind(1, orientation).bind(2, id).run();
+      return id;
+    });
+  }
+
+  CatalogState state_;
+  int folders_ = 0;
+};
+
+TEST_F(ThumbnailCommandTest, MakesTheFileOnceAndAnswersItsPath) {
+  fs::path source = write_png("a.png", testing::solid_image(300, 200, kRed));
+  int64_t id = add_photo(source, 6);
+  std::string expected = (dir_ / "thumbnails" / thumbnail_file_name(id, source.string())).string();
+  EXPECT_EQ(get_thumbnail(state_, id), expected);
+  EXPECT_EQ(decode_image(testing::read_file(expected)).size(), (Size{320, 480}));
+  fs::remove(source);  // a cached file is used as it is
+  EXPECT_EQ(get_thumbnail(state_, id), expected);
+  EXPECT_EQ(message_of([&] { get_thumbnail(state_, id + 100); }), "Query returned no rows");
+}
+
+TEST_F(ThumbnailCommandTest, ConcurrentRequestsLeaveNoTemporaryFile) {
+  fs::path source = dir_ / "big.jpg";
+  testing::write_file(source, encode_jpeg(testing::quadrant_image(2400, 1600, kRed, kGreen, kBlue, kWhite), 80));
+  int64_t id = add_photo(source);
+  std::vector<std::future<nlohmann::ordered_json>> answers;
+  for (int i = 0; i < 10; ++i) {
+    answers.push_back(std::async(std::launch::async, [&] { return get_thumbnail(state_, id); }));
+  }
+  for (auto& answer : answers) EXPECT_EQ(answer.get(), (dir_ / "thumbnails" / thumbnail_file_name(id, source.string())).string());
+  EXPECT_EQ(folder_names(dir_ / "thumbnails"), std::vector<std::string>{thumbnail_file_name(id, source.string())});
+}
+
+TEST_F(ThumbnailCommandTest, DeletingACachedThumbnailIgnoresMissingFiles) {
+  fs::path source = write_png("a.png", testing::solid_image(30, 20, kRed));
+  int64_t id = add_photo(source);
+  get_thumbnail(state_, id);
+  delete_cached_thumbnail(state_.thumbnails_dir, id, source.string());
+  delete_cached_thumbnail(state_.thumbnails_dir, id, source.string());
+  EXPECT_EQ(folder_names(dir_ / "thumbnails"), std::vector<std::string>{});
+}
+
+TEST_F(ThumbnailCommandTest, PreviewsFitIn1800AndTurnUpright) {
+  fs::path jpeg = dir_ / "a.jpg";
+  testing::write_file(jpeg, encode_jpeg(testing::solid_image(6000, 4000, kBlue), 75));
+  fs::path png = write_png("b.png", testing::solid_image(1000, 800, kRed));
+  EXPECT_EQ(decode_image(make_preview(jpeg, 1)).size(), (Size{1800, 1200}));
+  EXPECT_EQ(decode_image(make_preview(jpeg, 6)).size(), (Size{1200, 1800}));
+  EXPECT_EQ(decode_image(make_preview(png, 1)).size(), (Size{1800, 1440}));
+
+  int64_t id = add_photo(png);
+  JsonText answer = get_preview(state_, id);
+  auto bytes = nlohmann::json::parse(answer.text).get<std::vector<int>>();
+  ASSERT_GT(bytes.size(), 2u);
+  EXPECT_EQ(bytes[0], 0xFF);
+  EXPECT_EQ(bytes[1], 0xD8);
+  EXPECT_EQ(json_byte_array(std::string("\x00\x7F\xFF", 3)), "[0,127,255]");
+  EXPECT_EQ(message_of([&] { get_preview(state_, id + 100); }), "Query returned no rows");
+  EXPECT_EQ(InteractiveReadGate::global().waiting_jobs(), 0u);
+}
+
+TEST_F(ThumbnailCommandTest, PreviewFailures) {
+  fs::path corrupt = dir_ / "corrupt.png";
+  testing::write_file(corrupt, "\x89PNG\r\n\x1A\n nothing");
+  FakeTags tags;
+  std::string error = message_of([&] { make_preview(corrupt, 1, tags.reader()); });
+  EXPECT_EQ(error.rfind("no preview", 0), std::string::npos) << error;
+  EXPECT_TRUE(tags.asked.empty());
+
+  fs::path raw = dir_ / "a.raf";
+  tags.answers["-PreviewImage"] = "broken";
+  tags.answers["-JpgFromRaw"] = encode_jpeg(testing::solid_image(600, 400, kGreen), 80);
+  EXPECT_EQ(decode_image(make_preview(raw, 1, tags.reader())).size(), (Size{1800, 1200}));
+  FakeTags none;
+  EXPECT_EQ(message_of([&] { make_preview(raw, 1, none.reader()); }),
+            "no decodable embedded preview found in " + raw.string());
+}
+
+}  // namespace
+}  // namespace phorvex
