@@ -114,6 +114,7 @@ kill "$app_pid"; wait "$app_pid" 2>/dev/null || true; app_pid=""
 broken="$work/broken-home"
 mkdir -p "$broken/.local/share"
 echo "not a folder" > "$broken/.local/share/com.kestrane.app"
+ulimit -c 0
 set +e
 HOME="$broken" timeout 60 "$binary" >"$work/broken.log" 2>&1
 status=$?
