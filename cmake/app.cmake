@@ -4,9 +4,7 @@ pkg_check_modules(WEBKIT REQUIRED IMPORTED_TARGET webkit2gtk-4.1)
 file(GLOB_RECURSE PHORVEX_GTK_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/app/platform/gtk/*.cc)
 list(FILTER PHORVEX_GTK_SOURCES EXCLUDE REGEX "_test\\.cc$")
 add_executable(phorvex ${PHORVEX_GTK_SOURCES})
-target_link_libraries(phorvex PRIVATE phorvex_core PkgConfig::GTK PkgConfig::WEBKIT)
-target_compile_definitions(phorvex PRIVATE
-  PHORVEX_PAGE_DIST="${CMAKE_SOURCE_DIR}/ui/dist")
+target_link_libraries(phorvex PRIVATE phorvex_assets phorvex_core PkgConfig::GTK PkgConfig::WEBKIT)
 add_dependencies(phorvex phorvex_resources)
 
 # Desktop smoke test: the real application under Xvfb with its own D-Bus session.

@@ -82,9 +82,10 @@ void reply_now(WebKitScriptMessageReply* reply, JSCContext* context, const std::
 
 }  // namespace
 
-GtkShell::GtkShell(GtkApplication* app, CallHandler calls, ThumbnailsDir thumbnails)
+GtkShell::GtkShell(GtkApplication* app, const EmbeddedAssetTable& page, CallHandler calls,
+                   ThumbnailsDir thumbnails)
     : app_(app), calls_(std::move(calls)), main_thread_(std::this_thread::get_id()) {
-  register_page_schemes(webkit_web_context_get_default(), std::move(thumbnails));
+  register_page_schemes(webkit_web_context_get_default(), page, std::move(thumbnails));
   install_menu_actions(app_, this);
 }
 

@@ -17,6 +17,7 @@
 #include <mutex>
 #include <thread>
 
+#include "app/context/embedded_asset_table.h"
 #include "app/platform/shell.h"
 
 namespace phorvex {
@@ -30,8 +31,10 @@ class GtkShell : public Shell {
                                          std::function<void(std::string envelope)> reply)>;
   using ThumbnailsDir = std::function<std::optional<std::filesystem::path>()>;
 
-  // Main thread, after GTK is initialised (the application's "startup").
-  GtkShell(GtkApplication* app, CallHandler calls, ThumbnailsDir thumbnails);
+  // Main thread, after GTK is initialised (the application's "startup"). `page` is served on the
+  // app: scheme and must outlive the shell.
+  GtkShell(GtkApplication* app, const EmbeddedAssetTable& page, CallHandler calls,
+           ThumbnailsDir thumbnails);
   ~GtkShell() override;
 
   void emit_all(const std::string& event, const std::string& payload_json) override;

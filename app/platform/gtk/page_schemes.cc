@@ -7,7 +7,6 @@
 #include <string>
 
 #include "app/platform/asset_scope.h"
-#include "app/platform/gtk/page_assets.h"
 #include "app/platform/page_policy.h"
 
 namespace phorvex {
@@ -48,10 +47,15 @@ void respond(WebKitURISchemeRequest* request, std::string bytes, const std::stri
   g_bytes_unref(data);
 }
 
-void serve_page(WebKitURISchemeRequest* request, gpointer) {
+void serve_page(WebKitURISchemeRequest* request, gpointer data) {
+  const auto* assets = static_cast<const EmbeddedAssetTable*>(data);
   auto path = app_url_path(webkit_uri_scheme_request_get_uri(request));
-  std::optional<PageAsset> asset;
-  if (path) asset = find_page_asset(*path);
+  std::optional<LoadedAsset> asset;
+  try {
+    if (path) asset = assets->load(*path);
+  } catch (const std::exception&) {
+    asset.reset();  // a damaged asset is not served
+  }
   if (!asset) return refuse(request);
   bool document = *path == "/index.html";
   if (document) asset->bytes = with_content_security_policy(asset->bytes);
@@ -93,8 +97,10 @@ void serve_thumbnail(WebKitURISchemeRequest* request, gpointer data) {
 
 }  // namespace
 
-void register_page_schemes(WebKitWebContext* context, ThumbnailsDir thumbnails_dir) {
-  webkit_web_context_register_uri_scheme(context, "app", serve_page, nullptr, nullptr);
+void register_page_schemes(WebKitWebContext* context, const EmbeddedAssetTable& assets,
+                           ThumbnailsDir thumbnails_dir) {
+  webkit_web_context_register_uri_scheme(context, "app", serve_page,
+                                         const_cast<EmbeddedAssetTable*>(&assets), nullptr);
   webkit_web_context_register_uri_scheme(
       context, "asset", serve_thumbnail, new ThumbnailsDir(std::move(thumbnails_dir)),
       [](gpointer p) { delete static_cast<ThumbnailsDir*>(p); });

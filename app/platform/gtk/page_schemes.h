@@ -1,4 +1,4 @@
-// The web view's two schemes: `app:` serves the page (index.html carries the page's
+// The web view's two schemes: `app:` serves the embedded page (index.html carries the page's
 // Content-Security-Policy) and `asset:` serves regular files inside the real thumbnail folder and
 // refuses everything else. Both are registered as secure and CORS-enabled. Main thread only.
 #pragma once
@@ -9,9 +9,12 @@
 #include <functional>
 #include <optional>
 
+#include "app/context/embedded_asset_table.h"
+
 namespace phorvex {
 
-void register_page_schemes(WebKitWebContext* context,
+// `assets` must outlive the web context (the application context lives until the process ends).
+void register_page_schemes(WebKitWebContext* context, const EmbeddedAssetTable& assets,
                            std::function<std::optional<std::filesystem::path>()> thumbnails_dir);
 
 }  // namespace phorvex

@@ -9,7 +9,8 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 
-#include "app/context/app_identity.h"
+#include "app/context/app_context.h"
+#include "app/context/embedded_page_assets.h"
 #include "app/platform/command_thread.h"
 #include "app/platform/gtk/gtk_shell.h"
 #include "app/platform/large_stack_thread.h"
@@ -24,21 +25,8 @@ namespace phorvex {
 
 namespace {
 
-// What the shell needs before the loop starts: who the application is and the window it opens.
-struct StartContext {
-  std::string identifier;
-  struct Window {
-    std::string label, title;
-    int width, height, min_width, min_height;
-  } main_window;
-};
-
-StartContext build_start_context() {
-  return StartContext{kAppIdentifier, {"main", kProductName, 1440, 900, 960, 600}};
-}
-
 struct Application {
-  StartContext context;
+  AppContext context;
   AppState state;
   CommandThread commands;
   std::unique_ptr<GtkShell> shell;
@@ -48,7 +36,7 @@ struct Application {
 void on_startup(GApplication* gapp, gpointer data) {
   auto* app = static_cast<Application*>(data);
   app->shell = std::make_unique<GtkShell>(
-      GTK_APPLICATION(gapp),
+      GTK_APPLICATION(gapp), app->context.assets,
       [app](std::string label, std::string name, std::string args,
             std::function<void(std::string)> reply) {
         PageCall call{std::move(label), std::move(name), std::move(args), std::move(reply)};
@@ -61,9 +49,11 @@ void on_startup(GApplication* gapp, gpointer data) {
       });
   app->bridge = std::make_unique<PageBridge>(*app->shell, app->state, TaskRuntime::global());
 
-  const auto& main = app->context.main_window;
-  app->shell->create_window(main.label, main.title, main.width, main.height, main.min_width,
-                            main.min_height);
+  for (const WindowConfig& window : app->context.windows) {
+    if (!window.create_at_start) continue;
+    app->shell->create_window(window.label, window.title, window.width, window.height,
+                              window.min_width, window.min_height);
+  }
   try {
     setup_app(*app->shell, app->state);
   } catch (const std::exception& e) {
@@ -76,7 +66,7 @@ void on_startup(GApplication* gapp, gpointer data) {
 
 void on_activate(GApplication*, gpointer data) {
   auto* app = static_cast<Application*>(data);
-  app->shell->bring_forward(app->context.main_window.label);
+  app->shell->bring_forward("main");
 }
 
 void on_open(GApplication*, GFile** files, gint count, gchar*, gpointer) {
@@ -95,7 +85,11 @@ void on_open(GApplication*, GFile** files, gint count, gchar*, gpointer) {
 
 void run(int argc, char** argv) {
   pthread_setname_np(pthread_self(), "main");
-  auto* app = new Application{run_on_large_stack("app-context", build_start_context), {}, {}, {}, {}};
+  // The context carries the whole embedded page; it is built once, on its own thread, and lives
+  // until the process ends.
+  auto* app = new Application{
+      run_on_large_stack("app-context", [] { return run_context_creation(embedded_page_assets()); }),
+      {}, {}, {}, {}};
 
   GtkApplication* gapp =
       gtk_application_new(app->context.identifier.c_str(), G_APPLICATION_HANDLES_OPEN);
