@@ -1,0 +1,106 @@
+// The page bridge end to end: the embedded page served by phorvex-testserver calls the native
+// commands over HTTP, sees answers and exact error strings, and the shell facilities are checked
+// against the window the server bound to the page's token.
+import assert from "node:assert/strict";
+import { after, before, test } from "node:test";
+import { launchChromium } from "./browser.mjs";
+import { removeDir, screenshotPath, startServer, tempDir } from "./page/harness.mjs";
+
+let home, server, context, page;
+
+async function openWindow(label) {
+  const p = await context.newPage();
+  p.on("pageerror", (err) => console.error("page error:", err.message));
+  await p.goto(label ? `${server.url}&label=${label}` : server.url);
+  await p.waitForFunction(() => window.__phorvexTest !== undefined);
+  return p;
+}
+
+// Calls through the page's own transport; answers {ok} or {err} with the rejection as it came.
+function invokeIn(p, name, args) {
+  return p.evaluate(
+    ([n, a]) => window.__phorvexTest.invoke(n, a).then((ok) => ({ ok }), (err) => ({ err })),
+    [name, args],
+  );
+}
+
+before(async () => {
+  home = tempDir("bridge");
+  server = await startServer(home);
+  context = await launchChromium();
+  page = await openWindow();
+});
+
+after(async () => {
+  await context?.close();
+  await server?.stop();
+  if (home) removeDir(home);
+});
+
+test("the page loads the catalog through the bridge", async () => {
+  assert.deepEqual(await invokeIn(page, "get_catalog", {}), { ok: { folders: [], photos: [] } });
+  await page.screenshot({ path: screenshotPath("bridge-main") });
+});
+
+test("a command's error reaches the page as the exact string", async () => {
+  assert.deepEqual(await invokeIn(page, "add_keyword_set_item", { setId: 1, keyword: "   " }), {
+    err: "Keyword can't be empty",
+  });
+  assert.deepEqual(await invokeIn(page, "edit_photo_field", { photoId: 3.5, field: "title", value: "x" }), {
+    err:
+      "invalid args `photoId` for command `edit_photo_field`: invalid type: floating point `3.5`, " +
+      "expected a signed 64-bit integer",
+  });
+  assert.deepEqual(await invokeIn(page, "Get_catalog", {}), { err: "Command Get_catalog not found" });
+});
+
+test("the window label comes from the server's token, not from the page", async () => {
+  assert.deepEqual(await invokeIn(page, "shell:window.label", {}), { ok: "main" });
+  assert.deepEqual(await invokeIn(page, "shell:app.version", {}), { ok: "0.1.32" });
+
+  const inspector = await openWindow("inspector");
+  assert.equal(await inspector.evaluate(() => window.__phorvexTest.windowLabel()), "inspector");
+  assert.deepEqual(await invokeIn(inspector, "shell:window.label", {}), { ok: "inspector" });
+
+  const other = await openWindow("settings");
+  assert.deepEqual(await invokeIn(other, "shell:app.version", {}), {
+    err: 'Window "settings" is not allowed to call shell:app.version',
+  });
+  // Commands need no permission.
+  assert.deepEqual(await invokeIn(other, "get_catalog", {}), { ok: { folders: [], photos: [] } });
+  await inspector.close();
+  await other.close();
+});
+
+test("the URL opener takes only mail, telephone and web addresses", async () => {
+  assert.deepEqual(await invokeIn(page, "shell:opener.open_url", { url: "https://example.org/help" }), {
+    ok: null,
+  });
+  const refused = await invokeIn(page, "shell:opener.open_url", { url: "file:///etc/passwd" });
+  assert.match(refused.err, /^Not allowed to open file:\/\/\/etc\/passwd/);
+  const log = await (await fetch(`${server.origin}/test/log`, { headers: { "X-Phorvex-Token": server.token } })).json();
+  assert.ok(log.includes("open_url https://example.org/help"));
+  assert.ok(!log.some((line) => line.includes("file:///etc/passwd")));
+});
+
+test("dialogs answer from the queue the test fills", async () => {
+  await server.queueDialog(["/photos/shoot"]);
+  assert.deepEqual(await invokeIn(page, "shell:dialog.open", { directory: true }), { ok: "/photos/shoot" });
+  assert.deepEqual(await invokeIn(page, "shell:dialog.open", { directory: true }), { ok: null });
+});
+
+test("every request must carry the token, and assets come only from the thumbnail folder", async () => {
+  const invokeWithout = await fetch(`${server.origin}/invoke/get_catalog`, { method: "POST", body: "{}" });
+  assert.equal(invokeWithout.status, 403);
+  const wrong = await fetch(`${server.origin}/invoke/get_catalog`, {
+    method: "POST",
+    body: "{}",
+    headers: { "X-Phorvex-Token": "0".repeat(32) },
+  });
+  assert.equal(wrong.status, 403);
+  assert.equal((await fetch(`${server.origin}/`)).status, 403);
+  assert.equal((await fetch(`${server.origin}/test/log`)).status, 403);
+  const catalog = `${home}/.local/share/com.kestrane.app/catalog.sqlite`;
+  const outside = await fetch(`${server.origin}/asset?token=${server.token}&path=${encodeURIComponent(catalog)}`);
+  assert.equal(outside.status, 403);
+});
