@@ -160,10 +160,12 @@ void TestServer::route() {
     auto body = nlohmann::json::parse(req.body, nullptr, false);
     if (body.is_null()) {
       shell_.queue_dialog_answer(std::nullopt);
+    } else if (body.is_string()) {
+      shell_.queue_dialog_answer(std::vector<std::string>{body.get<std::string>()});
     } else if (body.is_array() && std::all_of(body.begin(), body.end(), [](auto& p) { return p.is_string(); })) {
       shell_.queue_dialog_answer(body.get<std::vector<std::string>>());
     } else {
-      return refuse(res, 400, "expected a JSON array of paths or null");
+      return refuse(res, 400, "expected a JSON array of paths, one path or null");
     }
     res.set_content("null", "application/json");
   });
