@@ -95,6 +95,10 @@ xwd -root -silent | xwdtopnm 2>/dev/null | pnmtopng > "$artifacts/desktop-window
 
 xdotool getwindowgeometry "$window" | grep -q 'Geometry: 1440x' || fail "window size: $(xdotool getwindowgeometry "$window")"
 
+# A click on a "_blank" link opens it with the system instead of navigating the page.
+xdotool mousemove --window "$window" 20 880 click 1
+await '^open-url https://phorvex.app/help' "the link handed to the system"
+
 # Menu accelerators reach the page as menu events: Ctrl+Z goes to the focused window only,
 # Ctrl+O (Import Folder) to every window.
 xdotool windowactivate --sync "$window" 2>/dev/null || xdotool windowfocus --sync "$window"

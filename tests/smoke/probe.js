@@ -48,6 +48,12 @@
     location.assign("file:///etc/hostname");
     await new Promise((resolve) => setTimeout(resolve, 500));
     report("still-at " + location.href);
+    // An invisible "_blank" link in the bottom-left corner that the test clicks with the mouse.
+    const link = document.createElement("a");
+    link.href = "https://phorvex.app/help";
+    link.target = "_blank";
+    link.style.cssText = "position:fixed;left:0;bottom:0;width:40px;height:40px;opacity:0;z-index:2147483647";
+    document.body.appendChild(link);
     report("probe-done");
   });
 })();

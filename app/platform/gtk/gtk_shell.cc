@@ -349,6 +349,7 @@ gboolean GtkShell::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decisi
   bool new_window = type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION;
   bool ctrl_or_shift = modifiers & (GDK_CONTROL_MASK | GDK_SHIFT_MASK);
   if (link && primary && !meta_or_alt && (new_window || ctrl_or_shift) && is_openable_url(uri)) {
+    smoke_report("open-url " + uri);
     launch_uri(uri);
   }
   webkit_policy_decision_ignore(decision);
