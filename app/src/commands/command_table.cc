@@ -2,12 +2,15 @@
 
 #include <unordered_map>
 
+#include "app/src/catalog/default_metadata.h"
+#include "app/src/catalog/library_settings.h"
 #include "app/src/commands/library_commands.h"
 #include "app/src/editing/export_photos.h"
 #include "app/src/editing/field_edit.h"
 #include "app/src/editing/save_photos.h"
 #include "app/src/editing/text_file.h"
 #include "app/src/editing/write_mode.h"
+#include "app/src/keywords/keyword_sets.h"
 #include "app/src/keywords/keywords.h"
 #include "app/src/core/error.h"
 #include "app/src/thumbnails/preview.h"
@@ -48,10 +51,10 @@ const std::vector<CommandSpec>& command_table() {
       {"reorder_keyword_set_items", kAtOnce, [](CommandInput& c) { return call(c, reorder_keyword_set_items, Catalog{}, Int{"setId"}, IntList{"itemIds"}); }},
       {"suggest_gpx_offset", kAtOnce, [](CommandInput& c) { return call(c, not_yet(c), Catalog{}, IntList{"photoIds"}, Str{"gpxPath"}); }},
       {"remove_folder", kAtOnce, [](CommandInput& c) { return call(c, not_yet(c), Catalog{}, Int{"folderId"}); }},
-      {"get_library_sort", kAtOnce, [](CommandInput& c) { return call(c, not_yet(c), Catalog{}); }},
-      {"set_library_sort", kAtOnce, [](CommandInput& c) { return call(c, not_yet(c), Catalog{}, Str{"key"}, Str{"direction"}); }},
-      {"get_dismissed_insights", kAtOnce, [](CommandInput& c) { return call(c, not_yet(c), Catalog{}); }},
-      {"set_dismissed_insights", kAtOnce, [](CommandInput& c) { return call(c, not_yet(c), Catalog{}, StrList{"types"}); }},
+      {"get_library_sort", kAtOnce, [](CommandInput& c) { return call(c, get_library_sort, Catalog{}); }},
+      {"set_library_sort", kAtOnce, [](CommandInput& c) { return call(c, set_library_sort, Catalog{}, Str{"key"}, Str{"direction"}); }},
+      {"get_dismissed_insights", kAtOnce, [](CommandInput& c) { return call(c, get_dismissed_insights, Catalog{}); }},
+      {"set_dismissed_insights", kAtOnce, [](CommandInput& c) { return call(c, set_dismissed_insights, Catalog{}, StrList{"types"}); }},
       {"import_folder", kTask, [](CommandInput& c) { return call(c, not_yet(c), Catalog{}, Str{"path"}); }},
       {"rescan_folder", kTask, [](CommandInput& c) { return call(c, not_yet(c), Catalog{}, Int{"folderId"}); }},
       {"rescan_library", kTask, [](CommandInput& c) { return call(c, not_yet(c), Catalog{}); }},
@@ -68,13 +71,13 @@ const std::vector<CommandSpec>& command_table() {
       {"export_photos", kAtOnce, [](CommandInput& c) { return call(c, export_photos, Catalog{}, IntList{"photoIds"}, Str{"destDir"}, Rec<StripOptionsInput>{"strip"}); }},
       {"write_text_file", kAtOnce, [](CommandInput& c) { return call(c, write_text_file, Str{"path"}, Str{"content"}); }},
       {"get_keyword_vocabulary", kAtOnce, [](CommandInput& c) { return call(c, get_keyword_vocabulary, Catalog{}); }},
-      {"get_keyword_sets", kAtOnce, [](CommandInput& c) { return call(c, not_yet(c), Catalog{}); }},
-      {"create_keyword_set", kAtOnce, [](CommandInput& c) { return call(c, not_yet(c), Catalog{}, Str{"name"}); }},
-      {"rename_keyword_set", kAtOnce, [](CommandInput& c) { return call(c, not_yet(c), Catalog{}, Int{"id"}, Str{"name"}); }},
-      {"delete_keyword_set", kAtOnce, [](CommandInput& c) { return call(c, not_yet(c), Catalog{}, Int{"id"}); }},
-      {"remove_keyword_set_item", kAtOnce, [](CommandInput& c) { return call(c, not_yet(c), Catalog{}, Int{"itemId"}); }},
-      {"get_default_metadata", kAtOnce, [](CommandInput& c) { return call(c, not_yet(c), Catalog{}); }},
-      {"set_default_metadata", kAtOnce, [](CommandInput& c) { return call(c, not_yet(c), Catalog{}, OptStr{"copyright"}, OptStr{"artist"}); }},
+      {"get_keyword_sets", kAtOnce, [](CommandInput& c) { return call(c, get_keyword_sets, Catalog{}); }},
+      {"create_keyword_set", kAtOnce, [](CommandInput& c) { return call(c, create_keyword_set, Catalog{}, Str{"name"}); }},
+      {"rename_keyword_set", kAtOnce, [](CommandInput& c) { return call(c, rename_keyword_set, Catalog{}, Int{"id"}, Str{"name"}); }},
+      {"delete_keyword_set", kAtOnce, [](CommandInput& c) { return call(c, delete_keyword_set, Catalog{}, Int{"id"}); }},
+      {"remove_keyword_set_item", kAtOnce, [](CommandInput& c) { return call(c, remove_keyword_set_item, Catalog{}, Int{"itemId"}); }},
+      {"get_default_metadata", kAtOnce, [](CommandInput& c) { return call(c, get_default_metadata, Catalog{}); }},
+      {"set_default_metadata", kAtOnce, [](CommandInput& c) { return call(c, set_default_metadata, Catalog{}, OptStr{"copyright"}, OptStr{"artist"}); }},
       {"preview_geotag_from_gpx", kAtOnce, [](CommandInput& c) { return call(c, not_yet(c), Catalog{}, IntList{"photoIds"}, Str{"gpxPath"}, Int{"timeOffsetSeconds"}, Int{"maxGapSeconds"}); }},
       {"apply_geotag_from_gpx", kAtOnce, [](CommandInput& c) { return call(c, not_yet(c), Catalog{}, IntList{"photoIds"}, Str{"gpxPath"}, Int{"timeOffsetSeconds"}, Int{"maxGapSeconds"}); }},
       {"trash_photos", kTask, [](CommandInput& c) { return call(c, not_yet(c), Catalog{}, IntList{"photoIds"}); }},

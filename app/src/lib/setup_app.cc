@@ -58,7 +58,10 @@ void clean_thumbnail_folder(const fs::path& dir) {
     if (ec) break;
     std::string name = it->path().filename().string();
     if (!is_valid_utf8(name)) continue;
-    if (is_stale_cache_name(name)) {
+    // Only files are deleted; a folder with a matching name stays like any entry that cannot
+    // be deleted.
+    std::error_code type_ec;
+    if (is_stale_cache_name(name) && !it->is_directory(type_ec)) {
       std::error_code remove_ec;
       fs::remove(it->path(), remove_ec);
     }
