@@ -9,7 +9,7 @@
 #include "app/platform/gtk/native_dialogs.h"
 #include "app/platform/gtk/page_schemes.h"
 #include "app/platform/gtk/smoke_report.h"
-#include "app/platform/url_rules.h"
+#include "app/context/capability.h"
 
 namespace phorvex {
 
@@ -348,7 +348,7 @@ gboolean GtkShell::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decisi
   bool meta_or_alt = modifiers & (GDK_META_MASK | GDK_SUPER_MASK | GDK_MOD1_MASK);
   bool new_window = type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION;
   bool ctrl_or_shift = modifiers & (GDK_CONTROL_MASK | GDK_SHIFT_MASK);
-  if (link && primary && !meta_or_alt && (new_window || ctrl_or_shift) && is_openable_url(uri)) {
+  if (link && primary && !meta_or_alt && (new_window || ctrl_or_shift) && opener_url_in_scope(uri)) {
     smoke_report("open-url " + uri);
     launch_uri(uri);
   }
@@ -419,7 +419,7 @@ void GtkShell::save_dialog(const SaveDialogOptions& options,
 }
 
 std::optional<std::string> GtkShell::open_url(const std::string& url) {
-  if (!is_openable_url(url)) return "Not allowed to open this address: " + url;
+  if (!opener_url_in_scope(url)) return "Not allowed to open this address: " + url;
   return launch_uri(url);
 }
 
