@@ -13,6 +13,9 @@
 #include "app/src/keywords/keyword_sets.h"
 #include "app/src/keywords/keywords.h"
 #include "app/src/core/error.h"
+#include "app/src/import/import_folder.h"
+#include "app/src/import/remove_folder.h"
+#include "app/src/import/rescan.h"
 #include "app/src/thumbnails/preview.h"
 #include "app/src/thumbnails/thumbnail_command.h"
 
@@ -50,14 +53,14 @@ const std::vector<CommandSpec>& command_table() {
       {"add_keyword_set_item", kAtOnce, [](CommandInput& c) { return call(c, add_keyword_set_item, Catalog{}, Int{"setId"}, Str{"keyword"}); }},
       {"reorder_keyword_set_items", kAtOnce, [](CommandInput& c) { return call(c, reorder_keyword_set_items, Catalog{}, Int{"setId"}, IntList{"itemIds"}); }},
       {"suggest_gpx_offset", kAtOnce, [](CommandInput& c) { return call(c, not_yet(c), Catalog{}, IntList{"photoIds"}, Str{"gpxPath"}); }},
-      {"remove_folder", kAtOnce, [](CommandInput& c) { return call(c, not_yet(c), Catalog{}, Int{"folderId"}); }},
+      {"remove_folder", kAtOnce, [](CommandInput& c) { return call(c, remove_folder, Catalog{}, Int{"folderId"}); }},
       {"get_library_sort", kAtOnce, [](CommandInput& c) { return call(c, get_library_sort, Catalog{}); }},
       {"set_library_sort", kAtOnce, [](CommandInput& c) { return call(c, set_library_sort, Catalog{}, Str{"key"}, Str{"direction"}); }},
       {"get_dismissed_insights", kAtOnce, [](CommandInput& c) { return call(c, get_dismissed_insights, Catalog{}); }},
       {"set_dismissed_insights", kAtOnce, [](CommandInput& c) { return call(c, set_dismissed_insights, Catalog{}, StrList{"types"}); }},
-      {"import_folder", kTask, [](CommandInput& c) { return call(c, not_yet(c), Catalog{}, Str{"path"}); }},
-      {"rescan_folder", kTask, [](CommandInput& c) { return call(c, not_yet(c), Catalog{}, Int{"folderId"}); }},
-      {"rescan_library", kTask, [](CommandInput& c) { return call(c, not_yet(c), Catalog{}); }},
+      {"import_folder", kTask, [](CommandInput& c) { return call(c, import_folder, App{}, Catalog{}, Str{"path"}); }},
+      {"rescan_folder", kTask, [](CommandInput& c) { return call(c, rescan_folder, App{}, Catalog{}, Int{"folderId"}); }},
+      {"rescan_library", kTask, [](CommandInput& c) { return call(c, rescan_library, App{}, Catalog{}); }},
       {"get_thumbnail", kTask, [](CommandInput& c) { return call(c, get_thumbnail, Catalog{}, Int{"photoId"}); }},
       {"get_preview", kTask, [](CommandInput& c) { return call(c, get_preview, Catalog{}, Int{"photoId"}); }},
       {"get_maker_notes", kTask, [](CommandInput& c) { return call(c, not_yet(c), Catalog{}, Int{"photoId"}); }},

@@ -1,0 +1,41 @@
+#include "app/src/import/import_folder.h"
+
+#include <sys/stat.h>
+
+#include "app/src/exiftool/metadata_reader.h"
+#include "app/src/import/photo_paths.h"
+
+namespace phorvex {
+
+std::string import_root(const std::string& path) {
+  if (path.empty() || path.front() != '/') {
+    throw Error("The import path must be absolute: " + path);
+  }
+  std::string root = normalized_path(path);
+  struct stat st;
+  if (::stat(root.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+    root = parent_path(root).value_or(root);
+  }
+  if (root == "/") throw Error("The whole disk can't be imported; choose a folder");
+  return root;
+}
+
+nlohmann::ordered_json import_folder_with(Shell& shell, CatalogState& state, const std::string& path,
+                                          const BatchReader& read) {
+  const std::string root = import_root(path);
+  const std::string start = normalized_path(path);  // a file path walks just that file
+  return state.db.with([&](Db& db) {
+    ImportCounts counts = import_tree(db, shell, start, root, read);
+    nlohmann::ordered_json answer;
+    answer["imported"] = counts.written;
+    answer["skipped"] = 0;
+    answer["failed"] = counts.failed;
+    return answer;
+  });
+}
+
+nlohmann::ordered_json import_folder(Shell& shell, CatalogState& state, const std::string& path) {
+  return import_folder_with(shell, state, path, read_batch);
+}
+
+}  // namespace phorvex

@@ -1,0 +1,94 @@
+#include "app/src/import/import_run.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <chrono>
+#include <nlohmann/json.hpp>
+
+#include "app/src/core/utf8.h"
+#include "app/src/import/folder_rows.h"
+#include "app/src/import/photo_paths.h"
+#include "app/src/import/photo_upsert.h"
+#include "app/src/import/photo_walk.h"
+
+namespace phorvex {
+
+namespace {
+
+bool in_transaction(Db& db) { return sqlite3_get_autocommit(db.handle()) == 0; }
+
+void rollback_if_open(Db& db) {
+  if (!in_transaction(db)) return;
+  try {
+    db.execute_batch("ROLLBACK");
+  } catch (const Error&) {
+    // Nothing more can be done; the caller reports the first failure.
+  }
+}
+
+// Writes the folder and photo rows of one file; false when either fails.
+bool write_file(Db& db, FolderCache& folders, const std::string& root, const std::string& path,
+                int64_t imported_at, const ExifData& exif) {
+  try {
+    std::string folder = parent_path(path).value_or(root);
+    int64_t folder_id = ensure_folder(db, folders, folder, root);
+    upsert_photo(db, folder_id, path, imported_at, exif);
+    return true;
+  } catch (const Error&) {
+    return false;
+  }
+}
+
+}  // namespace
+
+int64_t current_unix_seconds() {
+  auto seconds = std::chrono::duration_cast<std::chrono::seconds>(
+                     std::chrono::system_clock::now().time_since_epoch())
+                     .count();
+  return std::max<int64_t>(seconds, 0);
+}
+
+void emit_import_progress(Shell& shell, const ImportProgress& progress) {
+  nlohmann::ordered_json payload;
+  payload["scanned"] = progress.scanned;
+  payload["total"] = progress.total;
+  payload["currentFile"] = lossy_utf8(progress.current_file);
+  try {
+    shell.emit_all(kImportProgressEvent, payload.dump());
+  } catch (const std::exception&) {
+    // A window that can't be reached doesn't stop the import.
+  }
+}
+
+ImportCounts import_tree(Db& db, Shell& shell, const std::string& start, const std::string& root,
+                         const BatchReader& read) {
+  PhotoWalk walk = walk_photos(start);
+  ImportCounts counts;
+  counts.failed = walk.invalid_names;
+  FolderCache folders;
+  const int64_t imported_at = current_unix_seconds();
+  const uint64_t total = walk.files.size();
+
+  db.execute_batch("BEGIN DEFERRED");
+  try {
+    for (size_t start = 0; start < walk.files.size(); start += kImportBatchSize) {
+      const size_t end = std::min(walk.files.size(), start + kImportBatchSize);
+      std::vector<std::string> batch(walk.files.begin() + start, walk.files.begin() + end);
+      std::vector<std::optional<ExifData>> records = read(batch);
+      for (size_t k = 0; k < batch.size(); ++k) {
+        const bool written = k < records.size() && records[k] &&
+                             write_file(db, folders, root, batch[k], imported_at, *records[k]);
+        ++(written ? counts.written : counts.failed);
+      }
+      emit_import_progress(shell, {end, total, batch.back()});
+    }
+    db.execute_batch("COMMIT");
+  } catch (...) {
+    rollback_if_open(db);
+    throw;
+  }
+  return counts;
+}
+
+}  // namespace phorvex

@@ -1,0 +1,51 @@
+// The batch loop shared by imports and rescans: the walked files read through ExifTool 40 at a
+// time, a folder row and a photo row written per file, all inside one "BEGIN DEFERRED"
+// transaction, and "import://progress" sent to every window after each batch. A batch that can't
+// be read rolls the whole run back. A file without a metadata record, or whose folder or photo row
+// fails, counts as failed; so does a file the walk left out for its name.
+// Thread-safety: runs on the caller's thread with the caller holding the catalog lock.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/platform/shell.h"
+#include "app/src/core/sqlite_db.h"
+#include "app/src/exiftool/exif_data.h"
+
+namespace phorvex {
+
+inline constexpr size_t kImportBatchSize = 40;
+inline constexpr const char* kImportProgressEvent = "import://progress";
+
+// One ExifData per path, in order, none for a file without a record (read_batch).
+using BatchReader =
+    std::function<std::vector<std::optional<ExifData>>(const std::vector<std::string>& paths)>;
+
+struct ImportCounts {
+  uint64_t written = 0;  // photo upserts that succeeded (rows left alone for pending edits too)
+  uint64_t failed = 0;
+};
+
+struct ImportProgress {
+  uint64_t scanned = 0;
+  uint64_t total = 0;
+  std::string current_file;
+};
+
+// Sends "import://progress" {scanned, total, currentFile} to every window; failures are ignored.
+void emit_import_progress(Shell& shell, const ImportProgress& progress);
+
+// Walks the normalized `start` and imports what it finds (see above), with folder chains ending at
+// the normalized `root` (the start itself, or a file's folder). Throws Error: the database's
+// message when the transaction can't begin or commit, the reader's message for a batch.
+ImportCounts import_tree(Db& db, Shell& shell, const std::string& start, const std::string& root,
+                         const BatchReader& read);
+
+// Whole seconds since 1970, 0 for a clock set earlier.
+int64_t current_unix_seconds();
+
+}  // namespace phorvex

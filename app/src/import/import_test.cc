@@ -1,0 +1,414 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <algorithm>
+#include <map>
+#include <set>
+#include <nlohmann/json.hpp>
+
+#include "app/platform/fake_shell.h"
+#include "app/src/images/jpeg_codec.h"
+#include "app/src/import/import_folder.h"
+#include "app/src/import/photo_paths.h"
+#include "app/src/import/photo_walk.h"
+#include "app/src/import/remove_folder.h"
+#include "app/src/import/rescan.h"
+#include "app/src/thumbnails/thumbnail_name.h"
+#include "tests/catalog_fixture.h"
+#include "tests/exiftool_testing.h"
+#include "tests/test_images.h"
+#include "tests/test_support.h"
+
+namespace phorvex {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::ordered_json;
+
+std::string message_of(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const std::exception& e) {
+    return e.what();
+  }
+  return "(no error)";
+}
+
+// A metadata reader without ExifTool: every file gets make = `make`; it can fail one batch or
+// leave files without a record.
+struct FakeReader {
+  std::string make = "Cam";
+  int fail_on_batch = -1;  // 0-based
+  std::set<std::string> without_record;
+  int batches = 0;
+
+  BatchReader reader() {
+    return [this](const std::vector<std::string>& paths) {
+      if (batches++ == fail_on_batch) throw Error("failed to run exiftool: batch broke");
+      std::vector<std::optional<ExifData>> out;
+      for (const std::string& path : paths) {
+        if (without_record.count(fs::path(path).filename().string())) {
+          out.push_back(std::nullopt);
+          continue;
+        }
+        ExifData data;
+        data.make = make;
+        data.raw_exif_json = "{}";
+        out.push_back(data);
+      }
+      return out;
+    };
+  }
+};
+
+class ImportTest : public ::testing::Test {
+ protected:
+  ImportTest() : state_(dir_ / "thumbnails", testing::memory_catalog()) {
+    fs::create_directories(dir_ / "thumbnails");
+    fs::create_directories(root_);
+  }
+
+  fs::path touch(const fs::path& path) {
+    fs::create_directories(path.parent_path());
+    testing::write_file(path, "x");
+    return path;
+  }
+  ordered_json import(const fs::path& path) { return import_folder_with(shell_, state_, path, reader_.reader()); }
+  int64_t count(const std::string& sql) {
+    return state_.db.with([&](Db& db) {
+      Statement s = db.prepare(sql);
+      return query_row(s, [](Statement& r) { return r.get_int64(0); });
+    });
+  }
+  int64_t photo_id(const fs::path& path) {
+    return count("SELECT id FROM photos WHERE path = '" + path.string() + "'");
+  }
+  int64_t folder_id(const fs::path& path) {
+    return count("SELECT id FROM folders WHERE path = '" + path.string() + "'");
+  }
+  std::optional<int64_t> parent_of(const fs::path& folder) {
+    return state_.db.with([&](Db& db) {
+      Statement s = db.prepare("SELECT parent_id FROM folders WHERE path = ?1");
+      s.bind(1, folder.string());
+      return query_row(s, [](Statement& r) { return r.get_optional_int64(1 - 1); });
+    });
+  }
+  std::vector<std::string> column(const std::string& sql) {
+    return state_.db.with([&](Db& db) {
+      Statement s = db.prepare(sql);
+      return query_all(s, [](Statement& r) { return r.get_text(0); });
+    });
+  }
+
+  testing::TempDir dir_;
+  fs::path root_ = dir_ / "photos";
+  CatalogState state_;
+  FakeShell shell_;
+  FakeReader reader_;
+};
+
+ordered_json import_result(uint64_t imported, uint64_t failed) {
+  return ordered_json::parse(R"({"imported":)" + std::to_string(imported) + R"(,"skipped":0,"failed":)" +
+                             std::to_string(failed) + "}");
+}
+
+TEST(PhotoPathsTest, SupportedNames) {
+  for (const char* yes : {"/p/IMG_0001.JPG", "/p/a.Cr2", "/p/._IMG_0001.JPG", "/p/x.fff", "/p/x.3FR"}) {
+    EXPECT_TRUE(is_supported_photo(yes)) << yes;
+  }
+  for (const char* no : {"/p/.jpg", "/p/photo.jpg.txt", "/p/notes", "/p/raw.crx", "/p/..", "/"}) {
+    EXPECT_FALSE(is_supported_photo(no)) << no;
+  }
+}
+
+TEST(PhotoPathsTest, ComponentRules) {
+  EXPECT_EQ(normalized_path("/a//b/./c/"), "/a/b/c");
+  EXPECT_EQ(normalized_path("/"), "/");
+  EXPECT_EQ(parent_path("/a/b"), "/a");
+  EXPECT_EQ(parent_path("/a"), "/");
+  EXPECT_EQ(parent_path("/"), std::nullopt);
+  EXPECT_TRUE(path_is_within("/a/b/c.jpg", "/a/b"));
+  EXPECT_TRUE(path_is_within("/a/b", "/a/b/"));
+  EXPECT_FALSE(path_is_within("/a/bc.jpg", "/a/b"));
+}
+
+TEST_F(ImportTest, FortyOneFilesMakeTwoBatchesWithRealExifTool) {
+  testing::use_bundled_exiftool();
+  std::string jpeg = encode_jpeg(testing::solid_image(8, 8, {200, 10, 10}), 75);
+  for (int i = 0; i < 41; ++i) testing::write_file(root_ / ("IMG_" + std::to_string(i) + ".jpg"), jpeg);
+  std::vector<std::string> walked = walk_photos(root_).files;
+  ASSERT_EQ(walked.size(), 41u);
+
+  EXPECT_EQ(import_folder(shell_, state_, root_), import_result(41, 0));
+  std::vector<FakeShell::Event> events = shell_.events();
+  ASSERT_EQ(events.size(), 2u);
+  EXPECT_EQ(events[0].target, "*");
+  EXPECT_EQ(events[0].name, "import://progress");
+  EXPECT_EQ(events[0].payload_json, ordered_json({{"scanned", 40}, {"total", 41}, {"currentFile", walked[39]}}).dump());
+  EXPECT_EQ(events[1].payload_json, ordered_json({{"scanned", 41}, {"total", 41}, {"currentFile", walked[40]}}).dump());
+  EXPECT_EQ(count("SELECT COUNT(*) FROM photos WHERE width = 8 AND height = 8 AND extension = 'jpg' "
+                  "AND file_size > 0 AND orientation = 1 AND raw_exif_json LIKE '{%'"),
+            41);
+}
+
+TEST_F(ImportTest, EmptyOrMissingFoldersImportNothing) {
+  EXPECT_EQ(import(root_), import_result(0, 0));
+  EXPECT_EQ(import(dir_ / "missing"), import_result(0, 0));
+  EXPECT_TRUE(shell_.events().empty());
+}
+
+TEST_F(ImportTest, AFailingBatchRollsTheWholeRunBack) {
+  touch(dir_ / "other" / "keep.jpg");
+  import(dir_ / "other");
+  for (int i = 0; i < 100; ++i) touch(root_ / ("s" + std::to_string(i % 3)) / (std::to_string(i) + ".jpg"));
+  reader_.fail_on_batch = 2;
+  reader_.batches = 0;
+  size_t events_before = shell_.events().size();
+  EXPECT_EQ(message_of([&] { import(root_); }), "failed to run exiftool: batch broke");
+  EXPECT_EQ(shell_.events().size() - events_before, 2u);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM photos"), 1);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM folders"), 1);
+  // The connection is usable afterwards: no transaction left open.
+  reader_.fail_on_batch = -1;
+  EXPECT_EQ(import(root_), import_result(100, 0));
+}
+
+TEST_F(ImportTest, ReimportKeepsIdsAndImportTimeAndLeavesPendingEditsAlone) {
+  fs::path a = touch(root_ / "a.jpg"), b = touch(root_ / "b.jpg");
+  import(root_);
+  int64_t id_a = photo_id(a), id_b = photo_id(b);
+  state_.db.with([&](Db& db) {
+    db.execute_batch("UPDATE photos SET imported_at = 5");
+    db.prepare("UPDATE photos SET dirty = 1, make = 'Edited', copyright = 'Me' WHERE id = ?1").bind(1, id_b).run();
+  });
+  reader_.make = "Cam2";
+  EXPECT_EQ(import(root_), import_result(2, 0));
+  EXPECT_EQ(photo_id(a), id_a);
+  EXPECT_EQ(photo_id(b), id_b);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM photos WHERE imported_at = 5"), 2);
+  EXPECT_EQ(column("SELECT make FROM photos ORDER BY path"), (std::vector<std::string>{"Cam2", "Edited"}));
+  EXPECT_EQ(column("SELECT copyright FROM photos WHERE dirty = 1"), std::vector<std::string>{"Me"});
+}
+
+TEST_F(ImportTest, FolderChainsAndReparenting) {
+  fs::path deep = touch(root_ / "sub" / "a" / "b" / "x.jpg");
+  import(root_ / "sub");
+  EXPECT_EQ(parent_of(root_ / "sub"), std::nullopt);
+  EXPECT_EQ(parent_of(root_ / "sub" / "a"), folder_id(root_ / "sub"));
+  EXPECT_EQ(parent_of(root_ / "sub" / "a" / "b"), folder_id(root_ / "sub" / "a"));
+  EXPECT_EQ(count("SELECT folder_id FROM photos"), folder_id(root_ / "sub" / "a" / "b"));
+
+  touch(root_ / "top.png");
+  import(root_.string() + "/");  // a trailing "/" changes nothing
+  EXPECT_EQ(parent_of(root_), std::nullopt);
+  EXPECT_EQ(parent_of(root_ / "sub"), folder_id(root_));  // the former top-level folder moved in
+
+  import(root_ / "sub");
+  EXPECT_EQ(parent_of(root_ / "sub"), folder_id(root_));  // and stays there
+  EXPECT_EQ(count("SELECT COUNT(*) FROM folders"), 4);
+  EXPECT_EQ(column("SELECT name FROM folders ORDER BY id"),
+            (std::vector<std::string>{"sub", "a", "b", "photos"}));
+}
+
+TEST_F(ImportTest, AFilePathImportsThatFileUnderItsOwnFolder) {
+  fs::path file = touch(root_ / "a" / "x.jpg");
+  touch(root_ / "a" / "y.jpg");
+  EXPECT_EQ(import(file), import_result(1, 0));
+  EXPECT_EQ(column("SELECT path FROM folders"), std::vector<std::string>{(root_ / "a").string()});
+  EXPECT_EQ(parent_of(root_ / "a"), std::nullopt);
+  EXPECT_EQ(message_of([&] { import("photos/a"); }), "The import path must be absolute: photos/a");
+  EXPECT_EQ(message_of([&] { import("/"); }), "The whole disk can't be imported; choose a folder");
+  EXPECT_EQ(message_of([&] { import("//"); }), "The whole disk can't be imported; choose a folder");
+}
+
+TEST_F(ImportTest, WalkRules) {
+  fs::path photo = touch(dir_ / "elsewhere" / "linked.jpg");
+  touch(dir_ / "elsewhere" / "inside.jpg");
+  fs::create_directory_symlink(dir_ / "elsewhere", root_ / "dirlink");
+  fs::create_symlink(photo, root_ / "filelink.jpg");
+  fs::path hidden = touch(root_ / "._IMG_0001.JPG");
+  touch(root_ / "notes.txt");
+  touch(root_ / ".jpg");
+  touch(root_ / "x" / "raw.crx");
+  fs::path bad_name = touch(root_ / "caf\xE9.jpg");        // Latin-1 bytes, not UTF-8
+  touch(root_ / "\xFF\xFE" / "inside.jpg");                 // a folder with such a name
+  fs::path kept = touch(root_ / "IMG_1.NEF");
+
+  EXPECT_EQ(import(root_), import_result(2, 2));  // imported + failed = supported files walked
+  std::vector<std::string> paths = column("SELECT path FROM photos ORDER BY path");
+  EXPECT_EQ(paths, (std::vector<std::string>{hidden.string(), kept.string()}));
+
+  // Through a link, the start path is followed.
+  fs::create_directory_symlink(root_, dir_ / "via");
+  EXPECT_EQ(import(dir_ / "via"), import_result(2, 2));
+  EXPECT_EQ(count("SELECT COUNT(*) FROM photos WHERE path LIKE '%/via/%'"), 2);
+}
+
+TEST_F(ImportTest, FilesWithoutARecordCountAsFailed) {
+  touch(root_ / "a.jpg");
+  touch(root_ / "gone.jpg");
+  reader_.without_record = {"gone.jpg"};
+  EXPECT_EQ(import(root_), import_result(1, 1));
+  EXPECT_EQ(count("SELECT COUNT(*) FROM photos"), 1);
+}
+
+class RescanTest : public ImportTest {
+ protected:
+  fs::path cached_thumbnail(const fs::path& photo) {
+    fs::path thumb = dir_ / "thumbnails" / thumbnail_file_name(photo_id(photo), photo.string());
+    testing::write_file(thumb, "jpeg");
+    return thumb;
+  }
+  ordered_json rescan(int64_t folder) { return rescan_folder_with(shell_, state_, folder, reader_.reader()); }
+  ordered_json rescan_all() { return rescan_library_with(shell_, state_, reader_.reader()); }
+};
+
+TEST_F(RescanTest, PrunesGoneFilesAndAddsNewOnes) {
+  fs::path keep = touch(root_ / "keep.jpg");
+  fs::path gone = touch(root_ / "gone.jpg");
+  fs::path dirty_gone = touch(root_ / "old" / "dirty.jpg");
+  import(root_);
+  int64_t gone_id = photo_id(gone), dirty_id = photo_id(dirty_gone);
+  fs::path gone_thumb = cached_thumbnail(gone);
+  fs::path keep_thumb = cached_thumbnail(keep);
+  state_.db.with([&](Db& db) { db.execute_batch("UPDATE photos SET dirty = 1"); });
+  fs::remove(gone);
+  fs::remove_all(root_ / "old");
+  fs::path added = touch(root_ / "new" / "added.jpg");
+
+  ordered_json answer = rescan(folder_id(root_));
+  EXPECT_EQ(answer, ordered_json::parse(R"({"updated":2,"removed":2,"removedIds":[)" + std::to_string(gone_id) +
+                                       "," + std::to_string(dirty_id) + R"(],"failed":0,"skippedRoots":[]})"));
+  EXPECT_FALSE(fs::exists(gone_thumb));
+  EXPECT_TRUE(fs::exists(keep_thumb));
+  EXPECT_GT(photo_id(added), 0);
+  EXPECT_EQ(parent_of(root_ / "new"), folder_id(root_));
+  EXPECT_GT(folder_id(root_ / "old"), 0);  // folder rows are never deleted here
+}
+
+TEST_F(RescanTest, OnlyFilesThatAreReallyGoneArePruned) {
+  fs::path inside = touch(root_ / "b" / "x.jpg");
+  fs::path beside = touch(root_ / "bc.jpg");
+  fs::path looped = touch(root_ / "loop" / "y.jpg");
+  import(root_);
+  fs::remove(beside);
+  fs::remove_all(root_ / "b");
+  testing::write_file(root_ / "b", "now a file");  // x.jpg: "not a directory"
+  fs::remove_all(root_ / "loop");
+  fs::create_directory_symlink(root_ / "loop", root_ / "loop");  // y.jpg: a link loop, not absence
+  const int64_t inside_id = photo_id(inside), beside_id = photo_id(beside);
+
+  auto prune = [&](std::vector<std::string> roots) {
+    return state_.db.with([&](Db& db) { return prune_missing_photos(db, roots, state_.thumbnails_dir); });
+  };
+  EXPECT_EQ(prune({(root_ / "b").string()}), std::vector<int64_t>{inside_id});  // /bc.jpg is not below /b
+  EXPECT_EQ(prune({(root_ / "loop").string()}), std::vector<int64_t>{});
+  EXPECT_EQ(prune({root_.string()}), std::vector<int64_t>{beside_id});
+  EXPECT_EQ(prune({}), std::vector<int64_t>{});
+  EXPECT_EQ(column("SELECT path FROM photos"), std::vector<std::string>{looped.string()});
+}
+
+TEST_F(RescanTest, UnreachableRootsAreSkippedAndKeepTheirPhotos) {
+  fs::path other = dir_ / "drive";
+  touch(other / "a.jpg");
+  touch(other / "sub" / "b.jpg");
+  touch(root_ / "c.jpg");
+  import(other);
+  import(root_);
+  fs::path gone = touch(root_ / "d.jpg");
+  import(root_);
+  fs::remove(gone);
+  fs::rename(other, dir_ / "unplugged");
+
+  EXPECT_EQ(rescan(folder_id(other)), ordered_json::parse(R"({"updated":0,"removed":0,"removedIds":[],"failed":0,"skippedRoots":[")" +
+                                                         other.string() + R"("]})"));
+  size_t events_before = shell_.events().size();
+  ordered_json answer = rescan_all();
+  EXPECT_EQ(answer["updated"], 1);
+  EXPECT_EQ(answer["removed"], 1);
+  EXPECT_EQ(answer["skippedRoots"], ordered_json::array({other.string()}));
+  EXPECT_EQ(shell_.events().size() - events_before, 1u);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM photos WHERE path LIKE '%/drive/%'"), 2);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM folders"), 3);
+}
+
+TEST_F(RescanTest, RescanningASubfolderKeepsItInPlaceAndPrunesOnlyBelowIt) {
+  fs::path in_sub = touch(root_ / "sub" / "a.jpg");
+  fs::path in_root = touch(root_ / "b.jpg");
+  import(root_);
+  const int64_t sub_id = photo_id(in_sub);
+  fs::remove(in_sub);
+  fs::remove(in_root);
+  ordered_json answer = rescan(folder_id(root_ / "sub"));
+  EXPECT_EQ(answer["removedIds"], ordered_json::array({sub_id}));
+  EXPECT_EQ(parent_of(root_ / "sub"), folder_id(root_));
+  EXPECT_EQ(column("SELECT path FROM photos"), std::vector<std::string>{in_root.string()});
+}
+
+TEST_F(RescanTest, EdgeAnswers) {
+  EXPECT_EQ(rescan_all(), ordered_json::parse(R"({"updated":0,"removed":0,"removedIds":[],"failed":0,"skippedRoots":[]})"));
+  EXPECT_EQ(message_of([&] { rescan(99); }), "Query returned no rows");
+  touch(root_ / "a.jpg");
+  import(root_);
+  reader_.fail_on_batch = reader_.batches;
+  EXPECT_EQ(message_of([&] { rescan_all(); }), "failed to run exiftool: batch broke");
+}
+
+class RemoveFolderTest : public ImportTest {};
+
+TEST_F(RemoveFolderTest, RemovesTheWholeSubtreeWithItsRows) {
+  fs::path a = touch(root_ / "a.jpg");
+  fs::path b = touch(root_ / "one" / "b.jpg");
+  fs::path c = touch(root_ / "one" / "two" / "c.jpg");
+  fs::path elsewhere = touch(dir_ / "other" / "d.jpg");
+  import(root_);
+  import(dir_ / "other");
+  std::vector<int64_t> ids = {photo_id(a), photo_id(b), photo_id(c)};
+  std::sort(ids.begin(), ids.end());
+  std::vector<fs::path> thumbs;
+  for (const fs::path& p : {a, b, c, elsewhere}) {
+    thumbs.push_back(dir_ / "thumbnails" / thumbnail_file_name(photo_id(p), p.string()));
+    testing::write_file(thumbs.back(), "jpeg");
+  }
+  state_.db.with([&](Db& db) {
+    db.execute_batch("INSERT INTO keywords (name) VALUES ('k')");
+    for (int64_t id : ids) {
+      db.prepare("INSERT INTO photo_keywords (photo_id, keyword_id) VALUES (?1, 1)").bind(1, id).run();
+    }
+  });
+
+  EXPECT_EQ(message_of([&] { remove_folder(state_, folder_id(root_ / "one")); }),
+            "Only a top-level folder can be removed");
+  EXPECT_EQ(message_of([&] { remove_folder(state_, 999); }), "Folder not found");
+  EXPECT_EQ(count("SELECT COUNT(*) FROM photos"), 4);
+
+  ordered_json removed = remove_folder(state_, folder_id(root_));
+  std::vector<int64_t> got = removed.get<std::vector<int64_t>>();
+  std::sort(got.begin(), got.end());
+  EXPECT_EQ(got, ids);
+  EXPECT_EQ(column("SELECT path FROM folders"), std::vector<std::string>{(dir_ / "other").string()});
+  EXPECT_EQ(count("SELECT COUNT(*) FROM photos"), 1);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM photo_keywords"), 0);
+  EXPECT_FALSE(fs::exists(thumbs[0]) || fs::exists(thumbs[1]) || fs::exists(thumbs[2]));
+  EXPECT_TRUE(fs::exists(thumbs[3]));
+  EXPECT_TRUE(fs::exists(a) && fs::exists(c));  // files on disk untouched
+}
+
+TEST_F(RemoveFolderTest, SubtreeFoundWhateverTheRowOrder) {
+  state_.db.with([&](Db& db) {
+    db.execute_batch(
+        "INSERT INTO folders (id, path, name, parent_id) VALUES (10, '/r', 'r', NULL);"
+        "INSERT INTO folders (id, path, name, parent_id) VALUES (5, '/r/a/b', 'b', NULL);"
+        "INSERT INTO folders (id, path, name, parent_id) VALUES (3, '/r/a', 'a', 10);"
+        "UPDATE folders SET parent_id = 3 WHERE id = 5;"
+        "INSERT INTO folders (id, path, name, parent_id) VALUES (20, '/empty', 'empty', NULL);");
+    testing::add_photo(db, 5, "/r/a/b/deep.jpg");
+  });
+  EXPECT_EQ(remove_folder(state_, 20), ordered_json::array());
+  EXPECT_EQ(remove_folder(state_, 10).size(), 1u);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM folders"), 0);
+}
+
+}  // namespace
+}  // namespace phorvex

@@ -1,0 +1,130 @@
+#include "app/src/import/rescan.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+
+#include "app/src/exiftool/metadata_reader.h"
+#include "app/src/import/photo_paths.h"
+#include "app/src/thumbnails/thumbnail_maker.h"
+
+namespace phorvex {
+
+namespace {
+
+struct RescanTotals {
+  uint64_t updated = 0;
+  uint64_t failed = 0;
+  std::vector<std::string> scanned_roots;
+  std::vector<std::string> skipped_roots;
+};
+
+bool reachable(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0;
+}
+
+bool really_gone(const std::string& path) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) == 0) return false;
+  return errno == ENOENT || errno == ENOTDIR;
+}
+
+// Rescans one root as stored in `folders` and adds its counts.
+void rescan_root(Db& db, Shell& shell, const std::string& root, const BatchReader& read,
+                 RescanTotals& totals) {
+  const std::string normalized = normalized_path(root);
+  ImportCounts counts = import_tree(db, shell, normalized, normalized, read);
+  totals.updated += counts.written;
+  totals.failed += counts.failed;
+  totals.scanned_roots.push_back(root);
+}
+
+nlohmann::ordered_json rescan_answer(const RescanTotals& totals, const std::vector<int64_t>& removed) {
+  nlohmann::ordered_json answer;
+  answer["updated"] = totals.updated;
+  answer["removed"] = static_cast<uint64_t>(removed.size());
+  answer["removedIds"] = removed;
+  answer["failed"] = totals.failed;
+  answer["skippedRoots"] = totals.skipped_roots;
+  return answer;
+}
+
+}  // namespace
+
+std::vector<int64_t> prune_missing_photos(Db& db, const std::vector<std::string>& roots,
+                                          const std::filesystem::path& thumbnails_dir) {
+  struct Row {
+    int64_t id;
+    std::string path;
+  };
+  std::vector<Row> rows;
+  Statement select = db.prepare("SELECT id, path FROM photos");
+  while (select.step()) {
+    try {
+      rows.push_back({select.get_int64(0), select.get_text(1)});
+    } catch (const Error&) {
+      // A row that can't be read is left out.
+    }
+  }
+
+  std::vector<int64_t> removed;
+  for (const Row& row : rows) {
+    bool covered = false;
+    for (const std::string& root : roots) covered = covered || path_is_within(row.path, root);
+    if (!covered || !really_gone(row.path)) continue;
+    db.prepare("DELETE FROM photos WHERE id = ?1").bind(1, row.id).run();
+    delete_cached_thumbnail(thumbnails_dir, row.id, row.path);
+    removed.push_back(row.id);
+  }
+  return removed;
+}
+
+nlohmann::ordered_json rescan_folder_with(Shell& shell, CatalogState& state, int64_t folder_id,
+                                          const BatchReader& read) {
+  return state.db.with([&](Db& db) {
+    Statement select = db.prepare("SELECT path FROM folders WHERE id = ?1");
+    select.bind(1, folder_id);
+    const std::string root = query_row(select, [](Statement& row) { return row.get_text(0); });
+    RescanTotals totals;
+    if (!reachable(root)) {
+      totals.skipped_roots.push_back(root);
+      return rescan_answer(totals, {});
+    }
+    rescan_root(db, shell, root, read, totals);
+    return rescan_answer(totals, prune_missing_photos(db, totals.scanned_roots, state.thumbnails_dir));
+  });
+}
+
+nlohmann::ordered_json rescan_library_with(Shell& shell, CatalogState& state, const BatchReader& read) {
+  return state.db.with([&](Db& db) {
+    std::vector<std::string> roots;
+    Statement select = db.prepare("SELECT path FROM folders WHERE parent_id IS NULL");
+    while (select.step()) {
+      try {
+        roots.push_back(select.get_text(0));
+      } catch (const Error&) {
+        // A row whose path can't be read is left out.
+      }
+    }
+    RescanTotals totals;
+    for (const std::string& root : roots) {
+      if (!reachable(root)) {
+        totals.skipped_roots.push_back(root);
+        continue;
+      }
+      rescan_root(db, shell, root, read, totals);
+    }
+    return rescan_answer(totals, prune_missing_photos(db, totals.scanned_roots, state.thumbnails_dir));
+  });
+}
+
+nlohmann::ordered_json rescan_folder(Shell& shell, CatalogState& state, int64_t folder_id) {
+  return rescan_folder_with(shell, state, folder_id, read_batch);
+}
+
+nlohmann::ordered_json rescan_library(Shell& shell, CatalogState& state) {
+  return rescan_library_with(shell, state, read_batch);
+}
+
+}  // namespace phorvex
