@@ -3,6 +3,7 @@
 // change, and the longest task while scrolling the whole grid. Run: node bench/page/bench.mjs
 import {
   launchBrowser,
+  plainAnswers,
   removeDir,
   seedCatalog,
   seedSql,
@@ -20,8 +21,13 @@ const median = (xs) => {
 const ms = (x) => `${x.toFixed(1)} ms`;
 
 // In the page: resolves with performance.now() at the first frame painted after `ready()` holds.
-const paintWhen = `(ready) => new Promise((done) => {
-  const check = () => ready() ? requestAnimationFrame(() => setTimeout(() => done(performance.now()), 0)) : requestAnimationFrame(check);
+const paintWhen = `(ready) => new Promise((done, fail) => {
+  const start = performance.now();
+  const check = () => {
+    if (ready()) requestAnimationFrame(() => setTimeout(() => done(performance.now()), 0));
+    else if (performance.now() - start > 20000) fail(new Error("the page did not change"));
+    else requestAnimationFrame(check);
+  };
   check();
 })`;
 
@@ -111,15 +117,18 @@ async function main() {
   const server = await startServer(home);
   const browser = await launchBrowser();
   try {
-    const page = await browser.newPage({ viewport: { width: 1440, height: 900 } });
+    const page = await browser.newPage();
     await page.addInitScript(recordFirstTilePaint);
+    await plainAnswers(page);
     const paints = [];
     for (let i = 0; i < RUNS; i++) paints.push(await firstPaint(page, server.url));
     await page.waitForSelector(".library-sub");
 
+    // Every prefix of these narrows the list, so each key changes the count.
     const keys = [];
-    for (const text of ["img_1", "img_2", "img_3", "img_4", "img_5"].slice(0, Math.max(RUNS, 1))) {
+    for (const text of ["1997", "2358", "4711", "8642", "3069"].slice(0, Math.max(RUNS, 1))) {
       await page.fill(".filter-search", "");
+      await page.waitForTimeout(300);
       for (const ch of text) keys.push(await keystroke(page, ch));
     }
     await page.fill(".filter-search", "");

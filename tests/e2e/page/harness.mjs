@@ -1,12 +1,12 @@
 // Shared pieces of the page's browser tests and benchmarks: a test server with its own HOME, a
-// catalog seeded straight through sqlite3, a headless chromium and the artifacts folder.
+// catalog seeded straight through sqlite3, a chromium page and the artifacts folder.
 import { spawn, execFileSync } from "node:child_process";
 import { mkdtempSync, mkdirSync, rmSync, existsSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { dirname, join, resolve } from "node:path";
 import { createInterface } from "node:readline";
 import { fileURLToPath } from "node:url";
-import { chromium } from "playwright-core";
+import { launchChromium } from "../browser.mjs";
 
 export const repoRoot = resolve(dirname(fileURLToPath(import.meta.url)), "../../..");
 export const buildDir = resolve(repoRoot, process.env.PHORVEX_BUILD_DIR ?? "build");
@@ -120,17 +120,35 @@ COMMIT;
 `;
 }
 
-export async function launchBrowser() {
-  return chromium.launch({
-    executablePath: process.env.CHROMIUM ?? "/usr/bin/chromium",
-    headless: true,
-    args: ["--no-sandbox", "--disable-gpu"],
-  });
+// A fresh chromium context with a 1440 x 900 window.
+export function launchBrowser() {
+  return launchChromium({ width: 1440, height: 900 });
 }
 
-export async function openPage(browser, server, { width = 1440, height = 900 } = {}) {
-  const page = await browser.newPage({ viewport: { width, height } });
+// True while `name` is still missing from the command table of this build.
+export async function commandMissing(server, name, args = {}) {
+  try {
+    await server.invoke(name, args);
+    return false;
+  } catch (err) {
+    return /not available in this build yet/.test(err.message);
+  }
+}
+
+// The desktop page gets its answers uncompressed through the web view; the browser asks the test
+// server for the same, so large answers are not held up by compression.
+// Nothing outside the test server is reachable here (web fonts): fail such requests at once.
+export async function plainAnswers(page) {
+  await page.route((url) => url.hostname !== "127.0.0.1", (route) => route.abort());
+  await page.route("**/invoke/**", (route) =>
+    route.continue({ headers: { ...route.request().headers(), "accept-encoding": "identity" } }),
+  );
+}
+
+export async function openPage(context, server) {
+  const page = await context.newPage();
   page.on("pageerror", (err) => console.error("page error:", err.message));
+  await plainAnswers(page);
   await page.goto(server.url);
   return page;
 }

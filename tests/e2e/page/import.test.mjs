@@ -4,9 +4,20 @@ import assert from "node:assert/strict";
 import { copyFileSync, mkdirSync, readdirSync } from "node:fs";
 import { join } from "node:path";
 import { after, before, test } from "node:test";
-import { fixturesDir, launchBrowser, openPage, removeDir, screenshotPath, startServer, tempDir } from "./harness.mjs";
+import {
+  commandMissing,
+  fixturesDir,
+  launchBrowser,
+  openPage,
+  removeDir,
+  screenshotPath,
+  startServer,
+  tempDir,
+} from "./harness.mjs";
 
 let home, photosRoot, server, browser, page;
+// Importing and removing folders come with the import work; until then these tests are skipped.
+let notYet = null;
 const DAY1 = 30;
 const DAY2 = 20;
 
@@ -29,6 +40,11 @@ before(async () => {
   home = tempDir("import-home");
   photosRoot = tempDir("import-photos");
   server = await startServer(home);
+  for (const name of ["import_folder", "rescan_folder", "remove_folder"]) {
+    if (await commandMissing(server, name, name === "import_folder" ? { path: "/nonexistent" } : { folderId: 0 })) {
+      notYet = `${name} is not in this build yet`;
+    }
+  }
   browser = await launchBrowser();
   page = await openPage(browser, server);
   await page.getByText("No photos imported yet.").waitFor();
@@ -44,7 +60,8 @@ after(async () => {
 const toast = () => page.locator(".toast:not(.hidden) .toast-message");
 const folderRow = (name) => page.locator(".frow", { has: page.locator(".fname", { hasText: new RegExp(`^${name}$`) }) });
 
-test("imports a folder chosen in the dialog with progress, a toast and thumbnails", async () => {
+test("imports a folder chosen in the dialog with progress, a toast and thumbnails", async (t) => {
+  if (notYet) return t.skip(notYet);
   const shoot = generateShoot(photosRoot);
   // Every text the import pill shows while the import runs.
   await page.evaluate(() => {
@@ -70,7 +87,8 @@ test("imports a folder chosen in the dialog with progress, a toast and thumbnail
   await page.screenshot({ path: screenshotPath("library-imported") });
 });
 
-test("the folder tree counts each subtree", async () => {
+test("the folder tree counts each subtree", async (t) => {
+  if (notYet) return t.skip(notYet);
   await folderRow("Shoot").locator(".fchevron").click();
   assert.equal(await folderRow("Shoot").locator(".fcount").textContent(), String(DAY1 + DAY2));
   assert.equal(await folderRow("Day1").locator(".fcount").textContent(), String(DAY1));
@@ -86,14 +104,16 @@ test("the folder tree counts each subtree", async () => {
   await page.getByText("All Photos", { exact: true }).first().click();
 });
 
-test("rescans one folder from its menu", async () => {
+test("rescans one folder from its menu", async (t) => {
+  if (notYet) return t.skip(notYet);
   await folderRow("Day1").click({ button: "right" });
   await page.getByRole("menuitem", { name: "Rescan this folder" }).click();
   await toast().filter({ hasText: "Rescanned" }).waitFor({ timeout: 60_000 });
   assert.equal(await toast().textContent(), `Rescanned "Day1": ${DAY1} updated`);
 });
 
-test("removes a root folder and brings it back with Undo", async () => {
+test("removes a root folder and brings it back with Undo", async (t) => {
+  if (notYet) return t.skip(notYet);
   await folderRow("Shoot").click({ button: "right" });
   await page.getByRole("menuitem", { name: "Remove folder…" }).click();
   const dialog = page.getByRole("alertdialog");

@@ -33,28 +33,33 @@ after(async () => {
 const count = () => page.locator(".library-sub").textContent();
 const tileNames = () => page.locator(".tile .tile-name").allTextContents();
 
-async function rowsInView() {
+// The most tiles the grid may hold: the rows that fit the scroll area, one partly shown row and
+// four rows of overscan on each side, times the columns.
+async function tileBound() {
   return page.evaluate(() => {
     const scroll = document.querySelector(".grid-scroll");
     const row = document.querySelector(".grid");
-    return { rows: document.querySelectorAll(".grid").length, height: scroll.clientHeight, rowHeight: row.offsetHeight };
+    const columns = getComputedStyle(row).gridTemplateColumns.split(" ").length;
+    const rows = Math.ceil(scroll.clientHeight / (row.offsetHeight + 12)) + 1 + 2 * 4;
+    return rows * columns;
   });
 }
 
 test("shows every photo and renders only the rows in view", async () => {
   assert.equal(await count(), `${PHOTOS} of ${PHOTOS} photos`);
-  const tiles = await page.locator(".tile").count();
-  const { rows, height, rowHeight } = await rowsInView();
-  const visibleRows = Math.ceil(height / (rowHeight + 12)) + 1;
-  assert.ok(rows <= visibleRows + 8, `${rows} rows rendered for ${visibleRows} visible`);
-  const columns = await page.evaluate(() => getComputedStyle(document.querySelector(".grid")).gridTemplateColumns.split(" ").length);
-  assert.ok(tiles <= rows * columns, `${tiles} tiles`);
+  const bound = await tileBound();
+  assert.ok(bound < 200, `bound ${bound}`);
+  assert.ok((await page.locator(".tile").count()) <= bound);
   await page.screenshot({ path: screenshotPath("library-20000") });
 
-  await page.locator(".grid-scroll").evaluate((el) => (el.scrollTop = el.scrollHeight / 2));
-  await page.waitForTimeout(200);
-  const afterScroll = await page.locator(".tile").count();
-  assert.ok(afterScroll <= rows * columns, `${afterScroll} tiles after scrolling`);
+  for (const fraction of [0.5, 1]) {
+    await page.locator(".grid-scroll").evaluate((el, f) => (el.scrollTop = el.scrollHeight * f), fraction);
+    await page.waitForTimeout(200);
+    const tiles = await page.locator(".tile").count();
+    assert.ok(tiles > 0 && tiles <= bound, `${tiles} tiles at ${fraction * 100}% (bound ${bound})`);
+  }
+  const last = await page.locator(".tile .tile-name").last().textContent();
+  assert.match(last, /^IMG_\d+\.JPG$/);
 });
 
 test("arrow keys move the open photo and keep it in view", async () => {
