@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "app/src/exiftool/look_config.h"
 #include "tests/exiftool_testing.h"
 
@@ -136,6 +138,22 @@ TEST_F(ExifToolCommandTest, ConfigIsPrivate) {
   EXPECT_EQ(dir.st_mode & 0777, 0700u);
   EXPECT_EQ(file.st_mode & 0077, 0u);
   EXPECT_TRUE(S_ISREG(file.st_mode));
+}
+
+TEST_F(ExifToolCommandTest, FirstCallsFromManyThreadsAgreeOnOneFile) {
+  std::vector<std::vector<std::string>> seen(8);
+  std::vector<std::thread> threads;
+  for (size_t i = 0; i < seen.size(); ++i) {
+    threads.emplace_back([&seen, i] { seen[i] = exiftool_command_with_config().args; });
+  }
+  for (std::thread& t : threads) t.join();
+  ASSERT_EQ(seen[0].size(), 2u);
+  for (const auto& args : seen) EXPECT_EQ(args, seen[0]);
+  EXPECT_EQ(testing::read_file(seen[0][1]), LOOK_CONFIG_TEXT);
+  // No temporary file is left behind beside it.
+  size_t entries = 0;
+  for (const auto& e : fs::directory_iterator(fs::path(seen[0][1]).parent_path())) entries += !e.is_directory();
+  EXPECT_EQ(entries, 1u);
 }
 
 TEST_F(ExifToolCommandTest, UnwritableTemporaryFolderMeansNoConfigForTheWholeProcess) {
