@@ -3,6 +3,15 @@ import { useStore } from "../store/store";
 import type { ContextMenuItem } from "../store/frameSlice";
 import { menuPlacement } from "./contextMenuPlacement";
 
+function itemClass(item: ContextMenuItem): string {
+  return [
+    "context-menu-item",
+    item.disabled ? "disabled" : "",
+    item.separated ? "separated" : "",
+    item.items ? "has-submenu" : "",
+  ].filter(Boolean).join(" ");
+}
+
 export function ContextMenu() {
   const menu = useStore((s) => s.contextMenu);
   const close = useStore((s) => s.closeContextMenu);
@@ -55,12 +64,7 @@ export function ContextMenu() {
           key={i}
           role="menuitem"
           aria-disabled={item.disabled || undefined}
-          className={[
-            "context-menu-item",
-            item.disabled ? "disabled" : "",
-            item.separated ? "separated" : "",
-            item.items ? "has-submenu" : "",
-          ].filter(Boolean).join(" ")}
+          className={itemClass(item)}
           onPointerEnter={() => {
             if (item.items && !item.disabled) setOpenSub(i);
           }}
@@ -75,11 +79,7 @@ export function ContextMenu() {
                   key={j}
                   role="menuitem"
                   aria-disabled={sub.disabled || undefined}
-                  className={[
-                    "context-menu-item",
-                    sub.disabled ? "disabled" : "",
-                    sub.separated ? "separated" : "",
-                  ].filter(Boolean).join(" ")}
+                  className={itemClass(sub)}
                   onClick={(e) => {
                     e.stopPropagation();
                     run(sub);

@@ -38,6 +38,14 @@ interface GeotagArgs {
   maxGapSeconds: number;
 }
 
+// The four keys of the geotagging commands, sent exactly.
+const geotagArgs = (a: GeotagArgs) => ({
+  photoIds: a.photoIds,
+  gpxPath: a.gpxPath,
+  timeOffsetSeconds: a.timeOffsetSeconds,
+  maxGapSeconds: a.maxGapSeconds,
+});
+
 interface ContactSheetArgs {
   photos: ContactSheetPhotoInput[];
   columnHeaders: string[];
@@ -96,19 +104,8 @@ export const commands = {
 
   // Geotagging.
   previewGeotagFromGpx: (a: GeotagArgs) =>
-    invoke<GeotagPreviewItem[]>("preview_geotag_from_gpx", {
-      photoIds: a.photoIds,
-      gpxPath: a.gpxPath,
-      timeOffsetSeconds: a.timeOffsetSeconds,
-      maxGapSeconds: a.maxGapSeconds,
-    }),
-  applyGeotagFromGpx: (a: GeotagArgs) =>
-    invoke<UpdateCounts>("apply_geotag_from_gpx", {
-      photoIds: a.photoIds,
-      gpxPath: a.gpxPath,
-      timeOffsetSeconds: a.timeOffsetSeconds,
-      maxGapSeconds: a.maxGapSeconds,
-    }),
+    invoke<GeotagPreviewItem[]>("preview_geotag_from_gpx", geotagArgs(a)),
+  applyGeotagFromGpx: (a: GeotagArgs) => invoke<UpdateCounts>("apply_geotag_from_gpx", geotagArgs(a)),
   suggestGpxOffset: (photoIds: Ids, gpxPath: string) =>
     invoke<GpxOffsetSuggestion | null>("suggest_gpx_offset", { photoIds, gpxPath }),
   reverseGeocodePhoto: (photoId: number) => invoke<Photo>("reverse_geocode_photo", { photoId }),

@@ -57,6 +57,27 @@ export async function withImportProgress<T>(set: SetState, work: () => Promise<T
   }
 }
 
+// Saving and discarding: `saving` is set while the command runs, the catalog is reloaded after it
+// and the result or the failure is toasted.
+export async function whileSaving<T>(
+  set: SetState,
+  get: () => UiStore,
+  command: () => Promise<T>,
+  toastOf: (result: T) => string,
+  failurePrefix: string,
+): Promise<void> {
+  set({ saving: true });
+  try {
+    const result = await command();
+    await get().loadCatalog();
+    get().showToast(toastOf(result));
+  } catch (err) {
+    get().showToast(`${failurePrefix}${errorText(err)}`);
+  } finally {
+    set({ saving: false });
+  }
+}
+
 function without(set: ReadonlySet<number>, ids: readonly number[]): Set<number> {
   const next = new Set(set);
   for (const id of ids) next.delete(id);
@@ -194,29 +215,9 @@ export const createCatalogSlice: Slice<CatalogSlice> = (set, get) => ({
     }
   },
 
-  saveAllDirty: async () => {
-    set({ saving: true });
-    try {
-      const result = await commands.saveAllDirty();
-      await get().loadCatalog();
-      get().showToast(saveToast(result));
-    } catch (err) {
-      get().showToast(`Couldn't save: ${errorText(err)}`);
-    } finally {
-      set({ saving: false });
-    }
-  },
+  saveAllDirty: () =>
+    whileSaving(set, get, () => commands.saveAllDirty(), saveToast, "Couldn't save: "),
 
-  discardAllDirty: async () => {
-    set({ saving: true });
-    try {
-      const result = await commands.discardAllDirty();
-      await get().loadCatalog();
-      get().showToast(discardToast(result));
-    } catch (err) {
-      get().showToast(`Couldn't discard changes: ${errorText(err)}`);
-    } finally {
-      set({ saving: false });
-    }
-  },
+  discardAllDirty: () =>
+    whileSaving(set, get, () => commands.discardAllDirty(), discardToast, "Couldn't discard changes: "),
 });

@@ -1,6 +1,7 @@
 // The groups of the views and dialogs: the full-screen view, the photo panel's saving, the batch
 // tools, geotagging, statistics, insights and the output dialogs, with their start values.
-import { commands, errorText } from "../bridge/commands";
+import { commands } from "../bridge/commands";
+import { whileSaving } from "./catalogSlice";
 import { saveToast } from "./messages";
 import type { Slice } from "./types";
 
@@ -95,16 +96,7 @@ export const createFlowsSlice: Slice<FlowsSlice> = (set, get) => ({
 
   savePhotos: async (photoIds) => {
     if (photoIds.length === 0) return;
-    set({ saving: true });
-    try {
-      const result = await commands.savePhotos(photoIds);
-      await get().loadCatalog();
-      get().showToast(saveToast(result));
-    } catch (err) {
-      get().showToast(`Couldn't save: ${errorText(err)}`);
-    } finally {
-      set({ saving: false });
-    }
+    await whileSaving(set, get, () => commands.savePhotos(photoIds), saveToast, "Couldn't save: ");
   },
 
   batchEditFlow: { open: false, targetIds: [], field: "copyright", value: "", error: null, applying: false },
