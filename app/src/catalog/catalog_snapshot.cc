@@ -8,9 +8,12 @@ CatalogSnapshot read_catalog_snapshot(Db& db) {
   CatalogSnapshot snapshot;
   snapshot.folders = read_folders(db);
   {
+    // Sized once: growing a vector of 100,000 records moves every record several times.
+    auto count = db.prepare("SELECT COUNT(*) FROM photos");
+    if (count.step()) snapshot.photos.reserve(static_cast<size_t>(count.get_int64(0)));
     auto query = db.prepare(std::string("SELECT ") + PHOTO_COLUMNS +
                             " FROM photos ORDER BY date_taken, filename");
-    snapshot.photos = read_photo_rows(query);
+    while (query.step()) snapshot.photos.push_back(photo_from_row(query));
   }
   PhotoKeywordMap keywords = load_photo_keyword_map(db);
   for (Photo& photo : snapshot.photos) {
@@ -22,6 +25,7 @@ CatalogSnapshot read_catalog_snapshot(Db& db) {
 
 std::string catalog_snapshot_json_text(const CatalogSnapshot& snapshot) {
   std::string out;
+  out.reserve(4096 + snapshot.folders.size() * 128 + snapshot.photos.size() * 768);
   JsonWriter w(out);
   w.begin_object();
   w.key("folders");

@@ -5,6 +5,18 @@
 
 namespace phorvex {
 
+std::string ok_envelope(CommandAnswer&& answer) {
+  if (auto* text = std::get_if<JsonText>(&answer)) {
+    // Large answers are wrapped in place rather than copied.
+    std::string out = std::move(text->text);
+    out.reserve(out.size() + 8);
+    out.insert(0, "{\"ok\":");
+    out.push_back('}');
+    return out;
+  }
+  return ok_envelope(static_cast<const CommandAnswer&>(answer));
+}
+
 std::string ok_envelope(const CommandAnswer& answer) {
   std::string out = "{\"ok\":";
   if (const auto* text = std::get_if<JsonText>(&answer)) {

@@ -20,8 +20,9 @@ namespace phorvex {
 
 using CommandAnswer = std::variant<nlohmann::ordered_json, JsonText>;
 
-// {"ok":VALUE}
+// {"ok":VALUE}; the rvalue form reuses a JsonText's buffer.
 std::string ok_envelope(const CommandAnswer& answer);
+std::string ok_envelope(CommandAnswer&& answer);
 // {"err":"MESSAGE"}
 std::string err_envelope(std::string_view message);
 
@@ -32,6 +33,7 @@ class CallReply {
   explicit CallReply(std::function<void(std::string envelope_json)> deliver);
 
   void ok(const CommandAnswer& answer) const { send(ok_envelope(answer)); }
+  void ok(CommandAnswer&& answer) const { send(ok_envelope(std::move(answer))); }
   void err(std::string_view message) const { send(err_envelope(message)); }
   // Delivers the envelope unless the call was already answered.
   void send(std::string envelope_json) const;
