@@ -2,9 +2,11 @@
 // commands over HTTP, sees answers and exact error strings, and the shell facilities are checked
 // against the window the server bound to the page's token.
 import assert from "node:assert/strict";
+import { copyFileSync, mkdirSync, readdirSync } from "node:fs";
+import { join } from "node:path";
 import { after, before, test } from "node:test";
 import { launchChromium } from "./browser.mjs";
-import { removeDir, screenshotPath, startServer, tempDir } from "./page/harness.mjs";
+import { fixturesDir, removeDir, screenshotPath, startServer, tempDir } from "./page/harness.mjs";
 
 let home, server, context, page;
 
@@ -103,4 +105,38 @@ test("every request must carry the token, and assets come only from the thumbnai
   const catalog = `${home}/.local/share/com.kestrane.app/catalog.sqlite`;
   const outside = await fetch(`${server.origin}/asset?token=${server.token}&path=${encodeURIComponent(catalog)}`);
   assert.equal(outside.status, 403);
+});
+
+test("events reach the page as Server-Sent Events while the call is pending", async () => {
+  const photos = join(home, "photos");
+  mkdirSync(photos);
+  for (const name of readdirSync(fixturesDir).filter((f) => f.endsWith(".jpg")).slice(0, 3)) {
+    copyFileSync(join(fixturesDir, name), join(photos, name));
+  }
+  const result = await page.evaluate(async (path) => {
+    const seen = [];
+    const stop = window.__phorvexTest.listen("import://progress", (payload) => seen.push(payload));
+    await new Promise((r) => setTimeout(r, 300)); // the event stream is open
+    const answer = await window.__phorvexTest.invoke("import_folder", { path });
+    await new Promise((r) => setTimeout(r, 300));
+    stop();
+    return { answer, seen };
+  }, photos);
+  assert.equal(result.answer.imported, 3);
+  assert.ok(result.seen.length >= 1);
+  assert.deepEqual(Object.keys(result.seen.at(-1)), ["scanned", "total", "currentFile"]);
+  assert.equal(result.seen.at(-1).total, 3);
+});
+
+test("a thumbnail loads through the asset route; the catalog file does not", async () => {
+  const { photos } = (await invokeIn(page, "get_catalog", {})).ok;
+  assert.ok(photos.length > 0);
+  const status = await page.evaluate(async (id) => {
+    const t = window.__phorvexTest;
+    const path = await t.invoke("get_thumbnail", { photoId: id });
+    const thumb = await fetch(t.assetUrl(path));
+    const db = await fetch(t.assetUrl(path.replace(/thumbnails\/[^/]+$/, "catalog.sqlite")));
+    return [thumb.status, thumb.headers.get("content-type"), db.status];
+  }, photos[0].id);
+  assert.deepEqual(status, [200, "image/jpeg", 403]);
 });
