@@ -12,6 +12,7 @@
 #include "app/src/editing/write_mode.h"
 #include "app/src/keywords/keyword_sets.h"
 #include "app/src/keywords/keywords.h"
+#include "app/src/makernotes/maker_notes.h"
 #include "app/src/core/error.h"
 #include "app/src/import/import_folder.h"
 #include "app/src/import/remove_folder.h"
@@ -63,7 +64,7 @@ const std::vector<CommandSpec>& command_table() {
       {"rescan_library", kTask, [](CommandInput& c) { return call(c, rescan_library, App{}, Catalog{}); }},
       {"get_thumbnail", kTask, [](CommandInput& c) { return call(c, get_thumbnail, Catalog{}, Int{"photoId"}); }},
       {"get_preview", kTask, [](CommandInput& c) { return call(c, get_preview, Catalog{}, Int{"photoId"}); }},
-      {"get_maker_notes", kTask, [](CommandInput& c) { return call(c, not_yet(c), Catalog{}, Int{"photoId"}); }},
+      {"get_maker_notes", kTask, [](CommandInput& c) { return call(c, get_maker_notes, Catalog{}, Int{"photoId"}); }},
       {"apply_fields", kAtOnce, [](CommandInput& c) { return call(c, apply_fields, Catalog{}, IntList{"photoIds"}, RecList<FieldValue>{"fields"}); }},
       {"batch_edit_field", kAtOnce, [](CommandInput& c) { return call(c, batch_edit_field, Catalog{}, IntList{"photoIds"}, Str{"field"}, Str{"value"}); }},
       {"shift_timestamps", kAtOnce, [](CommandInput& c) { return call(c, shift_timestamps, Catalog{}, IntList{"photoIds"}, Int{"deltaSeconds"}); }},
