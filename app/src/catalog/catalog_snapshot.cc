@@ -2,6 +2,8 @@
 
 #include "app/src/catalog/photo_keyword_map.h"
 
+#include <algorithm>
+
 namespace phorvex {
 
 CatalogSnapshot read_catalog_snapshot(Db& db) {
@@ -23,20 +25,59 @@ CatalogSnapshot read_catalog_snapshot(Db& db) {
   return snapshot;
 }
 
+namespace {
+
+constexpr size_t kBytesPerPhoto = 700;  // a typical record, to size the text once
+
+void append_folders(std::string& out, const std::vector<Folder>& folders) {
+  out.append("{\"folders\":[");
+  for (size_t i = 0; i < folders.size(); ++i) {
+    if (i) out.push_back(',');
+    JsonWriter w(out);
+    write_folder_json(w, folders[i]);
+  }
+  out.append("],\"photos\":[");
+}
+
+// Sizes the text from the largest photo id (a cheap lookup, unlike counting the rows), so the
+// text is not copied again and again while it grows. Reserved pages that stay unused cost nothing.
+size_t expected_snapshot_bytes(Db& db) {
+  constexpr int64_t kMostPhotosToReserve = 4'000'000;
+  auto query = db.prepare("SELECT MAX(id) FROM photos");
+  if (!query.step() || query.column_type(0) != SQLITE_INTEGER) return 0;
+  int64_t photos = std::clamp<int64_t>(query.get_int64(0), 0, kMostPhotosToReserve);
+  return static_cast<size_t>(photos) * kBytesPerPhoto;
+}
+
+}  // namespace
+
 std::string catalog_snapshot_json_text(const CatalogSnapshot& snapshot) {
   std::string out;
-  out.reserve(4096 + snapshot.folders.size() * 128 + snapshot.photos.size() * 768);
-  JsonWriter w(out);
-  w.begin_object();
-  w.key("folders");
-  w.begin_array();
-  for (const Folder& folder : snapshot.folders) write_folder_json(w, folder);
-  w.end_array();
-  w.key("photos");
-  w.begin_array();
-  for (const Photo& photo : snapshot.photos) write_photo_json(w, photo);
-  w.end_array();
-  w.end_object();
+  out.reserve(snapshot.photos.size() * kBytesPerPhoto);
+  append_folders(out, snapshot.folders);
+  for (size_t i = 0; i < snapshot.photos.size(); ++i) {
+    if (i) out.push_back(',');
+    append_photo_json(out, snapshot.photos[i]);
+  }
+  out.append("]}");
+  return out;
+}
+
+std::string read_catalog_snapshot_json(Db& db) {
+  std::vector<Folder> folders = read_folders(db);
+  PhotoKeywordJson keywords = PhotoKeywordJson::load(db);
+  auto query = db.prepare(std::string("SELECT ") + PHOTO_COLUMNS +
+                          " FROM photos ORDER BY date_taken, filename");
+  std::string out;
+  out.reserve(expected_snapshot_bytes(db));
+  append_folders(out, folders);
+  bool first = true;
+  while (query.step()) {
+    if (!first) out.push_back(',');
+    first = false;
+    append_photo_row_json(out, query, keywords.find(query.get_int64(0)));
+  }
+  out.append("]}");
   return out;
 }
 

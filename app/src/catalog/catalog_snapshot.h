@@ -23,4 +23,8 @@ CatalogSnapshot read_catalog_snapshot(Db& db);
 // {"folders":[...],"photos":[...]} as compact JSON text.
 std::string catalog_snapshot_json_text(const CatalogSnapshot& snapshot);
 
+// The same text written straight from the queries, without building records: the fast path for
+// large libraries. Runs with the caller holding `db`; the first failing query throws its error.
+std::string read_catalog_snapshot_json(Db& db);
+
 }  // namespace phorvex

@@ -67,5 +67,12 @@ Photo load_photo(Db& db, int64_t id);
 // The record as a JSON object with its 31 keys in order, as the next value of `w`.
 void write_photo_json(JsonWriter& w, const Photo& photo);
 std::string photo_json_text(const Photo& photo);
+// Appends the record's JSON object to `out`.
+void append_photo_json(std::string& out, const Photo& photo);
+
+// Appends the current row of a PHOTO_COLUMNS query as the same JSON object without building a
+// Photo, with `keywords_json` (an already written JSON array of strings) as its keywords. Checks
+// the stored kinds exactly as photo_from_row does.
+void append_photo_row_json(std::string& out, const Statement& row, std::string_view keywords_json);
 
 }  // namespace phorvex

@@ -21,4 +21,19 @@ std::pair<int64_t, std::string> read_photo_keyword_row(const Statement& row);
 // Runs the keyword query and groups the names by photo id; a failing row throws its error.
 PhotoKeywordMap load_photo_keyword_map(Db& db);
 
+// The same lists already written as JSON arrays of strings, for writing the snapshot without
+// building records. Thread-safety: plain value.
+class PhotoKeywordJson {
+ public:
+  // Runs the keyword query; a failing row throws its error.
+  static PhotoKeywordJson load(Db& db);
+  // The photo's list as JSON text, "[]" for a photo without keywords.
+  std::string_view find(int64_t photo_id) const;
+
+ private:
+  std::vector<int64_t> ids_;     // ascending, as the query orders them
+  std::vector<size_t> offsets_;  // start of each id's array in text_, plus the end
+  std::string text_;
+};
+
 }  // namespace phorvex
