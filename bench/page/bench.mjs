@@ -121,7 +121,10 @@ async function main() {
     await page.addInitScript(recordFirstTilePaint);
     await plainAnswers(page);
     const paints = [];
-    for (let i = 0; i < RUNS; i++) paints.push(await firstPaint(page, server.url));
+    for (let i = 0; i < RUNS; i++) {
+      paints.push(await firstPaint(page, server.url));
+      console.log(`  first paint ${i + 1}: ${ms(paints.at(-1))}`);
+    }
     await page.waitForSelector(".library-sub");
 
     // Every prefix of these narrows the list, so each key changes the count.
@@ -133,11 +136,13 @@ async function main() {
     }
     await page.fill(".filter-search", "");
 
+    console.log(`  keystrokes: ${keys.map((k) => k.toFixed(0)).join(" ")}`);
     const sorts = [];
     const cycle = ["filename", "captureTime", "iso", "lens", "camera", "focalLength", "aperture"];
     for (let i = 0; i < RUNS; i++) sorts.push(await sortChange(page, cycle[i % cycle.length]));
     await page.selectOption('select[aria-label="Sort by"]', "captureTime");
 
+    console.log(`  sort changes: ${sorts.map((k) => k.toFixed(0)).join(" ")}`);
     const scrolls = [];
     for (let i = 0; i < RUNS; i++) scrolls.push(await scrollThrough(page));
 
