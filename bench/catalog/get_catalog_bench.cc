@@ -16,7 +16,6 @@
 #include "app/platform/fake_shell.h"
 #include "app/platform/paths.h"
 #include "app/platform/task_runtime.h"
-#include "app/src/catalog/catalog_snapshot.h"
 #include "app/src/catalog/photo.h"
 #include "app/src/commands/page_bridge.h"
 #include "app/src/lib/setup_app.h"
@@ -117,12 +116,6 @@ int main(int argc, char** argv) {
   size_t bridge_bytes = bridge_get_catalog(bridge).size();
   double bridge_ms = best_ms([&] { bridge_get_catalog(bridge); });
 
-  // Where the time goes: reading the rows under the lock, then writing the JSON text.
-  CatalogState& cat = state.require_catalog();
-  CatalogSnapshot snapshot;
-  double read_ms = best_ms([&] { snapshot = cat.db.with([](Db& db) { return read_catalog_snapshot(db); }); });
-  double write_ms = best_ms([&] { catalog_snapshot_json_text(snapshot); });
-
   fs::path catalog = paths::app_data_dir() / "catalog.sqlite";
   fs::path queries = home / "snapshot.sql";
   std::ofstream(queries) << "SELECT id, path, name, parent_id FROM folders ORDER BY path;\n"
@@ -134,7 +127,6 @@ int main(int argc, char** argv) {
 
   std::printf("photos: %ld (best of %d runs)\n", photos, kRuns);
   std::printf("get_catalog through the bridge: %8.1f ms  %10zu bytes\n", bridge_ms, bridge_bytes);
-  std::printf("  of which reading rows %.1f ms, writing JSON %.1f ms\n", read_ms, write_ms);
   std::printf("sqlite3 -json, same queries:    %8.1f ms  %10zu bytes\n", sqlite_ms, sqlite_bytes);
   std::printf("ratio (bridge / sqlite3): %.2f  (target <= 1.5)\n", bridge_ms / sqlite_ms);
   runtime.shutdown();
