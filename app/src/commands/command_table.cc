@@ -5,6 +5,7 @@
 #include "app/src/catalog/default_metadata.h"
 #include "app/src/catalog/library_settings.h"
 #include "app/src/commands/library_commands.h"
+#include "app/src/editing/discard_photos.h"
 #include "app/src/editing/export_photos.h"
 #include "app/src/editing/field_edit.h"
 #include "app/src/editing/save_photos.h"
@@ -47,7 +48,7 @@ const std::vector<CommandSpec>& command_table() {
       {"clear_library", kAtOnce, [](CommandInput& c) { return call(c, clear_library, Catalog{}); }},
       {"save_photos", kAtOnce, [](CommandInput& c) { return call(c, save_photos, Catalog{}, IntList{"photoIds"}); }},
       {"edit_photo_field", kAtOnce, [](CommandInput& c) { return call(c, edit_photo_field, Catalog{}, Int{"photoId"}, Str{"field"}, Str{"value"}); }},
-      {"discard_all_dirty", kAtOnce, [](CommandInput& c) { return call(c, not_yet(c), Catalog{}); }},
+      {"discard_all_dirty", kAtOnce, [](CommandInput& c) { return call(c, discard_all_dirty, Catalog{}); }},
       {"set_photo_keywords", kAtOnce, [](CommandInput& c) { return call(c, set_photo_keywords, Catalog{}, Int{"photoId"}, StrList{"keywords"}); }},
       {"add_keywords_to_photos", kAtOnce, [](CommandInput& c) { return call(c, add_keywords_to_photos, Catalog{}, IntList{"photoIds"}, StrList{"keywords"}); }},
       {"set_keywords_for_photos", kAtOnce, [](CommandInput& c) { return call(c, set_keywords_for_photos, Catalog{}, IntList{"photoIds"}, StrList{"keywords"}); }},
@@ -68,7 +69,7 @@ const std::vector<CommandSpec>& command_table() {
       {"apply_fields", kAtOnce, [](CommandInput& c) { return call(c, apply_fields, Catalog{}, IntList{"photoIds"}, RecList<FieldValue>{"fields"}); }},
       {"batch_edit_field", kAtOnce, [](CommandInput& c) { return call(c, batch_edit_field, Catalog{}, IntList{"photoIds"}, Str{"field"}, Str{"value"}); }},
       {"shift_timestamps", kAtOnce, [](CommandInput& c) { return call(c, shift_timestamps, Catalog{}, IntList{"photoIds"}, Int{"deltaSeconds"}); }},
-      {"discard_photo", kAtOnce, [](CommandInput& c) { return call(c, not_yet(c), Catalog{}, Int{"photoId"}); }},
+      {"discard_photo", kAtOnce, [](CommandInput& c) { return call(c, discard_photo, Catalog{}, Int{"photoId"}); }},
       {"save_all_dirty", kAtOnce, [](CommandInput& c) { return call(c, save_all_dirty, Catalog{}); }},
       {"get_write_mode", kAtOnce, [](CommandInput& c) { return call(c, get_write_mode, Catalog{}); }},
       {"set_write_mode", kAtOnce, [](CommandInput& c) { return call(c, set_write_mode, Catalog{}, Str{"mode"}); }},

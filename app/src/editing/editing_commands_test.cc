@@ -38,6 +38,15 @@ TEST_F(EditingCommandsTest, EditSaveAndWriteModeRoundTrip) {
             R"({"updated":0,"failures":[{"photoId":5,"filename":"photo #5","error":"Query returned no rows"}]})");
 }
 
+TEST_F(EditingCommandsTest, DiscardAnswersThePhotoOrCounts) {
+  value_of("edit_photo_field", R"({"photoId":1,"field":"title","value":"Pending"})");
+  EXPECT_EQ(value_of("discard_all_dirty").dump(), R"({"updated":1,"failed":0})");
+  auto photo = value_of("discard_photo", R"({"photoId":1})");
+  EXPECT_EQ(photo["make"], "Canon");
+  EXPECT_EQ(photo["dirty"], false);
+  EXPECT_EQ(error_of("discard_photo", R"({"photoId":9})"), "Photo not found");
+}
+
 TEST_F(EditingCommandsTest, BulkEditsAnswerCounts) {
   EXPECT_EQ(value_of("batch_edit_field", R"({"photoIds":[1],"field":"rating","value":"4"})").dump(),
             R"({"updated":1,"failed":0})");

@@ -1,6 +1,5 @@
 #include "app/src/editing/exiftool_write.h"
 
-#include <filesystem>
 #include <sstream>
 
 #include "app/src/core/error.h"
@@ -47,15 +46,6 @@ void run_exiftool_checked(const std::vector<std::string>& args) {
   if (!out.success() || wrote_nothing_with_warning(out.stdout_bytes, errors)) {
     throw Error("exiftool failed: " + std::string(trim_white_space(errors)));
   }
-}
-
-std::string exiftool_path_argument(const std::string& path) {
-  if (!path.empty() && path.front() != '/') return "./" + path;
-  return path;
-}
-
-std::string sidecar_path_of(const std::string& photo_path) {
-  return std::filesystem::path(photo_path).replace_extension("xmp").string();
 }
 
 }  // namespace phorvex

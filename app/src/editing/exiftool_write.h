@@ -14,13 +14,4 @@ namespace phorvex {
 // ("0 image files updated" with a warning: the value never reached the file).
 void run_exiftool_checked(const std::vector<std::string>& args);
 
-// A path as an ExifTool argument: a relative path gets "./" in front, so a name starting with "-"
-// can never be read as an option.
-std::string exiftool_path_argument(const std::string& path);
-
-// The photo's sidecar: its path with the extension replaced by "xmp" ("/p/IMG_1.CR2" ->
-// "/p/IMG_1.xmp"); a name without extension, or whose only dot is its first character, gets
-// ".xmp" added.
-std::string sidecar_path_of(const std::string& photo_path);
-
 }  // namespace phorvex

@@ -9,6 +9,7 @@
 #include "app/src/core/error.h"
 #include "app/src/editing/export_copy.h"
 #include "app/src/editing/exiftool_write.h"
+#include "app/src/exiftool/metadata_reader.h"
 #include "app/src/editing/write_mode.h"
 
 namespace phorvex {
@@ -27,7 +28,7 @@ bool exists(const std::string& path) {
 
 // Runs one ExifTool write on the copy; on failure the copy is removed and `what` leads the reason.
 void run_on_copy(std::vector<std::string> args, const std::string& copy, const char* what) {
-  args.push_back(exiftool_path_argument(copy));
+  args.push_back(exiftool_path_arg(copy));
   try {
     run_exiftool_checked(args);
   } catch (const Error& e) {
@@ -42,9 +43,9 @@ std::string export_one(Db& db, int64_t photo_id, const std::string& dest_dir, Wr
   std::string name = copy_into_folder(photo.path, dest_dir, photo.filename, used);
   std::string copy = dest_dir + "/" + name;
   if (mode == WriteMode::kSidecar) {
-    std::string side = sidecar_path_of(photo.path);
+    std::string side = sidecar_path(photo.path);
     if (exists(side)) {
-      run_on_copy({"-tagsFromFile", exiftool_path_argument(side), "-all:all", "-overwrite_original"},
+      run_on_copy({"-tagsFromFile", exiftool_path_arg(side), "-all:all", "-overwrite_original"},
                   copy, "couldn't merge sidecar into export: ");
     }
   }

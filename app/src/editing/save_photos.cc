@@ -9,6 +9,7 @@
 #include "app/src/editing/cleared_fields.h"
 #include "app/src/editing/editable_field.h"
 #include "app/src/editing/exiftool_write.h"
+#include "app/src/exiftool/metadata_reader.h"
 #include "app/src/editing/savepoint.h"
 
 namespace phorvex {
@@ -70,8 +71,8 @@ void save_one(Db& db, int64_t photo_id, WriteMode mode) {
   const std::vector<std::string> fields =
       field_arguments(photo, cleared_field_keys(db, photo_id), mode);
   const bool sidecar = mode == WriteMode::kSidecar;
-  const std::string path = exiftool_path_argument(photo.path);
-  const std::string side = sidecar_path_of(path);
+  const std::string path = exiftool_path_arg(photo.path);
+  const std::string side = sidecar_path(path);
   // In sidecar mode every run after the first copy goes to the sidecar and replaces it in place.
   const std::string target = sidecar ? side : path;
   const std::vector<std::string> in_place =
@@ -106,12 +107,12 @@ std::string failure_filename(Db& db, int64_t photo_id) {
   return "photo #" + std::to_string(photo_id);
 }
 
+}  // namespace
+
 std::vector<int64_t> dirty_photo_ids(Db& db) {
   auto stmt = db.prepare("SELECT id FROM photos WHERE dirty = 1");
   return query_all(stmt, [](Statement& s) { return s.get_int64(0); });
 }
-
-}  // namespace
 
 nlohmann::ordered_json SaveResult::to_json() const {
   nlohmann::ordered_json list = nlohmann::ordered_json::array();

@@ -1,0 +1,81 @@
+#include "app/src/editing/discard_photos.h"
+
+#include "app/src/catalog/photo.h"
+#include "app/src/catalog/update_counts.h"
+#include "app/src/core/error.h"
+#include "app/src/editing/cleared_fields.h"
+#include "app/src/editing/save_photos.h"
+#include "app/src/editing/savepoint.h"
+#include "app/src/exiftool/metadata_reader.h"
+#include "app/src/keywords/keywords.h"
+
+namespace phorvex {
+
+namespace {
+
+std::string photo_path(Db& db, int64_t photo_id) {
+  try {
+    auto stmt = db.prepare("SELECT path FROM photos WHERE id = ?1");
+    stmt.bind(1, photo_id);
+    if (stmt.step()) return stmt.get_text(0);
+  } catch (const Error&) {
+  }
+  throw Error("Photo not found");
+}
+
+void write_row(Db& db, int64_t photo_id, const ExifData& d) {
+  db.prepare(
+        "UPDATE photos SET\n"
+        "                 make = ?1, model = ?2, lens = ?3, date_taken = ?4,\n"
+        "                 gps_lat = ?5, gps_lon = ?6, aperture = ?7, shutter_speed = ?8,\n"
+        "                 iso = ?9, focal_length = ?10, width = ?11, height = ?12,\n"
+        "                 copyright = ?13, artist = ?14, title = ?15, caption = ?16,\n"
+        "                 rating = ?17, color_label = ?18, raw_exif_json = ?19,\n"
+        "                 place = NULL, dirty = 0\n"
+        "             WHERE id = ?20")
+      .bind(1, d.make).bind(2, d.model).bind(3, d.lens).bind(4, d.date_taken)
+      .bind(5, d.gps_lat).bind(6, d.gps_lon).bind(7, d.aperture).bind(8, d.shutter_speed)
+      .bind(9, d.iso).bind(10, d.focal_length).bind(11, d.width).bind(12, d.height)
+      .bind(13, d.copyright).bind(14, d.artist).bind(15, d.title).bind(16, d.caption)
+      .bind(17, d.rating).bind(18, d.color_label).bind(19, d.raw_exif_json)
+      .bind(20, photo_id)
+      .run();
+}
+
+}  // namespace
+
+void revert_photo_from_file(Db& db, int64_t photo_id, WriteMode mode) {
+  const std::string path = photo_path(db, photo_id);
+  MetadataRead read = read_metadata(path, mode == WriteMode::kDirect);
+  with_savepoint(db, [&] {
+    write_row(db, photo_id, read.data);
+    write_photo_keywords(db, photo_id, read.keywords);
+    forget_cleared_fields(db, photo_id);
+  });
+}
+
+JsonText discard_photo(CatalogState& state, int64_t photo_id) {
+  return state.db.with([&](Db& db) {
+    revert_photo_from_file(db, photo_id, read_write_mode(db));
+    return JsonText{photo_json_text(load_photo(db, photo_id))};
+  });
+}
+
+nlohmann::ordered_json discard_all_dirty(CatalogState& state) {
+  return state.db.with([&](Db& db) {
+    const std::vector<int64_t> ids = dirty_photo_ids(db);
+    const WriteMode mode = read_write_mode(db);
+    UpdateCounts counts;
+    for (int64_t id : ids) {
+      try {
+        revert_photo_from_file(db, id, mode);
+        ++counts.updated;
+      } catch (const Error&) {
+        ++counts.failed;
+      }
+    }
+    return counts.to_json();
+  });
+}
+
+}  // namespace phorvex

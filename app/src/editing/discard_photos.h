@@ -1,0 +1,28 @@
+// Discarding pending edits: a photo's row and keywords are read back from its file, or from its
+// sidecar in sidecar mode when there is one, and the photo is clean again.
+// Thread-safety: the Db-taking function runs with the caller holding the catalog's `db` lock
+// (ExifTool runs included); the commands take that lock for their whole body.
+#pragma once
+
+#include <cstdint>
+#include <nlohmann/json.hpp>
+
+#include "app/src/catalog/catalog_state.h"
+#include "app/src/core/json_text.h"
+#include "app/src/core/sqlite_db.h"
+#include "app/src/editing/write_mode.h"
+
+namespace phorvex {
+
+// Overwrites the photo's metadata columns and keyword links with what the file says, clears
+// `place`, `dirty` and the remembered cleared fields, all as one unit: a failure leaves the row as
+// it was. Throws Error ("Photo not found" for an id without a row, else the reader's message).
+void revert_photo_from_file(Db& db, int64_t photo_id, WriteMode mode);
+
+// Command discard_photo: reverts one photo and answers it reloaded.
+JsonText discard_photo(CatalogState& state, int64_t photo_id);
+
+// Command discard_all_dirty: reverts every photo with pending edits; {"updated", "failed"}.
+nlohmann::ordered_json discard_all_dirty(CatalogState& state);
+
+}  // namespace phorvex
