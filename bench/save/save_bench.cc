@@ -28,7 +28,7 @@ using namespace phorvex;
 
 namespace {
 
-const fs::path kExifTool = fs::path(PHORVEX_BINARY_DIR) / "resources" / "exiftool" / "exiftool";
+const fs::path kResourceExifTool = fs::path(PHORVEX_BINARY_DIR) / "resources" / "exiftool";
 
 // The values every photo gets, as typed and as ExifTool arguments.
 const std::vector<FieldValue> kEdits = {
@@ -74,10 +74,13 @@ class Bench {
     char tmpl[] = "/tmp/phorvex-bench-save-XXXXXX";
     root_ = mkdtemp(tmpl);
     // An "exiftool" first on the search path that counts its starts, then runs the bundled one.
+    // A private copy of the bundled ExifTool, so a rebuild meanwhile can't disturb the runs.
+    fs::copy(kResourceExifTool, root_ / "exiftool", fs::copy_options::recursive);
+    exiftool_ = root_ / "exiftool" / "exiftool";
     fs::create_directories(root_ / "bin");
     std::ofstream(root_ / "bin" / "exiftool")
         << "#!/bin/sh\necho run >> '" << (root_ / "runs.log").string() << "'\n"
-        << "exec /usr/bin/perl '" << kExifTool.string() << "' \"$@\"\n";
+        << "exec /usr/bin/perl '" << exiftool_.string() << "' \"$@\"\n";
     fs::permissions(root_ / "bin" / "exiftool", fs::perms::owner_all);
     setenv("PATH", ((root_ / "bin").string() + ":" + getenv("PATH")).c_str(), 1);
   }
@@ -117,7 +120,7 @@ class Bench {
   // One ExifTool run writing the same tags to the same files (sidecars made from the photos in
   // sidecar mode).
   Figures reference(WriteMode mode) {
-    std::vector<std::string> args = {kExifTool.string()};
+    std::vector<std::string> args = {exiftool_.string()};
     if (mode == WriteMode::kSidecar) {
       for (int i = 0; i < photos_; ++i) fs::remove(files_ / (photo_stem(i) + ".xmp"));
       args.push_back("-o");
@@ -150,6 +153,7 @@ class Bench {
 
   int photos_;
   fs::path root_;
+  fs::path exiftool_;
   fs::path files_;
 };
 
