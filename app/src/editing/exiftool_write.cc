@@ -11,10 +11,21 @@ namespace phorvex {
 
 namespace {
 
-// True when ExifTool's summary says no file was written or created although it reported a
-// "0 image files updated" line, and it printed a warning.
+// True when a line of ExifTool's error output is a warning about the run itself. "[minor]"
+// warnings are about problems ExifTool noticed in the file and worked around.
+bool has_serious_warning(const std::string& stderr_text) {
+  std::istringstream lines(stderr_text);
+  std::string line;
+  while (std::getline(lines, line)) {
+    if (line.rfind("Warning:", 0) == 0 && line.find("[minor]") == std::string::npos) return true;
+  }
+  return false;
+}
+
+// True when ExifTool's summary says "0 image files updated" and nothing was written or created,
+// while it warned: the value it was given never reached the file.
 bool wrote_nothing_with_warning(const std::string& stdout_text, const std::string& stderr_text) {
-  if (stderr_text.find("Warning") == std::string::npos) return false;
+  if (!has_serious_warning(stderr_text)) return false;
   std::istringstream lines(stdout_text);
   std::string line;
   bool zero_updated = false;

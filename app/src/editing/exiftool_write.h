@@ -11,7 +11,8 @@ namespace phorvex {
 // Runs the plain ExifTool command with `args` and waits for it. Throws Error with
 // "failed to run exiftool: REASON" when it cannot start, and "exiftool failed: STDERR" (trimmed)
 // when it exits non-zero, dies from a signal, or exits 0 having written nothing while warning
-// ("0 image files updated" with a warning: the value never reached the file).
+// ("0 image files updated" with a warning other than a "[minor]" one: the value never reached
+// the file).
 void run_exiftool_checked(const std::vector<std::string>& args);
 
 }  // namespace phorvex

@@ -186,6 +186,13 @@ TEST_F(SavePhotosTest, RefusedValueIsAFailureNotASave) {
   EXPECT_EQ(dirty(), "1");
 }
 
+// A "[minor]" warning about the file is not a refusal: nothing to change is still a success.
+TEST_F(SavePhotosTest, MinorWarningsDoNotFailASave) {
+  int64_t png = add_test_photo(*state_, copy_fixture("PNG.png", dir_.path()));
+  SaveResult result = save({png}, WriteMode::kDirect);
+  EXPECT_EQ(result.to_json().dump(), R"({"updated":1,"failures":[]})");
+}
+
 TEST_F(SavePhotosTest, SaveAllDirtySavesOnlyDirtyPhotos) {
   int64_t clean = add_test_photo(*state_, dir_ / "missing.jpg");
   edit("rating", "3");
