@@ -18,6 +18,7 @@ PACKAGES=(
   nodejs npm
   chromium
   xvfb xauth dbus dbus-x11 xdotool x11-apps netpbm
+  libvips-tools  # vipsthumbnail: the reference of bench/thumbs
   ca-certificates
 )
 

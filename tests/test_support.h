@@ -1,7 +1,9 @@
 // Helpers shared by the native tests: temporary folders, fixture paths, a temporary HOME.
 #pragma once
 
+#include <exception>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 namespace phorvex::testing {
@@ -41,5 +43,15 @@ std::filesystem::path source_dir();
 std::filesystem::path binary_dir();
 std::string read_file(const std::filesystem::path& path);
 void write_file(const std::filesystem::path& path, const std::string& bytes);
+
+// The message of what `f` throws, or "(no error)".
+inline std::string error_message(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const std::exception& e) {
+    return e.what();
+  }
+  return "(no error)";
+}
 
 }  // namespace phorvex::testing

@@ -26,14 +26,7 @@ namespace {
 namespace fs = std::filesystem;
 using nlohmann::ordered_json;
 
-std::string message_of(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const std::exception& e) {
-    return e.what();
-  }
-  return "(no error)";
-}
+using testing::error_message;
 
 // A metadata reader without ExifTool: every file gets make = `make`; it can fail one batch or
 // leave files without a record.
@@ -165,7 +158,7 @@ TEST_F(ImportTest, AFailingBatchRollsTheWholeRunBack) {
   reader_.fail_on_batch = 2;
   reader_.batches = 0;
   size_t events_before = shell_.events().size();
-  EXPECT_EQ(message_of([&] { import(root_); }), "failed to run exiftool: batch broke");
+  EXPECT_EQ(error_message([&] { import(root_); }), "failed to run exiftool: batch broke");
   EXPECT_EQ(shell_.events().size() - events_before, 2u);
   EXPECT_EQ(count("SELECT COUNT(*) FROM photos"), 1);
   EXPECT_EQ(count("SELECT COUNT(*) FROM folders"), 1);
@@ -217,9 +210,9 @@ TEST_F(ImportTest, AFilePathImportsThatFileUnderItsOwnFolder) {
   EXPECT_EQ(import(file), import_result(1, 0));
   EXPECT_EQ(column("SELECT path FROM folders"), std::vector<std::string>{(root_ / "a").string()});
   EXPECT_EQ(parent_of(root_ / "a"), std::nullopt);
-  EXPECT_EQ(message_of([&] { import("photos/a"); }), "The import path must be absolute: photos/a");
-  EXPECT_EQ(message_of([&] { import("/"); }), "The whole disk can't be imported; choose a folder");
-  EXPECT_EQ(message_of([&] { import("//"); }), "The whole disk can't be imported; choose a folder");
+  EXPECT_EQ(error_message([&] { import("photos/a"); }), "The import path must be absolute: photos/a");
+  EXPECT_EQ(error_message([&] { import("/"); }), "The whole disk can't be imported; choose a folder");
+  EXPECT_EQ(error_message([&] { import("//"); }), "The whole disk can't be imported; choose a folder");
 }
 
 TEST_F(ImportTest, WalkRules) {
@@ -348,11 +341,11 @@ TEST_F(RescanTest, RescanningASubfolderKeepsItInPlaceAndPrunesOnlyBelowIt) {
 
 TEST_F(RescanTest, EdgeAnswers) {
   EXPECT_EQ(rescan_all(), ordered_json::parse(R"({"updated":0,"removed":0,"removedIds":[],"failed":0,"skippedRoots":[]})"));
-  EXPECT_EQ(message_of([&] { rescan(99); }), "Query returned no rows");
+  EXPECT_EQ(error_message([&] { rescan(99); }), "Query returned no rows");
   touch(root_ / "a.jpg");
   import(root_);
   reader_.fail_on_batch = reader_.batches;
-  EXPECT_EQ(message_of([&] { rescan_all(); }), "failed to run exiftool: batch broke");
+  EXPECT_EQ(error_message([&] { rescan_all(); }), "failed to run exiftool: batch broke");
 }
 
 class RemoveFolderTest : public ImportTest {};
@@ -378,9 +371,9 @@ TEST_F(RemoveFolderTest, RemovesTheWholeSubtreeWithItsRows) {
     }
   });
 
-  EXPECT_EQ(message_of([&] { remove_folder(state_, folder_id(root_ / "one")); }),
+  EXPECT_EQ(error_message([&] { remove_folder(state_, folder_id(root_ / "one")); }),
             "Only a top-level folder can be removed");
-  EXPECT_EQ(message_of([&] { remove_folder(state_, 999); }), "Folder not found");
+  EXPECT_EQ(error_message([&] { remove_folder(state_, 999); }), "Folder not found");
   EXPECT_EQ(count("SELECT COUNT(*) FROM photos"), 4);
 
   ordered_json removed = remove_folder(state_, folder_id(root_));

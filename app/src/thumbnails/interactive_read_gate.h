@@ -14,40 +14,30 @@
 namespace phorvex {
 
 class InteractiveReadGate {
+  void release_job_slot();
+  void leave_interactive_read();
+
  public:
   static constexpr uint32_t kMaxRunningJobs = 6;
 
-  // A taken job slot; given back when destroyed.
-  class JobSlot {
+  // Something held at the gate (a job slot, an interactive read), given back when destroyed.
+  template <void (InteractiveReadGate::*Release)()>
+  class Hold {
    public:
-    explicit JobSlot(InteractiveReadGate* gate) : gate_(gate) {}
-    JobSlot(JobSlot&& other) noexcept : gate_(other.gate_) { other.gate_ = nullptr; }
-    JobSlot(const JobSlot&) = delete;
-    JobSlot& operator=(const JobSlot&) = delete;
-    JobSlot& operator=(JobSlot&&) = delete;
-    ~JobSlot() {
-      if (gate_) gate_->release_job_slot();
+    explicit Hold(InteractiveReadGate* gate) : gate_(gate) {}
+    Hold(Hold&& other) noexcept : gate_(other.gate_) { other.gate_ = nullptr; }
+    Hold(const Hold&) = delete;
+    Hold& operator=(const Hold&) = delete;
+    Hold& operator=(Hold&&) = delete;
+    ~Hold() {
+      if (gate_) (gate_->*Release)();
     }
 
    private:
     InteractiveReadGate* gate_;
   };
-
-  // An interactive read in progress; it ends when the guard is destroyed.
-  class InteractiveReadGuard {
-   public:
-    explicit InteractiveReadGuard(InteractiveReadGate* gate) : gate_(gate) {}
-    InteractiveReadGuard(InteractiveReadGuard&& other) noexcept : gate_(other.gate_) { other.gate_ = nullptr; }
-    InteractiveReadGuard(const InteractiveReadGuard&) = delete;
-    InteractiveReadGuard& operator=(const InteractiveReadGuard&) = delete;
-    InteractiveReadGuard& operator=(InteractiveReadGuard&&) = delete;
-    ~InteractiveReadGuard() {
-      if (gate_) gate_->leave_interactive_read();
-    }
-
-   private:
-    InteractiveReadGate* gate_;
-  };
+  using JobSlot = Hold<&InteractiveReadGate::release_job_slot>;
+  using InteractiveReadGuard = Hold<&InteractiveReadGate::leave_interactive_read>;
 
   InteractiveReadGate() = default;
   InteractiveReadGate(const InteractiveReadGate&) = delete;
@@ -66,9 +56,6 @@ class InteractiveReadGate {
   static InteractiveReadGate& global();
 
  private:
-  void release_job_slot();
-  void leave_interactive_read();
-
   std::mutex mutex_;
   std::condition_variable changed_;
   std::vector<uint64_t> waiting_;  // a stack: the newest ticket on top

@@ -34,14 +34,7 @@ using testing::Rgb;
 
 const Rgb kRed{255, 0, 0}, kGreen{0, 255, 0}, kBlue{0, 0, 255}, kWhite{255, 255, 255};
 
-std::string message_of(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const std::exception& e) {
-    return e.what();
-  }
-  return "(no error)";
-}
+using testing::error_message;
 
 // An embedded-image reader that answers from a table and records the tags it was asked for.
 struct FakeTags {
@@ -247,11 +240,11 @@ TEST_F(ThumbnailTest, DirectBranchFailuresNeverAskExifTool) {
   FakeTags tags;
   fs::path corrupt = dir_ / "corrupt.jpg";
   testing::write_file(corrupt, "\xFF\xD8\xFF\xE0 this is not a picture");
-  std::string error = message_of([&] { make_thumbnail(corrupt, destination(), 1, tags.reader()); });
+  std::string error = error_message([&] { make_thumbnail(corrupt, destination(), 1, tags.reader()); });
   EXPECT_EQ(error.rfind("no preview: ", 0), 0u) << error;
 
   std::string missing = (dir_ / "missing.png").string();
-  EXPECT_EQ(message_of([&] { make_thumbnail(missing, destination(), 1, tags.reader()); }),
+  EXPECT_EQ(error_message([&] { make_thumbnail(missing, destination(), 1, tags.reader()); }),
             "No such file or directory");
   EXPECT_TRUE(tags.asked.empty());
   EXPECT_EQ(folder_names(dir_ / "thumbnails"), std::vector<std::string>{});  // no temporary file
@@ -278,14 +271,14 @@ TEST_F(ThumbnailTest, EmbeddedBranchWithoutADecodablePreview) {
     testing::write_file(source, encode_jpeg(testing::solid_image(16, 16, kRed), 75));
     FakeTags tags;
     tags.answers["-PhotoshopThumbnail"] = "garbage";
-    EXPECT_EQ(message_of([&] { make_thumbnail(source, destination(), 1, tags.reader()); }),
+    EXPECT_EQ(error_message([&] { make_thumbnail(source, destination(), 1, tags.reader()); }),
               "no preview: no embedded preview found in " + source.string());
     EXPECT_EQ(tags.asked.size(), 6u);
   }
   auto cannot_start = [](const std::string&, const std::string&) -> std::optional<std::string> {
     throw Error("failed to run exiftool: No such file or directory");
   };
-  EXPECT_EQ(message_of([&] { make_thumbnail((dir_ / "a.nef").string(), destination(), 1, cannot_start); }),
+  EXPECT_EQ(error_message([&] { make_thumbnail((dir_ / "a.nef").string(), destination(), 1, cannot_start); }),
             "failed to run exiftool: No such file or directory");
   EXPECT_EQ(folder_names(dir_ / "thumbnails"), std::vector<std::string>{});
 }
@@ -303,10 +296,10 @@ TEST_F(ThumbnailTest, RawFilesGiveTheirFirstDecodableEmbeddedImage) {
   }
   // The sample NEF's embedded images are placeholders that are not pictures: never stored.
   fs::path nef = testing::copy_fixture("Nikon.nef", dir_.path());
-  EXPECT_EQ(message_of([&] { make_thumbnail(nef, destination("2-0000000000000002.jpg"), 1); }),
+  EXPECT_EQ(error_message([&] { make_thumbnail(nef, destination("2-0000000000000002.jpg"), 1); }),
             "no preview: no embedded preview found in " + nef.string());
   EXPECT_FALSE(fs::exists(destination("2-0000000000000002.jpg")));
-  EXPECT_EQ(message_of([&] { make_preview(nef, 1); }),
+  EXPECT_EQ(error_message([&] { make_preview(nef, 1); }),
             "no decodable embedded preview found in " + nef.string());
 }
 
@@ -336,7 +329,7 @@ TEST_F(ThumbnailCommandTest, MakesTheFileOnceAndAnswersItsPath) {
   EXPECT_EQ(decode_image(testing::read_file(expected)).size(), (Size{320, 480}));
   fs::remove(source);  // a cached file is used as it is
   EXPECT_EQ(get_thumbnail(state_, id), expected);
-  EXPECT_EQ(message_of([&] { get_thumbnail(state_, id + 100); }), "Query returned no rows");
+  EXPECT_EQ(error_message([&] { get_thumbnail(state_, id + 100); }), "Query returned no rows");
 }
 
 TEST_F(ThumbnailCommandTest, ConcurrentRequestsLeaveNoTemporaryFile) {
@@ -375,7 +368,7 @@ TEST_F(ThumbnailCommandTest, PreviewsFitIn1800AndTurnUpright) {
   EXPECT_EQ(bytes[0], 0xFF);
   EXPECT_EQ(bytes[1], 0xD8);
   EXPECT_EQ(json_byte_array(std::string("\x00\x7F\xFF", 3)), "[0,127,255]");
-  EXPECT_EQ(message_of([&] { get_preview(state_, id + 100); }), "Query returned no rows");
+  EXPECT_EQ(error_message([&] { get_preview(state_, id + 100); }), "Query returned no rows");
   EXPECT_EQ(InteractiveReadGate::global().waiting_jobs(), 0u);
 }
 
@@ -383,7 +376,7 @@ TEST_F(ThumbnailCommandTest, PreviewFailures) {
   fs::path corrupt = dir_ / "corrupt.png";
   testing::write_file(corrupt, "\x89PNG\r\n\x1A\n nothing");
   FakeTags tags;
-  std::string error = message_of([&] { make_preview(corrupt, 1, tags.reader()); });
+  std::string error = error_message([&] { make_preview(corrupt, 1, tags.reader()); });
   EXPECT_EQ(error.rfind("no preview", 0), std::string::npos) << error;
   EXPECT_TRUE(tags.asked.empty());
 
@@ -392,7 +385,7 @@ TEST_F(ThumbnailCommandTest, PreviewFailures) {
   tags.answers["-JpgFromRaw"] = encode_jpeg(testing::solid_image(600, 400, kGreen), 80);
   EXPECT_EQ(decode_image(make_preview(raw, 1, tags.reader())).size(), (Size{1800, 1200}));
   FakeTags none;
-  EXPECT_EQ(message_of([&] { make_preview(raw, 1, none.reader()); }),
+  EXPECT_EQ(error_message([&] { make_preview(raw, 1, none.reader()); }),
             "no decodable embedded preview found in " + raw.string());
 }
 
