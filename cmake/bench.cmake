@@ -1,5 +1,33 @@
-# bench/catalog: reading a 100,000-photo catalog into the page's snapshot text, beside the sqlite3
-# command-line shell printing the same columns as JSON. Built with everything else, run by hand:
-# ./build/bench_catalog [photos]
-add_executable(bench_catalog ${CMAKE_SOURCE_DIR}/bench/catalog/catalog_bench.cc)
-target_link_libraries(bench_catalog PRIVATE phorvex_core)
+# Benchmarks under bench/: built with everything else, run by hand (bench/README.md).
+# phorvex_bench(NAME SOURCE [EXIFTOOL]): EXIFTOOL gives the program the build folder (for the
+# bundled ExifTool script) and the sample images.
+function(phorvex_bench name source)
+  add_executable(${name} ${CMAKE_SOURCE_DIR}/${source})
+  target_link_libraries(${name} PRIVATE phorvex_core)
+  if("EXIFTOOL" IN_LIST ARGN)
+    target_compile_definitions(${name} PRIVATE
+      PHORVEX_BINARY_DIR="${CMAKE_BINARY_DIR}"
+      PHORVEX_FIXTURES_DIR="${CMAKE_SOURCE_DIR}/tests/fixtures/images")
+    add_dependencies(${name} phorvex_resources)
+  endif()
+endfunction()
+
+# Reading a 100,000-photo catalog into the page's snapshot text, beside the sqlite3 command-line
+# shell printing the same columns as JSON: ./build/bench_catalog [photos]
+phorvex_bench(bench_catalog bench/catalog/catalog_bench.cc)
+
+# import_folder over 2,000 generated JPEGs with EXIF and 400 raw files against one
+# `exiftool -j -g -n -r` over the same folder: ./build/bench_import [jpegs] [raws]
+phorvex_bench(bench_import bench/import/import_bench.cc EXIFTOOL)
+
+# read_batch over generated JPEGs and replicated raw samples against one ExifTool run over the
+# same files: ./build/bench_read [jpegs] [raws]
+phorvex_bench(bench_read bench/read/read_bench.cc EXIFTOOL)
+
+# Saving 200 dirty photos in each write mode against one ExifTool run writing the same tags:
+# ./build/bench_save [photos]
+phorvex_bench(bench_save bench/save/save_bench.cc EXIFTOOL)
+
+# Cold get_thumbnail for 200 generated 6000 x 4000 JPEGs, six at a time, against
+# `vipsthumbnail -s 480` (Debian's libvips-tools) six at a time: ./build/bench_thumbs [photos]
+phorvex_bench(bench_thumbs bench/thumbs/thumbs_bench.cc)

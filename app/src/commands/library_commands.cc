@@ -8,7 +8,7 @@
 #include "app/src/core/error.h"
 #include "app/src/editing/field_edit.h"
 #include "app/src/keywords/keywords.h"
-#include "app/src/core/unicode_text.h"
+#include "app/src/keywords/keyword_sets.h"
 
 namespace phorvex {
 namespace {
@@ -88,45 +88,12 @@ void clear_library(CatalogState& state) {
 
 nlohmann::ordered_json add_keyword_set_item(CatalogState& state, int64_t set_id,
                                             const std::string& keyword) {
-  std::string trimmed(trim_white_space(keyword));
-  if (trimmed.empty()) throw Error("Keyword can't be empty");
-  return state.db.with([&](Db& db) {
-    nlohmann::ordered_json item;
-    auto existing = db.prepare(
-        "SELECT id, position FROM keyword_set_items WHERE set_id = ?1 AND keyword = ?2 COLLATE NOCASE");
-    existing.bind(1, set_id).bind(2, trimmed);
-    if (existing.step()) {
-      item["id"] = existing.get_int64(0);
-      item["keyword"] = trimmed;
-      item["position"] = existing.get_int64(1);
-      return item;
-    }
-    auto next = db.prepare(
-        "SELECT COALESCE(MAX(position) + 1, 0) FROM keyword_set_items WHERE set_id = ?1");
-    next.bind(1, set_id);
-    int64_t position = query_row(next, [](Statement& s) { return s.get_int64(0); });
-    db.prepare("INSERT INTO keyword_set_items (set_id, keyword, position) VALUES (?1, ?2, ?3)")
-        .bind(1, set_id)
-        .bind(2, trimmed)
-        .bind(3, position)
-        .run();
-    item["id"] = db.last_insert_rowid();
-    item["keyword"] = trimmed;
-    item["position"] = position;
-    return item;
-  });
+  return state.db.with([&](Db& db) { return add_keyword_set_item_inner(db, set_id, keyword).to_json(); });
 }
 
 void reorder_keyword_set_items(CatalogState& state, int64_t set_id,
                                const std::vector<int64_t>& item_ids) {
-  state.db.with([&](Db& db) {
-    auto update =
-        db.prepare("UPDATE keyword_set_items SET position = ?1 WHERE id = ?2 AND set_id = ?3");
-    for (size_t i = 0; i < item_ids.size(); ++i) {
-      update.reset();
-      update.bind(1, static_cast<int64_t>(i)).bind(2, item_ids[i]).bind(3, set_id).run();
-    }
-  });
+  state.db.with([&](Db& db) { reorder_keyword_set_items_inner(db, set_id, item_ids); });
 }
 
 }  // namespace phorvex
