@@ -5,7 +5,7 @@
 #include "app/src/core/error.h"
 #include "app/src/editing/cleared_fields.h"
 #include "app/src/editing/save_photos.h"
-#include "app/src/editing/savepoint.h"
+#include "app/src/core/savepoint.h"
 #include "app/src/exiftool/metadata_reader.h"
 #include "app/src/keywords/keywords.h"
 

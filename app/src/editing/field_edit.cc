@@ -5,7 +5,7 @@
 #include "app/src/core/error.h"
 #include "app/src/editing/cleared_fields.h"
 #include "app/src/editing/date_shift.h"
-#include "app/src/editing/savepoint.h"
+#include "app/src/core/savepoint.h"
 
 namespace phorvex {
 

@@ -10,7 +10,7 @@
 #include "app/src/editing/editable_field.h"
 #include "app/src/editing/exiftool_write.h"
 #include "app/src/exiftool/metadata_reader.h"
-#include "app/src/editing/savepoint.h"
+#include "app/src/core/savepoint.h"
 
 namespace phorvex {
 

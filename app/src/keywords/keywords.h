@@ -21,12 +21,12 @@ namespace phorvex {
 std::vector<std::string> clean_keyword_list(const std::vector<std::string>& keywords);
 
 // Replaces the photo's links with exactly `names` (no cleaning); names that resolve to one
-// vocabulary entry make one link. No transaction: the first failing statement throws and the
-// work before it stays. Does not mark the photo dirty.
+// vocabulary entry make one link. The replacement is one unit: when a statement fails, the photo
+// keeps its old list whole. Does not mark the photo dirty.
 void write_photo_keywords(Db& db, int64_t photo_id, const std::vector<std::string>& names);
 
-// Cleans `keywords`, makes them the photo's keyword list and marks the photo dirty; returns the
-// cleaned list.
+// Cleans `keywords`, makes them the photo's keyword list and marks the photo dirty, as one unit;
+// returns the cleaned list.
 std::vector<std::string> set_photo_keywords_inner(Db& db, int64_t photo_id,
                                                   const std::vector<std::string>& keywords);
 

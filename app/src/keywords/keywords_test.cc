@@ -82,10 +82,23 @@ TEST_F(KeywordsTest, EmptyListRemovesLinksKeepsVocabularyAndMarksDirty) {
   EXPECT_TRUE(dirty(photo_));
 }
 
-TEST_F(KeywordsTest, MissingPhotoFailsOnTheForeignKeyAfterAddingTheName) {
+TEST_F(KeywordsTest, MissingPhotoFailsOnTheForeignKeyAndAddsNothing) {
   EXPECT_THROW(set_photo_keywords_inner(db_, 999, {"new"}), SqliteError);
-  EXPECT_EQ(vocabulary(), (Names{"new"}));
+  EXPECT_EQ(vocabulary(), Names{});
   EXPECT_NO_THROW(set_photo_keywords_inner(db_, 999, {}));
+}
+
+// A replacement that fails half-way leaves the old list whole and the photo as clean as it was.
+TEST_F(KeywordsTest, FailedReplacementKeepsTheOldList) {
+  write_photo_keywords(db_, photo_, {"Old", "Older"});
+  db_.execute_batch(
+      "CREATE TRIGGER refuse_c BEFORE INSERT ON keywords WHEN NEW.name = 'c' "
+      "BEGIN SELECT RAISE(ABORT, 'refused'); END");
+  EXPECT_THROW(set_photo_keywords_inner(db_, photo_, {"a", "b", "c"}), SqliteError);
+  EXPECT_THROW(write_photo_keywords(db_, photo_, {"a", "c"}), SqliteError);
+  EXPECT_EQ(photo_keyword_names(db_, photo_), (Names{"Old", "Older"}));
+  EXPECT_EQ(vocabulary(), (Names{"Old", "Older"}));
+  EXPECT_FALSE(dirty(photo_));
 }
 
 TEST_F(KeywordsTest, AddKeepsCurrentNamesFirstAndCountsPerPhoto) {
