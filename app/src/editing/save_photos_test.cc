@@ -131,23 +131,34 @@ TEST_F(SavePhotosTest, SidecarIsCreatedEvenWithoutFields) {
                                              side_.string()}}));
 }
 
-// A field the user emptied is removed from the file; a field that was never read is left alone.
+// A field the user emptied is removed from the file or sidecar; a field that was never read is
+// left alone.
 TEST_F(SavePhotosTest, ClearedFieldsAreRemovedOnSave) {
-  edit("title", "Old title");
-  edit("artist", "Someone");
-  ASSERT_EQ(save({id_}, WriteMode::kDirect).updated, 1u);
-  ASSERT_EQ(read_back(photo_)["XMP-dc:Title"], "Old title");
-  edit("title", "   ");
-  {
+  for (WriteMode mode : {WriteMode::kDirect, WriteMode::kSidecar}) {
+    const bool direct = mode == WriteMode::kDirect;
+    const std::filesystem::path target = direct ? photo_ : side_;
+    const Args head = direct ? Args{} : Args{"-overwrite_original"};
+    auto with_head = [&](Args tail) {
+      tail.insert(tail.begin(), head.begin(), head.end());
+      tail.push_back(target.string());
+      return tail;
+    };
+    edit("title", "Old title");
+    edit("artist", "Someone");
+    ASSERT_EQ(save({id_}, mode).updated, 1u);
+    ASSERT_EQ(read_back(target)["XMP-dc:Title"], "Old title");
+    edit("title", "   ");
+    {
+      testing::ExifToolArgLog log;
+      ASSERT_EQ(save({id_}, mode).updated, 1u);
+      EXPECT_EQ(log.calls().at(0), with_head({"-Artist=Someone", "-Title="}));
+    }
+    EXPECT_FALSE(read_back(target).contains("XMP-dc:Title"));
+    // Once saved, the clear is forgotten: the next save does not write it again.
     testing::ExifToolArgLog log;
-    ASSERT_EQ(save({id_}, WriteMode::kDirect).updated, 1u);
-    EXPECT_EQ(log.calls().at(0), (Args{"-Artist=Someone", "-Title=", photo_.string()}));
+    save({id_}, mode);
+    EXPECT_EQ(log.calls().at(0), with_head({"-Artist=Someone"}));
   }
-  EXPECT_FALSE(read_back(photo_).contains("XMP-dc:Title"));
-  // Once saved, the clear is forgotten: the next save does not write it again.
-  testing::ExifToolArgLog log;
-  save({id_}, WriteMode::kDirect);
-  EXPECT_EQ(log.calls().at(0), (Args{"-Artist=Someone", photo_.string()}));
 }
 
 TEST_F(SavePhotosTest, ClearedPositionRemovesItsHemispheresInDirectMode) {

@@ -48,9 +48,22 @@ int write_all(int fd, const std::string& content, mode_t mode) {
   return 0;
 }
 
+// The file the text goes to: a symbolic link is followed, as writing through it would, so the
+// link stays and its target gets the text.
+std::string resolved_target(const std::string& path) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+  char* real = ::realpath(path.c_str(), nullptr);
+  if (!real) return path;
+  std::string target = real;
+  ::free(real);
+  return target;
+}
+
 }  // namespace
 
-nlohmann::ordered_json write_text_file(const std::string& path, const std::string& content) {
+nlohmann::ordered_json write_text_file(const std::string& given_path, const std::string& content) {
+  const std::string path = resolved_target(given_path);
   struct stat st {};
   if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) fail(EISDIR);
   std::string temp = path + ".tmp-XXXXXX";

@@ -8,8 +8,9 @@
 namespace phorvex {
 
 // Command write_text_file: writes `content` to `path` exactly as received, replacing any file
-// there. The text goes to a temporary file beside the target that is then renamed over it, so the
-// target is never left half-written. Throws Error("couldn't write file: REASON").
+// there (a symbolic link keeps pointing at its target, which gets the text). The text goes to a
+// temporary file beside the target that is then renamed over it, so the target is never left
+// half-written. Throws Error("couldn't write file: REASON").
 nlohmann::ordered_json write_text_file(const std::string& path, const std::string& content);
 
 }  // namespace phorvex

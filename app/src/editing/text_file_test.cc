@@ -29,6 +29,15 @@ TEST(TextFileTest, WritesAndReplacesWithoutLeftovers) {
   EXPECT_EQ(entries, 1);
 }
 
+TEST(TextFileTest, ALinkKeepsPointingAtTheFileItWrites) {
+  TempDir dir;
+  write_file(dir / "real.csv", "old");
+  std::filesystem::create_symlink(dir / "real.csv", dir / "link.csv");
+  write_text_file((dir / "link.csv").string(), "new");
+  EXPECT_TRUE(std::filesystem::is_symlink(dir / "link.csv"));
+  EXPECT_EQ(read_file(dir / "real.csv"), "new");
+}
+
 TEST(TextFileTest, FailuresCarryTheSystemsText) {
   TempDir dir;
   try {
