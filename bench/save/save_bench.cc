@@ -113,21 +113,21 @@ class Bench {
     nlohmann::ordered_json result = save_all_dirty(state);
     Figures f{seconds_since(start), count_lines(root_ / "runs.log")};
     if (result["updated"] != photos_) std::fprintf(stderr, "save failed: %s\n", result.dump().c_str());
-    files_ = dir;
     return f;
   }
 
-  // One ExifTool run writing the same tags to the same files (sidecars made from the photos in
-  // sidecar mode).
+  // One ExifTool run writing the same tags to fresh copies of the same files (sidecars made from
+  // the photos in sidecar mode), so that it has as much to write as the save had.
   Figures reference(WriteMode mode) {
+    fs::path dir = fresh_photos(mode == WriteMode::kDirect ? "direct-reference"
+                                                           : "sidecar-reference");
     std::vector<std::string> args = {exiftool_.string()};
     if (mode == WriteMode::kSidecar) {
-      for (int i = 0; i < photos_; ++i) fs::remove(files_ / (photo_stem(i) + ".xmp"));
       args.push_back("-o");
       args.push_back("%d%f.xmp");
     }
     for (const auto& a : reference_tags(mode)) args.push_back(a);
-    for (int i = 0; i < photos_; ++i) args.push_back((files_ / photo_name(i)).string());
+    for (int i = 0; i < photos_; ++i) args.push_back((dir / photo_name(i)).string());
     auto start = std::chrono::steady_clock::now();
     ProcessOutput out = run_process("/usr/bin/perl", args);
     Figures f{seconds_since(start), 1};
@@ -154,7 +154,6 @@ class Bench {
   int photos_;
   fs::path root_;
   fs::path exiftool_;
-  fs::path files_;
 };
 
 void report(const char* mode, const Figures& ours, const Figures& ref, int photos) {
