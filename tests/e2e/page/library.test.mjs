@@ -111,6 +111,9 @@ test("filters change the count and sorting changes the order", async () => {
   assert.equal((await tileNames())[0], `IMG_${PHOTOS}.JPG`);
   await page.screenshot({ path: screenshotPath("library-sorted-by-name") });
 
-  // The sort is kept by the native side.
-  assert.deepEqual(await server.invoke("get_library_sort"), { key: "filename", direction: "desc" });
+  // The sort is kept by the native side. The page stores it without waiting, so its call may
+  // still be queued behind the thumbnail requests.
+  const stored = () => server.invoke("get_library_sort");
+  for (let i = 0; i < 50 && (await stored())?.direction !== "desc"; i++) await page.waitForTimeout(100);
+  assert.deepEqual(await stored(), { key: "filename", direction: "desc" });
 });

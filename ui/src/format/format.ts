@@ -46,16 +46,25 @@ export function dateText(date: string | null | undefined): string {
   return time ? `${day} ${time}` : day;
 }
 
+const monthYearFormat = new Intl.DateTimeFormat(undefined, { month: "long", year: "numeric" });
+const monthYearLabels = new Map<string, string>();
+
 // "YYYY:MM..." → the month's long name and the year in the user's locale ("May 2024").
 export function monthYearText(key: string): string {
   const m = /^(\d{4}):(\d{2})/.exec(key);
   if (!m) return key;
+  const known = monthYearLabels.get(m[0]);
+  if (known !== undefined) return known;
   const year = Number(m[1]);
   const month = Number(m[2]);
-  if (month < 1 || month > 12) return key;
-  const first = new Date(year, month - 1, 1);
-  if (Number.isNaN(first.getTime())) return key;
-  return first.toLocaleDateString(undefined, { month: "long", year: "numeric" });
+  let label = key;
+  if (month >= 1 && month <= 12) {
+    const first = new Date(year, month - 1, 1);
+    if (!Number.isNaN(first.getTime())) label = monthYearFormat.format(first);
+  }
+  // Keys that do not read as a date come back unchanged, so only valid months are kept.
+  if (label !== key) monthYearLabels.set(m[0], label);
+  return label;
 }
 
 // A stable hue 0..359 for a text, used for placeholder colours.

@@ -1,9 +1,9 @@
 import { useVirtualizer } from "@tanstack/react-virtual";
 import { useEffect, useLayoutEffect, useMemo, useRef, useState, type CSSProperties } from "react";
 import type { Photo } from "../bridge/types";
-import { callAction } from "../store/optionalActions";
 import { isTextEntry, modalGuard, useStore } from "../store/store";
-import { arrowTarget, gridLayout, SIDE_INSET } from "./gridLayout";
+import { gridLayout, SIDE_INSET } from "./gridLayout";
+import { handleGridKey } from "./gridKeys";
 import { PhotoTile } from "./PhotoTile";
 
 const OVERSCAN_ROWS = 4;
@@ -23,7 +23,6 @@ function useContainerWidth(ref: React.RefObject<HTMLElement | null>): number {
   return width;
 }
 
-// The grid's keys. Every handled key suppresses the browser's default.
 function useGridKeys(photos: Photo[], columns: number) {
   const latest = useRef({ photos, columns });
   latest.current = { photos, columns };
@@ -31,35 +30,7 @@ function useGridKeys(photos: Photo[], columns: number) {
     const onKey = (e: KeyboardEvent) => {
       const s = useStore.getState();
       if (modalGuard(s) || isTextEntry(document.activeElement)) return;
-      const { photos: list, columns: cols } = latest.current;
-      const mod = e.metaKey || e.ctrlKey;
-      const open = s.openPhotoId;
-      let handled = true;
-      if (/^[1-9]$/.test(e.key) && !mod && !e.altKey && open !== null) {
-        callAction("addSetKeywordByNumber", Number(e.key));
-      } else if (mod && e.key === "Backspace") {
-        s.confirmTrashCurrent();
-      } else if (mod && (e.key === "a" || e.key === "A")) {
-        s.selectAll(list.map((p) => p.id));
-      } else if (e.key === "Escape") {
-        if (s.lightboxOpen) handled = false;
-        else if (open !== null) s.closeDetail();
-        else if (s.selectedIds.size > 0) s.clearSelection();
-        else handled = false;
-      } else if (e.key === " " && open !== null) {
-        if (s.lightboxOpen) s.closeLightbox();
-        else s.openLightbox();
-      } else if (e.key === "Enter" && open !== null) {
-        s.toggleSelect(open);
-      } else if (e.key.startsWith("Arrow") && open !== null) {
-        const index = list.findIndex((p) => p.id === open);
-        if (index < 0) return;
-        const next = arrowTarget(e.key, index, cols, list.length);
-        if (next !== index) s.stepToPhoto(list[next].id);
-      } else {
-        handled = false;
-      }
-      if (handled) e.preventDefault();
+      if (handleGridKey(e, s, latest.current.photos, latest.current.columns)) e.preventDefault();
     };
     window.addEventListener("keydown", onKey);
     return () => window.removeEventListener("keydown", onKey);

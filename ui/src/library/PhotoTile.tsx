@@ -1,118 +1,29 @@
-import { memo, useRef, useState, type DragEvent, type MouseEvent } from "react";
+import { memo, useRef, useState, type MouseEvent } from "react";
 import { commands, errorText } from "../bridge/commands";
 import type { Photo } from "../bridge/types";
 import { apertureText, placeholderBackground, shutterText } from "../format/format";
+import { hasCheckupIssue } from "../photos/checkupIssue";
 import { useThumbnail } from "../photos/thumbnails";
-import type { ContextMenuItem } from "../store/frameSlice";
 import { callAction } from "../store/optionalActions";
 import { useStore } from "../store/store";
-import { parseDragPayload } from "./dragPayload";
+import { watchDragOut } from "./dragOut";
+import { tileMenu, tileTargets } from "./tileMenu";
+import { useDropTarget } from "./useDropTarget";
 
-const DRAG_THRESHOLD_PX = 5;
-
-const blank = (s: string | null) => s === null || s.trim() === "";
-
-// The five tests that group the Checkup view.
-export function hasCheckupIssue(p: Photo): boolean {
-  return (
-    p.gpsLat === null ||
-    p.gpsLon === null ||
-    blank(p.copyright) ||
-    blank(p.artist) ||
-    p.keywords.length === 0 ||
-    p.lens === null
-  );
-}
-
-// The photos an action on this tile applies to: the selection when the tile is part of a larger
-// one, else the tile alone.
-function targetsOf(id: number): number[] {
-  const { selectedIds } = useStore.getState();
-  return selectedIds.has(id) && selectedIds.size > 1 ? [...selectedIds] : [id];
-}
-
-function tileMenu(photo: Photo): ContextMenuItem[] {
-  const s = useStore.getState();
-  const many = s.selectedIds.has(photo.id) && s.selectedIds.size > 1;
-  return [
-    { label: "Open", onClick: () => s.openDetail(photo.id) },
-    {
-      label: "Open With…",
-      items: [
-        ...s.openWithApps.map((app) => ({
-          label: app.name,
-          onClick: () => void useStore.getState().openWithApp(photo.id, app.path),
-        })),
-        { label: "Other…", onClick: () => void useStore.getState().openWithApp(photo.id) },
-      ],
-    },
-    {
-      label: s.saving ? "Saving…" : "Save changes",
-      disabled: !photo.dirty || s.saving,
-      onClick: () => void useStore.getState().savePhotos([photo.id]),
-    },
-    {
-      label: many ? `Move ${s.selectedIds.size} Photos to Trash…` : "Move to Trash…",
-      separated: true,
-      onClick: () => useStore.getState().confirmTrashPhotos(many ? s.selectedIds : [photo.id]),
-    },
-  ];
-}
-
-function dropLabel(id: number): string {
-  const { selectedIds } = useStore.getState();
-  return selectedIds.has(id) && selectedIds.size > 1
-    ? `Apply to ${selectedIds.size} selected`
-    : "Apply to this photo";
-}
-
-// Drop handling shared by tiles and pinned thumbnails.
-export function useDropTarget(photoId: number) {
-  const [label, setLabel] = useState<string | null>(null);
-  return {
-    dropLabel: label,
-    handlers: {
-      onDragOver: (e: DragEvent) => {
-        if (e.dataTransfer.types.length === 0) return;
-        e.preventDefault();
-        e.dataTransfer.dropEffect = "copy";
-        if (label === null) setLabel(dropLabel(photoId));
-      },
-      onDragLeave: () => setLabel(null),
-      onDrop: (e: DragEvent) => {
-        e.preventDefault();
-        setLabel(null);
-        const payload = parseDragPayload(e.dataTransfer.getData("text/plain"));
-        if (payload) callAction("applyFieldDrop", payload, photoId);
-      },
-    },
-  };
-}
-
-// Watches a press on a tile; once the pointer moved 5 px with the button held, the photos are
-// dragged out to other applications and the click that follows is swallowed.
+// Watches a press on a tile and starts the drag out once the pointer moved far enough; the
+// click that follows such a drag is swallowed.
 function useDragOut(photoId: number) {
   const swallowClick = useRef(false);
   const onMouseDown = (e: MouseEvent) => {
+    // A drag the shell took over may never deliver its click: each press starts afresh.
+    swallowClick.current = false;
     if (e.button !== 0 || useStore.getState().refFlow.picking) return;
-    const x0 = e.clientX;
-    const y0 = e.clientY;
-    const altAtPress = e.altKey;
-    const stop = () => {
-      window.removeEventListener("mousemove", onMove);
-      window.removeEventListener("mouseup", stop);
-    };
-    const onMove = (m: globalThis.MouseEvent) => {
-      if ((m.buttons & 1) === 0) return stop();
-      if (Math.hypot(m.clientX - x0, m.clientY - y0) < DRAG_THRESHOLD_PX) return;
-      stop();
+    watchDragOut({ x: e.clientX, y: e.clientY, altKey: e.altKey }, (includeSidecars) => {
       swallowClick.current = true;
       commands
-        .startPhotoDrag(targetsOf(photoId), altAtPress || m.altKey)
+        .startPhotoDrag(tileTargets(useStore.getState(), photoId), includeSidecars)
         .catch((err) => useStore.getState().showToast(`Couldn't start drag: ${errorText(err)}`));
-    };
-    window.addEventListener("mousemove", onMove);
-    window.addEventListener("mouseup", stop);
+    });
   };
   return { swallowClick, onMouseDown };
 }
@@ -162,7 +73,7 @@ export const PhotoTile = memo(function PhotoTile({ photo, selected, open, pinned
       }}
       onContextMenu={(e) => {
         e.preventDefault();
-        s().openContextMenu(e.clientX, e.clientY, tileMenu(photo));
+        s().openContextMenu(e.clientX, e.clientY, tileMenu(s(), photo));
       }}
       {...drop.handlers}
     >

@@ -3,7 +3,7 @@ import type { Photo } from "../bridge/types";
 import { placeholderBackground } from "../format/format";
 import { useThumbnail } from "../photos/thumbnails";
 import { useStore } from "../store/store";
-import { useDropTarget } from "./PhotoTile";
+import { useDropTarget } from "./useDropTarget";
 
 function PinnedThumb({ photo }: { photo: Photo }) {
   const thumb = useThumbnail(photo.id);

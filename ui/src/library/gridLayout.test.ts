@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { arrowTarget, gridLayout } from "./gridLayout";
+import { gridLayout } from "./gridLayout";
 
 describe("gridLayout", () => {
   it.each([
@@ -13,18 +13,5 @@ describe("gridLayout", () => {
   ])("width %s at size %s", (width, size, columns, tileWidth, tileHeight) => {
     const g = gridLayout(width, size);
     expect(g).toEqual({ columns, tileWidth, tileHeight, rowPitch: tileHeight + 12 });
-  });
-});
-
-describe("arrowTarget", () => {
-  it.each([
-    ["ArrowRight", 0, 4, 10, 1],
-    ["ArrowLeft", 0, 4, 10, 0],
-    ["ArrowDown", 7, 4, 10, 9],
-    ["ArrowUp", 2, 4, 10, 0],
-    ["ArrowDown", 3, 1, 10, 4],
-    ["ArrowRight", 9, 4, 10, 9],
-  ])("%s from %s with %s columns of %s", (key, index, columns, count, want) => {
-    expect(arrowTarget(key, index, columns, count)).toBe(want);
   });
 });

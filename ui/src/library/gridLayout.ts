@@ -18,10 +18,3 @@ export function gridLayout(containerWidth: number, thumbnailSize: number): GridL
   const tileHeight = (tileWidth * 3) / 4 + TILE_HEADER + TILE_FOOTER;
   return { columns, tileWidth, tileHeight, rowPitch: tileHeight + GRID_GAP };
 }
-
-// The index the arrow keys move the open photo to, clamped to the list (no wrap).
-export function arrowTarget(key: string, index: number, columns: number, count: number): number {
-  const step =
-    key === "ArrowRight" ? 1 : key === "ArrowLeft" ? -1 : key === "ArrowDown" ? columns : key === "ArrowUp" ? -columns : 0;
-  return Math.min(count - 1, Math.max(0, index + step));
-}

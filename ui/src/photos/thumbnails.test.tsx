@@ -7,7 +7,8 @@ const getThumbnail = vi.fn<(id: number) => Promise<string>>();
 vi.mock("../bridge/commands", () => ({ commands: { getThumbnail: (id: number) => getThumbnail(id) } }));
 vi.mock("../bridge/shell", () => ({ shell: { assetUrl: (p: string) => `asset:${p}` } }));
 
-const { clearThumbnails, evictThumbnails, thumbnailUrl, useThumbnail } = await import("./thumbnails");
+const { clearThumbnails, evictThumbnails, thumbnailUrl, useThumbnail, THUMBNAIL_FIRST_REQUEST_DELAY_MS } =
+  await import("./thumbnails");
 
 (globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
 
@@ -62,6 +63,7 @@ describe("useThumbnail", () => {
     return null;
   }
   const flush = () => act(async () => {});
+  const firstRequest = () => act(async () => vi.advanceTimersByTime(THUMBNAIL_FIRST_REQUEST_DELAY_MS));
 
   beforeEach(() => {
     vi.useFakeTimers();
@@ -73,6 +75,7 @@ describe("useThumbnail", () => {
     getThumbnail.mockRejectedValue("no preview: x");
     const root = createRoot(container);
     await act(async () => root.render(<Probe id={5} />));
+    await firstRequest();
     await flush();
     expect(seen).toEqual({ url: null, failed: true });
     await act(async () => vi.advanceTimersByTime(10_000));
@@ -84,6 +87,7 @@ describe("useThumbnail", () => {
     getThumbnail.mockRejectedValue("timeout");
     const root = createRoot(container);
     await act(async () => root.render(<Probe id={6} />));
+    await firstRequest();
     await flush();
     for (const wait of [1500, 3000, 4500]) {
       expect(seen.failed).toBe(false);
@@ -92,6 +96,25 @@ describe("useThumbnail", () => {
     }
     expect(getThumbnail).toHaveBeenCalledTimes(4);
     expect(seen).toEqual({ url: null, failed: true });
+    act(() => root.unmount());
+  });
+
+  it("asks for nothing when the tile goes away before its first request", async () => {
+    getThumbnail.mockResolvedValue("/t.jpg");
+    const root = createRoot(container);
+    await act(async () => root.render(<Probe id={7} />));
+    act(() => root.unmount());
+    await act(async () => vi.advanceTimersByTime(10_000));
+    expect(getThumbnail).not.toHaveBeenCalled();
+  });
+
+  it("shows a cached thumbnail at once", async () => {
+    getThumbnail.mockResolvedValue("/t8.jpg");
+    await thumbnailUrl(8);
+    const root = createRoot(container);
+    await act(async () => root.render(<Probe id={8} />));
+    expect(seen).toEqual({ url: "asset:/t8.jpg", failed: false });
+    expect(getThumbnail).toHaveBeenCalledTimes(1);
     act(() => root.unmount());
   });
 });
