@@ -3,7 +3,6 @@
 // change, and the longest task while scrolling the whole grid. Run: node bench/page/bench.mjs
 import {
   launchBrowser,
-  plainAnswers,
   removeDir,
   seedCatalog,
   seedSql,
@@ -119,7 +118,6 @@ async function main() {
   try {
     const page = await browser.newPage();
     await page.addInitScript(recordFirstTilePaint);
-    await plainAnswers(page);
     const paints = [];
     for (let i = 0; i < RUNS; i++) {
       paints.push(await firstPaint(page, server.url));

@@ -1,5 +1,6 @@
 // Headless chromium for the browser tests: Debian's chromium with a fresh profile and nothing
-// that reaches the network on its own.
+// that reaches the network on its own. Only the loopback test server resolves: requests to other
+// hosts (the page's web fonts) fail at once instead of waiting for a network that is not there.
 import { mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
@@ -14,6 +15,7 @@ export const CHROMIUM_FLAGS = [
   "--disable-background-networking",
   "--disable-component-update",
   "--disable-sync",
+  "--host-resolver-rules=MAP * ~NOTFOUND, EXCLUDE 127.0.0.1",
 ];
 
 // A persistent context on a fresh --user-data-dir, removed on close.

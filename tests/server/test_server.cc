@@ -144,6 +144,13 @@ bool TestServer::authorised(const httplib::Request& req, httplib::Response& res,
 
 void TestServer::route() {
   auto& s = *server_;
+  // Nothing is compressed, as in the application, whose web view gets the page, the answers and
+  // the events as they are: compressing the script or a large answer (the catalog) takes longer
+  // than sending it over loopback, and compressed events would be held back.
+  s.set_pre_routing_handler([](const httplib::Request& req, httplib::Response&) {
+    const_cast<httplib::Request&>(req).headers.erase("Accept-Encoding");
+    return httplib::Server::HandlerResponse::Unhandled;
+  });
   s.Get("/", [this](const httplib::Request& req, httplib::Response& res) { serve_page(req, res); });
   s.Get("/index.html", [this](const auto& req, auto& res) { serve_page(req, res); });
   s.Get("/assets/.*", [this](const httplib::Request& req, httplib::Response& res) {
@@ -219,8 +226,6 @@ void TestServer::events(const httplib::Request& req, httplib::Response& res) {
     if (stopping_) return refuse(res, 503, "stopping");
     streams_.insert(stream);
   }
-  // Events must reach the page as they happen: no compression, which would hold them back.
-  const_cast<httplib::Request&>(req).headers.erase("Accept-Encoding");
   res.set_chunked_content_provider(
       "text/event-stream",
       [stream](size_t, httplib::DataSink& sink) {

@@ -135,20 +135,9 @@ export async function commandMissing(server, name, args = {}) {
   }
 }
 
-// The desktop page gets its answers uncompressed through the web view; the browser asks the test
-// server for the same, so large answers are not held up by compression.
-// Nothing outside the test server is reachable here (web fonts): fail such requests at once.
-export async function plainAnswers(page) {
-  await page.route((url) => url.hostname !== "127.0.0.1", (route) => route.abort());
-  await page.route("**/invoke/**", (route) =>
-    route.continue({ headers: { ...route.request().headers(), "accept-encoding": "identity" } }),
-  );
-}
-
 export async function openPage(context, server) {
   const page = await context.newPage();
   page.on("pageerror", (err) => console.error("page error:", err.message));
-  await plainAnswers(page);
   await page.goto(server.url);
   return page;
 }
