@@ -26,6 +26,11 @@ describe("HTTP transport", () => {
     );
   });
 
+  it.each(["<html>502</html>", "42"])("rejects a malformed answer %s with a readable string", async (text) => {
+    answer(text);
+    await expect(invoke("get_catalog")).rejects.toMatch(/^Malformed answer from the native side: /);
+  });
+
   it("rejects with a readable string when the native side is unreachable", async () => {
     vi.stubGlobal("fetch", vi.fn(async () => Promise.reject(new TypeError("Failed to fetch"))));
     await expect(invoke("get_catalog")).rejects.toBe("Failed to fetch");

@@ -34,6 +34,14 @@ function pageParam(name: string): string | null {
   return new URLSearchParams(search).get(name);
 }
 
+function valueOf<T>(envelope: Envelope): T {
+  if (envelope === null || typeof envelope !== "object" || !("ok" in envelope || "err" in envelope)) {
+    throw `Malformed answer from the native side: ${JSON.stringify(envelope)}`;
+  }
+  if ("err" in envelope) throw envelope.err;
+  return envelope.ok as T;
+}
+
 function openEnvelope<T>(text: string): T {
   let envelope: Envelope;
   try {
@@ -41,8 +49,7 @@ function openEnvelope<T>(text: string): T {
   } catch {
     throw `Malformed answer from the native side: ${text}`;
   }
-  if ("err" in envelope) throw envelope.err;
-  return envelope.ok as T;
+  return valueOf<T>(envelope);
 }
 
 function errorText(error: unknown): string {
@@ -73,7 +80,15 @@ export async function invoke<T>(name: string, args?: object): Promise<T> {
   } catch (error) {
     throw errorText(error);
   }
-  return openEnvelope<T>(await response.text());
+  // Read as JSON straight away: for the catalog of a large library that is much quicker than
+  // reading the text first.
+  let envelope: Envelope;
+  try {
+    envelope = (await response.json()) as Envelope;
+  } catch (error) {
+    throw `Malformed answer from the native side: ${errorText(error)}`;
+  }
+  return valueOf<T>(envelope);
 }
 
 const handlers = new Map<string, Set<Handler>>();

@@ -1,6 +1,7 @@
 import { useVirtualizer } from "@tanstack/react-virtual";
 import { useEffect, useLayoutEffect, useMemo, useRef, useState, type CSSProperties } from "react";
 import type { Photo } from "../bridge/types";
+import { noteGridMoved } from "../photos/thumbnailGate";
 import { isTextEntry, modalGuard, useStore } from "../store/store";
 import { gridLayout, SIDE_INSET } from "./gridLayout";
 import { handleGridKey } from "./gridKeys";
@@ -62,6 +63,9 @@ export function PhotoGrid({ photos }: { photos: Photo[] }) {
 
   useGridKeys(photos, layout.columns);
 
+  // A new list (typing in the search box, another sort) moves the grid like a scroll does.
+  useEffect(() => noteGridMoved(), [photos]);
+
   // Keep the open photo's row in view with the smallest movement.
   useEffect(() => {
     if (openPhotoId === null) return;
@@ -82,7 +86,7 @@ export function PhotoGrid({ photos }: { photos: Photo[] }) {
     }) as CSSProperties;
 
   return (
-    <div className="grid-scroll" ref={scrollRef}>
+    <div className="grid-scroll" ref={scrollRef} onScroll={noteGridMoved}>
       {photos.length === 0 ? (
         <div className="empty-state">No photos match these filters.</div>
       ) : (

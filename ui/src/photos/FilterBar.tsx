@@ -1,4 +1,5 @@
-import { useDeferredValue, useMemo } from "react";
+import { useEffect, useMemo, useState } from "react";
+import type { Photo } from "../bridge/types";
 import { useStore } from "../store/store";
 import {
   ALL,
@@ -8,6 +9,8 @@ import {
   LOCATION_OPTIONS,
   type FacetKey,
   type FacetOption,
+  type FacetOptions,
+  type Filters,
 } from "./filters";
 import { directionLabel, sortOptions, type SortKey } from "./sort";
 import { scopedPhotos } from "./useFilteredPhotos";
@@ -74,6 +77,21 @@ function SortControl() {
   );
 }
 
+// The facet menus are worked out again once the filters have stayed the same for a moment: each
+// pass looks at every photo in scope, so typing in the search box updates the list and its count
+// at once and the menus when the typing pauses. Until their first pass the menus hold their
+// current values.
+const FACET_DELAY_MS = 120;
+
+function useFacetOptions(base: readonly Photo[], filters: Filters): FacetOptions {
+  const [options, setOptions] = useState(() => facetOptions([], filters));
+  useEffect(() => {
+    const timer = setTimeout(() => setOptions(facetOptions(base, filters)), FACET_DELAY_MS);
+    return () => clearTimeout(timer);
+  }, [base, filters]);
+  return options;
+}
+
 const CHIP_ORDER: FacetKey[] = ["make", "lens", "date", "loc", "keyword"];
 
 export function FilterBar({ showSort = true }: { showSort?: boolean }) {
@@ -89,10 +107,7 @@ export function FilterBar({ showSort = true }: { showSort?: boolean }) {
     // eslint-disable-next-line react-hooks/exhaustive-deps
     [photos, folders, selectedFolderIds, includeSubfolders],
   );
-  // The menus follow a moment later than the grid, so a keystroke shows its count first.
-  const deferredBase = useDeferredValue(base);
-  const deferredFilters = useDeferredValue(filters);
-  const options = useMemo(() => facetOptions(deferredBase, deferredFilters), [deferredBase, deferredFilters]);
+  const options = useFacetOptions(base, filters);
   const showKeywords = options.keyword.length > 0 || filters.keyword !== ALL;
   const chips = CHIP_ORDER.filter((k) => filters[k] !== ALL);
 

@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import type { Photo } from "../bridge/types";
-import { DEFAULT_FILTERS, facetOptions, filterPhotos, type Filters } from "./filters";
+import { DEFAULT_FILTERS, facetOptions, filterPhotos, narrows, type Filters } from "./filters";
 import { photo } from "./testPhotos";
 
 const ids = (list: Photo[]) => list.map((p) => p.id);
@@ -31,6 +31,20 @@ describe("filterPhotos", () => {
     ["filters combine", { make: "Canon", search: "beach" }, [11], [2]],
   ])("%s", (_name, over, folders, want) => {
     expect(ids(filterPhotos(library, f(over), folders))).toEqual(want);
+  });
+});
+
+describe("narrows", () => {
+  it.each<[string, Partial<Filters>, Partial<Filters>, boolean]>([
+    ["typing on", { search: "img" }, { search: "img_1" }, true],
+    ["typing on, other case and blanks", { search: "im " }, { search: " IMG" }, true],
+    ["a first letter", {}, { search: "a" }, true],
+    ["deleting a letter widens", { search: "img_1" }, { search: "img_" }, false],
+    ["another word", { search: "sun" }, { search: "beach" }, false],
+    ["a facet changed", { search: "img" }, { search: "img_1", make: "Canon" }, false],
+    ["nothing changed", { make: "Canon" }, { make: "Canon" }, true],
+  ])("%s", (_name, prev, next, want) => {
+    expect(narrows(f(prev), f(next))).toBe(want);
   });
 });
 

@@ -36,6 +36,11 @@ function matchesSearch(p: Photo, s: string): boolean {
   return false;
 }
 
+// The trimmed, lower-cased search text.
+export function searchKey(f: Filters): string {
+  return f.search.trim().toLowerCase();
+}
+
 function passes(p: Photo, f: Filters, s: string, scope: Set<number> | null): boolean {
   if (f.make !== ALL && (p.make ?? UNKNOWN) !== f.make) return false;
   if (f.lens !== ALL && (p.lens ?? UNKNOWN) !== f.lens) return false;
@@ -56,9 +61,23 @@ export function filterPhotos(
   filters: Filters,
   folderIds: readonly number[] | null,
 ): Photo[] {
-  const s = filters.search.trim().toLowerCase();
+  const s = searchKey(filters);
   const scope = folderIds === null ? null : new Set(folderIds);
   return photos.filter((p) => passes(p, filters, s, scope));
+}
+
+// True when every photo that passes `next` also passes `prev`: only the search changed, and the
+// new search holds the old one (typing on). The photos of `next` can then be picked from those
+// of `prev`.
+export function narrows(prev: Filters, next: Filters): boolean {
+  return (
+    prev.make === next.make &&
+    prev.lens === next.lens &&
+    prev.date === next.date &&
+    prev.loc === next.loc &&
+    prev.keyword === next.keyword &&
+    searchKey(next).includes(searchKey(prev))
+  );
 }
 
 export function hasActiveFilters(f: Filters): boolean {
@@ -118,7 +137,7 @@ function failures(p: Photo, f: Filters, s: string): number {
 // `base` is the photos in folder scope. Each facet lists the values of the photos that pass every
 // other filter; a facet's current value always stays in its own menu. One pass over the photos.
 export function facetOptions(base: readonly Photo[], f: Filters): FacetOptions {
-  const s = f.search.trim().toLowerCase();
+  const s = searchKey(f);
   const makes = new Set<string>();
   const lenses = new Set<string>();
   const months = new Set<string>();

@@ -123,13 +123,13 @@ const keyAlphabet = (() => {
     if (!/[0-9A-Za-z]/.test(ch)) symbols.push(ch);
   }
   symbols.sort(collator.compare);
-  const code = new Map<number, string>();
+  const code = new Map<number, number>();
   let rank = 0;
   symbols.forEach((ch, i) => {
     if (i > 0 && collator.compare(symbols[i - 1], ch) !== 0) rank++;
     // A symbol must sort before every digit and letter for the key to hold.
     if (collator.compare(ch, "0") < 0 && collator.compare(ch, "a") < 0) {
-      code.set(ch.charCodeAt(0), String.fromCharCode(1 + rank));
+      code.set(ch.charCodeAt(0), 1 + rank);
     }
   });
   return code;
@@ -141,31 +141,39 @@ function isDigit(code: number): boolean {
   return code >= 48 && code <= 57;
 }
 
-// The key of a lower-cased text, or null when it must be compared by the collator.
+// Longer texts are compared by the collator.
+const MAX_KEYED_LENGTH = 1000;
+
+// The key of a lower-cased text, or null when it must be compared by the collator. The key is
+// made from its character codes in one go: a flat string, quick to make and to compare, which
+// matters when a whole library is sorted.
 export function textKey(lower: string): string | null {
-  if (keyAlphabet === null) return null;
-  let key = "";
+  if (keyAlphabet === null || lower.length > MAX_KEYED_LENGTH) return null;
+  const codes: number[] = [];
   let i = 0;
-  while (i < lower.length) {
+  const n = lower.length;
+  while (i < n) {
     const c = lower.charCodeAt(i);
     if (c >= 97 && c <= 122) {
-      key += lower[i++];
+      codes.push(c);
+      i++;
     } else if (isDigit(c)) {
-      let end = i;
-      while (end < lower.length && isDigit(lower.charCodeAt(end))) end++;
+      let end = i + 1;
+      while (end < n && isDigit(lower.charCodeAt(end))) end++;
       let start = i;
       while (start < end - 1 && lower.charCodeAt(start) === 48) start++;
       if (end - start > MAX_DIGIT_RUN) return null;
-      key += String.fromCharCode(48 + end - start) + lower.slice(start, end);
+      codes.push(48 + end - start);
+      for (let k = start; k < end; k++) codes.push(lower.charCodeAt(k));
       i = end;
     } else {
       const sym = keyAlphabet.get(c);
       if (sym === undefined) return null;
-      key += sym;
+      codes.push(sym);
       i++;
     }
   }
-  return key;
+  return String.fromCharCode(...codes);
 }
 
 interface TextValue {
@@ -243,14 +251,28 @@ function tieBreak(a: Keyed, b: Keyed): number {
 export function sortPhotos(photos: readonly Photo[], sort: Sort): Photo[] {
   const sign = sort.direction === "desc" ? -1 : 1;
   const dates = dateKeys(photos);
+  // Texts repeat (lenses, cameras, dates of a burst): key each distinct one once.
+  const texts = new Map<string, TextValue>();
+  const keyOf = (text: string) => {
+    let v = texts.get(text);
+    if (v === undefined) {
+      v = textValue(text);
+      texts.set(text, v);
+    }
+    return v;
+  };
   const keyed: Keyed[] = photos.map((photo, i) => {
     const date = dates[i];
     if (sort.key === "captureTime") {
-      const value = typeof date === "string" ? textValue(date) : date;
+      const value = typeof date === "string" ? keyOf(date) : date;
       return { photo, value, date, name: null };
     }
+    if (sort.key === "filename") {
+      const name = textValue(photo.filename);
+      return { photo, value: name, date, name };
+    }
     const raw = sortValue(photo, sort.key);
-    return { photo, value: typeof raw === "string" ? textValue(raw) : raw, date, name: null };
+    return { photo, value: typeof raw === "string" ? keyOf(raw) : raw, date, name: null };
   });
   keyed.sort((a, b) => {
     const va = a.value;

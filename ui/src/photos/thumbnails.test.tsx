@@ -7,8 +7,8 @@ const getThumbnail = vi.fn<(id: number) => Promise<string>>();
 vi.mock("../bridge/commands", () => ({ commands: { getThumbnail: (id: number) => getThumbnail(id) } }));
 vi.mock("../bridge/shell", () => ({ shell: { assetUrl: (p: string) => `asset:${p}` } }));
 
-const { clearThumbnails, evictThumbnails, thumbnailUrl, useThumbnail, THUMBNAIL_FIRST_REQUEST_DELAY_MS } =
-  await import("./thumbnails");
+const { clearThumbnails, evictThumbnails, thumbnailUrl, useThumbnail } = await import("./thumbnails");
+const { FIRST_REQUEST_DELAY_MS, STILL_AFTER_MOVING_MS, noteGridMoved, resetGridMoved } = await import("./thumbnailGate");
 
 (globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
 
@@ -63,10 +63,11 @@ describe("useThumbnail", () => {
     return null;
   }
   const flush = () => act(async () => {});
-  const firstRequest = () => act(async () => vi.advanceTimersByTime(THUMBNAIL_FIRST_REQUEST_DELAY_MS));
+  const firstRequest = () => act(async () => vi.advanceTimersByTime(FIRST_REQUEST_DELAY_MS));
 
   beforeEach(() => {
     vi.useFakeTimers();
+    resetGridMoved();
     container = document.createElement("div");
   });
   afterEach(() => vi.useRealTimers());
@@ -115,6 +116,22 @@ describe("useThumbnail", () => {
     await act(async () => root.render(<Probe id={8} />));
     expect(seen).toEqual({ url: "asset:/t8.jpg", failed: false });
     expect(getThumbnail).toHaveBeenCalledTimes(1);
+    act(() => root.unmount());
+  });
+
+  it("waits until the grid has stopped scrolling", async () => {
+    getThumbnail.mockResolvedValue("/t9.jpg");
+    const root = createRoot(container);
+    await act(async () => root.render(<Probe id={9} />));
+    for (let i = 0; i < 10; i++) {
+      noteGridMoved();
+      await act(async () => vi.advanceTimersByTime(STILL_AFTER_MOVING_MS / 2));
+    }
+    expect(getThumbnail).not.toHaveBeenCalled();
+    await act(async () => vi.advanceTimersByTime(STILL_AFTER_MOVING_MS));
+    await flush();
+    expect(getThumbnail).toHaveBeenCalledTimes(1);
+    expect(seen.url).toBe("asset:/t9.jpg");
     act(() => root.unmount());
   });
 });

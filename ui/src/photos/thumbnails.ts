@@ -3,6 +3,7 @@
 import { useEffect, useState } from "react";
 import { commands } from "../bridge/commands";
 import { shell } from "../bridge/shell";
+import { afterGridSettles } from "./thumbnailGate";
 
 const cache = {
   urls: new Map<number, string>(),
@@ -67,10 +68,6 @@ export function thumbnailFailed(photoId: number): boolean {
 
 export const MAX_THUMBNAIL_RETRIES = 3;
 export const THUMBNAIL_RETRY_STEP_MS = 1500;
-// A component waits this long before its first request, so that tiles which only pass by (a fast
-// scroll, a list changing under the typing in the search box) ask for nothing, and the requests
-// of a new screen of tiles go out after it is painted.
-export const THUMBNAIL_FIRST_REQUEST_DELAY_MS = 50;
 
 export interface ThumbnailState {
   url: string | null;
@@ -107,9 +104,10 @@ export function useThumbnail(photoId: number | null): ThumbnailState {
         },
       );
     };
-    timer = setTimeout(() => attempt(0), THUMBNAIL_FIRST_REQUEST_DELAY_MS);
+    const cancelFirst = afterGridSettles(() => attempt(0));
     return () => {
       cancelled = true;
+      cancelFirst();
       if (timer !== undefined) clearTimeout(timer);
     };
   }, [photoId]);

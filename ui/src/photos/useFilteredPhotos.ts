@@ -2,7 +2,7 @@
 import type { Photo } from "../bridge/types";
 import { useStore } from "../store/store";
 import type { UiStore } from "../store/types";
-import { filterPhotos } from "./filters";
+import { filterPhotos, narrows } from "./filters";
 import { folderScope } from "./scope";
 import { sortPhotos } from "./sort";
 
@@ -28,28 +28,26 @@ function sortedPhotos(s: UiStore): Photo[] {
 export function selectFilteredPhotos(s: UiStore): Photo[] {
   const sorted = sortedPhotos(s);
   const f = filteredFor;
-  if (
-    f === null ||
-    f.sorted !== sorted ||
-    f.folders !== s.folders ||
-    f.filters !== s.filters ||
-    f.selectedFolderIds !== s.selectedFolderIds ||
-    f.includeSubfolders !== s.includeSubfolders
-  ) {
-    const scope =
-      s.selectedFolderIds.size > 0
-        ? folderScope(s.folders, s.selectedFolderIds, s.includeSubfolders)
-        : null;
-    filteredFor = {
-      sorted,
-      folders: s.folders,
-      filters: s.filters,
-      selectedFolderIds: s.selectedFolderIds,
-      includeSubfolders: s.includeSubfolders,
-      result: filterPhotos(sorted, s.filters, scope),
-    };
-  }
-  return filteredFor!.result;
+  const sameList =
+    f !== null &&
+    f.sorted === sorted &&
+    f.folders === s.folders &&
+    f.selectedFolderIds === s.selectedFolderIds &&
+    f.includeSubfolders === s.includeSubfolders;
+  if (sameList && f.filters === s.filters) return f.result;
+  const scope =
+    s.selectedFolderIds.size > 0 ? folderScope(s.folders, s.selectedFolderIds, s.includeSubfolders) : null;
+  // Typing on in the search box only narrows the list: filter what is shown already.
+  const from = sameList && narrows(f.filters, s.filters) ? f.result : sorted;
+  filteredFor = {
+    sorted,
+    folders: s.folders,
+    filters: s.filters,
+    selectedFolderIds: s.selectedFolderIds,
+    includeSubfolders: s.includeSubfolders,
+    result: filterPhotos(from, s.filters, scope),
+  };
+  return filteredFor.result;
 }
 
 export function useFilteredPhotos(): Photo[] {
