@@ -1,4 +1,4 @@
-import { useEffect } from "react";
+import { useLayoutEffect } from "react";
 import { events } from "../bridge/events";
 import { FolderPanel } from "../folders/FolderPanel";
 import { LibraryView } from "../library/LibraryView";
@@ -77,7 +77,8 @@ function CurrentView() {
 }
 
 export function AppRoot() {
-  useEffect(() => {
+  // Before the first paint, so that a library still loading never shows the empty-library text.
+  useLayoutEffect(() => {
     startUp();
     const unsubscribe = subscribeToNativeEvents();
     return () => unsubscribe.forEach((u) => u());
