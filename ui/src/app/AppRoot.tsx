@@ -7,6 +7,7 @@ import { callAction } from "../store/optionalActions";
 import { isTextEntry, useStore } from "../store/store";
 import { CheckupView, CompareView, MapView, StatsView } from "../views/ViewFrames";
 import { ConfirmDialog } from "./ConfirmDialog";
+import { OverlayFrames } from "./OverlayFrames";
 import { ContextMenu } from "./ContextMenu";
 import { Rail } from "./Rail";
 import { SelectionTray } from "./SelectionTray";
@@ -98,6 +99,7 @@ export function AppRoot() {
       <ToastBar />
       <ContextMenu />
       <ConfirmDialog />
+      <OverlayFrames />
     </>
   );
 }
