@@ -1,5 +1,6 @@
 #include "app/src/catalog/catalog_schema.h"
 
+#include "app/src/core/savepoint.h"
 #include "app/src/editing/cleared_fields.h"
 
 namespace phorvex {
@@ -125,8 +126,7 @@ void run_keyword_set_migration(Db& db) {
   }
   // The set, its items and the marker are written together, so an interrupted start never
   // leaves a set without its marker (and never creates a second set on the next start).
-  db.execute_batch("BEGIN IMMEDIATE");
-  try {
+  with_immediate_transaction(db, [&] {
     int64_t legacy = 0;
     {
       auto count = db.prepare("SELECT COUNT(*) FROM keyword_templates");
@@ -141,14 +141,7 @@ void run_keyword_set_migration(Db& db) {
       items.bind(1, set_id).run();
     }
     db.prepare("INSERT INTO app_settings (key, value) VALUES ('keyword_sets_migrated', '1')").run();
-    db.execute_batch("COMMIT");
-  } catch (...) {
-    try {
-      db.execute_batch("ROLLBACK");
-    } catch (const SqliteError&) {
-    }
-    throw;
-  }
+  });
 }
 
 }  // namespace phorvex

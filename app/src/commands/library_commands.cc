@@ -6,6 +6,7 @@
 #include "app/src/catalog/catalog_snapshot.h"
 #include "app/src/catalog/photo.h"
 #include "app/src/core/error.h"
+#include "app/src/core/savepoint.h"
 #include "app/src/editing/field_edit.h"
 #include "app/src/keywords/keywords.h"
 #include "app/src/keywords/keyword_sets.h"
@@ -66,22 +67,13 @@ nlohmann::ordered_json set_keywords_for_photos(CatalogState& state,
 
 void clear_library(CatalogState& state) {
   state.db.with([](Db& db) {
-    db.execute_batch("BEGIN IMMEDIATE");
-    try {
+    with_immediate_transaction(db, [&] {
       db.execute_batch(
           "DELETE FROM photo_keywords;\n"
           "DELETE FROM photos;\n"
           "DELETE FROM folders;\n"
           "DELETE FROM keywords;");
-      db.execute_batch("COMMIT");
-    } catch (...) {
-      try {
-        db.execute_batch("ROLLBACK");
-      } catch (const Error&) {
-        // The failed statement may already have ended the transaction.
-      }
-      throw;
-    }
+    });
   });
   delete_thumbnail_files(state.thumbnails_dir);
 }

@@ -1,6 +1,6 @@
-// Runs a group of catalog statements as one unit: a SAVEPOINT released on success and rolled
-// back when the work throws, so a failure never leaves half of the group written. Nests inside
-// an open transaction. Thread-safety: the caller holds the catalog's `db` lock.
+// Runs a group of catalog statements as one unit, so a failure never leaves half of the group
+// written: `with_savepoint` nests inside an open transaction, `with_immediate_transaction` opens
+// one of its own. Thread-safety: the caller holds the catalog's `db` lock.
 #pragma once
 
 #include <utility>
@@ -25,6 +25,24 @@ decltype(auto) with_savepoint(Db& db, F&& work) {
     try {
       db.execute_batch("ROLLBACK TO editing_unit; RELEASE editing_unit");
     } catch (const SqliteError&) {
+    }
+    throw;
+  }
+}
+
+// "BEGIN IMMEDIATE", the work, "COMMIT"; when the work or the commit throws, "ROLLBACK" (whose
+// own failure is dropped: the failed statement may already have ended the transaction) and the
+// first error goes on.
+template <typename F>
+void with_immediate_transaction(Db& db, F&& work) {
+  db.execute_batch("BEGIN IMMEDIATE");
+  try {
+    std::forward<F>(work)();
+    db.execute_batch("COMMIT");
+  } catch (...) {
+    try {
+      db.execute_batch("ROLLBACK");
+    } catch (const Error&) {
     }
     throw;
   }
