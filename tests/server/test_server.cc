@@ -2,6 +2,7 @@
 
 #include <httplib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <future>
@@ -213,7 +214,14 @@ void TestServer::invoke(const httplib::Request& req, httplib::Response& res) {
   PageCall call{label, req.matches[1], req.body,
                 [answer](std::string text) { answer->set_value(std::move(text)); }};
   commands_.post([this, call = std::move(call)]() mutable { bridge_.handle(std::move(call)); });
-  res.set_content(envelope.get(), "application/json");
+  // Sent from the answer itself: the catalog of a large library is tens of megabytes, and a copy
+  // into the response would cost as much as writing it to the socket.
+  auto body = std::make_shared<std::string>(envelope.get());
+  res.set_content_provider(
+      body->size(), "application/json",
+      [body](size_t offset, size_t length, httplib::DataSink& sink) {
+        return sink.write(body->data() + offset, std::min(length, body->size() - offset));
+      });
 }
 
 void TestServer::events(const httplib::Request& req, httplib::Response& res) {

@@ -1,11 +1,11 @@
 import { StrictMode } from "react";
 import { createRoot } from "react-dom/client";
-import { AppRoot } from "./app/AppRoot";
+import { AppRoot, startUp } from "./app/AppRoot";
 import { shell } from "./bridge/shell";
 import { InspectorWindow } from "./inspector/InspectorWindow";
 import "./styles.css";
 
+const inspector = shell.windowLabel() === "inspector";
+if (!inspector) startUp();
 const root = createRoot(document.getElementById("root")!);
-root.render(
-  <StrictMode>{shell.windowLabel() === "inspector" ? <InspectorWindow /> : <AppRoot />}</StrictMode>,
-);
+root.render(<StrictMode>{inspector ? <InspectorWindow /> : <AppRoot />}</StrictMode>);

@@ -1,6 +1,7 @@
 #include "app/src/catalog/catalog_snapshot.h"
 
 #include "app/src/catalog/photo_keyword_map.h"
+#include "app/src/core/huge_pages.h"
 
 #include <algorithm>
 
@@ -70,6 +71,7 @@ std::string read_catalog_snapshot_json(Db& db) {
                           " FROM photos ORDER BY date_taken, filename");
   std::string out;
   out.reserve(expected_snapshot_bytes(db));
+  prefer_huge_pages(out);
   append_folders(out, folders);
   bool first = true;
   while (query.step()) {

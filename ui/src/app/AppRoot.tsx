@@ -14,7 +14,9 @@ import { SelectionTray } from "./SelectionTray";
 import { ToastBar } from "./ToastBar";
 import { TopBar } from "./TopBar";
 
-function startUp() {
+// The start-up loads. Called by the entry before the first render, so that the catalog request
+// leaves while React builds the frame and the frame already shows the library as loading.
+export function startUp() {
   const s = useStore.getState();
   void s.loadCatalog();
   void s.loadKeywordData();
@@ -78,9 +80,7 @@ function CurrentView() {
 }
 
 export function AppRoot() {
-  // Before the first paint, so that a library still loading never shows the empty-library text.
   useLayoutEffect(() => {
-    startUp();
     const unsubscribe = subscribeToNativeEvents();
     return () => unsubscribe.forEach((u) => u());
   }, []);

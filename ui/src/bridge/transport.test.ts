@@ -19,6 +19,11 @@ describe("HTTP transport", () => {
     expect(init.body).toBe("{}");
   });
 
+  it("decodes the answer as UTF-8", async () => {
+    answer('{"ok":{"title":"Café au lait · 東京 📷"}}');
+    await expect(invoke("get_catalog")).resolves.toEqual({ title: "Café au lait · 東京 📷" });
+  });
+
   it("rejects with the command's exact error string", async () => {
     answer('{"err":"Rating must be between 0 and 5"}');
     await expect(invoke("edit_photo_field", { photoId: 1 })).rejects.toBe(

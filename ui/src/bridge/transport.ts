@@ -4,6 +4,8 @@
 // events arrive as Server-Sent Events and thumbnails through `/asset`, with the token and the
 // window label taken from the page's own URL. The same built page runs on both.
 
+import { readAnswer } from "./answerReader";
+
 type Envelope = { ok: unknown } | { err: string };
 type Handler = (payload: unknown) => void;
 
@@ -80,11 +82,9 @@ export async function invoke<T>(name: string, args?: object): Promise<T> {
   } catch (error) {
     throw errorText(error);
   }
-  // Read as JSON straight away: for the catalog of a large library that is much quicker than
-  // reading the text first.
   let envelope: Envelope;
   try {
-    envelope = (await response.json()) as Envelope;
+    envelope = (await readAnswer(response)) as Envelope;
   } catch (error) {
     throw `Malformed answer from the native side: ${errorText(error)}`;
   }
