@@ -144,51 +144,65 @@ function isDigit(code: number): boolean {
 // Longer texts are compared by the collator.
 const MAX_KEYED_LENGTH = 1000;
 
-// The key of a lower-cased text, or null when it must be compared by the collator. The key is
-// made from its character codes in one go: a flat string, quick to make and to compare, which
-// matters when a whole library is sorted.
-export function textKey(lower: string): string | null {
-  if (keyAlphabet === null || lower.length > MAX_KEYED_LENGTH) return null;
-  const codes: number[] = [];
+// Code units of the key being built; reused, since a whole library is keyed in one go.
+const keyCodes = new Uint16Array(MAX_KEYED_LENGTH * 2);
+
+// The key of a text, or null when it must be compared by the collator. Upper-case letters key as
+// their lower-case forms (the collator ignores case). The key is made from the character codes in
+// one go: a flat string, quick to make and to compare, which matters when a whole library is
+// sorted.
+export function textKey(text: string): string | null {
+  if (keyAlphabet === null || text.length > MAX_KEYED_LENGTH) return null;
+  let k = 0;
   let i = 0;
-  const n = lower.length;
+  const n = text.length;
   while (i < n) {
-    const c = lower.charCodeAt(i);
+    const c = text.charCodeAt(i);
     if (c >= 97 && c <= 122) {
-      codes.push(c);
+      keyCodes[k++] = c;
+      i++;
+    } else if (c >= 65 && c <= 90) {
+      keyCodes[k++] = c + 32;
       i++;
     } else if (isDigit(c)) {
       let end = i + 1;
-      while (end < n && isDigit(lower.charCodeAt(end))) end++;
+      while (end < n && isDigit(text.charCodeAt(end))) end++;
       let start = i;
-      while (start < end - 1 && lower.charCodeAt(start) === 48) start++;
+      while (start < end - 1 && text.charCodeAt(start) === 48) start++;
       if (end - start > MAX_DIGIT_RUN) return null;
-      codes.push(48 + end - start);
-      for (let k = start; k < end; k++) codes.push(lower.charCodeAt(k));
+      keyCodes[k++] = 48 + end - start;
+      for (let j = start; j < end; j++) keyCodes[k++] = text.charCodeAt(j);
       i = end;
     } else {
       const sym = keyAlphabet.get(c);
       if (sym === undefined) return null;
-      codes.push(sym);
+      keyCodes[k++] = sym;
       i++;
     }
   }
-  return String.fromCharCode(...codes);
+  return String.fromCharCode.apply(null, keyCodes.subarray(0, k) as unknown as number[]);
 }
 
 interface TextValue {
-  lower: string;
+  text: string;
   key: string | null;
+  lower: string | null; // made when first compared by the collator
 }
 
 function textValue(text: string): TextValue {
-  const lower = text.toLowerCase();
-  return { lower, key: textKey(lower) };
+  return { text, key: textKey(text), lower: null };
+}
+
+function lowerOf(v: TextValue): string {
+  if (v.lower === null) v.lower = v.text.toLowerCase();
+  return v.lower;
 }
 
 function compareTextValues(a: TextValue, b: TextValue): number {
-  if (a.key !== null && b.key !== null) return a.key < b.key ? -1 : a.key > b.key ? 1 : 0;
-  return collator.compare(a.lower, b.lower);
+  const ka = a.key;
+  const kb = b.key;
+  if (ka !== null && kb !== null) return ka < kb ? -1 : ka > kb ? 1 : 0;
+  return collator.compare(lowerOf(a), lowerOf(b));
 }
 
 // The collator's order of two texts: numeric digit runs, case and accents ignored.
