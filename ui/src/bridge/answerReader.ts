@@ -1,4 +1,4 @@
-// Reading a command's answer from an HTTP response. The catalog snapshot of a large library is
+// Reading a command's answer as it arrives over HTTP. The catalog snapshot of a large library is
 // tens of megabytes; its photo list is parsed in slices while the rest is still arriving, so
 // decoding and parsing overlap the transfer instead of following it, and the page never holds the
 // whole answer as one buffer and one string besides the parsed value. Every other answer is
@@ -16,41 +16,57 @@ interface SnapshotEnvelope {
   ok: { photos: unknown[] };
 }
 
+/** Turns the bytes of one answer, fed in arrival order, into its parsed JSON. */
+export class AnswerAssembler {
+  private readonly decoder = new TextDecoder();
+  private text = ""; // decoded, not parsed yet
+  private isSnapshot: boolean | undefined;
+  private head: string | null = null; // the snapshot up to and including PHOTOS_START
+  private readonly photos: unknown[] = [];
+
+  /** Takes the next bytes; throws when a completed slice of photos is not JSON. */
+  push(bytes: Uint8Array): void {
+    this.text += this.decoder.decode(bytes, { stream: true });
+    if (this.isSnapshot === undefined) {
+      if (this.text.length < SNAPSHOT_START.length) return;
+      this.isSnapshot = this.text.startsWith(SNAPSHOT_START);
+    }
+    if (!this.isSnapshot) return;
+    if (this.head === null) {
+      const at = this.text.indexOf(PHOTOS_START);
+      if (at < 0) return;
+      this.head = this.text.slice(0, at + PHOTOS_START.length);
+      this.text = this.text.slice(at + PHOTOS_START.length);
+    }
+    const cut = this.text.lastIndexOf(PHOTO_BOUNDARY);
+    if (cut < 0) return;
+    const slice = JSON.parse(`[${this.text.slice(0, cut + 1)}]`) as unknown[];
+    for (const photo of slice) this.photos.push(photo);
+    this.text = this.text.slice(cut + 2);
+  }
+
+  /** The whole answer once every byte was pushed; throws when it is not JSON. */
+  finish(): unknown {
+    const text = this.text + this.decoder.decode();
+    if (this.head === null) return JSON.parse(text);
+    // The last photos and the closing brackets, parsed with the head so the envelope is checked
+    // whole.
+    const envelope = JSON.parse(this.head + text) as SnapshotEnvelope;
+    for (const photo of envelope.ok.photos) this.photos.push(photo);
+    envelope.ok.photos = this.photos;
+    return envelope;
+  }
+}
+
 /** The parsed JSON of the response's body; throws when the body is not JSON. */
 export async function readAnswer(response: Response): Promise<unknown> {
   const reader = response.body?.getReader();
   if (!reader) return JSON.parse(await response.text());
-  const decoder = new TextDecoder();
-  let text = ""; // decoded, not parsed yet
-  let isSnapshot: boolean | undefined;
-  let head: string | null = null; // the snapshot up to and including PHOTOS_START
-  const photos: unknown[] = [];
+  const answer = new AnswerAssembler();
   for (;;) {
     const { done, value } = await reader.read();
     if (done) break;
-    text += decoder.decode(value, { stream: true });
-    if (isSnapshot === undefined) {
-      if (text.length < SNAPSHOT_START.length) continue;
-      isSnapshot = text.startsWith(SNAPSHOT_START);
-    }
-    if (!isSnapshot) continue;
-    if (head === null) {
-      const at = text.indexOf(PHOTOS_START);
-      if (at < 0) continue;
-      head = text.slice(0, at + PHOTOS_START.length);
-      text = text.slice(at + PHOTOS_START.length);
-    }
-    const cut = text.lastIndexOf(PHOTO_BOUNDARY);
-    if (cut < 0) continue;
-    const slice = JSON.parse(`[${text.slice(0, cut + 1)}]`) as unknown[];
-    for (const photo of slice) photos.push(photo);
-    text = text.slice(cut + 2);
+    answer.push(value);
   }
-  text += decoder.decode();
-  if (head === null) return JSON.parse(text);
-  // The last photos and the closing brackets, parsed with the head so the envelope is checked whole.
-  const envelope = JSON.parse(head + text) as SnapshotEnvelope;
-  for (const photo of envelope.ok.photos) photos.push(photo);
-  envelope.ok.photos = photos;
-  return envelope;
+  return answer.finish();
 }

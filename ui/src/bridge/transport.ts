@@ -4,7 +4,7 @@
 // events arrive as Server-Sent Events and thumbnails through `/asset`, with the token and the
 // window label taken from the page's own URL. The same built page runs on both.
 
-import { readAnswer } from "./answerReader";
+import { CallNotSent, fetchAnswer } from "./answerFetch";
 
 type Envelope = { ok: unknown } | { err: string };
 type Handler = (payload: unknown) => void;
@@ -72,20 +72,15 @@ export async function invoke<T>(name: string, args?: object): Promise<T> {
     }
     return openEnvelope<T>(text);
   }
-  let response: Response;
+  let envelope: Envelope;
   try {
-    response = await fetch(`/invoke/${encodeURIComponent(name)}`, {
+    envelope = (await fetchAnswer(`/invoke/${encodeURIComponent(name)}`, {
       method: "POST",
       headers: { "Content-Type": "application/json", "X-Phorvex-Token": pageParam("token") ?? "" },
       body: JSON.stringify(args ?? {}),
-    });
+    })) as Envelope;
   } catch (error) {
-    throw errorText(error);
-  }
-  let envelope: Envelope;
-  try {
-    envelope = (await readAnswer(response)) as Envelope;
-  } catch (error) {
+    if (error instanceof CallNotSent) throw error.message;
     throw `Malformed answer from the native side: ${errorText(error)}`;
   }
   return valueOf<T>(envelope);
