@@ -1,8 +1,9 @@
 // The page's one road to the native side. In the application the web view offers the message
 // handler `phorvex` (calls), runs `window.__phorvexEvent(name, payload)` (events) and serves
-// thumbnails on the `asset:` scheme. Without it (the loopback test server) calls go over HTTP,
-// events arrive as Server-Sent Events and thumbnails through `/asset`, with the token and the
-// window label taken from the page's own URL. The same built page runs on both.
+// thumbnails on the `asset:` scheme. Without it (the loopback test server) calls go over HTTP
+// (their answers received by a worker, see answerFetch), events arrive as Server-Sent Events and
+// thumbnails through `/asset`, with the token and the window label taken from the page's own URL.
+// The same built page runs on both.
 
 import { CallNotSent, fetchAnswer } from "./answerFetch";
 
