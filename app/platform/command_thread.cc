@@ -2,6 +2,8 @@
 
 #include <pthread.h>
 
+#include "app/platform/guarded_job.h"
+
 namespace phorvex {
 
 CommandThread::CommandThread() : thread_([this] { loop(); }) {}
@@ -48,7 +50,7 @@ void CommandThread::loop() {
       job = std::move(jobs_.front());
       jobs_.pop_front();
     }
-    job();
+    run_guarded(job, "command thread");
   }
 }
 

@@ -2,6 +2,8 @@
 
 #include <stdexcept>
 
+#include "app/platform/guarded_job.h"
+
 namespace phorvex {
 
 TaskRuntime::TaskRuntime(size_t workers) {
@@ -46,7 +48,7 @@ void TaskRuntime::worker_loop() {
       job = std::move(tasks_.front());
       tasks_.pop_front();
     }
-    job();
+    run_guarded(job, "task worker");
   }
 }
 
@@ -62,7 +64,7 @@ void TaskRuntime::blocking_loop() {
       job = std::move(blocking_jobs_.front());
       blocking_jobs_.pop_front();
     }
-    job();
+    run_guarded(job, "blocking worker");
   }
 }
 

@@ -1,6 +1,5 @@
 #include "app/src/commands/dispatch_command.h"
 
-#include <cstdlib>
 #include <exception>
 #include <iostream>
 
@@ -10,9 +9,12 @@
 namespace phorvex {
 namespace {
 
-[[noreturn]] void internal_fault(const std::string& command, const char* what) {
-  std::cerr << "internal fault in command " << command << ": " << what << std::endl;
-  std::abort();
+// An exception that is not an Error is a fault inside the command (out of memory, a system or
+// JSON library error). The process goes on: the call fails with one message, and a catalog or
+// trash lock held at the throw has already been poisoned by its PoisonMutex.
+void answer_fault(const CommandCall& call, const char* what) {
+  std::cerr << "internal fault in command " << call.name << ": " << what << std::endl;
+  call.reply.err(internal_fault_message(what));
 }
 
 nlohmann::json parse_args(const CommandCall& call) {
@@ -34,9 +36,9 @@ void run_command(const CommandSpec& spec, const CommandCall& call, const Command
   } catch (const Error& e) {
     call.reply.err(e.what());
   } catch (const std::exception& e) {
-    internal_fault(call.name, e.what());
+    answer_fault(call, e.what());
   } catch (...) {
-    internal_fault(call.name, "unknown exception");
+    answer_fault(call, "unknown exception");
   }
 }
 
@@ -45,12 +47,18 @@ void run_command(const CommandSpec& spec, const CommandCall& call, const Command
 bool dispatch_command(CommandCall call, const CommandEnv& env, TaskRuntime& runtime) {
   const CommandSpec* spec = find_command(call.name);
   if (spec == nullptr) return false;
+  run_command_spec(*spec, std::move(call), env, runtime);
+  return true;
+}
+
+void run_command_spec(const CommandSpec& spec_ref, CommandCall call, const CommandEnv& env,
+                      TaskRuntime& runtime) {
+  const CommandSpec* spec = &spec_ref;
   if (spec->kind == CommandKind::kAtOnce) {
     run_command(*spec, call, env);
   } else {
     runtime.spawn([spec, call = std::move(call), env] { run_command(*spec, call, env); });
   }
-  return true;
 }
 
 }  // namespace phorvex

@@ -2,8 +2,9 @@
 // command table; a command answered at once runs on the calling thread before this returns, a
 // task command is started on the runtime with the whole call (arguments still undecoded) and
 // answers later. Decoding failures and ordinary failures (Error) answer {"err": message}; any
-// other exception is an internal fault: its message goes to standard error and the process
-// aborts.
+// other exception (std::bad_alloc, a system or JSON library error) is an internal fault of that
+// command: its message goes to standard error, the call fails with internal_fault_message, and
+// the application goes on (a lock held at the throw stays poisoned).
 // Thread-safety: may be called from any thread; at-once commands run one after another when the
 // caller delivers calls from one thread.
 #pragma once
@@ -13,6 +14,7 @@
 #include "app/platform/task_runtime.h"
 #include "app/src/commands/command_answer.h"
 #include "app/src/commands/command_input.h"
+#include "app/src/commands/command_table.h"
 
 namespace phorvex {
 
@@ -26,6 +28,14 @@ struct CommandCall {
 // True when the name is a command (the call is then answered now or later); false otherwise,
 // leaving the call unanswered for the caller.
 bool dispatch_command(CommandCall call, const CommandEnv& env, TaskRuntime& runtime);
+
+// Runs one call of a known command by its kind: now, or as a task on the runtime.
+void run_command_spec(const CommandSpec& spec, CommandCall call, const CommandEnv& env,
+                      TaskRuntime& runtime);
+
+inline std::string internal_fault_message(const std::string& what) {
+  return "internal error: " + what;
+}
 
 inline std::string command_not_found_message(const std::string& name) {
   return "Command " + name + " not found";

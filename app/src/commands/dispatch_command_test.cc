@@ -2,7 +2,9 @@
 
 #include <gmock/gmock.h>
 
+#include <new>
 #include <set>
+#include <system_error>
 
 #include "app/src/commands/bridge_test_support.h"
 #include "app/src/commands/command_table.h"
@@ -234,5 +236,76 @@ TEST_F(DispatchTest, ArgumentsThatAreNotJsonAreRefused) {
             "invalid args for command `remove_folder`: the arguments are not JSON");
 }
 
+
+// Calls a command spec directly, as the dispatcher would for a known name, and waits for its
+// one answer.
+std::string run_spec(const CommandSpec& spec, const CommandEnv& env, TaskRuntime& runtime) {
+  auto answer = std::make_shared<std::promise<std::string>>();
+  auto future = answer->get_future();
+  run_command_spec(spec,
+                   CommandCall{std::string(spec.name), "{}", "main",
+                               CallReply([answer](std::string e) { answer->set_value(std::move(e)); })},
+                   env, runtime);
+  if (future.wait_for(std::chrono::seconds(30)) != std::future_status::ready) return "unanswered";
+  return future.get();
+}
+
+template <typename Throw>
+CommandAnswer throw_inside_catalog_lock(CommandInput& input) {
+  return input.get(in::Catalog{}).db.with([](Db&) -> CommandAnswer { Throw{}(); return nullptr; });
+}
+
+struct ThrowBadAlloc { void operator()() { throw std::bad_alloc(); } };
+struct ThrowSystemError {
+  void operator()() { throw std::system_error(std::make_error_code(std::errc::no_space_on_device)); }
+};
+struct ThrowJsonError {
+  void operator()() { nlohmann::json parsed = nlohmann::json::parse("{"); }
+};
+struct ThrowInt { void operator()() { throw 7; } };
+
+struct FaultCase {
+  const char* what;
+  CommandAnswer (*run)(CommandInput&);
+  const char* prefix;  // the answer's message starts with it
+};
+
+void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.what; }
+
+const FaultCase kFaults[] = {
+    {"out of memory", throw_inside_catalog_lock<ThrowBadAlloc>, "internal error: std::bad_alloc"},
+    {"system error", throw_inside_catalog_lock<ThrowSystemError>, "internal error: No space left"},
+    {"JSON library error", throw_inside_catalog_lock<ThrowJsonError>,
+     "internal error: [json.exception.parse_error"},
+    {"not an exception", throw_inside_catalog_lock<ThrowInt>, "internal error: unknown exception"},
+};
+
+// A fault inside a command (anything but an Error) fails that call with one message; the
+// process lives, the catalog lock held at the throw is poisoned for every later command, and
+// commands that do not use it still work. Both kinds of command, each case on a fresh catalog.
+class DispatchFaultTest : public testing::BridgeTest,
+                          public ::testing::WithParamInterface<std::tuple<CommandKind, FaultCase>> {};
+
+TEST_P(DispatchFaultTest, FailsTheCallPoisonsItsLockAndTheApplicationGoesOn) {
+  auto [kind, fault] = GetParam();
+  CommandSpec spec{"faulty_command", kind, fault.run};
+  auto envelope = nlohmann::json::parse(run_spec(spec, CommandEnv{shell_, state_}, runtime_));
+  ASSERT_TRUE(envelope.contains("err")) << envelope.dump();
+  EXPECT_THAT(envelope["err"].get<std::string>(), ::testing::StartsWith(fault.prefix));
+  EXPECT_EQ(error_of("get_catalog"), "poisoned lock: another task failed inside");
+  EXPECT_EQ(error_of("get_default_metadata"), "poisoned lock: another task failed inside");
+  std::string path = home_.path() / "after.csv";
+  EXPECT_TRUE(value_of("write_text_file", nlohmann::json{{"path", path}, {"content", "a"}}.dump())
+                  .is_null());
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, DispatchFaultTest,
+                         ::testing::Combine(::testing::Values(CommandKind::kAtOnce, CommandKind::kTask),
+                                            ::testing::ValuesIn(kFaults)),
+                         [](const auto& info) {
+                           std::string name = std::get<1>(info.param).what;
+                           for (char& ch : name) if (ch == ' ') ch = '_';
+                           return name + (std::get<0>(info.param) == CommandKind::kTask ? "_task" : "_at_once");
+                         });
 }  // namespace
 }  // namespace phorvex
