@@ -40,14 +40,13 @@ void append_folders(std::string& out, const std::vector<Folder>& folders) {
   out.append("],\"photos\":[");
 }
 
-// Sizes the text from the largest photo id (a cheap lookup, unlike counting the rows), so the
-// text is not copied again and again while it grows. Reserved pages that stay unused cost nothing.
+// Sizes the text from the number of rows, so it is not copied again and again while it grows.
+// Never from the largest id: ids climb with every remove and re-import, and a reservation for
+// millions of photos that are not there fails under a memory limit.
 size_t expected_snapshot_bytes(Db& db) {
-  constexpr int64_t kMostPhotosToReserve = 4'000'000;
-  auto query = db.prepare("SELECT MAX(id) FROM photos");
-  if (!query.step() || query.column_type(0) != SQLITE_INTEGER) return 0;
-  int64_t photos = std::clamp<int64_t>(query.get_int64(0), 0, kMostPhotosToReserve);
-  return static_cast<size_t>(photos) * kBytesPerPhoto;
+  auto query = db.prepare("SELECT COUNT(*) FROM photos");
+  if (!query.step()) return 0;
+  return static_cast<size_t>(std::max<int64_t>(query.get_int64(0), 0)) * kBytesPerPhoto;
 }
 
 }  // namespace

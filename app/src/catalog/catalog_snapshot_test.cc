@@ -1,6 +1,11 @@
 #include "app/src/catalog/catalog_snapshot.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
 
 #include <nlohmann/json.hpp>
 
@@ -17,6 +22,39 @@ std::string both_paths(Db& db) {
   std::string streamed = read_catalog_snapshot_json(db);
   EXPECT_EQ(catalog_snapshot_json_text(read_catalog_snapshot(db)), streamed);
   return streamed;
+}
+
+// Ids climb with every remove and re-import; the answer is sized by the rows there are. Run in
+// a child whose address space is capped far below what a reservation by the largest id would
+// take (3,999,999 ids x 700 bytes), so sizing by id fails there and sizing by rows passes.
+TEST(CatalogSnapshotTest, ASingleHighIdIsAnsweredWithinAMemoryLimit) {
+  Db db = testing::memory_catalog();
+  int64_t folder = add_folder(db, "/pics");
+  db.execute_batch("INSERT INTO photos (id, folder_id, path, filename, extension, imported_at) "
+                   "VALUES (3999999, " + std::to_string(folder) + ", '/pics/a.jpg', 'a.jpg', 'jpg', 0);");
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    rlimit current{};
+    getrlimit(RLIMIT_AS, &current);
+    std::ifstream status("/proc/self/statm");
+    size_t pages = 0;
+    status >> pages;
+    rlim_t cap = pages * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + (512ull << 20);
+    rlimit limited{cap, cap};
+    if (setrlimit(RLIMIT_AS, &limited) != 0) _exit(3);
+    try {
+      std::string json = read_catalog_snapshot_json(db);
+      std::string text = catalog_snapshot_json_text(read_catalog_snapshot(db));
+      _exit(json == text && json.find("\"id\":3999999") != std::string::npos ? 0 : 1);
+    } catch (...) {
+      _exit(2);
+    }
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "1: wrong answer, 2: the answer did not fit the limit";
 }
 
 TEST(CatalogSnapshotTest, EmptyCatalogHasBothKeys) {

@@ -19,18 +19,24 @@ void store_or_remove(Db& db, const char* key, const std::optional<std::string>& 
   }
 }
 
-nlohmann::ordered_json text_or_null(const std::optional<std::string>& value) {
-  return value ? nlohmann::ordered_json(*value) : nlohmann::ordered_json(nullptr);
+// A stored value that cannot be read as text (a blob, invalid UTF-8, a failing query) reads as
+// no value: the defaults are a convenience and never block the page's start.
+nlohmann::ordered_json stored_text_or_null(Db& db, const char* key) {
+  try {
+    std::optional<std::string> value = get_setting(db, key);
+    return value ? nlohmann::ordered_json(*value) : nlohmann::ordered_json(nullptr);
+  } catch (const Error&) {
+    return nullptr;
+  }
 }
 
 }  // namespace
 
 nlohmann::ordered_json get_default_metadata(CatalogState& state) {
   return state.db.with([](Db& db) {
-    auto copyright = get_setting(db, kDefaultCopyright);
-    auto artist = get_setting(db, kDefaultArtist);
-    return nlohmann::ordered_json{{"copyright", text_or_null(copyright)},
-                                  {"artist", text_or_null(artist)}};
+    auto copyright = stored_text_or_null(db, kDefaultCopyright);
+    auto artist = stored_text_or_null(db, kDefaultArtist);
+    return nlohmann::ordered_json{{"copyright", std::move(copyright)}, {"artist", std::move(artist)}};
   });
 }
 

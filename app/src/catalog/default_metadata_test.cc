@@ -50,6 +50,20 @@ TEST(DefaultMetadataTest, SettingOnlyCopyrightClearsTheArtist) {
   EXPECT_EQ(get_default_metadata(*state).dump(), R"({"copyright":"C","artist":null})");
 }
 
+// A stored value that is not readable text answers null for its own field only.
+TEST(DefaultMetadataTest, AnUnreadableStoredValueAnswersNullForThatField) {
+  const char* cases[] = {"X'00FF'", "CAST(X'C328' AS TEXT)"};  // a blob, invalid UTF-8
+  for (const char* value : cases) {
+    SCOPED_TRACE(value);
+    auto state = testing::memory_state();
+    state->db.with([&](Db& db) {
+      db.execute_batch(std::string("INSERT INTO app_settings (key, value) VALUES "
+                                   "('default_copyright', ") + value + "), ('default_artist', 'Ana');");
+    });
+    EXPECT_EQ(get_default_metadata(*state).dump(), R"({"copyright":null,"artist":"Ana"})");
+  }
+}
+
 TEST(DefaultMetadataTest, PoisonedLockAnswersItsMessage) {
   auto state = testing::memory_state();
   testing::poison_catalog_lock(*state);
