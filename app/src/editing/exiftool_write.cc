@@ -1,6 +1,7 @@
 #include "app/src/editing/exiftool_write.h"
 
 #include <sstream>
+#include <string_view>
 
 #include "app/src/core/error.h"
 #include "app/src/core/unicode_text.h"
@@ -11,21 +12,29 @@ namespace phorvex {
 
 namespace {
 
+constexpr std::string_view kNothingToCopyWarning = "Warning: No writable tags set from ";
+
 // True when a line of ExifTool's error output is a warning about the run itself. "[minor]"
-// warnings are about problems ExifTool noticed in the file and worked around.
-bool has_serious_warning(const std::string& stderr_text) {
+// warnings are about problems ExifTool noticed in the file and worked around; with
+// kNothingToCopyIsDone, an empty copy source is not one either.
+bool has_serious_warning(const std::string& stderr_text, EmptyCopy empty_copy) {
   std::istringstream lines(stderr_text);
   std::string line;
   while (std::getline(lines, line)) {
-    if (line.rfind("Warning:", 0) == 0 && line.find("[minor]") == std::string::npos) return true;
+    if (line.rfind("Warning:", 0) != 0 || line.find("[minor]") != std::string::npos) continue;
+    if (empty_copy == EmptyCopy::kNothingToCopyIsDone && line.starts_with(kNothingToCopyWarning)) {
+      continue;
+    }
+    return true;
   }
   return false;
 }
 
 // True when ExifTool's summary says "0 image files updated" and nothing was written or created,
 // while it warned: the value it was given never reached the file.
-bool wrote_nothing_with_warning(const std::string& stdout_text, const std::string& stderr_text) {
-  if (!has_serious_warning(stderr_text)) return false;
+bool wrote_nothing_with_warning(const std::string& stdout_text, const std::string& stderr_text,
+                                EmptyCopy empty_copy) {
+  if (!has_serious_warning(stderr_text, empty_copy)) return false;
   std::istringstream lines(stdout_text);
   std::string line;
   bool zero_updated = false;
@@ -44,7 +53,7 @@ bool wrote_nothing_with_warning(const std::string& stdout_text, const std::strin
 
 }  // namespace
 
-void run_exiftool_checked(const std::vector<std::string>& args) {
+void run_exiftool_checked(const std::vector<std::string>& args, EmptyCopy empty_copy) {
   ExifToolCommand cmd = exiftool_command_inner();
   for (const auto& a : args) cmd.arg(a);
   ProcessOutput out;
@@ -54,7 +63,7 @@ void run_exiftool_checked(const std::vector<std::string>& args) {
     throw Error(run_failure_message(e));
   }
   std::string errors = lossy_utf8(out.stderr_bytes);
-  if (!out.success() || wrote_nothing_with_warning(out.stdout_bytes, errors)) {
+  if (!out.success() || wrote_nothing_with_warning(out.stdout_bytes, errors, empty_copy)) {
     throw Error("exiftool failed: " + std::string(trim_white_space(errors)));
   }
 }

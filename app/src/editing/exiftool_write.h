@@ -13,6 +13,12 @@ namespace phorvex {
 // when it exits non-zero, dies from a signal, or exits 0 having written nothing while warning
 // ("0 image files updated" with a warning other than a "[minor]" one: the value never reached
 // the file).
-void run_exiftool_checked(const std::vector<std::string>& args);
+//
+// With kNothingToCopyIsDone, a run whose only serious warning is ExifTool's "No writable tags set
+// from ..." (a -tagsFromFile source that holds nothing this file can take) is a success: there
+// was nothing to copy.
+enum class EmptyCopy { kFails, kNothingToCopyIsDone };
+void run_exiftool_checked(const std::vector<std::string>& args,
+                          EmptyCopy empty_copy = EmptyCopy::kFails);
 
 }  // namespace phorvex

@@ -27,10 +27,11 @@ bool exists(const std::string& path) {
 }
 
 // Runs one ExifTool write on the copy; on failure the copy is removed and `what` leads the reason.
-void run_on_copy(std::vector<std::string> args, const std::string& copy, const char* what) {
+void run_on_copy(std::vector<std::string> args, const std::string& copy, const char* what,
+                 EmptyCopy empty_copy = EmptyCopy::kFails) {
   args.push_back(exiftool_path_arg(copy));
   try {
-    run_exiftool_checked(args);
+    run_exiftool_checked(args, empty_copy);
   } catch (const Error& e) {
     ::unlink(copy.c_str());
     throw Error(std::string(what) + e.what());
@@ -45,8 +46,9 @@ std::string export_one(Db& db, int64_t photo_id, const std::string& dest_dir, Wr
   if (mode == WriteMode::kSidecar) {
     std::string side = sidecar_path(photo.path);
     if (exists(side)) {
+      // A sidecar holding nothing the copy can take (only other namespaces) leaves it as it is.
       run_on_copy({"-tagsFromFile", exiftool_path_arg(side), "-all:all", "-overwrite_original"},
-                  copy, "couldn't merge sidecar into export: ");
+                  copy, "couldn't merge sidecar into export: ", EmptyCopy::kNothingToCopyIsDone);
     }
   }
   std::vector<std::string> strip_args = strip_arguments(strip);

@@ -137,15 +137,38 @@ TEST_F(ExportPhotosTest, FailedRunsLeaveNoCopyBehind) {
             0u)
       << outcome["error"];
   int64_t merged = add("Canon.jpg", "b", "Canon.jpg");
-  write_file(lib_ / "b" / "Canon.xmp", "garbage");
+  write_file(lib_ / "b" / "Canon.xmp",
+             "<?xpacket begin=''?><x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF "
+             "xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'><rdf:Description");
   outcome = run({merged})[0];
-  EXPECT_EQ(outcome["error"],
-            "couldn't merge sidecar into export: exiftool failed: Warning: No writable tags set "
-            "from " + (lib_ / "b" / "Canon.xmp").string());
+  EXPECT_EQ(outcome["error"].get<std::string>().rfind(
+                "couldn't merge sidecar into export: exiftool failed: Warning: XMP format error", 0),
+            0u)
+      << outcome["error"];
   EXPECT_TRUE(std::filesystem::is_empty(out_.path()));
   std::filesystem::remove(lib_ / "a" / "notes.jpg");
   outcome = run({text})[0];
   EXPECT_EQ(outcome["error"], "couldn't copy file: No such file or directory");
+}
+
+// A sidecar that gives the copy nothing to take ("No writable tags set from", exit 0) means there
+// was nothing to merge: the copy is exported as it is, and the strip still runs on it.
+TEST_F(ExportPhotosTest, ASidecarWithNothingToMergeKeepsTheCopy) {
+  int64_t id = add("Canon.jpg", "a", "Canon.jpg");
+  write_file(lib_ / "a" / "Canon.xmp",
+             "<?xpacket begin='' id='W5M0MpCehiHzreSzNTczkc9d'?>\n"
+             "<x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF "
+             "xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'>\n"
+             "<rdf:Description rdf:about='' xmlns:foo='http://example.com/foo/1.0/'>"
+             "<foo:Thing>value</foo:Thing></rdf:Description>\n"
+             "</rdf:RDF></x:xmpmeta>\n<?xpacket end='w'?>\n");
+  EXPECT_EQ(run({id}).dump(),
+            R"([{"photoId":1,"ok":true,"exportedFilename":"Canon.jpg","error":null}])");
+  EXPECT_EQ(read_file(out_ / "Canon.jpg"), read_file(lib_ / "a" / "Canon.jpg"));
+  StripOptionsInput strip;
+  strip.gps = true;
+  EXPECT_EQ(run({id}, strip)[0]["exportedFilename"], "Canon (2).jpg");
+  EXPECT_TRUE(std::filesystem::exists(out_ / "Canon (2).jpg"));
 }
 
 TEST_F(ExportPhotosTest, DestinationMustBeAFolder) {
