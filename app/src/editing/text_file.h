@@ -7,10 +7,14 @@
 
 namespace phorvex {
 
-// Command write_text_file: writes `content` to `path` exactly as received, replacing any file
-// there (a symbolic link keeps pointing at its target, which gets the text). The text goes to a
-// temporary file beside the target that is then renamed over it, so the target is never left
-// half-written. Throws Error("couldn't write file: REASON").
+// Command write_text_file: writes `content` to `path` exactly as received, with what a plain
+// write does for the user: an existing file they may not write fails ("Permission denied"), a
+// symbolic link keeps pointing at its target, which gets the text (a dangling link gets its
+// target created), and no folder is created. Where it can, the text goes to a temporary file
+// beside the target that is then renamed over it, so a failed write leaves the old content
+// whole; a file with other hard links, one in a folder the user may not write, one owned by
+// someone else, or one that is not a regular file is written in place instead.
+// Throws Error("couldn't write file: REASON").
 nlohmann::ordered_json write_text_file(const std::string& path, const std::string& content);
 
 }  // namespace phorvex

@@ -1,7 +1,14 @@
 #include "app/src/editing/text_file.h"
 
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <functional>
 
 #include "app/src/core/error.h"
 #include "tests/test_support.h"
@@ -36,6 +43,140 @@ TEST(TextFileTest, ALinkKeepsPointingAtTheFileItWrites) {
   write_text_file((dir / "link.csv").string(), "new");
   EXPECT_TRUE(std::filesystem::is_symlink(dir / "link.csv"));
   EXPECT_EQ(read_file(dir / "real.csv"), "new");
+}
+
+
+// What a plain write would do for the user, case by case. Each case gets its own folder and
+// answers what went wrong, or nothing.
+struct PlainWriteCase {
+  const char* what;
+  std::function<std::string(const std::filesystem::path& dir)> run;
+};
+
+std::string error_of_write(const std::filesystem::path& path, const std::string& content) {
+  try {
+    write_text_file(path.string(), content);
+    return "(no error)";
+  } catch (const Error& e) {
+    return e.what();
+  }
+}
+
+std::string expect_equal(const std::string& what, const std::string& actual,
+                         const std::string& expected) {
+  return actual == expected ? "" : what + ": \"" + actual + "\", expected \"" + expected + "\"\n";
+}
+
+size_t entries_in(const std::filesystem::path& dir) {
+  size_t n = 0;
+  for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir)) ++n;
+  return n;
+}
+
+const PlainWriteCase kPlainWriteCases[] = {
+    {"a read-only file is refused and kept",
+     [](const std::filesystem::path& dir) {
+       write_file(dir / "locked.csv", "old");
+       ::chmod((dir / "locked.csv").c_str(), 0444);
+       return expect_equal("error", error_of_write(dir / "locked.csv", "new"),
+                           "couldn't write file: Permission denied") +
+              expect_equal("content", read_file(dir / "locked.csv"), "old");
+     }},
+    {"a writable file in a read-only folder is written in place",
+     [](const std::filesystem::path& dir) {
+       write_file(dir / "open.csv", "old");
+       ::chmod(dir.c_str(), 0555);
+       std::string error = error_of_write(dir / "open.csv", "new");
+       ::chmod(dir.c_str(), 0755);
+       return expect_equal("error", error, "(no error)") +
+              expect_equal("content", read_file(dir / "open.csv"), "new");
+     }},
+    {"a new file in a read-only folder is refused",
+     [](const std::filesystem::path& dir) {
+       ::chmod(dir.c_str(), 0555);
+       std::string error = error_of_write(dir / "new.csv", "new");
+       ::chmod(dir.c_str(), 0755);
+       return expect_equal("error", error, "couldn't write file: Permission denied");
+     }},
+    {"a dangling link gets its target created",
+     [](const std::filesystem::path& dir) {
+       std::filesystem::create_directory(dir / "real");
+       std::filesystem::create_symlink("real/out.csv", dir / "link.csv");
+       std::string error = error_of_write(dir / "link.csv", "new");
+       return expect_equal("error", error, "(no error)") +
+              expect_equal("still a link", std::filesystem::is_symlink(dir / "link.csv") ? "yes" : "no", "yes") +
+              expect_equal("target", read_file(dir / "real" / "out.csv"), "new");
+     }},
+    {"a file with two hard links is written in place",
+     [](const std::filesystem::path& dir) {
+       write_file(dir / "a.csv", "old");
+       std::filesystem::create_hard_link(dir / "a.csv", dir / "b.csv");
+       std::string error = error_of_write(dir / "a.csv", "new");
+       return expect_equal("error", error, "(no error)") +
+              expect_equal("other link", read_file(dir / "b.csv"), "new") +
+              expect_equal("links", std::to_string(std::filesystem::hard_link_count(dir / "a.csv")), "2");
+     }},
+    {"a 250-byte name is created and replaced",
+     [](const std::filesystem::path& dir) {
+       auto path = dir / (std::string(246, 'n') + ".csv");
+       std::string first = error_of_write(path, "one");
+       std::string second = error_of_write(path, "two");
+       return expect_equal("create", first, "(no error)") + expect_equal("replace", second, "(no error)") +
+              expect_equal("content", read_file(path), "two") +
+              expect_equal("entries", std::to_string(entries_in(dir)), "1");
+     }},
+    {"a failed write keeps the old content and leaves nothing behind",
+     [](const std::filesystem::path& dir) {
+       write_file(dir / "big.csv", "old");
+       ::signal(SIGXFSZ, SIG_IGN);
+       rlimit small{4096, 4096};
+       ::setrlimit(RLIMIT_FSIZE, &small);  // this process is a throwaway child
+       std::string error = error_of_write(dir / "big.csv", std::string(10000, 'x'));
+       return expect_equal("error", error, "couldn't write file: File too large") +
+              expect_equal("content", read_file(dir / "big.csv"), "old") +
+              expect_equal("entries", std::to_string(entries_in(dir)), "1");
+     }},
+};
+
+// Runs every case in a child process (some change the process's limits), as the user "nobody"
+// when the tests run as root, since root may write where users may not. The child reports its
+// findings through a pipe.
+TEST(TextFileTest, DoesWhatAPlainWriteDoesForTheUser) {
+  const bool as_root = ::geteuid() == 0;
+  const uid_t nobody = 65534;
+  for (const auto& c : kPlainWriteCases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    if (as_root && ::chown(dir.path().c_str(), nobody, nobody) != 0) {
+      GTEST_SKIP() << "runs as root and cannot hand a folder to nobody; the cases need a user";
+    }
+    int report[2];
+    ASSERT_EQ(::pipe(report), 0);
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      ::close(report[0]);
+      if (as_root && (::setgroups(0, nullptr) != 0 || ::setgid(nobody) != 0 || ::setuid(nobody) != 0)) {
+        _exit(3);
+      }
+      ::umask(022);
+      std::string found = c.run(dir.path());
+      (void)!::write(report[1], found.data(), found.size());
+      _exit(0);
+    }
+    ::close(report[1]);
+    std::string found;
+    char buffer[512];
+    for (ssize_t n; (n = ::read(report[0], buffer, sizeof buffer)) > 0;) found.append(buffer, n);
+    ::close(report[0]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 3) {
+      GTEST_SKIP() << "runs as root and cannot become nobody; the cases need an unprivileged user";
+    }
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the child died";
+    EXPECT_EQ(found, "");
+  }
 }
 
 TEST(TextFileTest, FailuresCarryTheSystemsText) {
