@@ -17,7 +17,7 @@ PACKAGES=(
   perl libperl-dev libimage-exiftool-perl
   nodejs npm
   chromium
-  xvfb xauth dbus dbus-x11 xdotool x11-apps netpbm
+  xvfb xauth dbus dbus-x11 xdotool x11-apps x11-utils netpbm
   libvips-tools  # vipsthumbnail: the reference of bench/thumbs
   ca-certificates
 )

@@ -13,9 +13,9 @@ namespace phorvex {
 inline constexpr std::array<std::string_view, 2> kCapabilityWindows = {"main", "inspector"};
 
 // The shell facilities pages may call ("dialog.open", "opener.open_url", ...).
-inline constexpr std::array<std::string_view, 7> kAllowedShellFacilities = {
+inline constexpr std::array<std::string_view, 8> kAllowedShellFacilities = {
     "dialog.open",  "dialog.save", "opener.open_url", "opener.open_path",
-    "opener.reveal", "app.version", "window.label"};
+    "opener.reveal", "app.version", "window.label", "dialog.message"};
 
 inline constexpr std::array<std::string_view, 4> kOpenerUrlScope = {"mailto:", "tel:", "http://",
                                                                      "https://"};

@@ -147,6 +147,18 @@ void FakeShell::save_dialog(const SaveDialogOptions& options,
   done(answer);
 }
 
+void FakeShell::message_dialog(const MessageDialogOptions& options, std::function<void(bool)> done) {
+  bool confirmed = true;
+  if (options.confirm) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    confirmed = !dialog_answers_.empty() && dialog_answers_.front().has_value();
+    if (!dialog_answers_.empty()) dialog_answers_.pop_front();
+  }
+  record(std::string(options.confirm ? "confirm_dialog " : "message_dialog ") + options.title + ": " +
+         options.message);
+  done(confirmed);
+}
+
 std::optional<std::string> FakeShell::open_url(const std::string& url) {
   record("open_url " + url);
   return std::nullopt;

@@ -1,6 +1,7 @@
 // FakeShell: a recording Shell for tests and the loopback test server. Every call is appended to
 // a log as one line ("emit_all import://progress {...}"); dialogs answer from a queue that the
-// test fills (an empty queue answers "cancelled"); events go to an optional sink.
+// test fills (an empty queue answers "cancelled"; a confirmation takes a queued answer as OK and
+// a queued null as Cancel, a plain message takes none); events go to an optional sink.
 // Thread-safety: all members are safe to call from any thread.
 #pragma once
 
@@ -43,6 +44,7 @@ class FakeShell : public Shell {
                    std::function<void(std::optional<std::vector<std::string>>)> done) override;
   void save_dialog(const SaveDialogOptions& options,
                    std::function<void(std::optional<std::string>)> done) override;
+  void message_dialog(const MessageDialogOptions& options, std::function<void(bool)> done) override;
 
   std::optional<std::string> open_url(const std::string& url) override;
   std::optional<std::string> open_path_with(const std::string& path, const std::string& app) override;

@@ -50,6 +50,13 @@ struct SaveDialogOptions {
   std::vector<DialogFilter> filters;
 };
 
+// A message dialog: one OK button, or for a confirmation OK and Cancel.
+struct MessageDialogOptions {
+  bool confirm = false;
+  std::string title;
+  std::string message;
+};
+
 class Shell {
  public:
   virtual ~Shell() = default;
@@ -87,6 +94,8 @@ class Shell {
                            std::function<void(std::optional<std::vector<std::string>>)> done) = 0;
   virtual void save_dialog(const SaveDialogOptions& options,
                            std::function<void(std::optional<std::string>)> done) = 0;
+  // `done` runs once: true for OK, false when cancelled or closed.
+  virtual void message_dialog(const MessageDialogOptions& options, std::function<void(bool)> done) = 0;
 
   // Opener. The caller has already checked the URL scheme; these return an error text or nothing.
   virtual std::optional<std::string> open_url(const std::string& url) = 0;

@@ -166,14 +166,16 @@ void TestServer::route() {
   s.Post("/test/dialog", [this](const httplib::Request& req, httplib::Response& res) {
     if (!authorised(req, res, false)) return;
     auto body = nlohmann::json::parse(req.body, nullptr, false);
-    if (body.is_null()) {
+    if (body.is_null() || body == false) {
       shell_.queue_dialog_answer(std::nullopt);
+    } else if (body == true) {  // a confirmation's OK
+      shell_.queue_dialog_answer(std::vector<std::string>{});
     } else if (body.is_string()) {
       shell_.queue_dialog_answer(std::vector<std::string>{body.get<std::string>()});
     } else if (body.is_array() && std::all_of(body.begin(), body.end(), [](auto& p) { return p.is_string(); })) {
       shell_.queue_dialog_answer(body.get<std::vector<std::string>>());
     } else {
-      return refuse(res, 400, "expected a JSON array of paths, one path or null");
+      return refuse(res, 400, "expected a JSON array of paths, one path, true, false or null");
     }
     res.set_content("null", "application/json");
   });

@@ -94,6 +94,9 @@ xwd -root -silent | xwdtopnm 2>/dev/null | pnmtopng > "$artifacts/desktop-window
   || fail "could not take the screenshot"
 
 xdotool getwindowgeometry "$window" | grep -q 'Geometry: 1440x' || fail "window size: $(xdotool getwindowgeometry "$window")"
+# The window sets no icon of its own, so it carries the application's default one.
+xprop -id "$window" _NET_WM_ICON | grep -q 'Icon (32 x 32)' \
+  || fail "no 32 x 32 window icon: $(xprop -id "$window" _NET_WM_ICON | head -2)"
 
 # A click on a "_blank" link opens it with the system instead of navigating the page.
 xdotool mousemove --window "$window" 20 880 click 1

@@ -418,6 +418,12 @@ void GtkShell::save_dialog(const SaveDialogOptions& options,
   });
 }
 
+void GtkShell::message_dialog(const MessageDialogOptions& options, std::function<void(bool)> done) {
+  post_to_main([this, options, done = std::move(done)]() mutable {
+    show_message_dialog(front_window(), options, std::move(done));
+  });
+}
+
 std::optional<std::string> GtkShell::open_url(const std::string& url) {
   if (!opener_url_in_scope(url)) return "Not allowed to open this address: " + url;
   return launch_uri(url);

@@ -59,6 +59,7 @@ class GtkShell : public Shell {
                    std::function<void(std::optional<std::vector<std::string>>)> done) override;
   void save_dialog(const SaveDialogOptions& options,
                    std::function<void(std::optional<std::string>)> done) override;
+  void message_dialog(const MessageDialogOptions& options, std::function<void(bool)> done) override;
 
   std::optional<std::string> open_url(const std::string& url) override;
   std::optional<std::string> open_path_with(const std::string& path, const std::string& app) override;

@@ -118,4 +118,29 @@ void show_save_dialog(GtkWindow* parent, const SaveDialogOptions& options,
   });
 }
 
+void show_message_dialog(GtkWindow* parent, const MessageDialogOptions& options,
+                         std::function<void(bool)> done) {
+  GtkWidget* dialog = gtk_message_dialog_new(
+      parent, GtkDialogFlags(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
+      options.confirm ? GTK_MESSAGE_QUESTION : GTK_MESSAGE_INFO,
+      options.confirm ? GTK_BUTTONS_OK_CANCEL : GTK_BUTTONS_OK, "%s",
+      options.title.empty() ? options.message.c_str() : options.title.c_str());
+  if (!options.title.empty() && !options.message.empty()) {
+    gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(dialog), "%s", options.message.c_str());
+  }
+  gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_OK);
+  struct State {
+    std::function<void(bool)> done;
+  };
+  auto* state = new State{std::move(done)};
+  g_signal_connect_data(
+      dialog, "response",
+      G_CALLBACK(+[](GtkDialog* dialog, gint response, gpointer data) {
+        static_cast<State*>(data)->done(response == GTK_RESPONSE_OK);
+        gtk_widget_destroy(GTK_WIDGET(dialog));
+      }),
+      state, [](gpointer data, GClosure*) { delete static_cast<State*>(data); }, GConnectFlags(0));
+  gtk_widget_show(dialog);
+}
+
 }  // namespace phorvex

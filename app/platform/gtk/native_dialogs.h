@@ -1,5 +1,6 @@
-// Native open and save dialogs (GtkFileChooserNative), non-blocking: `done` runs once on the main
-// thread with the chosen path(s), or nullopt when cancelled. Main thread only.
+// Native open and save dialogs (GtkFileChooserNative) and message dialogs (GtkMessageDialog),
+// non-blocking: `done` runs once on the main thread with the chosen path(s), or nullopt when
+// cancelled; a message dialog's with true for OK. Main thread only.
 #pragma once
 
 #include <gtk/gtk.h>
@@ -17,5 +18,7 @@ void show_open_dialog(GtkWindow* parent, const OpenDialogOptions& options,
                       std::function<void(std::optional<std::vector<std::string>>)> done);
 void show_save_dialog(GtkWindow* parent, const SaveDialogOptions& options,
                       std::function<void(std::optional<std::string>)> done);
+void show_message_dialog(GtkWindow* parent, const MessageDialogOptions& options,
+                         std::function<void(bool)> done);
 
 }  // namespace phorvex

@@ -15,6 +15,7 @@
 #include "app/platform/gtk/gtk_shell.h"
 #include "app/platform/large_stack_thread.h"
 #include "app/platform/gtk/smoke_report.h"
+#include "app/platform/gtk/window_icon.h"
 #include "app/platform/task_runtime.h"
 #include "app/src/commands/page_bridge.h"
 #include "app/src/lib/app_state.h"
@@ -48,6 +49,10 @@ void on_startup(GApplication* gapp, gpointer data) {
         return catalog->thumbnails_dir;
       });
   app->bridge = std::make_unique<PageBridge>(*app->shell, app->state, TaskRuntime::global());
+  if (!apply_default_window_icon(app->context.default_window_icon)) {
+    std::cerr << "warning: the default window icon is not a " << app->context.default_window_icon.width
+              << " x " << app->context.default_window_icon.height << " RGBA image" << std::endl;
+  }
 
   for (const WindowConfig& window : app->context.windows) {
     if (!window.create_at_start) continue;

@@ -25,6 +25,7 @@ TEST_F(PageBridgeTest, RefusesEveryFacilityToAWindowOutsideTheCapability) {
       {"shell:window.label", R"({"label":"main"})"},
       {"shell:dialog.open", "{}"},
       {"shell:dialog.save", "{}"},
+      {"shell:dialog.message", R"({"message":"hi","confirm":true})"},
       {"shell:opener.open_url", R"({"url":"https://example.org/"})"},
       {"shell:opener.open_path", R"({"path":"/tmp/a.jpg","with":"viewer"})"},
       {"shell:opener.reveal", R"({"path":"/tmp/a.jpg"})"},
@@ -74,6 +75,23 @@ TEST_F(PageBridgeTest, AnswersDialogsFromTheShell) {
   shell_.queue_dialog_answer(std::vector<std::string>{"/p/out.csv"});
   EXPECT_EQ(value_of("shell:dialog.save", R"({"defaultPath":"photos.csv"})"), "/p/out.csv");
   EXPECT_EQ(value_of("shell:dialog.save", "{}"), nullptr);
+}
+
+// The page's alert and confirm: a message answers true once shown, a confirmation the queued
+// answer (a queued value is OK, a queued null Cancel, nothing queued Cancel).
+TEST_F(PageBridgeTest, MessageAndConfirmationDialogsAnswerFromTheShell) {
+  EXPECT_EQ(value_of("shell:dialog.message", R"({"message":"Saved."})"), true);
+  shell_.queue_dialog_answer(std::vector<std::string>{});
+  EXPECT_EQ(value_of("shell:dialog.message", R"({"message":"Delete?","confirm":true})", "inspector"),
+            true);
+  shell_.queue_dialog_answer(std::nullopt);
+  EXPECT_EQ(value_of("shell:dialog.message", R"({"message":"Delete?","confirm":true})"), false);
+  EXPECT_EQ(value_of("shell:dialog.message", R"({"message":"Again?","confirm":true})"), false);
+  EXPECT_THAT(shell_.log(), Contains("message_dialog : Saved."));
+  EXPECT_THAT(shell_.log(), Contains("confirm_dialog : Again?"));
+  EXPECT_EQ(error_of("shell:dialog.message", R"({"message":5})"),
+            "invalid args `message` for command `shell:dialog.message`: invalid type: integer `5`, "
+            "expected a string");
 }
 
 TEST_F(PageBridgeTest, AnUnknownFacilityIsNotFound) {

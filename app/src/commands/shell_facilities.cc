@@ -104,6 +104,14 @@ void save_dialog(Shell& shell, OptionReader& options, CallReply reply) {
   });
 }
 
+void message_dialog(Shell& shell, OptionReader& options, CallReply reply) {
+  MessageDialogOptions o;
+  o.confirm = options.flag("confirm");
+  o.title = options.text("title");
+  o.message = options.text("message");
+  shell.message_dialog(o, [reply](bool ok) { reply.ok(nlohmann::ordered_json(ok)); });
+}
+
 void run_facility(Shell& shell, const std::string& window_label, const std::string& name,
                   std::string_view facility, const json& args, const CallReply& reply) {
   OptionReader options(name, args);
@@ -111,6 +119,7 @@ void run_facility(Shell& shell, const std::string& window_label, const std::stri
   if (facility == "window.label") return reply.ok(nlohmann::ordered_json(window_label));
   if (facility == "dialog.open") return open_dialog(shell, options, reply);
   if (facility == "dialog.save") return save_dialog(shell, options, reply);
+  if (facility == "dialog.message") return message_dialog(shell, options, reply);
   if (facility == "opener.open_url") {
     std::string url = options.required_text("url");
     if (!opener_url_in_scope(url)) {

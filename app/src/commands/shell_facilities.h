@@ -1,4 +1,5 @@
 // The shell facilities a page calls like commands ("shell:dialog.open", "shell:dialog.save",
+// "shell:dialog.message" (answers true for OK; with "confirm" true it offers Cancel too),
 // "shell:opener.open_url", "shell:opener.open_path", "shell:opener.reveal", "shell:app.version",
 // "shell:window.label"), each checked against the capability for the calling window's label as
 // the shell knows it. Dialogs answer later, from the shell's callback; the rest answer at once.
