@@ -26,8 +26,11 @@ export function ContextMenu() {
       if (ref.current && !ref.current.contains(e.target as Node)) close();
     };
     const onKey = (e: KeyboardEvent) => {
+      // The menu holds the keyboard: its Escape closes it and goes no further (the grid would
+      // otherwise close the open photo or clear the selection with the same press).
       if (e.key === "Escape") {
         e.preventDefault();
+        e.stopPropagation();
         close();
       }
     };

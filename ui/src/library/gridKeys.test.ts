@@ -25,7 +25,7 @@ describe("handleGridKey", () => {
     metaKey: mods.meta ?? false,
     altKey: mods.alt ?? false,
   });
-  type State = Partial<Pick<UiStore, "openPhotoId" | "lightboxOpen" | "selectedIds">>;
+  type State = Partial<Pick<UiStore, "openPhotoId" | "lightboxOpen" | "lightboxShown" | "selectedIds">>;
   const view = (s: UiStore) => ({
     openPhotoId: s.openPhotoId,
     lightboxOpen: s.lightboxOpen,
@@ -55,8 +55,12 @@ describe("handleGridKey", () => {
       { openPhotoId: 4, lightboxOpen: true, selectedIds: [] }],
     ["Space closes it", press(" "), { openPhotoId: 4, lightboxOpen: true }, true,
       { openPhotoId: 4, lightboxOpen: false, selectedIds: [] }],
-    ["Escape leaves the full-screen view to close itself", press("Escape"), { openPhotoId: 4, lightboxOpen: true }, false,
+    ["Escape leaves a shown full-screen view to close itself", press("Escape"),
+      { openPhotoId: 4, lightboxOpen: true, lightboxShown: true }, false,
       { openPhotoId: 4, lightboxOpen: true, selectedIds: [] }],
+    ["Escape closes the photo while no full-screen view is shown for the flag", press("Escape"),
+      { openPhotoId: 4, lightboxOpen: true, selectedIds: new Set([1]) }, true,
+      { openPhotoId: null, lightboxOpen: false, selectedIds: [1] }],
     ["Escape closes the open photo first", press("Escape"), { openPhotoId: 4, selectedIds: new Set([1]) }, true,
       { openPhotoId: null, lightboxOpen: false, selectedIds: [1] }],
     ["Escape then clears the selection", press("Escape"), { selectedIds: new Set([1, 2]) }, true,

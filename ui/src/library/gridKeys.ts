@@ -3,6 +3,7 @@
 import type { Photo } from "../bridge/types";
 import { callAction } from "../store/optionalActions";
 import type { UiStore } from "../store/types";
+import { fullScreenViewActive } from "./fullScreenView";
 
 export interface GridKey {
   key: string;
@@ -37,8 +38,8 @@ export function handleGridKey(e: GridKey, s: UiStore, list: readonly Photo[], co
     return true;
   }
   if (e.key === "Escape") {
-    // The full-screen view closes itself.
-    if (s.lightboxOpen) return false;
+    // A full-screen view on screen closes itself first; the flag alone swallows nothing.
+    if (fullScreenViewActive(s)) return false;
     if (open !== null) s.closeDetail();
     else if (s.selectedIds.size > 0) s.clearSelection();
     else return false;

@@ -6,8 +6,10 @@ import { saveToast } from "./messages";
 import type { Slice } from "./types";
 
 export interface FlowsSlice {
-  // Full-screen view and Compare.
+  // Full-screen view and Compare. `lightboxOpen` asks for the full-screen view of the open
+  // photo; `lightboxShown` is true while such a view is on screen (see library/fullScreenView).
   lightboxOpen: boolean;
+  lightboxShown: boolean;
   afShown: boolean;
   showOnlyDiff: boolean;
   openLightbox(): void;
@@ -86,6 +88,7 @@ export interface FlowsSlice {
 
 export const createFlowsSlice: Slice<FlowsSlice> = (set, get) => ({
   lightboxOpen: false,
+  lightboxShown: false,
   afShown: false,
   showOnlyDiff: true,
   openLightbox: () => set((s) => (s.openPhotoId === null ? {} : { lightboxOpen: true })),

@@ -1,0 +1,97 @@
+// Keys that belong to an overlay stay there, the full-screen flag swallows no grid keys while no
+// full-screen view is on screen, and the page's alert and confirm go through the shell's dialogs.
+import assert from "node:assert/strict";
+import { after, before, beforeEach, test } from "node:test";
+import {
+  launchBrowser,
+  openPage,
+  removeDir,
+  seedCatalog,
+  seedSql,
+  startServer,
+  tempDir,
+} from "./harness.mjs";
+
+let home, server, browser, page;
+
+before(async () => {
+  home = tempDir("keys");
+  await seedCatalog(home, seedSql(12));
+  server = await startServer(home);
+  browser = await launchBrowser();
+  page = await openPage(browser, server);
+  await page.waitForSelector(".tile");
+});
+
+after(async () => {
+  await browser?.close();
+  await server?.stop();
+  removeDir(home);
+});
+
+const openName = () => page.locator(".tile.open .tile-name").textContent();
+const openCount = () => page.locator(".tile.open").count();
+
+// Nothing open and nothing selected before each test.
+beforeEach(async () => {
+  for (let i = 0; i < 3 && ((await openCount()) > 0 || (await page.locator(".tile.selected").count()) > 0); i++) {
+    await page.keyboard.press("Escape");
+  }
+  assert.equal(await openCount(), 0);
+});
+
+test("Escape on an open tile menu closes the menu and keeps the open photo and the selection", async () => {
+  const tiles = page.locator(".tile");
+  await tiles.nth(0).click();
+  const open = await openName();
+  await tiles.nth(1).locator(".tile-check").click();
+  await page.locator(".selection-tray:not(.hidden)").waitFor();
+  await tiles.nth(0).click({ button: "right" });
+  await page.locator(".context-menu").waitFor();
+
+  await page.keyboard.press("Escape");
+  await page.locator(".context-menu").waitFor({ state: "detached" });
+  assert.equal(await openName(), open);
+  assert.equal(await page.locator(".tray-count").textContent(), "1 selected");
+
+  // The next Escape reaches the grid again: the photo closes, then the selection clears.
+  await page.keyboard.press("Escape");
+  assert.equal(await openCount(), 0);
+  assert.equal(await page.locator(".tray-count").textContent(), "1 selected");
+  await page.keyboard.press("Escape");
+  await page.locator(".selection-tray.hidden").waitFor({ state: "attached" });
+});
+
+test("Space then Escape closes the open photo while no full-screen view is shown", async () => {
+  await page.locator(".tile").nth(2).click();
+  assert.equal(await openCount(), 1);
+  await page.keyboard.press(" ");
+  await page.keyboard.press("Escape");
+  assert.equal(await openCount(), 0);
+});
+
+test("a double-click leaves Escape working on the open photo", async () => {
+  await page.locator(".tile").nth(3).dblclick();
+  assert.equal(await openCount(), 1);
+  await page.keyboard.press("Escape");
+  assert.equal(await openCount(), 0);
+});
+
+test("window.confirm resolves to the dialog queue's answer and alert shows a native message", async () => {
+  await server.queueDialog(true);
+  assert.equal(await page.evaluate(() => window.confirm("Move 3 photos to the Trash?")), true);
+  await server.queueDialog(false);
+  assert.equal(await page.evaluate(() => window.confirm("Move 3 photos to the Trash?")), false);
+  assert.equal(await page.evaluate(() => window.confirm("Nothing queued?")), false);
+  await page.evaluate(() => window.alert("Export finished."));
+
+  const log = async () =>
+    (await fetch(`${server.origin}/test/log`, { headers: { "X-Phorvex-Token": server.token } })).json();
+  let lines = [];
+  for (let i = 0; i < 50 && !lines.includes("message_dialog : Export finished."); i++) {
+    lines = await log();
+    if (!lines.includes("message_dialog : Export finished.")) await page.waitForTimeout(50);
+  }
+  assert.ok(lines.includes("confirm_dialog : Move 3 photos to the Trash?"), lines.join("\n"));
+  assert.ok(lines.includes("message_dialog : Export finished."), lines.join("\n"));
+});
