@@ -102,6 +102,24 @@ xprop -id "$window" _NET_WM_ICON | grep -q 'Icon (32 x 32)' \
 xdotool mousemove --window "$window" 20 880 click 1
 await '^open-url https://phorvex.app/help' "the link handed to the system"
 
+# The page's confirm is a native dialog: Return takes its default (OK), Escape cancels.
+answer_confirm() {
+  local key=$1 dialog=""
+  xdotool mousemove --window "$window" 1420 880 click 1
+  for _ in $(seq 1 50); do
+    dialog=$(xdotool search --onlyvisible --pid "$app_pid" 2>/dev/null | grep -vx "$window" | tail -1 || true)
+    [ -n "$dialog" ] && break
+    sleep 0.2
+  done
+  [ -n "$dialog" ] || fail "no confirmation dialog appeared"
+  xdotool windowfocus --sync "$dialog"
+  xdotool key --clearmodifiers "$key"
+}
+answer_confirm Return
+await '^main confirm true' "the confirmation answered OK"
+answer_confirm Escape
+await '^main confirm false' "the confirmation cancelled"
+
 # Menu accelerators reach the page as menu events: Ctrl+Z goes to the focused window only,
 # Ctrl+O (Import Folder) to every window.
 xdotool windowactivate --sync "$window" 2>/dev/null || xdotool windowfocus --sync "$window"

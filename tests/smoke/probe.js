@@ -54,6 +54,12 @@
     link.target = "_blank";
     link.style.cssText = "position:fixed;left:0;bottom:0;width:40px;height:40px;opacity:0;z-index:2147483647";
     document.body.appendChild(link);
+    // An invisible button in the bottom-right corner: each click asks the page's confirm, which
+    // the shell shows as a native dialog that the test answers with the keyboard.
+    const ask = document.createElement("button");
+    ask.style.cssText = "position:fixed;right:0;bottom:0;width:40px;height:40px;opacity:0;z-index:2147483647";
+    ask.addEventListener("click", async () => report("confirm " + (await window.confirm("Smoke test?"))));
+    document.body.appendChild(ask);
     report("probe-done");
   });
 })();
