@@ -11,7 +11,7 @@ describe("installNativeDialogs", () => {
     ["confirm", "Delete 3 photos?", { message: "Delete 3 photos?", confirm: true }, false],
   ] as const)("%s goes to the shell's message dialog", async (which, text, args, answer) => {
     const invoke = vi.spyOn(transport, "invoke").mockResolvedValue(false);
-    const target = { alert: () => undefined, confirm: () => true as unknown };
+    const target = { alert: (_m?: unknown) => undefined, confirm: (_m?: unknown): unknown => true };
     installNativeDialogs(target);
     const result = which === "confirm" ? target.confirm(text) : target.alert(text);
     expect(invoke).toHaveBeenCalledWith("shell:dialog.message", args);
@@ -20,7 +20,7 @@ describe("installNativeDialogs", () => {
 
   it("an alert whose dialog fails does not reject", async () => {
     vi.spyOn(transport, "invoke").mockRejectedValue("Command shell:dialog.message not found");
-    const target = { alert: () => undefined, confirm: () => true as unknown };
+    const target = { alert: (_m?: unknown) => undefined, confirm: (_m?: unknown): unknown => true };
     installNativeDialogs(target);
     expect(() => target.alert("x")).not.toThrow();
     await new Promise((r) => setTimeout(r, 0));
