@@ -142,6 +142,29 @@ export async function openPage(context, server) {
   return page;
 }
 
+// A test server whose catalog holds `photos` seeded photos, and a chromium page showing its
+// grid. `close` ends both and removes the HOME.
+export async function openSeededLibrary(prefix, photos) {
+  const home = tempDir(prefix);
+  let server, browser;
+  const close = async () => {
+    await browser?.close();
+    await server?.stop();
+    removeDir(home);
+  };
+  try {
+    await seedCatalog(home, seedSql(photos));
+    server = await startServer(home);
+    browser = await launchBrowser();
+    const page = await openPage(browser, server);
+    await page.waitForSelector(".tile");
+    return { home, server, browser, page, close };
+  } catch (err) {
+    await close();
+    throw err;
+  }
+}
+
 export function screenshotPath(name) {
   mkdirSync(artifactsDir, { recursive: true });
   return join(artifactsDir, `${name}.png`);

@@ -2,32 +2,16 @@
 // full-screen view is on screen, and the page's alert and confirm go through the shell's dialogs.
 import assert from "node:assert/strict";
 import { after, before, beforeEach, test } from "node:test";
-import {
-  launchBrowser,
-  openPage,
-  removeDir,
-  seedCatalog,
-  seedSql,
-  startServer,
-  tempDir,
-} from "./harness.mjs";
+import { openSeededLibrary } from "./harness.mjs";
 
-let home, server, browser, page;
+let library, server, page;
 
 before(async () => {
-  home = tempDir("keys");
-  await seedCatalog(home, seedSql(12));
-  server = await startServer(home);
-  browser = await launchBrowser();
-  page = await openPage(browser, server);
-  await page.waitForSelector(".tile");
+  library = await openSeededLibrary("keys", 12);
+  ({ server, page } = library);
 });
 
-after(async () => {
-  await browser?.close();
-  await server?.stop();
-  removeDir(home);
-});
+after(() => library?.close());
 
 const openName = () => page.locator(".tile.open .tile-name").textContent();
 const openCount = () => page.locator(".tile.open").count();

@@ -1,34 +1,17 @@
 // The library grid against the test server with 20,000 photos seeded into its catalog.
 import assert from "node:assert/strict";
 import { after, before, test } from "node:test";
-import {
-  launchBrowser,
-  openPage,
-  removeDir,
-  screenshotPath,
-  seedCatalog,
-  seedSql,
-  startServer,
-  tempDir,
-} from "./harness.mjs";
+import { openSeededLibrary, screenshotPath } from "./harness.mjs";
 
 const PHOTOS = 20_000;
-let home, server, browser, page;
+let library, server, page;
 
 before(async () => {
-  home = tempDir("library");
-  await seedCatalog(home, seedSql(PHOTOS));
-  server = await startServer(home);
-  browser = await launchBrowser();
-  page = await openPage(browser, server);
-  await page.waitForSelector(".tile");
+  library = await openSeededLibrary("library", PHOTOS);
+  ({ server, page } = library);
 });
 
-after(async () => {
-  await browser?.close();
-  await server?.stop();
-  removeDir(home);
-});
+after(() => library?.close());
 
 const count = () => page.locator(".library-sub").textContent();
 const tileNames = () => page.locator(".tile .tile-name").allTextContents();
