@@ -51,13 +51,12 @@ bool dispatch_command(CommandCall call, const CommandEnv& env, TaskRuntime& runt
   return true;
 }
 
-void run_command_spec(const CommandSpec& spec_ref, CommandCall call, const CommandEnv& env,
+void run_command_spec(const CommandSpec& spec, CommandCall call, const CommandEnv& env,
                       TaskRuntime& runtime) {
-  const CommandSpec* spec = &spec_ref;
-  if (spec->kind == CommandKind::kAtOnce) {
-    run_command(*spec, call, env);
+  if (spec.kind == CommandKind::kAtOnce) {
+    run_command(spec, call, env);
   } else {
-    runtime.spawn([spec, call = std::move(call), env] { run_command(*spec, call, env); });
+    runtime.spawn([spec, call = std::move(call), env] { run_command(spec, call, env); });
   }
 }
 
