@@ -162,9 +162,32 @@ std::optional<std::string> FakeShell::reveal_path(const std::string& path) {
   return std::nullopt;
 }
 
+void FakeShell::choose_application(std::function<void(std::optional<std::string>)> done) {
+  std::optional<std::string> answer;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!dialog_answers_.empty()) {
+      auto front = dialog_answers_.front();
+      dialog_answers_.pop_front();
+      if (front && !front->empty()) answer = front->front();
+    }
+  }
+  record("choose_application");
+  done(answer);
+}
+
+std::vector<unsigned char> FakeShell::last_drag_image() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return last_drag_image_;
+}
+
 std::optional<std::string> FakeShell::start_drag(const std::string& label,
                                                  const std::vector<std::string>& paths,
                                                  const std::vector<unsigned char>& png) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    last_drag_image_ = png;
+  }
   record("start_drag " + label + " " + join(paths) + " png:" + std::to_string(png.size()));
   return std::nullopt;
 }
