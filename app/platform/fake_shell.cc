@@ -117,16 +117,25 @@ bool FakeShell::run_on_main(std::function<void()> work) {
   return true;
 }
 
+std::optional<std::vector<std::string>> FakeShell::take_dialog_answer() {
+  std::optional<std::vector<std::string>> answer;
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (!dialog_answers_.empty()) {
+    answer = dialog_answers_.front();
+    dialog_answers_.pop_front();
+  }
+  return answer;
+}
+
+std::optional<std::string> FakeShell::take_single_answer() {
+  std::optional<std::vector<std::string>> answer = take_dialog_answer();
+  if (!answer || answer->empty()) return std::nullopt;
+  return answer->front();
+}
+
 void FakeShell::open_dialog(const OpenDialogOptions& options,
                             std::function<void(std::optional<std::vector<std::string>>)> done) {
-  std::optional<std::vector<std::string>> answer;
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (!dialog_answers_.empty()) {
-      answer = dialog_answers_.front();
-      dialog_answers_.pop_front();
-    }
-  }
+  std::optional<std::vector<std::string>> answer = take_dialog_answer();
   record(std::string("open_dialog") + (options.directory ? " directory" : "") +
          (options.multiple ? " multiple" : "") + " " + options.title);
   done(answer);
@@ -134,15 +143,7 @@ void FakeShell::open_dialog(const OpenDialogOptions& options,
 
 void FakeShell::save_dialog(const SaveDialogOptions& options,
                             std::function<void(std::optional<std::string>)> done) {
-  std::optional<std::string> answer;
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (!dialog_answers_.empty()) {
-      auto front = dialog_answers_.front();
-      dialog_answers_.pop_front();
-      if (front && !front->empty()) answer = front->front();
-    }
-  }
+  std::optional<std::string> answer = take_single_answer();
   record("save_dialog " + options.title + " " + options.default_path);
   done(answer);
 }
@@ -163,15 +164,7 @@ std::optional<std::string> FakeShell::reveal_path(const std::string& path) {
 }
 
 void FakeShell::choose_application(std::function<void(std::optional<std::string>)> done) {
-  std::optional<std::string> answer;
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (!dialog_answers_.empty()) {
-      auto front = dialog_answers_.front();
-      dialog_answers_.pop_front();
-      if (front && !front->empty()) answer = front->front();
-    }
-  }
+  std::optional<std::string> answer = take_single_answer();
   record("choose_application");
   done(answer);
 }

@@ -70,6 +70,9 @@ class FakeShell : public Shell {
 
  private:
   void record(std::string line);
+  // The next queued dialog answer (cancelled when none), and its first path.
+  std::optional<std::vector<std::string>> take_dialog_answer();
+  std::optional<std::string> take_single_answer();
   void deliver(Event event);
 
   std::mutex mutex_;
