@@ -12,3 +12,8 @@ add_test(NAME desktop_smoke
   COMMAND ${CMAKE_SOURCE_DIR}/tests/smoke/desktop_smoke.sh $<TARGET_FILE:phorvex>
           ${CMAKE_SOURCE_DIR}/test-artifacts)
 set_tests_properties(desktop_smoke PROPERTIES TIMEOUT 180)
+
+# The drop target the desktop smoke test drags a tile onto.
+add_executable(phorvex-drop-target ${CMAKE_SOURCE_DIR}/tests/smoke/drop_target.cc)
+target_link_libraries(phorvex-drop-target PRIVATE PkgConfig::GTK)
+add_dependencies(phorvex phorvex-drop-target)

@@ -117,16 +117,25 @@ bool FakeShell::run_on_main(std::function<void()> work) {
   return true;
 }
 
+std::optional<std::vector<std::string>> FakeShell::take_dialog_answer() {
+  std::optional<std::vector<std::string>> answer;
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (!dialog_answers_.empty()) {
+    answer = dialog_answers_.front();
+    dialog_answers_.pop_front();
+  }
+  return answer;
+}
+
+std::optional<std::string> FakeShell::take_single_answer() {
+  std::optional<std::vector<std::string>> answer = take_dialog_answer();
+  if (!answer || answer->empty()) return std::nullopt;
+  return answer->front();
+}
+
 void FakeShell::open_dialog(const OpenDialogOptions& options,
                             std::function<void(std::optional<std::vector<std::string>>)> done) {
-  std::optional<std::vector<std::string>> answer;
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (!dialog_answers_.empty()) {
-      answer = dialog_answers_.front();
-      dialog_answers_.pop_front();
-    }
-  }
+  std::optional<std::vector<std::string>> answer = take_dialog_answer();
   record(std::string("open_dialog") + (options.directory ? " directory" : "") +
          (options.multiple ? " multiple" : "") + " " + options.title);
   done(answer);
@@ -134,26 +143,14 @@ void FakeShell::open_dialog(const OpenDialogOptions& options,
 
 void FakeShell::save_dialog(const SaveDialogOptions& options,
                             std::function<void(std::optional<std::string>)> done) {
-  std::optional<std::string> answer;
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (!dialog_answers_.empty()) {
-      auto front = dialog_answers_.front();
-      dialog_answers_.pop_front();
-      if (front && !front->empty()) answer = front->front();
-    }
-  }
+  std::optional<std::string> answer = take_single_answer();
   record("save_dialog " + options.title + " " + options.default_path);
   done(answer);
 }
 
 void FakeShell::message_dialog(const MessageDialogOptions& options, std::function<void(bool)> done) {
   bool confirmed = true;
-  if (options.confirm) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    confirmed = !dialog_answers_.empty() && dialog_answers_.front().has_value();
-    if (!dialog_answers_.empty()) dialog_answers_.pop_front();
-  }
+  if (options.confirm) confirmed = take_dialog_answer().has_value();
   record(std::string(options.confirm ? "confirm_dialog " : "message_dialog ") + options.title + ": " +
          options.message);
   done(confirmed);
@@ -174,9 +171,24 @@ std::optional<std::string> FakeShell::reveal_path(const std::string& path) {
   return std::nullopt;
 }
 
+void FakeShell::choose_application(std::function<void(std::optional<std::string>)> done) {
+  std::optional<std::string> answer = take_single_answer();
+  record("choose_application");
+  done(answer);
+}
+
+std::vector<unsigned char> FakeShell::last_drag_image() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return last_drag_image_;
+}
+
 std::optional<std::string> FakeShell::start_drag(const std::string& label,
                                                  const std::vector<std::string>& paths,
                                                  const std::vector<unsigned char>& png) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    last_drag_image_ = png;
+  }
   record("start_drag " + label + " " + join(paths) + " png:" + std::to_string(png.size()));
   return std::nullopt;
 }

@@ -45,6 +45,8 @@ class FakeShell : public Shell {
   void save_dialog(const SaveDialogOptions& options,
                    std::function<void(std::optional<std::string>)> done) override;
   void message_dialog(const MessageDialogOptions& options, std::function<void(bool)> done) override;
+  // Answers the first path of the next queued dialog answer.
+  void choose_application(std::function<void(std::optional<std::string>)> done) override;
 
   std::optional<std::string> open_url(const std::string& url) override;
   std::optional<std::string> open_path_with(const std::string& path, const std::string& app) override;
@@ -63,11 +65,16 @@ class FakeShell : public Shell {
   void services_request(std::vector<std::string> paths);  // calls the installed provider
 
   std::vector<std::string> log();
+  // The PNG bytes of the last drag begun.
+  std::vector<unsigned char> last_drag_image();
   std::vector<Event> events();
   std::optional<MenuBar> menu_bar();
 
  private:
   void record(std::string line);
+  // The next queued dialog answer (cancelled when none), and its first path.
+  std::optional<std::vector<std::string>> take_dialog_answer();
+  std::optional<std::string> take_single_answer();
   void deliver(Event event);
 
   std::mutex mutex_;
@@ -79,6 +86,7 @@ class FakeShell : public Shell {
   bool on_main_ = true;
   bool provider_registered_ = false;
   std::optional<MenuBar> menu_;
+  std::vector<unsigned char> last_drag_image_;
   std::function<void(const std::string&)> menu_handler_;
   std::function<void(std::vector<std::string>)> provider_;
   std::function<void(const Event&)> sink_;

@@ -121,4 +121,16 @@ fs::path quicklook_plugin_dir() {
   return exe_dir / "quicklook";
 }
 
+fs::path config_dir() {
+  if (const char* xdg = env_nonempty("XDG_CONFIG_HOME")) {
+    fs::path p(xdg);
+    if (p.is_absolute()) return p;
+  }
+  return home_dir() / ".config";
+}
+
+fs::path plugin_registry_file() { return config_dir() / "phorvex" / "plugins"; }
+
+fs::path plugin_tool_path() { return executable_path().parent_path() / "phorvex-plugins"; }
+
 }  // namespace phorvex::paths

@@ -32,4 +32,13 @@ std::filesystem::path private_temp_dir();
 // The preview plug-in folder, derived from the executable's path.
 std::filesystem::path quicklook_plugin_dir();
 
+// $XDG_CONFIG_HOME when absolute, else $HOME/.config.
+std::filesystem::path config_dir();
+
+// The per-user registry of preview plug-ins kept by phorvex-plugins: config_dir()/phorvex/plugins.
+std::filesystem::path plugin_registry_file();
+
+// The preview plug-in tool built beside the executable (phorvex-plugins).
+std::filesystem::path plugin_tool_path();
+
 }  // namespace phorvex::paths

@@ -96,6 +96,9 @@ class Shell {
                            std::function<void(std::optional<std::string>)> done) = 0;
   // `done` runs once: true for OK, false when cancelled or closed.
   virtual void message_dialog(const MessageDialogOptions& options, std::function<void(bool)> done) = 0;
+  // The desktop's application chooser: `done` runs once with the chosen application's .desktop
+  // file path, or nullopt when cancelled or when the choice has no .desktop file.
+  virtual void choose_application(std::function<void(std::optional<std::string>)> done) = 0;
 
   // Opener. The caller has already checked the URL scheme; these return an error text or nothing.
   virtual std::optional<std::string> open_url(const std::string& url) = 0;

@@ -134,6 +134,37 @@ cp "$fixtures/GPS.jpg" "$work/photo one.jpg"
 await "^opened \[\"$work/photo one.jpg\"\]" "the opened file in the first instance"
 
 
+# Dragging a tile onto another application's window hands over the photo's file.
+kill "$app_pid"; wait "$app_pid" 2>/dev/null || true; app_pid=""
+mkdir -p "$work/shoot"
+cp "$fixtures/Canon.jpg" "$work/shoot/harbour.jpg"
+sqlite3 "$data/catalog.sqlite" \
+  "INSERT INTO folders (id, path, name) VALUES (1, '$work/shoot', 'shoot');
+   INSERT INTO photos (id, folder_id, path, filename, extension, imported_at)
+     VALUES (1, 1, '$work/shoot/harbour.jpg', 'harbour.jpg', 'jpg', 0);"
+report="$work/drag-report.txt"
+PHORVEX_SMOKE_REPORT="$report" PHORVEX_SMOKE_SCRIPT="$here/drag_probe.js" "$binary" >>"$work/app.log" 2>&1 &
+app_pid=$!
+"$(dirname "$binary")/phorvex-drop-target" 1450 100 >"$work/drop.txt" 2>>"$work/app.log" &
+drop_pid=$!
+await '^main tile ' "the tile's place in the page"
+window=$(xdotool search --sync --onlyvisible --name '^Phorvex$' | head -1)
+xdotool search --sync --onlyvisible --name '^Drop here$' >/dev/null
+read -r tx ty tw th inner <<<"$(grep -m1 '^main tile ' "$report" | cut -d' ' -f3-)"
+eval "$(xdotool getwindowgeometry --shell "$window")"
+# The menu bar sits above the page.
+sx=$((X + tx + tw / 2)); sy=$((Y + HEIGHT - inner + ty + th / 2))
+xdotool mousemove "$sx" "$sy" mousedown 1
+for dx in 3 6 9 12; do xdotool mousemove "$((sx + dx))" "$sy"; sleep 0.1; done
+sleep 1
+for step in 1 2 3 4 5; do xdotool mousemove "$((sx + (1510 - sx) * step / 5))" "$((sy + (200 - sy) * step / 5))"; sleep 0.2; done
+sleep 0.5
+xdotool mouseup 1
+for _ in $(seq 1 50); do grep -q '^drop-done' "$work/drop.txt" && break; sleep 0.2; done
+kill "$drop_pid" 2>/dev/null || true
+grep -qx "file://$work/shoot/harbour.jpg" "$work/drop.txt" \
+  || fail "the drop target received: $(cat "$work/drop.txt")"
+
 # A start-up failure is fatal: the message on standard error, then abort.
 kill "$app_pid"; wait "$app_pid" 2>/dev/null || true; app_pid=""
 broken="$work/broken-home"

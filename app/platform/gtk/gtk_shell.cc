@@ -411,6 +411,12 @@ void GtkShell::open_dialog(const OpenDialogOptions& options,
   });
 }
 
+void GtkShell::choose_application(std::function<void(std::optional<std::string>)> done) {
+  post_to_main([this, done = std::move(done)]() mutable {
+    show_application_chooser(front_window(), std::move(done));
+  });
+}
+
 void GtkShell::save_dialog(const SaveDialogOptions& options,
                            std::function<void(std::optional<std::string>)> done) {
   post_to_main([this, options, done = std::move(done)]() mutable {

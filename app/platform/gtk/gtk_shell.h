@@ -57,6 +57,7 @@ class GtkShell : public Shell {
 
   void open_dialog(const OpenDialogOptions& options,
                    std::function<void(std::optional<std::vector<std::string>>)> done) override;
+  void choose_application(std::function<void(std::optional<std::string>)> done) override;
   void save_dialog(const SaveDialogOptions& options,
                    std::function<void(std::optional<std::string>)> done) override;
   void message_dialog(const MessageDialogOptions& options, std::function<void(bool)> done) override;

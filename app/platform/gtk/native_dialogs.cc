@@ -1,6 +1,9 @@
 #include "app/platform/gtk/native_dialogs.h"
 
+#include <gio/gdesktopappinfo.h>
+
 #include <filesystem>
+#include <memory>
 
 namespace fs = std::filesystem;
 
@@ -97,6 +100,33 @@ void show_open_dialog(GtkWindow* parent, const OpenDialogOptions& options,
     if (paths.empty()) return done(std::nullopt);
     done(std::move(paths));
   });
+}
+
+void show_application_chooser(GtkWindow* parent,
+                              std::function<void(std::optional<std::string>)> done) {
+  GtkWidget* dialog =
+      gtk_app_chooser_dialog_new_for_content_type(parent, GTK_DIALOG_MODAL, "image/jpeg");
+  GtkWidget* widget = gtk_app_chooser_dialog_get_widget(GTK_APP_CHOOSER_DIALOG(dialog));
+  gtk_app_chooser_widget_set_show_all(GTK_APP_CHOOSER_WIDGET(widget), TRUE);
+  using Done = std::function<void(std::optional<std::string>)>;
+  auto on_response = +[](GtkDialog* chooser, gint response, gpointer data) {
+    std::unique_ptr<Done> done(static_cast<Done*>(data));
+    std::optional<std::string> path;
+    if (response == GTK_RESPONSE_OK) {
+      if (GAppInfo* info = gtk_app_chooser_get_app_info(GTK_APP_CHOOSER(chooser))) {
+        if (G_IS_DESKTOP_APP_INFO(info)) {
+          if (const char* file = g_desktop_app_info_get_filename(G_DESKTOP_APP_INFO(info))) {
+            path = file;
+          }
+        }
+        g_object_unref(info);
+      }
+    }
+    gtk_widget_destroy(GTK_WIDGET(chooser));
+    (*done)(std::move(path));
+  };
+  g_signal_connect(dialog, "response", G_CALLBACK(on_response), new Done(std::move(done)));
+  gtk_widget_show(dialog);
 }
 
 void show_save_dialog(GtkWindow* parent, const SaveDialogOptions& options,

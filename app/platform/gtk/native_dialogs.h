@@ -16,6 +16,10 @@ namespace phorvex {
 
 void show_open_dialog(GtkWindow* parent, const OpenDialogOptions& options,
                       std::function<void(std::optional<std::vector<std::string>>)> done);
+// GTK's application chooser for image files, every installed application reachable; `done` gets
+// the chosen application's .desktop file path, nullopt when cancelled or when it has none.
+void show_application_chooser(GtkWindow* parent,
+                              std::function<void(std::optional<std::string>)> done);
 void show_save_dialog(GtkWindow* parent, const SaveDialogOptions& options,
                       std::function<void(std::optional<std::string>)> done);
 void show_message_dialog(GtkWindow* parent, const MessageDialogOptions& options,

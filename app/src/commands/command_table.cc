@@ -14,7 +14,10 @@
 #include "app/src/keywords/keyword_sets.h"
 #include "app/src/keywords/keywords.h"
 #include "app/src/makernotes/maker_notes.h"
+#include "app/src/open_with/open_with_apps.h"
+#include "app/src/quicklook/quicklook_control.h"
 #include "app/src/core/error.h"
+#include "app/src/drag/photo_drag.h"
 #include "app/src/import/import_folder.h"
 #include "app/src/import/remove_folder.h"
 #include "app/src/import/rescan.h"
@@ -94,12 +97,12 @@ const std::vector<CommandSpec>& command_table() {
       {"inspector_add_folder", kAtOnce, [](CommandInput& c) { return call(c, not_yet(c), App{}, Str{"path"}); }},
       {"inspect_file", kTask, [](CommandInput& c) { return call(c, not_yet(c), Str{"path"}); }},
       {"get_inspector_preview", kTask, [](CommandInput& c) { return call(c, not_yet(c), Str{"path"}); }},
-      {"get_open_with_apps", kAtOnce, [](CommandInput& c) { return call(c, not_yet(c), Catalog{}); }},
-      {"remember_open_with_app", kAtOnce, [](CommandInput& c) { return call(c, not_yet(c), Catalog{}, Str{"appPath"}); }},
-      {"remove_open_with_app", kAtOnce, [](CommandInput& c) { return call(c, not_yet(c), Catalog{}, Str{"appPath"}); }},
-      {"get_quicklook_status", kTask, [](CommandInput& c) { return call(c, not_yet(c)); }},
-      {"set_quicklook_enabled", kTask, [](CommandInput& c) { return call(c, not_yet(c), Bool{"enabled"}); }},
-      {"start_photo_drag", kTask, [](CommandInput& c) { return call(c, not_yet(c), Catalog{}, Window{}, IntList{"photoIds"}, Bool{"includeSidecars"}); }},
+      {"get_open_with_apps", kAtOnce, [](CommandInput& c) { return call(c, get_open_with_apps, Catalog{}); }},
+      {"remember_open_with_app", kAtOnce, [](CommandInput& c) { return call(c, remember_open_with_app, Catalog{}, Str{"appPath"}); }},
+      {"remove_open_with_app", kAtOnce, [](CommandInput& c) { return call(c, remove_open_with_app, Catalog{}, Str{"appPath"}); }},
+      {"get_quicklook_status", kTask, [](CommandInput& c) { return call(c, get_quicklook_status); }},
+      {"set_quicklook_enabled", kTask, [](CommandInput& c) { return call(c, set_quicklook_enabled, Bool{"enabled"}); }},
+      {"start_photo_drag", kTask, [](CommandInput& c) { return call(c, start_photo_drag, Catalog{}, App{}, Window{}, IntList{"photoIds"}, Bool{"includeSidecars"}); }},
   };
   return table;
 }

@@ -78,6 +78,13 @@ void answer_opener_result(const CallReply& reply, const std::optional<std::strin
   }
 }
 
+// The page asks for an application the way it would pick one on the desktop it was first written
+// for: one file with the filter "app". Here applications are chosen from the desktop's own list.
+bool asks_for_application(const OpenDialogOptions& o) {
+  return !o.directory && !o.multiple && o.filters.size() == 1 &&
+         o.filters.front().extensions == std::vector<std::string>{"app"};
+}
+
 void open_dialog(Shell& shell, OptionReader& options, CallReply reply) {
   OpenDialogOptions o;
   o.directory = options.flag("directory");
@@ -86,6 +93,11 @@ void open_dialog(Shell& shell, OptionReader& options, CallReply reply) {
   o.default_path = options.text("defaultPath");
   o.filters = options.filters();
   bool multiple = o.multiple;
+  if (asks_for_application(o)) {
+    return shell.choose_application([reply](std::optional<std::string> app) {
+      reply.ok(app ? nlohmann::ordered_json(*app) : nlohmann::ordered_json(nullptr));
+    });
+  }
   shell.open_dialog(o, [reply, multiple](std::optional<std::vector<std::string>> paths) {
     if (!paths || paths->empty()) return reply.ok(nlohmann::ordered_json(nullptr));
     if (multiple) return reply.ok(nlohmann::ordered_json(*paths));

@@ -56,6 +56,11 @@ export async function startServer(home) {
       if ("err" in envelope) throw new Error(envelope.err);
       return envelope.ok;
     },
+    // Every call the fake shell recorded, one line each.
+    async shellLog() {
+      const r = await fetch(`${origin}/test/log`, { headers: { "X-Phorvex-Token": token } });
+      return r.json();
+    },
     stop() {
       return new Promise((done) => {
         if (child.exitCode !== null) return done();
