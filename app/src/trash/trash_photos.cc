@@ -2,7 +2,6 @@
 
 #include <filesystem>
 #include <optional>
-#include <set>
 #include <unordered_set>
 
 #include "app/platform/desktop_trash.h"
@@ -74,7 +73,7 @@ nlohmann::ordered_json trash_photos(CatalogState& state, const std::vector<int64
   return state.db.with([&](Db& db) {
     std::vector<TrashedPhoto> trashed;
     nlohmann::ordered_json failures = nlohmann::ordered_json::array();
-    std::set<std::string> moved_paths;
+    CompanionFinder finder;
 
     for (const PhotoToTrash& photo : photos_to_trash(db, photo_ids)) {
       TrashedPhoto record;
@@ -87,9 +86,7 @@ nlohmann::ordered_json trash_photos(CatalogState& state, const std::vector<int64
         continue;
       }
 
-      std::set<std::string> leaving = moved_paths;
-      leaving.insert(photo.path);
-      const std::vector<std::string> companions = companion_files(photo.path, leaving);
+      const std::vector<std::string> companions = finder.companions(photo.path);
 
       try {
         record.moved_files.push_back({photo.path, move(photo.path)});
@@ -113,7 +110,7 @@ nlohmann::ordered_json trash_photos(CatalogState& state, const std::vector<int64
         continue;
       }
       delete_cached_thumbnail(state.thumbnails_dir, photo.id, photo.path);
-      for (const MovedFile& file : record.moved_files) moved_paths.insert(file.former_path);
+      for (const MovedFile& file : record.moved_files) finder.left(file.former_path);
       trashed.push_back(std::move(record));
     }
 
