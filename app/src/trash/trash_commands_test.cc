@@ -10,6 +10,7 @@
 
 #include "app/platform/desktop_trash.h"
 #include "app/src/core/error.h"
+#include "app/src/import/remove_folder.h"
 #include "app/src/thumbnails/thumbnail_command.h"
 #include "app/src/thumbnails/thumbnail_name.h"
 #include "app/src/trash/restore_trashed.h"
@@ -226,9 +227,7 @@ TEST_F(TrashCommandsTest, RestoreReportsWhatCouldNotComeBack) {
   ordered_json trashed = trash_photos(*state_, {blocked, orphan});
   ASSERT_EQ(ids_of(trashed["trashedIds"]), (std::vector<int64_t>{blocked, orphan}));
   write_file(file("blocked.jpg"), "a new file");
-  with_db([&](Db& db) {
-    db.execute_batch("PRAGMA foreign_keys=0; DELETE FROM folders; PRAGMA foreign_keys=1;");
-  });
+  remove_folder(*state_, folder_id_);
 
   ordered_json restored = restore_trashed(*state_, trashed["undoToken"].get<uint64_t>());
   EXPECT_EQ(restored.dump(),
@@ -290,6 +289,19 @@ TEST_F(TrashCommandsTest, RepeatsAndFailingDeletesDoNotFailTheCall) {
 
   with_db([](Db& db) { db.execute_batch("DROP TRIGGER refuse"); });
   EXPECT_EQ(ids_of(restore_trashed(*state_, 1)["restoredIds"]), (std::vector<int64_t>{a, c}));
+}
+
+// A photo whose keyword links can't be read is reported with the database's text and nothing of
+// it moves.
+TEST_F(TrashCommandsTest, UnreadableSnapshotLeavesThePhotoInPlace) {
+  int64_t id = photo("a.jpg");
+  write_file(file("a.xmp"), "sidecar");
+  with_db([](Db& db) { db.execute_batch("ALTER TABLE photo_keywords RENAME TO held_links"); });
+  EXPECT_EQ(trash_photos(*state_, {id}).dump(),
+            R"({"trashedIds":[],"failures":[{"filename":"a.jpg","reason":"no such table: )"
+            R"(photo_keywords"}],"undoToken":null})");
+  EXPECT_EQ(names_in(lib_.path()), (std::set<std::string>{"a.jpg", "a.xmp"}));
+  EXPECT_TRUE(has_row(id));
 }
 
 TEST_F(TrashCommandsTest, PoisonedLocksFailTheCommands) {
