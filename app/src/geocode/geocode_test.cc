@@ -211,6 +211,9 @@ TEST_F(GeocodeTest, ComposesThePlaceFromTheAnswer) {
     server_->answer(200, c.body);
     EXPECT_EQ(fetch(service()), c.place);
   }
+  // Deep nesting within the size limit is read without exhausting the stack.
+  server_->answer(200, std::string(500000, '[') + std::string(500000, ']'));
+  EXPECT_EQ(fetch(service()), std::nullopt);
 }
 
 TEST_F(GeocodeTest, FailuresCarryTheirKindAndReason) {

@@ -40,6 +40,7 @@ Photo reverse_geocode_photo_inner(CatalogState& state, int64_t photo_id, Geocode
     Position p = read_position(db, photo_id);
     if (auto base = get_setting(db, "geocode_base_url")) service.base_url = *base;
     service.ca_file = get_setting(db, "geocode_ca_file");
+    if (service.ca_file && service.ca_file->empty()) service.ca_file.reset();
     return p;
   });
   if (!position.lat || !position.lon) throw Error(kNoGpsToGeocodeMessage);
