@@ -4,32 +4,23 @@ import assert from "node:assert/strict";
 import { copyFileSync, existsSync, mkdirSync, readdirSync } from "node:fs";
 import { join } from "node:path";
 import { after, before, test } from "node:test";
-import { fixturesDir, launchBrowser, openPage, removeDir, screenshotPath, startServer, tempDir } from "./harness.mjs";
+import { closeLibrarySession, fixturesDir, openLibrarySession, screenshotPath, shownToast } from "./harness.mjs";
 
-let home, photosRoot, shoot, server, browser, page;
+let session, home, shoot, server, page;
 const NAMES = ["IMG_0001.jpg", "IMG_0002.jpg", "IMG_0003.jpg", "IMG_0004.jpg"];
 
 before(async () => {
-  home = tempDir("trash-home");
-  photosRoot = tempDir("trash-photos");
-  shoot = join(photosRoot, "Shoot");
+  session = await openLibrarySession("trash");
+  ({ home, server, page } = session);
+  shoot = join(session.photosRoot, "Shoot");
   mkdirSync(shoot);
   const samples = readdirSync(fixturesDir).filter((f) => f.endsWith(".jpg"));
   NAMES.forEach((name, i) => copyFileSync(join(fixturesDir, samples[i % samples.length]), join(shoot, name)));
-  server = await startServer(home);
-  browser = await launchBrowser();
-  page = await openPage(browser, server);
-  await page.getByText("No photos imported yet.").waitFor();
 });
 
-after(async () => {
-  await browser?.close();
-  await server?.stop();
-  removeDir(home);
-  removeDir(photosRoot);
-});
+after(() => closeLibrarySession(session));
 
-const toast = () => page.locator(".toast:not(.hidden) .toast-message");
+const toast = () => shownToast(page);
 const tile = (name) => page.locator(".tile", { has: page.locator(".tile-name", { hasText: name }) });
 const trashFiles = () => {
   const dir = join(home, ".local/share/Trash/files");
