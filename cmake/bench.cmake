@@ -31,3 +31,7 @@ phorvex_bench(bench_save bench/save/save_bench.cc EXIFTOOL)
 # Cold get_thumbnail for 200 generated 6000 x 4000 JPEGs, six at a time, against
 # `vipsthumbnail -s 480` (Debian's libvips-tools) six at a time: ./build/bench_thumbs [photos]
 phorvex_bench(bench_thumbs bench/thumbs/thumbs_bench.cc)
+
+# trash_photos and restore_trashed over 2,000 photos of one folder (half with sidecars) against
+# `gio trash` on the same files plus sqlite3 running the same DELETEs: ./build/bench_trash [photos]
+phorvex_bench(bench_trash bench/trash/trash_bench.cc)

@@ -19,6 +19,7 @@ PACKAGES=(
   chromium
   xvfb xauth dbus dbus-x11 xdotool x11-apps x11-utils netpbm
   libvips-tools  # vipsthumbnail: the reference of bench/thumbs
+  trash-cli  # trash-list: a second reader of the Trash in tests
   ca-certificates
 )
 

@@ -66,13 +66,15 @@ fs::path home_dir() {
   throw Error("could not determine the home folder");
 }
 
-fs::path app_data_dir() {
+fs::path data_home_dir() {
   if (const char* xdg = env_nonempty("XDG_DATA_HOME")) {
     fs::path p(xdg);
-    if (p.is_absolute()) return p / kAppIdentifier;
+    if (p.is_absolute()) return p;
   }
-  return home_dir() / ".local" / "share" / kAppIdentifier;
+  return home_dir() / ".local" / "share";
 }
+
+fs::path app_data_dir() { return data_home_dir() / kAppIdentifier; }
 
 fs::path executable_path() {
   std::error_code ec;

@@ -14,6 +14,9 @@ inline constexpr const char* kAppIdentifier = "com.kestrane.app";
 // neither gives a path.
 std::filesystem::path home_dir();
 
+// $XDG_DATA_HOME when it is an absolute path, else $HOME/.local/share.
+std::filesystem::path data_home_dir();
+
 // $XDG_DATA_HOME/com.kestrane.app, by default $HOME/.local/share/com.kestrane.app.
 std::filesystem::path app_data_dir();
 

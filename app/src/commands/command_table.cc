@@ -18,11 +18,14 @@
 #include "app/src/quicklook/quicklook_control.h"
 #include "app/src/core/error.h"
 #include "app/src/drag/photo_drag.h"
+#include "app/src/geocode/reverse_geocode.h"
 #include "app/src/import/import_folder.h"
 #include "app/src/import/remove_folder.h"
 #include "app/src/import/rescan.h"
 #include "app/src/thumbnails/preview.h"
 #include "app/src/thumbnails/thumbnail_command.h"
+#include "app/src/trash/restore_trashed.h"
+#include "app/src/trash/trash_photos.h"
 
 namespace phorvex {
 namespace {
@@ -88,10 +91,10 @@ const std::vector<CommandSpec>& command_table() {
       {"set_default_metadata", kAtOnce, [](CommandInput& c) { return call(c, set_default_metadata, Catalog{}, OptStr{"copyright"}, OptStr{"artist"}); }},
       {"preview_geotag_from_gpx", kAtOnce, [](CommandInput& c) { return call(c, not_yet(c), Catalog{}, IntList{"photoIds"}, Str{"gpxPath"}, Int{"timeOffsetSeconds"}, Int{"maxGapSeconds"}); }},
       {"apply_geotag_from_gpx", kAtOnce, [](CommandInput& c) { return call(c, not_yet(c), Catalog{}, IntList{"photoIds"}, Str{"gpxPath"}, Int{"timeOffsetSeconds"}, Int{"maxGapSeconds"}); }},
-      {"trash_photos", kTask, [](CommandInput& c) { return call(c, not_yet(c), Catalog{}, IntList{"photoIds"}); }},
-      {"restore_trashed", kTask, [](CommandInput& c) { return call(c, not_yet(c), Catalog{}, UInt{"token"}); }},
+      {"trash_photos", kTask, [](CommandInput& c) { return call(c, [](CatalogState& s, const std::vector<int64_t>& ids) { return trash_photos(s, ids); }, Catalog{}, IntList{"photoIds"}); }},
+      {"restore_trashed", kTask, [](CommandInput& c) { return call(c, restore_trashed, Catalog{}, UInt{"token"}); }},
       {"rename_photos", kTask, [](CommandInput& c) { return call(c, not_yet(c), Catalog{}, RecList<RenameRequest>{"renames"}); }},
-      {"reverse_geocode_photo", kTask, [](CommandInput& c) { return call(c, not_yet(c), Catalog{}, Int{"photoId"}); }},
+      {"reverse_geocode_photo", kTask, [](CommandInput& c) { return call(c, reverse_geocode_photo, Catalog{}, Int{"photoId"}); }},
       {"generate_contact_sheet", kTask, [](CommandInput& c) { return call(c, not_yet(c), Catalog{}, RecList<ContactSheetPhotoInput>{"photos"}, StrList{"columnHeaders"}, Str{"format"}, Str{"pageOrientation"}, Str{"theme"}, Str{"destPath"}); }},
       {"take_inspector_files", kAtOnce, [](CommandInput& c) { return call(c, not_yet(c)); }},
       {"inspector_add_folder", kAtOnce, [](CommandInput& c) { return call(c, not_yet(c), App{}, Str{"path"}); }},

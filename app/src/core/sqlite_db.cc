@@ -117,6 +117,11 @@ Statement& Statement::bind(int index, std::string_view value) {
   return *this;
 }
 
+Statement& Statement::bind_blob(int index, const void* bytes, size_t size) {
+  check_bind(sqlite3_bind_blob64(stmt_, index, size ? bytes : "", size, SQLITE_TRANSIENT));
+  return *this;
+}
+
 Statement& Statement::bind_null(int index) {
   check_bind(sqlite3_bind_null(stmt_, index));
   return *this;

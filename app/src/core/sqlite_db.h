@@ -72,6 +72,7 @@ class Statement {
   Statement& bind(int index, const char* value) { return bind(index, std::string_view(value)); }
   Statement& bind(int index, const std::string& value) { return bind(index, std::string_view(value)); }
   Statement& bind_null(int index);
+  Statement& bind_blob(int index, const void* bytes, size_t size);
   template <typename T>
   Statement& bind(int index, const std::optional<T>& value) {
     if (value) return bind(index, *value);

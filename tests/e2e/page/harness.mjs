@@ -170,6 +170,30 @@ export async function openSeededLibrary(prefix, photos) {
   }
 }
 
+// A test server with its own HOME, an empty folder for photos, and a chromium page showing the
+// empty library. `check(server)` runs before the browser starts.
+export async function openLibrarySession(prefix, check = async () => {}) {
+  const home = tempDir(`${prefix}-home`);
+  const photosRoot = tempDir(`${prefix}-photos`);
+  const server = await startServer(home);
+  await check(server);
+  const browser = await launchBrowser();
+  const page = await openPage(browser, server);
+  await page.getByText("No photos imported yet.").waitFor();
+  return { home, photosRoot, server, browser, page };
+}
+
+export async function closeLibrarySession(session) {
+  await session?.browser?.close();
+  await session?.server?.stop();
+  for (const dir of [session?.home, session?.photosRoot]) if (dir) removeDir(dir);
+}
+
+// The message of the toast being shown.
+export function shownToast(page) {
+  return page.locator(".toast:not(.hidden) .toast-message");
+}
+
 export function screenshotPath(name) {
   mkdirSync(artifactsDir, { recursive: true });
   return join(artifactsDir, `${name}.png`);

@@ -5,17 +5,15 @@ import { copyFileSync, mkdirSync, readdirSync } from "node:fs";
 import { join } from "node:path";
 import { after, before, test } from "node:test";
 import {
+  closeLibrarySession,
   commandMissing,
   fixturesDir,
-  launchBrowser,
-  openPage,
-  removeDir,
+  openLibrarySession,
   screenshotPath,
-  startServer,
-  tempDir,
+  shownToast,
 } from "./harness.mjs";
 
-let home, photosRoot, server, browser, page;
+let session, photosRoot, server, page;
 // Importing and removing folders come with the import work; until then these tests are skipped.
 let notYet = null;
 const DAY1 = 30;
@@ -37,27 +35,19 @@ function generateShoot(root) {
 }
 
 before(async () => {
-  home = tempDir("import-home");
-  photosRoot = tempDir("import-photos");
-  server = await startServer(home);
-  for (const name of ["import_folder", "rescan_folder", "remove_folder"]) {
-    if (await commandMissing(server, name, name === "import_folder" ? { path: "/nonexistent" } : { folderId: 0 })) {
-      notYet = `${name} is not in this build yet`;
+  session = await openLibrarySession("import", async (server) => {
+    for (const name of ["import_folder", "rescan_folder", "remove_folder"]) {
+      if (await commandMissing(server, name, name === "import_folder" ? { path: "/nonexistent" } : { folderId: 0 })) {
+        notYet = `${name} is not in this build yet`;
+      }
     }
-  }
-  browser = await launchBrowser();
-  page = await openPage(browser, server);
-  await page.getByText("No photos imported yet.").waitFor();
+  });
+  ({ photosRoot, server, page } = session);
 });
 
-after(async () => {
-  await browser?.close();
-  await server?.stop();
-  removeDir(home);
-  removeDir(photosRoot);
-});
+after(() => closeLibrarySession(session));
 
-const toast = () => page.locator(".toast:not(.hidden) .toast-message");
+const toast = () => shownToast(page);
 const folderRow = (name) => page.locator(".frow", { has: page.locator(".fname", { hasText: new RegExp(`^${name}$`) }) });
 
 test("imports a folder chosen in the dialog with progress, a toast and thumbnails", async (t) => {

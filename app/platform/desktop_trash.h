@@ -1,0 +1,33 @@
+// The desktop's Trash, as file managers and `trash-list` read it: files on the home's file system
+// go to $XDG_DATA_HOME/Trash, files on another mount to that mount's own Trash
+// ($topdir/.Trash/$uid when the administrator made a sticky, non-link .Trash there, else
+// $topdir/.Trash-$uid). Each item is a `files/NAME` entry beside its `info/NAME.trashinfo`
+// record of where it came from and when. Unlike the desktop's own trash call, these functions
+// say where an item went, which putting it back needs.
+// Thread-safety: any thread, no shared state; concurrent calls never take the same NAME (the
+// .trashinfo file is created exclusively before anything moves, and moves never replace).
+#pragma once
+
+#include <string>
+
+namespace phorvex {
+
+// Moves the file, link or folder at `path` (not following a final link) into the Trash of its
+// file system and answers the path of the item under `files/`. Throws Error with the system's
+// text when the item can't be moved; nothing is left behind then.
+std::string move_to_trash(const std::string& path);
+
+// Moves a trashed item at `trashed_path` back to `original_path` without ever replacing anything
+// there, and removes the item's .trashinfo record. Answers 0, or the errno of the failure (EEXIST
+// when something, even a dangling link, is at `original_path`).
+int put_back_from_trash(const std::string& trashed_path, const std::string& original_path);
+
+// Renames `from` to `to` unless something exists at `to` (EEXIST). Uses the kernel's no-replace
+// rename, or where the file system refuses that flag, a check followed by a plain rename.
+// Answers 0 or the errno.
+int rename_no_replace(const std::string& from, const std::string& to);
+
+// The system's text of an errno value ("No such file or directory").
+std::string system_error_text(int err);
+
+}  // namespace phorvex

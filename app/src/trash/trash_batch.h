@@ -1,0 +1,57 @@
+// What an undo of a move to the Trash needs: each photo's catalog row as it was (every column
+// with its SQLite type), its keyword links, and where each of its files went. One TrashBatch per
+// trash_photos call, kept in the TrashUndoStore under a token (at most 20 batches, oldest dropped).
+// Thread-safety: plain values; the store functions run with the `trash_undo` lock held.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "app/src/trash/trash_undo.h"
+
+namespace phorvex {
+
+struct SqlBlob {
+  std::vector<unsigned char> bytes;
+  bool operator==(const SqlBlob&) const = default;
+};
+
+// One stored value with its type: NULL, INTEGER, REAL, TEXT (bytes as stored) or BLOB.
+using SqlValue = std::variant<std::monostate, int64_t, double, std::string, SqlBlob>;
+
+// A row as (column name, value) pairs, in the table's column order.
+using RowSnapshot = std::vector<std::pair<std::string, SqlValue>>;
+
+struct MovedFile {
+  std::string former_path;
+  std::string trash_path;
+};
+
+struct TrashedPhoto {
+  int64_t photo_id = 0;
+  RowSnapshot row;
+  std::vector<int64_t> keyword_ids;
+  std::vector<MovedFile> moved_files;  // the photo file first, then its backup and sidecar
+};
+
+struct TrashBatch {
+  uint64_t token = 0;
+  std::vector<TrashedPhoto> photos;
+};
+
+inline constexpr size_t kKeptTrashBatches = 20;
+
+// Stores `photos` under the next token (the first is 1), drops the oldest batch beyond 20 and
+// answers the token.
+uint64_t push_undo_batch(TrashUndoStore& store, std::vector<TrashedPhoto> photos);
+
+// Takes the batch stored under `token` out of the store; none when it isn't there (never issued,
+// already taken, or pushed out by newer batches).
+std::optional<TrashBatch> take_undo_batch(TrashUndoStore& store, uint64_t token);
+
+}  // namespace phorvex
