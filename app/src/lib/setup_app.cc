@@ -8,6 +8,7 @@
 #include "app/src/catalog/catalog_schema.h"
 #include "app/src/core/error.h"
 #include "app/src/core/utf8.h"
+#include "app/src/exiftool/exiftool_command.h"
 #include "app/src/menu/menu_bar.h"
 
 namespace fs = std::filesystem;
