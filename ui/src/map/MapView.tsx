@@ -31,6 +31,18 @@ interface MapState {
   draggableId: number | null;
 }
 
+// A marker's drag events reach only the marker itself: the open pin carries this handler.
+function dropOpenPin(e: LeafletEvent) {
+  const marker = e.target as Marker;
+  const s = useStore.getState();
+  const id = s.openPhotoId;
+  if (id === null) return;
+  // A pin dropped on a copy of the world reads longitudes beyond ±180.
+  const at = marker.getLatLng().wrap();
+  void s.editField(id, "gpsLat", coordinateText(at.lat));
+  void s.editField(id, "gpsLon", coordinateText(at.lng));
+}
+
 function photoOf(state: MapState, e: LeafletEvent): number | undefined {
   const layer = (e as LeafletEvent & { propagatedFrom?: Marker }).propagatedFrom;
   return layer ? state.ids.get(layer) : undefined;
@@ -147,16 +159,6 @@ function MapCanvas({ located }: { located: Photo[] }) {
       const marker = id === undefined ? undefined : state.markers.get(id);
       if (marker) tooltipFor(state, marker, id!);
     });
-    group.on("dragend", (e) => {
-      const id = photoOf(state, e);
-      const marker = id === undefined ? undefined : state.markers.get(id);
-      if (!marker) return;
-      // A pin dropped on a copy of the world reads longitudes beyond ±180.
-      const at = marker.getLatLng().wrap();
-      const s = useStore.getState();
-      void s.editField(id!, "gpsLat", coordinateText(at.lat));
-      void s.editField(id!, "gpsLon", coordinateText(at.lng));
-    });
     const frame = requestAnimationFrame(() => map.invalidateSize());
     return () => {
       cancelAnimationFrame(frame);
@@ -203,11 +205,13 @@ function MapCanvas({ located }: { located: Photo[] }) {
       if (previous) {
         previous.options.draggable = false;
         previous.dragging?.disable();
+        previous.off("dragend", dropOpenPin);
       }
       const open = openPhotoId === null ? undefined : state.markers.get(openPhotoId);
       if (open) {
         open.options.draggable = true;
         open.dragging?.enable();
+        open.on("dragend", dropOpenPin);
       }
       state.draggableId = open ? openPhotoId : null;
     }

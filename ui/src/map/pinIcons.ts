@@ -125,6 +125,7 @@ export function pinIcon(zoom: number, p: PinState): DivIcon {
       className: "map-photo-icon",
       iconSize: [d, d + PIN_TAIL.height],
       iconAnchor: [d / 2, d + PIN_TAIL.height],
+      tooltipAnchor: [0, -(d + PIN_TAIL.height)],
     });
   } else {
     const d = p.active ? DOT.active : DOT.plain;
@@ -132,6 +133,7 @@ export function pinIcon(zoom: number, p: PinState): DivIcon {
       className: "map-dot-icon",
       iconSize: [d, d],
       iconAnchor: [d / 2, d / 2],
+      tooltipAnchor: [0, -d / 2],
     });
   }
   // Thumbnail pins are one per photo; only the dot looks are shared.
