@@ -60,7 +60,7 @@ after(async () => {
 });
 
 const row = (id) =>
-  execFileSync("sqlite3", [catalogPath(home), `SELECT gps_lat, gps_lon, dirty FROM photos WHERE id = ${id}`])
+  execFileSync("sqlite3", ["-cmd", ".timeout 5000", catalogPath(home), `SELECT gps_lat, gps_lon, dirty FROM photos WHERE id = ${id}`])
     .toString()
     .trim()
     .split("|")
