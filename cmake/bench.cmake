@@ -31,3 +31,8 @@ phorvex_bench(bench_save bench/save/save_bench.cc EXIFTOOL)
 # Cold get_thumbnail for 200 generated 6000 x 4000 JPEGs, six at a time, against
 # `vipsthumbnail -s 480` (Debian's libvips-tools) six at a time: ./build/bench_thumbs [photos]
 phorvex_bench(bench_thumbs bench/thumbs/thumbs_bench.cc)
+
+# load_gpx_track over a generated 1,000,000-point track against a bare expat pass and
+# `xmllint --stream`, then geotagging 10,000 photos through the page bridge:
+# ./build/bench_gpx [points] [photos]
+phorvex_bench(bench_gpx bench/gpx/gpx_bench.cc)

@@ -19,6 +19,7 @@ PACKAGES=(
   chromium
   xvfb xauth dbus dbus-x11 xdotool x11-apps netpbm
   libvips-tools  # vipsthumbnail: the reference of bench/thumbs
+  libxml2-utils  # xmllint: a reference of bench/gpx
   ca-certificates
 )
 
