@@ -1,6 +1,6 @@
 // The Map view: the located photos in scope on a clustered map. Pins open or select their
 // photo; the open photo's pin can be dragged to a new place.
-import type { LeafletEvent, LeafletMouseEvent, Map as LeafletMap, Marker, MarkerClusterGroup } from "leaflet";
+import type { Layer, LeafletEvent, LeafletMouseEvent, Map as LeafletMap, Marker, MarkerClusterGroup, MarkerOptions } from "leaflet";
 import { useEffect, useMemo, useRef, useState } from "react";
 import type { Photo } from "../bridge/types";
 import { HelpButton } from "../help/HelpButton";
@@ -23,12 +23,39 @@ interface MapState {
   map: LeafletMap;
   group: MarkerClusterGroup;
   markers: Map<number, Marker>;
-  ids: WeakMap<Marker, number>;
   iconKeys: Map<number, string>;
   thumbnails: Map<number, string>;
   asked: Set<number>;
   tooltips: Set<number>;
   draggableId: number | null;
+  // What the icons were last drawn for.
+  applied: IconInputs | null;
+}
+
+interface IconInputs {
+  key: string;
+  openPhotoId: number | null;
+  selectedIds: ReadonlySet<number>;
+  zoom: number;
+}
+
+// The photos whose look may differ between the inputs the icons were drawn for and `now`: the
+// old and new open photo, the photos that joined or left the selection, and on a zoom change
+// those with a thumbnail. Freshly built markers already have their looks.
+function changedLooks(state: MapState, now: IconInputs): Iterable<number> {
+  const was = state.applied;
+  if (was === null || was.key !== now.key) return [];
+  const ids = new Set<number>();
+  if (was.openPhotoId !== now.openPhotoId) {
+    if (was.openPhotoId !== null) ids.add(was.openPhotoId);
+    if (now.openPhotoId !== null) ids.add(now.openPhotoId);
+  }
+  if (was.selectedIds !== now.selectedIds) {
+    for (const id of was.selectedIds) if (!now.selectedIds.has(id)) ids.add(id);
+    for (const id of now.selectedIds) if (!was.selectedIds.has(id)) ids.add(id);
+  }
+  if (was.zoom !== now.zoom) for (const id of state.thumbnails.keys()) ids.add(id);
+  return ids;
 }
 
 // A marker's drag events reach only the marker itself: the open pin carries this handler.
@@ -43,10 +70,21 @@ function dropOpenPin(e: LeafletEvent) {
   void s.editField(id, "gpsLon", coordinateText(at.lng));
 }
 
-function photoOf(state: MapState, e: LeafletEvent): number | undefined {
-  const layer = (e as LeafletEvent & { propagatedFrom?: Marker }).propagatedFrom;
-  return layer ? state.ids.get(layer) : undefined;
+// Each photo's marker carries the photo's id in its options; cluster markers carry none.
+interface PhotoMarkerOptions extends MarkerOptions {
+  photoId?: number;
 }
+
+const photoIdOf = (layer: Layer | undefined): number | undefined =>
+  (layer?.options as PhotoMarkerOptions | undefined)?.photoId;
+
+function photoOf(e: LeafletEvent): number | undefined {
+  return photoIdOf((e as LeafletEvent & { propagatedFrom?: Layer }).propagatedFrom);
+}
+
+// The look of a marker whose photo is neither open nor selected and has no thumbnail yet.
+const PLAIN = { active: false, selected: false, thumbnailUrl: null };
+const PLAIN_KEY = pinKey(0, PLAIN);
 
 // Swaps the icon of the markers whose look changed.
 function updateIcons(state: MapState, zoom: number, ids: Iterable<number>) {
@@ -56,7 +94,7 @@ function updateIcons(state: MapState, zoom: number, ids: Iterable<number>) {
     if (!marker) continue;
     const pin = { active: s.openPhotoId === id, selected: s.selectedIds.has(id), thumbnailUrl: state.thumbnails.get(id) ?? null };
     const key = pinKey(zoom, pin);
-    if (state.iconKeys.get(id) === key) continue;
+    if ((state.iconKeys.get(id) ?? PLAIN_KEY) === key) continue;
     state.iconKeys.set(id, key);
     marker.setIcon(pinIcon(zoom, pin));
   }
@@ -68,7 +106,7 @@ function askVisibleThumbnails(state: MapState) {
   if (map.getZoom() < PHOTO_PIN_ZOOM) return;
   const bounds = map.getBounds();
   map.eachLayer((layer) => {
-    const id = state.ids.get(layer as Marker);
+    const id = photoIdOf(layer);
     if (id === undefined || state.asked.has(id)) return;
     if (!bounds.contains((layer as Marker).getLatLng())) return;
     state.asked.add(id);
@@ -136,18 +174,18 @@ function MapCanvas({ located }: { located: Photo[] }) {
       map,
       group,
       markers: new Map(),
-      ids: new WeakMap(),
       iconKeys: new Map(),
       thumbnails: new Map(),
       asked: new Set(),
       tooltips: new Set(),
       draggableId: null,
+      applied: null,
     };
     stateRef.current = state;
     map.on("zoomend", () => setZoom(map.getZoom()));
     map.on("moveend", () => askVisibleThumbnails(state));
     group.on("click", (e) => {
-      const id = photoOf(state, e);
+      const id = photoOf(e);
       if (id === undefined) return;
       const oe = (e as LeafletMouseEvent).originalEvent;
       const s = useStore.getState();
@@ -155,7 +193,7 @@ function MapCanvas({ located }: { located: Photo[] }) {
       else s.openDetail(id);
     });
     group.on("mouseover", (e) => {
-      const id = photoOf(state, e);
+      const id = photoOf(e);
       const marker = id === undefined ? undefined : state.markers.get(id);
       if (marker) tooltipFor(state, marker, id!);
     });
@@ -179,12 +217,17 @@ function MapCanvas({ located }: { located: Photo[] }) {
     const zoomNow = state.map.getZoom();
     const s = useStore.getState();
     const markers: Marker[] = [];
+    const plain = pinIcon(zoomNow, PLAIN);
     for (const p of located) {
-      const pin = { active: s.openPhotoId === p.id, selected: s.selectedIds.has(p.id), thumbnailUrl: state.thumbnails.get(p.id) ?? null };
-      const marker = L.marker([p.gpsLat!, p.gpsLon!], { icon: pinIcon(zoomNow, pin) });
-      state.iconKeys.set(p.id, pinKey(zoomNow, pin));
+      let icon = plain;
+      if (s.openPhotoId === p.id || s.selectedIds.has(p.id) || state.thumbnails.has(p.id)) {
+        const pin = { active: s.openPhotoId === p.id, selected: s.selectedIds.has(p.id), thumbnailUrl: state.thumbnails.get(p.id) ?? null };
+        icon = pinIcon(zoomNow, pin);
+        state.iconKeys.set(p.id, pinKey(zoomNow, pin));
+      }
+      const options: PhotoMarkerOptions = { icon, photoId: p.id };
+      const marker = L.marker([p.gpsLat!, p.gpsLon!], options);
       state.markers.set(p.id, marker);
-      state.ids.set(marker, p.id);
       markers.push(marker);
     }
     state.group.addLayers(markers);
@@ -199,7 +242,8 @@ function MapCanvas({ located }: { located: Photo[] }) {
   useEffect(() => {
     const state = stateRef.current;
     if (!state) return;
-    updateIcons(state, zoom, state.markers.keys());
+    updateIcons(state, zoom, changedLooks(state, { key, openPhotoId, selectedIds, zoom }));
+    state.applied = { key, openPhotoId, selectedIds, zoom };
     if (state.draggableId !== openPhotoId) {
       const previous = state.draggableId === null ? undefined : state.markers.get(state.draggableId);
       if (previous) {

@@ -45,5 +45,10 @@ export function locatedPhotos(photos: readonly Photo[]): Photo[] {
 
 // Changes exactly when a located photo comes, goes or moves: the markers are rebuilt then.
 export function markerKey(located: readonly Photo[]): string {
-  return located.map((p) => `${p.id}:${p.gpsLat}:${p.gpsLon}`).join("|");
+  let key = "";
+  for (let i = 0; i < located.length; i++) {
+    const p = located[i];
+    key += `${i > 0 ? "|" : ""}${p.id}:${p.gpsLat}:${p.gpsLon}`;
+  }
+  return key;
 }
