@@ -91,10 +91,10 @@ test("suggests the clock offset, previews, applies as pending edits and undoes",
   assert.equal(await page.getByRole("dialog", { name: "Geotag from GPX" }).count(), 0);
   assert.equal(position("GPS.jpg"), "43.641922|-116.062338|1");
 
+  // The undo sends the latitude, then the longitude.
   await page.locator(".toast .undo").click();
-  for (let i = 0; i < 100 && position("GPS.jpg").startsWith("43.64"); i++) await page.waitForTimeout(50);
-  const [lat, lon] = position("GPS.jpg").split("|").map(Number);
-  const [oldLat, oldLon] = before.split("|").map(Number);
-  assert.equal(lat, oldLat);
-  assert.equal(lon, oldLon);
+  const restored = () => position("GPS.jpg").split("|").slice(0, 2).join("|");
+  const old = before.split("|").slice(0, 2).join("|");
+  for (let i = 0; i < 200 && restored() !== old; i++) await page.waitForTimeout(50);
+  assert.equal(restored(), old);
 });

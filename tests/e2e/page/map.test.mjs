@@ -82,6 +82,26 @@ async function drawnPhotos(p) {
   return n;
 }
 
+// The centres of the single pins once the map has stopped moving (clusters animate, and the map
+// measures its size again after it is made).
+async function steadyDots(p) {
+  const read = () =>
+    p.evaluate(() =>
+      [...document.querySelectorAll(".map-dot-icon")].map((el) => {
+        const box = el.getBoundingClientRect();
+        return { x: box.x + box.width / 2, y: box.y + box.height / 2 };
+      }),
+    );
+  let last = await read();
+  for (let i = 0; i < 40; i++) {
+    await p.waitForTimeout(250);
+    const now = await read();
+    if (JSON.stringify(now) === JSON.stringify(last)) return now;
+    last = now;
+  }
+  return last;
+}
+
 const centre = async (locator) => {
   const box = await locator.boundingBox();
   return { x: box.x + box.width / 2, y: box.y + box.height / 2 };
@@ -100,7 +120,7 @@ test("shows the located photos in scope with a cluster, over routed tiles", asyn
 
 test("Ctrl-click selects, a click opens, arrows step through located photos", async () => {
   const dots = page.locator(".map-dot-icon");
-  const first = await centre(dots.nth(0));
+  const [first] = await steadyDots(page);
   await page.keyboard.down("Control");
   await page.mouse.click(first.x, first.y);
   await page.keyboard.up("Control");
@@ -142,10 +162,7 @@ test("Ctrl-click selects, a click opens, arrows step through located photos", as
 
 test("dragging the open pin across 180° writes both coordinates, longitude in range", async () => {
   // Photo 1 sits just west of the meridian: the right-most single pin.
-  const dots = page.locator(".map-dot-icon");
-  const centres = [];
-  for (let i = 0; i < (await dots.count()); i++) centres.push(await centre(dots.nth(i)));
-  const east = centres.reduce((a, b) => (b.x > a.x ? b : a));
+  const east = (await steadyDots(page)).reduce((a, b) => (b.x > a.x ? b : a));
   await page.mouse.click(east.x, east.y);
   const active = page.locator(".map-dot.active");
   await active.waitFor();
