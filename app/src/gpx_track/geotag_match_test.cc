@@ -6,6 +6,7 @@
 
 #include "app/src/commands/bridge_test_support.h"
 #include "app/src/editing/editing_test_support.h"
+#include "tests/catalog_fixture.h"
 #include "app/src/gpx_track/geotag_commands.h"
 #include "app/src/gpx_track/gpx_offset_suggestion.h"
 #include "tests/test_support.h"
@@ -178,6 +179,15 @@ TEST_F(GeotagTest, RefusedLongitudeKeepsTheOldLatitude) {
   EXPECT_EQ(apply({refused, other}, 0, 600).dump(), "{\"updated\":1,\"failed\":1}");
   EXPECT_EQ(row(refused), "1.5,2.5,0,Old Town");
   EXPECT_EQ(row(other), "47.5,8.5,1,NULL");
+}
+
+TEST_F(GeotagTest, PoisonedLockAnswersForEveryCommand) {
+  int64_t a = photo("a.jpg", "2021:06:01 10:05:00");
+  testing::poison_catalog_lock(*state_);
+  const std::string poisoned = "poisoned lock: another task failed inside";
+  EXPECT_EQ(error_message([&] { preview({a}, 0, 600); }), poisoned);
+  EXPECT_EQ(error_message([&] { apply({a}, 0, 600); }), poisoned);
+  EXPECT_EQ(error_message([&] { suggest_gpx_offset(*state_, {a}, gpx_); }), poisoned);
 }
 
 class GeotagBridgeTest : public testing::BridgeTest {};
