@@ -35,3 +35,7 @@ phorvex_bench(bench_thumbs bench/thumbs/thumbs_bench.cc)
 # trash_photos and restore_trashed over 2,000 photos of one folder (half with sidecars) against
 # `gio trash` on the same files plus sqlite3 running the same DELETEs: ./build/bench_trash [photos]
 phorvex_bench(bench_trash bench/trash/trash_bench.cc)
+# load_gpx_track over a generated 1,000,000-point track against a bare expat pass and
+# `xmllint --stream`, then geotagging 10,000 photos through the page bridge:
+# ./build/bench_gpx [points] [photos]
+phorvex_bench(bench_gpx bench/gpx/gpx_bench.cc)

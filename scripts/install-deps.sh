@@ -20,6 +20,7 @@ PACKAGES=(
   xvfb xauth dbus dbus-x11 xdotool x11-apps x11-utils netpbm
   libvips-tools  # vipsthumbnail: the reference of bench/thumbs
   trash-cli  # trash-list: a second reader of the Trash in tests
+  libxml2-utils  # xmllint: a reference of bench/gpx
   ca-certificates
 )
 

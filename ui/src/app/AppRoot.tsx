@@ -2,6 +2,7 @@ import { useLayoutEffect } from "react";
 import { events } from "../bridge/events";
 import { FolderPanel } from "../folders/FolderPanel";
 import { LibraryView } from "../library/LibraryView";
+import { GeotagDialog } from "../map/GeotagDialog";
 import { clearLibraryConfirmation } from "../store/messages";
 import { callAction } from "../store/optionalActions";
 import { isTextEntry, useStore } from "../store/store";
@@ -100,6 +101,7 @@ export function AppRoot() {
       <ContextMenu />
       <ConfirmDialog />
       <OverlayFrames />
+      <GeotagDialog />
     </>
   );
 }

@@ -1,9 +1,11 @@
 // The main window's store, created once when the page loads.
 import { create } from "zustand";
 import { createCatalogSlice } from "./catalogSlice";
+import { createEditFieldSlice } from "./editFieldSlice";
 import { createFlowsSlice } from "./flowsSlice";
 import { createFolderSlice } from "./folderSlice";
 import { createFrameSlice } from "./frameSlice";
+import { createGeotagSlice } from "./geotagSlice";
 import { createLibrarySlice } from "./librarySlice";
 import { createPhotoListSlice } from "./photoListSlice";
 import { createSettingsSlice } from "./settingsSlice";
@@ -18,6 +20,8 @@ export function createUiStore() {
     ...createFrameSlice(...a),
     ...createSettingsSlice(...a),
     ...createFlowsSlice(...a),
+    ...createEditFieldSlice(...a),
+    ...createGeotagSlice(...a),
   }));
 }
 
@@ -33,6 +37,7 @@ export function modalGuard(s: UiStore): boolean {
     s.renameFlow.open ||
     s.batchEditFlow.open ||
     s.settingsOpen ||
+    s.geotagFlow.open ||
     s.confirmDialog !== null ||
     s.contextMenu !== null
   );
