@@ -1,3 +1,4 @@
+#include "app/platform/regular_file.h"
 #include "app/src/editing/save_photos.h"
 
 #include <sys/stat.h>
@@ -75,6 +76,9 @@ void save_one(Db& db, int64_t photo_id, WriteMode mode) {
   const std::string side = sidecar_path(path);
   // In sidecar mode every run after the first copy goes to the sidecar and replaces it in place.
   const std::string target = sidecar ? side : path;
+  // ExifTool would wait on a FIFO or a device for good, and the catalog with it.
+  refuse_special_file(path);
+  if (sidecar) refuse_special_file(side);
   const std::vector<std::string> in_place =
       sidecar ? std::vector<std::string>{"-overwrite_original"} : std::vector<std::string>{};
 
