@@ -44,9 +44,19 @@ void respond(WebKitURISchemeRequest* request, std::string bytes, const std::stri
   g_bytes_unref(data);
 }
 
+struct AppScheme {
+  const EmbeddedAssetTable& assets;
+  AnswerStore& answers;
+};
+
 void serve_page(WebKitURISchemeRequest* request, gpointer data) {
-  const auto* assets = static_cast<const EmbeddedAssetTable*>(data);
+  const EmbeddedAssetTable* assets = &static_cast<AppScheme*>(data)->assets;
   auto path = app_url_path(webkit_uri_scheme_request_get_uri(request));
+  if (path && path->rfind(AnswerStore::kPathPrefix, 0) == 0) {
+    auto answer = static_cast<AppScheme*>(data)->answers.take(*path);
+    if (!answer) return refuse(request);
+    return respond(request, std::move(*answer), "application/json", false);
+  }
   std::optional<LoadedAsset> asset;
   try {
     if (path) asset = assets->load(*path);
@@ -83,9 +93,9 @@ void serve_thumbnail(WebKitURISchemeRequest* request, gpointer data) {
 }  // namespace
 
 void register_page_schemes(WebKitWebContext* context, const EmbeddedAssetTable& assets,
-                           ThumbnailsDir thumbnails_dir) {
-  webkit_web_context_register_uri_scheme(context, "app", serve_page,
-                                         const_cast<EmbeddedAssetTable*>(&assets), nullptr);
+                           AnswerStore& answers, ThumbnailsDir thumbnails_dir) {
+  webkit_web_context_register_uri_scheme(context, "app", serve_page, new AppScheme{assets, answers},
+                                         [](gpointer p) { delete static_cast<AppScheme*>(p); });
   webkit_web_context_register_uri_scheme(
       context, "asset", serve_thumbnail, new ThumbnailsDir(std::move(thumbnails_dir)),
       [](gpointer p) { delete static_cast<ThumbnailsDir*>(p); });
