@@ -1,7 +1,7 @@
 // CommandAnswer and CallReply: what a command body gives back (a small JSON value, a large
 // answer already written as text, or work that answers the call itself when it ends), the
-// envelope texts the page receives, and the one-shot reply
-// handle that guarantees every call is answered exactly once.
+// envelope texts the page receives, and the one-shot reply handle that guarantees every call is
+// answered exactly once.
 // Thread-safety: CallReply may be copied and answered from any thread; only the first answer is
 // delivered. A call whose last handle is dropped unanswered gets a closing error answer.
 #pragma once
