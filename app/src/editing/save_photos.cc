@@ -1,3 +1,4 @@
+#include "app/platform/regular_file.h"
 #include "app/src/editing/save_photos.h"
 
 #include <sys/stat.h>
@@ -66,8 +67,21 @@ std::vector<std::string> joined(std::vector<std::string> head, const std::vector
   return head;
 }
 
+// The file's own ISO field holds 16 bits: ExifTool quietly leaves a larger value unwritten and
+// still ends with success, so the photo would pass for saved with its old ISO in the file. XMP
+// (sidecar mode) has no such limit.
+constexpr int64_t kMaxFileIso = 65535;
+
+void refuse_unwritable_values(const Photo& photo, WriteMode mode) {
+  if (mode == WriteMode::kDirect && photo.iso && *photo.iso > kMaxFileIso) {
+    throw Error("ISO " + std::to_string(*photo.iso) + " can't be written into the file: its ISO " +
+                "field holds at most " + std::to_string(kMaxFileIso) + " (sidecar mode can)");
+  }
+}
+
 void save_one(Db& db, int64_t photo_id, WriteMode mode) {
   Photo photo = load_photo(db, photo_id);
+  refuse_unwritable_values(photo, mode);
   const std::vector<std::string> fields =
       field_arguments(photo, cleared_field_keys(db, photo_id), mode);
   const bool sidecar = mode == WriteMode::kSidecar;
@@ -75,6 +89,9 @@ void save_one(Db& db, int64_t photo_id, WriteMode mode) {
   const std::string side = sidecar_path(path);
   // In sidecar mode every run after the first copy goes to the sidecar and replaces it in place.
   const std::string target = sidecar ? side : path;
+  // ExifTool would wait on a FIFO or a device for good, and the catalog with it.
+  refuse_special_file(path);
+  if (sidecar) refuse_special_file(side);
   const std::vector<std::string> in_place =
       sidecar ? std::vector<std::string>{"-overwrite_original"} : std::vector<std::string>{};
 

@@ -187,14 +187,41 @@ TEST_F(SavePhotosTest, FailuresKeepThePhotoDirty) {
   EXPECT_EQ(dirty(), "1");
 }
 
-// ExifTool exits 0 but writes nothing when it refuses a value with a warning.
+// ExifTool exits 0 but writes nothing when it refuses a value with a warning. (The value comes
+// from the catalog as it stands; editing would have refused it.)
 TEST_F(SavePhotosTest, RefusedValueIsAFailureNotASave) {
-  edit("iso", "9999999999999");
+  exec_sql(*state_, "UPDATE photos SET aperture = -1, dirty = 1");
   SaveResult result = save({id_}, WriteMode::kDirect);
   ASSERT_EQ(result.failures.size(), 1u);
   EXPECT_EQ(result.failures[0].error,
-            "exiftool failed: Warning: Value above int32u maximum for IFD0:ISO");
+            "exiftool failed: Warning: Must be a positive number for ExifIFD:FNumber");
   EXPECT_EQ(dirty(), "1");
+}
+
+// The file's ISO field holds 16 bits, and ExifTool leaves a larger value out without a warning.
+TEST_F(SavePhotosTest, IsoAboveTheFileFieldIsRefusedInDirectModeOnly) {
+  edit("iso", "70000");
+  edit("title", "Kept pending");
+  {
+    testing::ExifToolArgLog log;
+    SaveResult result = save({id_}, WriteMode::kDirect);
+    EXPECT_EQ(result.updated, 0u);
+    ASSERT_EQ(result.failures.size(), 1u);
+    EXPECT_EQ(result.failures[0].error,
+              "ISO 70000 can't be written into the file: its ISO field holds at most 65535 "
+              "(sidecar mode can)");
+    EXPECT_EQ(log.calls(), std::vector<Args>{});  // nothing of the photo was written
+    EXPECT_EQ(dirty(), "1");
+  }
+  EXPECT_EQ(read_back(photo_)["ExifIFD:ISO"], 100);
+
+  EXPECT_EQ(save({id_}, WriteMode::kSidecar).to_json().dump(), R"({"updated":1,"failures":[]})");
+  EXPECT_EQ(dirty(), "0");
+  EXPECT_EQ(read_back(side_)["XMP-exif:ISO"], 70000);
+
+  edit("iso", "65535");
+  EXPECT_EQ(save({id_}, WriteMode::kDirect).updated, 1u);
+  EXPECT_EQ(read_back(photo_)["ExifIFD:ISO"], 65535);
 }
 
 // A "[minor]" warning about the file is not a refusal: nothing to change is still a success.

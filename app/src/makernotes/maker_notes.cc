@@ -2,6 +2,7 @@
 
 #include <future>
 
+#include "app/platform/regular_file.h"
 #include "app/platform/task_runtime.h"
 #include "app/src/core/number_text.h"
 #include "app/src/core/unicode_text.h"
@@ -144,6 +145,7 @@ MakerNoteInfo read_maker_notes(const std::string& path, const std::optional<std:
                                const std::optional<std::string>& model, int64_t orientation) {
   std::optional<std::string> brand = brand_for(make);
   if (!brand) return MakerNoteInfo{};
+  refuse_special_file(path);  // ExifTool would wait on a FIFO for good
   ExifToolCommand cmd = exiftool_command_inner();
   for (const char* a : {"-j", "-MakerNotes:all", "-ImageWidth", "-ImageHeight", "-ExifImageWidth",
                         "-ExifImageHeight", "-RawImageFullWidth", "-RawImageFullHeight"}) {

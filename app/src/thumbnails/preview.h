@@ -9,6 +9,7 @@
 
 #include "app/src/catalog/catalog_state.h"
 #include "app/src/core/json_text.h"
+#include "app/src/core/pending.h"
 #include "app/src/images/image.h"
 #include "app/src/thumbnails/source_image.h"
 
@@ -23,8 +24,9 @@ inline constexpr Size kPreviewBox{1800, 1800};
 std::string make_preview(const std::string& path, int64_t orientation);
 std::string make_preview(const std::string& path, int64_t orientation, const PreviewTagReader& read);
 
-// The command get_preview: the photo's preview as a JSON array of numbers, one per byte.
-JsonText get_preview(CatalogState& state, int64_t photo_id);
+// The command get_preview: the photo's preview as a JSON array of numbers, one per byte, answered
+// from the blocking job's completion. Throws Error when the row can't be read.
+Pending<JsonText> get_preview(CatalogState& state, int64_t photo_id);
 
 // Writes bytes as a JSON array of numbers 0..255.
 std::string json_byte_array(std::string_view bytes);
