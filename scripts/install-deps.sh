@@ -19,6 +19,7 @@ PACKAGES=(
   chromium
   xvfb xauth dbus dbus-x11 xdotool x11-apps netpbm
   libvips-tools  # vipsthumbnail: the reference of bench/thumbs
+  poppler-utils qpdf img2pdf  # checking contact sheets; img2pdf is the reference of bench/contact_sheet
   ca-certificates
 )
 

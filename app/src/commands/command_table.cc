@@ -4,6 +4,7 @@
 
 #include "app/src/catalog/default_metadata.h"
 #include "app/src/catalog/library_settings.h"
+#include "app/src/contact_sheet/contact_sheet_command.h"
 #include "app/src/commands/library_commands.h"
 #include "app/src/editing/discard_photos.h"
 #include "app/src/editing/export_photos.h"
@@ -89,7 +90,7 @@ const std::vector<CommandSpec>& command_table() {
       {"restore_trashed", kTask, [](CommandInput& c) { return call(c, not_yet(c), Catalog{}, UInt{"token"}); }},
       {"rename_photos", kTask, [](CommandInput& c) { return call(c, not_yet(c), Catalog{}, RecList<RenameRequest>{"renames"}); }},
       {"reverse_geocode_photo", kTask, [](CommandInput& c) { return call(c, not_yet(c), Catalog{}, Int{"photoId"}); }},
-      {"generate_contact_sheet", kTask, [](CommandInput& c) { return call(c, not_yet(c), Catalog{}, RecList<ContactSheetPhotoInput>{"photos"}, StrList{"columnHeaders"}, Str{"format"}, Str{"pageOrientation"}, Str{"theme"}, Str{"destPath"}); }},
+      {"generate_contact_sheet", kTask, [](CommandInput& c) { return call(c, generate_contact_sheet, Catalog{}, RecList<ContactSheetPhotoInput>{"photos"}, StrList{"columnHeaders"}, Str{"format"}, Str{"pageOrientation"}, Str{"theme"}, Str{"destPath"}); }},
       {"take_inspector_files", kAtOnce, [](CommandInput& c) { return call(c, not_yet(c)); }},
       {"inspector_add_folder", kAtOnce, [](CommandInput& c) { return call(c, not_yet(c), App{}, Str{"path"}); }},
       {"inspect_file", kTask, [](CommandInput& c) { return call(c, not_yet(c), Str{"path"}); }},

@@ -15,8 +15,8 @@ namespace phorvex {
 
 namespace {
 
-[[noreturn]] void fail(int error) {
-  throw Error(std::string("couldn't write file: ") + std::strerror(error));
+[[noreturn]] void fail(const std::string& failure, int error) {
+  throw Error(failure + ": " + std::strerror(error));
 }
 
 // The process's file-creation mask, read without changing it (umask() would race other threads).
@@ -62,20 +62,25 @@ std::string resolved_target(const std::string& path) {
 
 }  // namespace
 
-nlohmann::ordered_json write_text_file(const std::string& given_path, const std::string& content) {
+void replace_file_contents(const std::string& given_path, const std::string& content,
+                           const std::string& failure) {
   const std::string path = resolved_target(given_path);
   struct stat st {};
-  if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) fail(EISDIR);
+  if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) fail(failure, EISDIR);
   std::string temp = path + ".tmp-XXXXXX";
   int fd = ::mkstemp(temp.data());
-  if (fd < 0) fail(errno);
+  if (fd < 0) fail(failure, errno);
   int error = write_all(fd, content, target_mode(path));
   if (::close(fd) != 0 && error == 0) error = errno;
   if (error == 0 && ::rename(temp.c_str(), path.c_str()) != 0) error = errno;
   if (error != 0) {
     ::unlink(temp.c_str());
-    fail(error);
+    fail(failure, error);
   }
+}
+
+nlohmann::ordered_json write_text_file(const std::string& path, const std::string& content) {
+  replace_file_contents(path, content, "couldn't write file");
   return nullptr;
 }
 

@@ -145,7 +145,25 @@ bool run_encode(JpegEncoder& e, const Image& image, int quality) {
   return true;
 }
 
+bool run_read_header(JpegDecoder& d, std::string_view bytes) {
+  d.cinfo.err = &d.errors.mgr;
+  if (setjmp(d.errors.jump)) return false;
+  d.created = true;
+  jpeg_create_decompress(&d.cinfo);
+  jpeg_mem_src(&d.cinfo, reinterpret_cast<const unsigned char*>(bytes.data()),
+               static_cast<unsigned long>(bytes.size()));
+  jpeg_read_header(&d.cinfo, TRUE);
+  return true;
+}
+
 }  // namespace
+
+int jpeg_components(std::string_view bytes) {
+  JpegDecoder decoder;
+  install_errors(decoder.errors);
+  if (!run_read_header(decoder, bytes)) throw DecodeError(decoder.errors.message);
+  return decoder.cinfo.num_components;
+}
 
 Image decode_jpeg(std::string_view bytes, DecodeSink& sink) {
   JpegDecoder decoder;
