@@ -9,6 +9,7 @@
 #include "app/src/editing/discard_photos.h"
 #include "app/src/editing/export_photos.h"
 #include "app/src/editing/field_edit.h"
+#include "app/src/editing/rename_photos.h"
 #include "app/src/editing/save_photos.h"
 #include "app/src/editing/text_file.h"
 #include "app/src/editing/write_mode.h"
@@ -88,7 +89,7 @@ const std::vector<CommandSpec>& command_table() {
       {"apply_geotag_from_gpx", kAtOnce, [](CommandInput& c) { return call(c, not_yet(c), Catalog{}, IntList{"photoIds"}, Str{"gpxPath"}, Int{"timeOffsetSeconds"}, Int{"maxGapSeconds"}); }},
       {"trash_photos", kTask, [](CommandInput& c) { return call(c, not_yet(c), Catalog{}, IntList{"photoIds"}); }},
       {"restore_trashed", kTask, [](CommandInput& c) { return call(c, not_yet(c), Catalog{}, UInt{"token"}); }},
-      {"rename_photos", kTask, [](CommandInput& c) { return call(c, not_yet(c), Catalog{}, RecList<RenameRequest>{"renames"}); }},
+      {"rename_photos", kTask, [](CommandInput& c) { return call(c, rename_photos, Catalog{}, RecList<RenameRequest>{"renames"}); }},
       {"reverse_geocode_photo", kTask, [](CommandInput& c) { return call(c, not_yet(c), Catalog{}, Int{"photoId"}); }},
       {"generate_contact_sheet", kTask, [](CommandInput& c) { return call(c, generate_contact_sheet, Catalog{}, RecList<ContactSheetPhotoInput>{"photos"}, StrList{"columnHeaders"}, Str{"format"}, Str{"pageOrientation"}, Str{"theme"}, Str{"destPath"}); }},
       {"take_inspector_files", kAtOnce, [](CommandInput& c) { return call(c, not_yet(c)); }},
