@@ -5,6 +5,7 @@ import { createFlowsSlice } from "./flowsSlice";
 import { createFolderSlice } from "./folderSlice";
 import { createFrameSlice } from "./frameSlice";
 import { createLibrarySlice } from "./librarySlice";
+import { createOutputSlice } from "./outputSlice";
 import { createPhotoListSlice } from "./photoListSlice";
 import { createSettingsSlice } from "./settingsSlice";
 import type { UiStore } from "./types";
@@ -18,6 +19,7 @@ export function createUiStore() {
     ...createFrameSlice(...a),
     ...createSettingsSlice(...a),
     ...createFlowsSlice(...a),
+    ...createOutputSlice(...a),
   }));
 }
 
@@ -31,6 +33,8 @@ export function modalGuard(s: UiStore): boolean {
     s.refFlow.picking ||
     s.refFlow.refPhotoId !== null ||
     s.renameFlow.open ||
+    s.exportFlow.open ||
+    s.contactSheetFlow.open ||
     s.batchEditFlow.open ||
     s.settingsOpen ||
     s.confirmDialog !== null ||

@@ -5,6 +5,7 @@ import type { FlowsSlice } from "./flowsSlice";
 import type { FolderSlice } from "./folderSlice";
 import type { FrameSlice } from "./frameSlice";
 import type { LibrarySlice } from "./librarySlice";
+import type { OutputSlice } from "./outputSlice";
 import type { PhotoListSlice } from "./photoListSlice";
 import type { SettingsSlice } from "./settingsSlice";
 
@@ -14,6 +15,7 @@ export type UiStore = CatalogSlice &
   FolderSlice &
   FrameSlice &
   SettingsSlice &
-  FlowsSlice;
+  FlowsSlice &
+  OutputSlice;
 
 export type Slice<T> = StateCreator<UiStore, [], [], T>;
