@@ -31,3 +31,7 @@ phorvex_bench(bench_save bench/save/save_bench.cc EXIFTOOL)
 # Cold get_thumbnail for 200 generated 6000 x 4000 JPEGs, six at a time, against
 # `vipsthumbnail -s 480` (Debian's libvips-tools) six at a time: ./build/bench_thumbs [photos]
 phorvex_bench(bench_thumbs bench/thumbs/thumbs_bench.cc)
+
+# generate_contact_sheet over 1,000 photos with cached thumbnails (grid and table) against
+# `img2pdf` over the same thumbnail files, then a cold grid: ./build/bench_contact_sheet [photos]
+phorvex_bench(bench_contact_sheet bench/contact_sheet/contact_sheet_bench.cc)
