@@ -18,15 +18,13 @@
 #include "app/src/contact_sheet/contact_sheet_command.h"
 #include "app/src/images/jpeg_codec.h"
 #include "app/src/thumbnails/thumbnail_name.h"
+#include "bench/bench_support.h"
 
 namespace fs = std::filesystem;
 using namespace phorvex;
+using bench::seconds_since;
 
 namespace {
-
-double seconds_since(std::chrono::steady_clock::time_point start) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
 
 // A picture with some detail, so that its JPEG is of a realistic size.
 Image test_picture(uint32_t w, uint32_t h, uint32_t seed) {

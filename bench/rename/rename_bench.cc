@@ -19,24 +19,15 @@
 #include "app/src/catalog/catalog_state.h"
 #include "app/src/editing/rename_photos.h"
 #include "app/src/editing/write_mode.h"
+#include "bench/bench_support.h"
 
 namespace fs = std::filesystem;
 using namespace phorvex;
+using bench::seconds_since;
 
 namespace {
 
 const fs::path kResourceExifTool = fs::path(PHORVEX_BINARY_DIR) / "resources" / "exiftool";
-
-double seconds_since(std::chrono::steady_clock::time_point start) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-size_t count_lines(const fs::path& file) {
-  std::ifstream in(file);
-  size_t n = 0;
-  for (std::string line; std::getline(in, line);) ++n;
-  return n;
-}
 
 struct Figures {
   double seconds = 0;
@@ -51,15 +42,8 @@ class Bench {
   explicit Bench(int photos) : photos_(photos) {
     char tmpl[] = "/tmp/phorvex-bench-rename-XXXXXX";
     root_ = mkdtemp(tmpl);
-    // A private copy of the bundled ExifTool behind an "exiftool" that counts its starts.
-    fs::copy(kResourceExifTool, root_ / "exiftool", fs::copy_options::recursive);
-    exiftool_ = root_ / "exiftool" / "exiftool";
-    fs::create_directories(root_ / "bin");
-    std::ofstream(root_ / "bin" / "exiftool")
-        << "#!/bin/sh\necho run >> '" << (root_ / "runs.log").string() << "'\n"
-        << "exec /usr/bin/perl '" << exiftool_.string() << "' \"$@\"\n";
-    fs::permissions(root_ / "bin" / "exiftool", fs::perms::owner_all);
-    setenv("PATH", ((root_ / "bin").string() + ":" + getenv("PATH")).c_str(), 1);
+    tool_ = std::make_unique<bench::CountingExifTool>(root_, kResourceExifTool);
+    exiftool_ = tool_->script();
   }
   ~Bench() { fs::remove_all(root_); }
 
@@ -85,7 +69,7 @@ class Bench {
         requests.push_back({db.last_insert_rowid(), "Trip_" + std::to_string(100000 + i) + ".jpg"});
       }
     });
-    fs::remove(root_ / "runs.log");
+    tool_->reset_count();
     // One command for the whole batch, as the page sends it; the first and last slices are also
     // timed as batches of their own over the same kind of photos beforehand.
     Figures f;
@@ -104,7 +88,7 @@ class Bench {
     count_failed(rename_photos(state, last));
     f.last_slice = seconds_since(last_start);
     f.seconds = seconds_since(start);
-    f.processes = count_lines(root_ / "runs.log");
+    f.processes = tool_->count();
     return f;
   }
 
@@ -149,6 +133,7 @@ class Bench {
 
   int photos_;
   fs::path root_;
+  std::unique_ptr<bench::CountingExifTool> tool_;
   fs::path exiftool_;
 };
 

@@ -1,7 +1,7 @@
-import { HelpButton } from "../help/HelpButton";
 import { helpPages } from "../help/helpTopics";
 import { selectFilteredPhotos } from "../photos/useFilteredPhotos";
 import { useStore } from "../store/store";
+import { OutputDialogFrame } from "./OutputDialogFrame";
 import type { UiStore } from "../store/types";
 
 // Photos with a resolved place, among the selection or else the Library's photos.
@@ -36,6 +36,15 @@ function OptionGroup<T extends string>(props: {
   );
 }
 
+const ORIENTATIONS: ["portrait" | "landscape", string][] = [
+  ["portrait", "Portrait"],
+  ["landscape", "Landscape"],
+];
+const THEMES: ["light" | "dark", string][] = [
+  ["light", "Light"],
+  ["dark", "Dark"],
+];
+
 export function ContactSheetDialog() {
   const flow = useStore((s) => s.contactSheetFlow);
   const generating = useStore((s) => s.generatingContactSheet);
@@ -50,45 +59,22 @@ export function ContactSheetDialog() {
   const heading = `Contact Sheet (${kind}) for ${flow.targetCount} photo${flow.targetCount === 1 ? "" : "s"}`;
 
   return (
-    <div className="cmdk-overlay">
-      <div className="renamemodal-box" role="dialog" aria-modal="true" aria-label={heading}>
-        <div className="renamemodal-head">
-          <h3>
-            {heading} <HelpButton url={helpPages.contactSheets.url} topic={helpPages.contactSheets.topic} />
-          </h3>
-        </div>
-        {flow.format === "table" && placed > 0 && (
-          <p className="sheet-note">
-            {placed} of {flow.targetCount} will show a resolved location in the Place column.
-          </p>
-        )}
-        <OptionGroup
-          title="Orientation"
-          options={[
-            ["portrait", "Portrait"],
-            ["landscape", "Landscape"],
-          ]}
-          value={flow.orientation}
-          onChange={setOrientation}
-        />
-        <OptionGroup
-          title="Theme"
-          options={[
-            ["light", "Light"],
-            ["dark", "Dark"],
-          ]}
-          value={flow.theme}
-          onChange={setTheme}
-        />
-        <div className="renamemodal-foot">
-          <button type="button" className="refbtn-cancel" disabled={generating} onClick={close}>
-            Cancel
-          </button>
-          <button type="button" className="refbtn-apply" disabled={generating} onClick={() => void confirm()}>
-            {generating ? "Generating…" : "Choose destination & generate…"}
-          </button>
-        </div>
-      </div>
-    </div>
+    <OutputDialogFrame
+      heading={heading}
+      help={helpPages.contactSheets}
+      busy={generating}
+      actionLabel="Choose destination & generate…"
+      busyLabel="Generating…"
+      onCancel={close}
+      onAction={() => void confirm()}
+    >
+      {flow.format === "table" && placed > 0 && (
+        <p className="sheet-note">
+          {placed} of {flow.targetCount} will show a resolved location in the Place column.
+        </p>
+      )}
+      <OptionGroup title="Orientation" options={ORIENTATIONS} value={flow.orientation} onChange={setOrientation} />
+      <OptionGroup title="Theme" options={THEMES} value={flow.theme} onChange={setTheme} />
+    </OutputDialogFrame>
   );
 }

@@ -1,7 +1,7 @@
-import { HelpButton } from "../help/HelpButton";
 import { helpPages } from "../help/helpTopics";
 import type { ExportOptionKey } from "../store/outputSlice";
 import { useStore } from "../store/store";
+import { OutputDialogFrame } from "./OutputDialogFrame";
 import { privacySummary, unsavedEditsNote } from "./privacy";
 import { usePhotosById } from "./usePhotosById";
 
@@ -35,47 +35,40 @@ export function ExportDialog() {
   const unsaved = unsavedEditsNote(targets);
 
   return (
-    <div className="cmdk-overlay">
-      <div className="renamemodal-box" role="dialog" aria-modal="true" aria-label={`Export ${n} photos`}>
-        <div className="renamemodal-head">
-          <h3>
-            Export {n} photos <HelpButton url={helpPages.exporting.url} topic={helpPages.exporting.topic} />
-          </h3>
-        </div>
-        <p className="export-intro">
-          Copies each photo to a folder you choose, without touching the originals. Choose what to include in the
-          copies below — useful for sharing without giving away where or how a photo was taken.
-        </p>
-        {privacy !== "" && <p className="export-note">{privacy}</p>}
-        <div className="export-options">
-          {OPTIONS.map((o) => (
-            <label key={o.key} className="export-option">
-              <input
-                type="checkbox"
-                checked={flow[o.key]}
-                disabled={o.key !== "stripEverything" && flow.stripEverything}
-                onChange={() => toggle(o.key)}
-              />
-              <span className="export-option-label">{o.label}</span>
-              <span className="export-option-hint">{o.hint}</span>
-            </label>
-          ))}
-        </div>
-        {unsaved !== null && <p className="export-note">{unsaved}</p>}
-        <ul className="export-files">
-          {targets.map((p) => (
-            <li key={p.id}>{p.filename}</li>
-          ))}
-        </ul>
-        <div className="renamemodal-foot">
-          <button type="button" className="refbtn-cancel" disabled={exporting} onClick={close}>
-            Cancel
-          </button>
-          <button type="button" className="refbtn-apply" disabled={exporting} onClick={() => void applyExport()}>
-            {exporting ? "Exporting…" : "Choose destination & export…"}
-          </button>
-        </div>
+    <OutputDialogFrame
+      heading={`Export ${n} photos`}
+      help={helpPages.exporting}
+      busy={exporting}
+      actionLabel="Choose destination & export…"
+      busyLabel="Exporting…"
+      onCancel={close}
+      onAction={() => void applyExport()}
+    >
+      <p className="export-intro">
+        Copies each photo to a folder you choose, without touching the originals. Choose what to include in the
+        copies below — useful for sharing without giving away where or how a photo was taken.
+      </p>
+      {privacy !== "" && <p className="export-note">{privacy}</p>}
+      <div className="export-options">
+        {OPTIONS.map((o) => (
+          <label key={o.key} className="export-option">
+            <input
+              type="checkbox"
+              checked={flow[o.key]}
+              disabled={o.key !== "stripEverything" && flow.stripEverything}
+              onChange={() => toggle(o.key)}
+            />
+            <span className="export-option-label">{o.label}</span>
+            <span className="export-option-hint">{o.hint}</span>
+          </label>
+        ))}
       </div>
-    </div>
+      {unsaved !== null && <p className="export-note">{unsaved}</p>}
+      <ul className="export-files">
+        {targets.map((p) => (
+          <li key={p.id}>{p.filename}</li>
+        ))}
+      </ul>
+    </OutputDialogFrame>
   );
 }

@@ -1,7 +1,7 @@
 import { useMemo, useRef } from "react";
-import { HelpButton } from "../help/HelpButton";
 import { helpPages } from "../help/helpTopics";
 import { useStore } from "../store/store";
+import { OutputDialogFrame } from "./OutputDialogFrame";
 import { RENAME_TOKENS, insertToken, renameRows } from "./renameTemplate";
 import { usePhotosById } from "./usePhotosById";
 
@@ -31,63 +31,52 @@ export function RenameDialog() {
   };
 
   return (
-    <div className="cmdk-overlay">
-      <div className="renamemodal-box" role="dialog" aria-modal="true" aria-label={`Rename ${n} photos`}>
-        <div className="renamemodal-head">
-          <h3>
-            Rename {n} photos <HelpButton url={helpPages.renaming.url} topic={helpPages.renaming.topic} />
-          </h3>
-        </div>
-        <div className="rename-tokens">
-          {RENAME_TOKENS.map((t) => (
-            <button
-              key={t.token}
-              type="button"
-              className="rename-token"
-              title={t.description}
-              onMouseDown={(e) => e.preventDefault()}
-              onClick={() => addToken(t.token)}
-            >
-              {t.token}
-            </button>
-          ))}
-        </div>
-        <input
-          ref={inputRef}
-          className="rename-template"
-          aria-label="Rename template"
-          value={flow.template}
-          onChange={(e) => setTemplate(e.target.value)}
-        />
-        <p className="rename-note">↺ Each photo's current filename is preserved (recoverable) in its XMP metadata</p>
-        {conflict && (
-          <p className="rename-warning" role="alert">
-            ⚠ Two or more names collide — add {"{seq}"} to keep results unique.
-          </p>
-        )}
-        <div className="rename-preview">
-          {rows.map((r) => (
-            <div key={r.id} className="rename-row">
-              <span className="rename-old">{r.oldName}</span>
-              <span className="rename-arrow">→</span>
-              <span className={`rename-new${r.conflict ? " conflict" : ""}`}>{r.newFilename}</span>
-            </div>
-          ))}
-        </div>
-        <div className="renamemodal-foot">
-          <button type="button" className="refbtn-cancel" disabled={renaming} onClick={close}>
-            Cancel
-          </button>
+    <OutputDialogFrame
+      heading={`Rename ${n} photos`}
+      help={helpPages.renaming}
+      busy={renaming}
+      actionLabel={`Rename ${n} photos`}
+      busyLabel="Renaming…"
+      actionDisabled={conflict}
+      onCancel={close}
+      onAction={() => void applyRename(rows.map((r) => ({ id: r.id, newFilename: r.newFilename })))}
+    >
+      <div className="rename-tokens">
+        {RENAME_TOKENS.map((t) => (
           <button
+            key={t.token}
             type="button"
-            className="refbtn-apply"
-            disabled={conflict || renaming}
-            onClick={() => void applyRename(rows.map((r) => ({ id: r.id, newFilename: r.newFilename })))}
+            className="rename-token"
+            title={t.description}
+            onMouseDown={(e) => e.preventDefault()}
+            onClick={() => addToken(t.token)}
           >
-            {renaming ? "Renaming…" : `Rename ${n} photos`}
+            {t.token}
           </button>
-        </div>
+        ))}
       </div>
-    </div>
+      <input
+        ref={inputRef}
+        className="rename-template"
+        aria-label="Rename template"
+        value={flow.template}
+        onChange={(e) => setTemplate(e.target.value)}
+      />
+      <p className="rename-note">↺ Each photo's current filename is preserved (recoverable) in its XMP metadata</p>
+      {conflict && (
+        <p className="rename-warning" role="alert">
+          ⚠ Two or more names collide — add {"{seq}"} to keep results unique.
+        </p>
+      )}
+      <div className="rename-preview">
+        {rows.map((r) => (
+          <div key={r.id} className="rename-row">
+            <span className="rename-old">{r.oldName}</span>
+            <span className="rename-arrow">→</span>
+            <span className={`rename-new${r.conflict ? " conflict" : ""}`}>{r.newFilename}</span>
+          </div>
+        ))}
+      </div>
+    </OutputDialogFrame>
   );
 }
