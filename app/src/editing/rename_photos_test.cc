@@ -139,20 +139,35 @@ TEST_P(RenamePhotosTest, AFailedPhotoMovePutsTheSidecarBack) {
   EXPECT_EQ(path_of(id), row(dir_ / "IMG_1.jpg"));
 }
 
+// A wrapper placed first on the search path that fails the record write of IMG_1, after running
+// `before_failing` in the shell; every other run goes to the bundled ExifTool.
+class FailingRecordWrite {
+ public:
+  explicit FailingRecordWrite(const std::string& before_failing = "") {
+    write_file(bin_ / "exiftool",
+               "#!/bin/sh\n"
+               "for a in \"$@\"; do case \"$a\" in *PreservedFileName=*IMG_1*) " + before_failing +
+                   " echo 'Error: disk says no' >&2; exit 1;; esac; done\n"
+                   "exec /usr/bin/perl '" + testing::bundled_exiftool().string() + "' \"$@\"\n");
+    fs::permissions(bin_ / "exiftool", fs::perms::owner_all);
+    BUNDLED_EXIFTOOL_PATH.reset_for_test();
+  }
+  ~FailingRecordWrite() { testing::use_bundled_exiftool(); }
+
+ private:
+  TempDir bin_;
+  testing::ScopedEnv path_{"PATH", bin_.path().string() + ":" + std::getenv("PATH")};
+};
+
 TEST_P(RenamePhotosTest, AFailedRecordPutsEverythingBack) {
   int64_t id = add("IMG_1.jpg");
   int64_t next = add("IMG_2.jpg");
-  TempDir bin;
-  write_file(bin / "exiftool",
-             "#!/bin/sh\n"
-             "for a in \"$@\"; do case \"$a\" in *PreservedFileName=*IMG_1*) echo 'Error: disk says no' >&2; exit 1;; esac; done\n"
-             "exec /usr/bin/perl '" + testing::bundled_exiftool().string() + "' \"$@\"\n");
-  fs::permissions(bin / "exiftool", fs::perms::owner_all);
-  testing::ScopedEnv path("PATH", bin.path().string() + ":" + std::getenv("PATH"));
-  BUNDLED_EXIFTOOL_PATH.reset_for_test();
   const std::string before = read_file(dir_ / "IMG_1.jpg");
-  auto outcomes = run({{id, "A.jpg"}, {next, "B.jpg"}});
-  testing::use_bundled_exiftool();
+  nlohmann::ordered_json outcomes;
+  {
+    FailingRecordWrite wrapper;
+    outcomes = run({{id, "A.jpg"}, {next, "B.jpg"}});
+  }
   EXPECT_EQ(error_of(outcomes[0]), "exiftool failed: Error: disk says no");
   EXPECT_EQ(error_of(outcomes[1]), "(ok)");
   EXPECT_EQ(path_of(id), row(dir_ / "IMG_1.jpg"));
@@ -160,6 +175,28 @@ TEST_P(RenamePhotosTest, AFailedRecordPutsEverythingBack) {
   // No sidecar made for the failed photo is left behind.
   EXPECT_EQ(listing(dir_.path()), sidecar() ? (Args{"B.jpg", "B.xmp", "IMG_1.jpg"})
                                      : (Args{"B.jpg", "B.jpg_original", "IMG_1.jpg"}));
+}
+
+TEST_P(RenamePhotosTest, APhotoThatCannotGoBackKeepsItsRowOnTheFile) {
+  int64_t id = add("IMG_1.jpg");
+  nlohmann::ordered_json outcomes;
+  {
+    // Something takes the old name while the record is being written.
+    FailingRecordWrite wrapper("echo squatter > '" + (dir_ / "IMG_1.jpg").string() + "';");
+    outcomes = run({{id, "A.jpg"}});
+  }
+  EXPECT_EQ(error_of(outcomes[0]), "exiftool failed: Error: disk says no");
+  EXPECT_EQ(read_file(dir_ / "IMG_1.jpg"), "squatter\n");
+  EXPECT_TRUE(fs::exists(dir_ / "A.jpg"));
+  EXPECT_EQ(path_of(id), row(dir_ / "A.jpg"));  // the catalog never points at a missing file
+}
+
+TEST_P(RenamePhotosTest, ASidecarPathThatDoesNotChangeStays) {
+  int64_t id = add("IMG_1.jpg");
+  run_exiftool_checked({"-o", (dir_ / "IMG_1.xmp").string(), (dir_ / "IMG_1.jpg").string()});
+  EXPECT_EQ(error_of(run({{id, "IMG_1.jpeg"}})[0]), "(ok)");
+  EXPECT_TRUE(fs::exists(dir_ / "IMG_1.xmp"));
+  EXPECT_EQ(preserved_name(dir_ / (sidecar() ? "IMG_1.xmp" : "IMG_1.jpeg")), "IMG_1.jpg\n");
 }
 
 TEST_P(RenamePhotosTest, AStaleRowOnTheNewPathFailsOnlyThatPhoto) {
