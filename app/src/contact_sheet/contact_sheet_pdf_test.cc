@@ -156,6 +156,10 @@ TEST_F(ContactSheetPdfTest, PagesCarryTheirBoxesFontsAndTitle) {
     EXPECT_TRUE(std::regex_search(qdf, std::regex("/CropBox " + box)));
     EXPECT_TRUE(std::regex_search(qdf, std::regex("/TrimBox " + box)));
   }
+  const std::string text = run_tool("pdftotext", {"-layout", pdf_.string(), "-"});
+  EXPECT_THAT(text, ::testing::ContainsRegex("Focal Length +23 mm"));
+  EXPECT_THAT(text, ::testing::ContainsRegex("Exposure +f/2 · 1/250 · ISO 200"));
+  EXPECT_THAT(text, ::testing::ContainsRegex("Dimensions +480 × 320"));
   const std::string fonts = run_tool("pdffonts", {pdf_.string()});
   EXPECT_THAT(fonts, ::testing::ContainsRegex("Helvetica-Bold +Type 1 +WinAnsi +no"));
   EXPECT_THAT(fonts, ::testing::ContainsRegex("Helvetica +Type 1 +WinAnsi +no"));
