@@ -159,3 +159,21 @@ describe("applyRename", () => {
     expect(commands.renamePhotos).toHaveBeenCalledTimes(2);
   });
 });
+
+describe("modalGuard", () => {
+  it("holds while any output dialog is open", async () => {
+    const { modalGuard } = await import("./store");
+    expect(modalGuard(store.getState())).toBe(false);
+    store.getState().openContactSheetOptions("classic");
+    expect(modalGuard(store.getState())).toBe(true);
+    store.getState().closeContactSheetOptions();
+    store.getState().selectAll([1]);
+    store.getState().openExportModal();
+    expect(modalGuard(store.getState())).toBe(true);
+    store.getState().closeExportModal();
+    store.getState().openRenameModal();
+    expect(modalGuard(store.getState())).toBe(true);
+    store.getState().closeRenameModal();
+    expect(modalGuard(store.getState())).toBe(false);
+  });
+});
