@@ -39,3 +39,10 @@ phorvex_bench(bench_trash bench/trash/trash_bench.cc)
 # `xmllint --stream`, then geotagging 10,000 photos through the page bridge:
 # ./build/bench_gpx [points] [photos]
 phorvex_bench(bench_gpx bench/gpx/gpx_bench.cc)
+# generate_contact_sheet over 1,000 photos with cached thumbnails (grid and table) against
+# `img2pdf` over the same thumbnail files, then a cold grid: ./build/bench_contact_sheet [photos]
+phorvex_bench(bench_contact_sheet bench/contact_sheet/contact_sheet_bench.cc)
+
+# rename_photos over 10,000 photos (half with sidecars) in each write mode with the real ExifTool
+# against one ExifTool run recording the names: ./build/bench_rename [photos]
+phorvex_bench(bench_rename bench/rename/rename_bench.cc EXIFTOOL)

@@ -21,6 +21,7 @@ PACKAGES=(
   libvips-tools  # vipsthumbnail: the reference of bench/thumbs
   trash-cli  # trash-list: a second reader of the Trash in tests
   libxml2-utils  # xmllint: a reference of bench/gpx
+  poppler-utils qpdf img2pdf  # checking contact sheets; img2pdf is the reference of bench/contact_sheet
   ca-certificates
 )
 

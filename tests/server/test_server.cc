@@ -180,6 +180,16 @@ void TestServer::route() {
     }
     res.set_content("null", "application/json");
   });
+  // Sends a native event to every window, as a menu item would: {"event": NAME, "payload": JSON}.
+  s.Post("/test/event", [this](const httplib::Request& req, httplib::Response& res) {
+    if (!authorised(req, res, false)) return;
+    auto body = nlohmann::json::parse(req.body, nullptr, false);
+    if (!body.is_object() || !body.contains("event") || !body["event"].is_string()) {
+      return refuse(res, 400, "expected {\"event\": NAME, \"payload\": JSON}");
+    }
+    shell_.emit_all(body["event"].get<std::string>(), body.value("payload", nlohmann::json()).dump());
+    res.set_content("null", "application/json");
+  });
   s.Get("/test/log", [this](const httplib::Request& req, httplib::Response& res) {
     if (!authorised(req, res, false)) return;
     res.set_content(nlohmann::json(shell_.log()).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace),

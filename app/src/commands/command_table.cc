@@ -4,10 +4,12 @@
 
 #include "app/src/catalog/default_metadata.h"
 #include "app/src/catalog/library_settings.h"
+#include "app/src/contact_sheet/contact_sheet_command.h"
 #include "app/src/commands/library_commands.h"
 #include "app/src/editing/discard_photos.h"
 #include "app/src/editing/export_photos.h"
 #include "app/src/editing/field_edit.h"
+#include "app/src/editing/rename_photos.h"
 #include "app/src/editing/save_photos.h"
 #include "app/src/editing/text_file.h"
 #include "app/src/editing/write_mode.h"
@@ -95,9 +97,9 @@ const std::vector<CommandSpec>& command_table() {
       {"apply_geotag_from_gpx", kAtOnce, [](CommandInput& c) { return call(c, apply_geotag_from_gpx, Catalog{}, IntList{"photoIds"}, Str{"gpxPath"}, Int{"timeOffsetSeconds"}, Int{"maxGapSeconds"}); }},
       {"trash_photos", kTask, [](CommandInput& c) { return call(c, [](CatalogState& s, const std::vector<int64_t>& ids) { return trash_photos(s, ids); }, Catalog{}, IntList{"photoIds"}); }},
       {"restore_trashed", kTask, [](CommandInput& c) { return call(c, restore_trashed, Catalog{}, UInt{"token"}); }},
-      {"rename_photos", kTask, [](CommandInput& c) { return call(c, not_yet(c), Catalog{}, RecList<RenameRequest>{"renames"}); }},
+      {"rename_photos", kTask, [](CommandInput& c) { return call(c, rename_photos, Catalog{}, RecList<RenameRequest>{"renames"}); }},
       {"reverse_geocode_photo", kTask, [](CommandInput& c) { return call(c, reverse_geocode_photo, Catalog{}, Int{"photoId"}); }},
-      {"generate_contact_sheet", kTask, [](CommandInput& c) { return call(c, not_yet(c), Catalog{}, RecList<ContactSheetPhotoInput>{"photos"}, StrList{"columnHeaders"}, Str{"format"}, Str{"pageOrientation"}, Str{"theme"}, Str{"destPath"}); }},
+      {"generate_contact_sheet", kTask, [](CommandInput& c) { return call(c, generate_contact_sheet, Catalog{}, RecList<ContactSheetPhotoInput>{"photos"}, StrList{"columnHeaders"}, Str{"format"}, Str{"pageOrientation"}, Str{"theme"}, Str{"destPath"}); }},
       {"take_inspector_files", kAtOnce, [](CommandInput& c) { return call(c, not_yet(c)); }},
       {"inspector_add_folder", kAtOnce, [](CommandInput& c) { return call(c, not_yet(c), App{}, Str{"path"}); }},
       {"inspect_file", kTask, [](CommandInput& c) { return call(c, not_yet(c), Str{"path"}); }},

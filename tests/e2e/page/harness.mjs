@@ -46,6 +46,15 @@ export async function startServer(home) {
       });
       if (!r.ok) throw new Error(`queueing a dialog answer failed: ${r.status}`);
     },
+    // Sends a native event (a menu item's, for example) to every window of the page.
+    async sendEvent(event, payload = null) {
+      const r = await fetch(`${origin}/test/event`, {
+        method: "POST",
+        headers: { "Content-Type": "application/json", "X-Phorvex-Token": token },
+        body: JSON.stringify({ event, payload }),
+      });
+      if (!r.ok) throw new Error(`sending ${event} failed: ${r.status}`);
+    },
     async invoke(name, args = {}) {
       const r = await fetch(`${origin}/invoke/${name}`, {
         method: "POST",

@@ -7,6 +7,7 @@ import { createFolderSlice } from "./folderSlice";
 import { createFrameSlice } from "./frameSlice";
 import { createGeotagSlice } from "./geotagSlice";
 import { createLibrarySlice } from "./librarySlice";
+import { createOutputSlice } from "./outputSlice";
 import { createPhotoListSlice } from "./photoListSlice";
 import { createSettingsSlice } from "./settingsSlice";
 import type { UiStore } from "./types";
@@ -22,6 +23,7 @@ export function createUiStore() {
     ...createFlowsSlice(...a),
     ...createEditFieldSlice(...a),
     ...createGeotagSlice(...a),
+    ...createOutputSlice(...a),
   }));
 }
 
@@ -35,6 +37,8 @@ export function modalGuard(s: UiStore): boolean {
     s.refFlow.picking ||
     s.refFlow.refPhotoId !== null ||
     s.renameFlow.open ||
+    s.exportFlow.open ||
+    s.contactSheetFlow.open ||
     s.batchEditFlow.open ||
     s.settingsOpen ||
     s.geotagFlow.open ||

@@ -7,6 +7,7 @@ import type { FolderSlice } from "./folderSlice";
 import type { FrameSlice } from "./frameSlice";
 import type { GeotagSlice } from "./geotagSlice";
 import type { LibrarySlice } from "./librarySlice";
+import type { OutputSlice } from "./outputSlice";
 import type { PhotoListSlice } from "./photoListSlice";
 import type { SettingsSlice } from "./settingsSlice";
 
@@ -18,6 +19,7 @@ export type UiStore = CatalogSlice &
   SettingsSlice &
   FlowsSlice &
   EditFieldSlice &
-  GeotagSlice;
+  GeotagSlice &
+  OutputSlice;
 
 export type Slice<T> = StateCreator<UiStore, [], [], T>;
