@@ -44,7 +44,7 @@ class BatchReads {
   void work();
 
   const std::vector<std::vector<std::string>>& batches_;
-  const Reader& read_;
+  Reader read_;
   size_t ahead_;
   std::mutex mu_;
   std::condition_variable cv_;
