@@ -31,3 +31,7 @@ phorvex_bench(bench_save bench/save/save_bench.cc EXIFTOOL)
 # Cold get_thumbnail for 200 generated 6000 x 4000 JPEGs, six at a time, against
 # `vipsthumbnail -s 480` (Debian's libvips-tools) six at a time: ./build/bench_thumbs [photos]
 phorvex_bench(bench_thumbs bench/thumbs/thumbs_bench.cc)
+
+# The ExifTool pool: get_maker_notes' read on a warm pool against one ExifTool process, and the
+# pool's resident memory at full size: ./build/bench_pool [runs]
+phorvex_bench(bench_pool bench/exiftool/pool_bench.cc EXIFTOOL)
