@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "app/src/core/in_order_work.h"
 #include "app/src/exiftool/exiftool_command.h"
 #include "app/src/exiftool/exiftool_pool.h"
 #include "app/src/exiftool/metadata_reader.h"
 #include "app/src/images/image.h"
 #include "app/src/images/jpeg_codec.h"
-#include "app/src/import/batch_reads.h"
 #include "app/src/lib/app_state.h"
 
 namespace fs = std::filesystem;
@@ -86,7 +86,8 @@ void compare(const char* what, const std::vector<std::string>& paths) {
     batches.emplace_back(paths.begin() + i, paths.begin() + std::min(paths.size(), i + 40));
   }
   {
-    BatchReads reads(batches, read_batch, ExifToolPool::global().size_limit());
+    InOrderWork<std::vector<std::optional<ExifData>>> reads(
+        batches.size(), [&](size_t b) { return read_batch(batches[b]); }, ExifToolPool::global().size_limit());
     for (size_t b = 0; b < batches.size(); ++b) {
       for (const auto& d : reads.take(b)) read += d.has_value();
     }

@@ -6,9 +6,9 @@
 #include <chrono>
 #include <nlohmann/json.hpp>
 
+#include "app/src/core/in_order_work.h"
 #include "app/src/core/utf8.h"
 #include "app/src/exiftool/exiftool_pool.h"
-#include "app/src/import/batch_reads.h"
 #include "app/src/import/folder_rows.h"
 #include "app/src/import/photo_paths.h"
 #include "app/src/import/photo_upsert.h"
@@ -81,7 +81,8 @@ ImportCounts import_tree(Db& db, Shell& shell, const std::string& start, const s
   db.execute_batch("BEGIN DEFERRED");
   try {
     // Batches are read several at once and applied in walk order.
-    BatchReads reads(batches, read, ExifToolPool::global().size_limit());
+    InOrderWork<std::vector<std::optional<ExifData>>> reads(
+        batches.size(), [&](size_t b) { return read(batches[b]); }, ExifToolPool::global().size_limit());
     uint64_t scanned = 0;
     for (size_t b = 0; b < batches.size(); ++b) {
       const std::vector<std::string>& batch = batches[b];
