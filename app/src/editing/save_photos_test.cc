@@ -279,7 +279,7 @@ TEST_F(SavePhotosTest, PhotosSharingASidecarAreSavedInTurn) {
 // A process that dies in the middle of a photo's write fails that photo; it is never saved.
 TEST_F(SavePhotosTest, AWriteWhoseProcessDiesIsAFailure) {
   testing::TempDir bin;
-  testing::write_exiftool_stand_in(bin.path() / "exiftool", "kill -9 $PPID");
+  testing::write_exiftool_stand_in(bin.path() / "exiftool", "kill -9 $$");
   testing::ScopedEnv path("PATH", bin.path().string() + ":/usr/bin:/bin");
   BUNDLED_EXIFTOOL_PATH.reset_for_test();
   edit("rating", "4");
