@@ -112,12 +112,14 @@ ExifToolPool::Lease ExifToolPool::acquire(const std::string& key, const std::str
       Lease lease{key, std::move(idle_[i].process)};
       lease.pid = lease.process->pid();
       idle_.erase(idle_.begin() + static_cast<ptrdiff_t>(i));
-      busy_.push_back(lease.pid);
+      busy_.push_back(Busy{lease.pid, key});
       return lease;
     }
     if (live_ < limit_) break;
-    if (!idle_.empty()) {
-      // Full, with an idle process of another kind: it makes room for this one.
+    // Full. An idle process of another kind makes room while this kind has less than half the
+    // pool; past that, waiting for a busy one of this kind is cheaper than starting another.
+    size_t kind = std::count_if(busy_.begin(), busy_.end(), [&](const Busy& b) { return b.key == key; });
+    if (kind < std::max<size_t>(1, limit_ / 2) && !idle_.empty()) {
       victim = std::move(idle_.front().process);
       idle_.erase(idle_.begin());
       --live_;
@@ -139,7 +141,7 @@ ExifToolPool::Lease ExifToolPool::acquire(const std::string& key, const std::str
   }
   lock.lock();
   ++started_;
-  busy_.push_back(process->pid());
+  busy_.push_back(Busy{process->pid(), key});
   if (!janitor_.joinable() && !closed_) janitor_ = std::thread([this] { end_idle_after_timeout(); });
   pid_t pid = process->pid();
   return Lease{key, std::move(process), pid};
@@ -147,7 +149,7 @@ ExifToolPool::Lease ExifToolPool::acquire(const std::string& key, const std::str
 
 void ExifToolPool::release(Lease lease, bool keep) {
   std::unique_lock<std::mutex> lock(mu_);
-  busy_.erase(std::remove(busy_.begin(), busy_.end(), lease.pid), busy_.end());
+  std::erase_if(busy_, [&](const Busy& b) { return b.pid == lease.pid; });
   if (keep && !closed_ && lease.process->alive()) {
     idle_.push_back(Idle{std::move(lease.key), std::move(lease.process), Clock::now()});
     cv_.notify_one();
@@ -217,7 +219,8 @@ void ExifToolPool::count_one_shot() {
 
 std::vector<pid_t> ExifToolPool::pids() const {
   std::lock_guard<std::mutex> lock(mu_);
-  std::vector<pid_t> all = busy_;
+  std::vector<pid_t> all;
+  for (const Busy& busy : busy_) all.push_back(busy.pid);
   for (const Idle& idle : idle_) all.push_back(idle.process->pid());
   return all;
 }

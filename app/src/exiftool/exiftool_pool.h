@@ -70,7 +70,11 @@ class ExifToolPool {
   mutable std::mutex mu_;
   std::condition_variable cv_;
   std::vector<Idle> idle_;
-  std::vector<pid_t> busy_;
+  struct Busy {
+    pid_t pid;
+    std::string key;
+  };
+  std::vector<Busy> busy_;
   size_t live_ = 0;
   size_t limit_;
   std::chrono::milliseconds deadline_;
