@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <random>
 #include <thread>
 
@@ -158,7 +159,8 @@ ProcessOutput ExifToolProcess::run(const std::vector<std::string>& args, std::ch
     int rc = ::poll(fds, n, static_cast<int>(std::min<long long>(left.count() + 1, 60000)));
     if (rc < 0) {
       if (errno == EINTR) continue;
-      fail(std::string("poll failed: ") + std::to_string(errno), errno);
+      int code = errno;
+      fail(std::string("waiting for exiftool failed: ") + std::strerror(code), code);
     }
     if (rc == 0) continue;
 
