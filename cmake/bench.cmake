@@ -46,3 +46,6 @@ phorvex_bench(bench_contact_sheet bench/contact_sheet/contact_sheet_bench.cc)
 # rename_photos over 10,000 photos (half with sidecars) in each write mode with the real ExifTool
 # against one ExifTool run recording the names: ./build/bench_rename [photos]
 phorvex_bench(bench_rename bench/rename/rename_bench.cc EXIFTOOL)
+# The ExifTool pool: get_maker_notes' read on a warm pool against one ExifTool process, and the
+# pool's resident memory at full size: ./build/bench_pool [runs]
+phorvex_bench(bench_pool bench/exiftool/pool_bench.cc EXIFTOOL)

@@ -140,15 +140,46 @@ TEST_P(RenamePhotosTest, AFailedPhotoMovePutsTheSidecarBack) {
 }
 
 // A wrapper placed first on the search path that fails the record write of IMG_1, after running
-// `before_failing` in the shell; every other run goes to the bundled ExifTool.
+// `before_failing` in the shell; every other command goes to the bundled ExifTool. It serves both
+// a one-shot run and a long-lived one (commands read from its standard input).
 class FailingRecordWrite {
  public:
   explicit FailingRecordWrite(const std::string& before_failing = "") {
+    write_file(bin_ / "before-failing", "#!/bin/sh\n" + before_failing + "\n");
+    fs::permissions(bin_ / "before-failing", fs::perms::owner_all);
     write_file(bin_ / "exiftool",
-               "#!/bin/sh\n"
-               "for a in \"$@\"; do case \"$a\" in *PreservedFileName=*IMG_1*) " + before_failing +
-                   " echo 'Error: disk says no' >&2; exit 1;; esac; done\n"
-                   "exec /usr/bin/perl '" + testing::bundled_exiftool().string() + "' \"$@\"\n");
+               "#!/usr/bin/perl\n"
+               "use strict;\n"
+               "my $script = '" + testing::bundled_exiftool().string() + "';\n"
+               "my $before = '" + (bin_ / "before-failing").string() + "';\n"
+               "sub failing { return join(\"\\n\", @_) =~ /PreservedFileName=[^\\n]*IMG_1/; }\n"
+               "my ($stay) = grep { $ARGV[$_] eq '-stay_open' } 0 .. $#ARGV;\n"
+               "unless (defined $stay) {\n"
+               "  if (failing(@ARGV)) { system($before); print STDERR \"Error: disk says no\\n\"; exit 1; }\n"
+               "  exec '/usr/bin/perl', $script, @ARGV;\n"
+               "}\n"
+               "open(my $tool, '|-', '/usr/bin/perl', $script, @ARGV) or die;\n"
+               "select((select($tool), $| = 1)[0]);\n"
+               "$| = 1;\n"
+               "my @lines;\n"
+               "while (my $line = <STDIN>) {\n"
+               "  push @lines, $line;\n"
+               "  next unless $line =~ /^-execute(\\d+)$/;\n"
+               "  my $n = $1;\n"
+               "  my @args = map { (my $a = $_) =~ s/\\n$//; $a } @lines;\n"
+               "  if (failing(@args)) {\n"
+               "    my ($echo) = grep { $args[$_] eq '-echo4' } 0 .. $#args;\n"
+               "    (my $marker = $args[$echo + 1]) =~ s/:.*//;\n"
+               "    system($before);\n"
+               "    syswrite(STDERR, \"Error: disk says no\\n$marker:1}\\n\");\n"
+               "    syswrite(STDOUT, \"{ready$n}\\n\");\n"
+               "  } else {\n"
+               "    print $tool @lines;\n"
+               "  }\n"
+               "  @lines = ();\n"
+               "}\n"
+               "print $tool @lines;\n"
+               "close $tool;\n");
     fs::permissions(bin_ / "exiftool", fs::perms::owner_all);
     BUNDLED_EXIFTOOL_PATH.reset_for_test();
   }

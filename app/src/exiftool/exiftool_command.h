@@ -31,8 +31,10 @@ struct ExifToolCommand {
   // Every argument after the program, in the order the process receives them.
   std::vector<std::string> argv() const;
 
-  // Runs the command to its end. A non-zero exit is not an error here; throws ProcessStartError
-  // when the process can't be started.
+  // Runs the command to its end on a long-lived ExifTool of the pool (a process of its own when
+  // an argument can't travel to one). A non-zero exit is not an error here; throws
+  // ProcessStartError when no process can be started, or when the one running the command dies
+  // or doesn't answer in time.
   ProcessOutput output() const;
 };
 

@@ -38,6 +38,7 @@ export async function startServer(home) {
     url,
     origin,
     token,
+    pid: child.pid,
     async queueDialog(answer) {
       const r = await fetch(`${origin}/test/dialog`, {
         method: "POST",
