@@ -59,7 +59,13 @@ test("Other… opens the photo with the chosen application, which then joins the
     }
     throw new Error(`no open_path_with in ${JSON.stringify(await server.shellLog())}`);
   });
-  assert.deepEqual(await server.invoke("get_open_with_apps"), [{ path: app, name: "org.example.Viewer" }]);
+  // The page remembers the application once the opener has answered.
+  let remembered = [];
+  for (let i = 0; i < 50 && remembered.length === 0; i++) {
+    remembered = await server.invoke("get_open_with_apps");
+    if (remembered.length === 0) await new Promise((r) => setTimeout(r, 100));
+  }
+  assert.deepEqual(remembered, [{ path: app, name: "org.example.Viewer" }]);
   // The menu is built from the page's list when it opens; the list follows the command's answer.
   let listed = false;
   for (let i = 0; i < 20 && !listed; i++) {
