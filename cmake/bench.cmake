@@ -35,3 +35,17 @@ phorvex_bench(bench_thumbs bench/thumbs/thumbs_bench.cc)
 # trash_photos and restore_trashed over 2,000 photos of one folder (half with sidecars) against
 # `gio trash` on the same files plus sqlite3 running the same DELETEs: ./build/bench_trash [photos]
 phorvex_bench(bench_trash bench/trash/trash_bench.cc)
+# load_gpx_track over a generated 1,000,000-point track against a bare expat pass and
+# `xmllint --stream`, then geotagging 10,000 photos through the page bridge:
+# ./build/bench_gpx [points] [photos]
+phorvex_bench(bench_gpx bench/gpx/gpx_bench.cc)
+# generate_contact_sheet over 1,000 photos with cached thumbnails (grid and table) against
+# `img2pdf` over the same thumbnail files, then a cold grid: ./build/bench_contact_sheet [photos]
+phorvex_bench(bench_contact_sheet bench/contact_sheet/contact_sheet_bench.cc)
+
+# rename_photos over 10,000 photos (half with sidecars) in each write mode with the real ExifTool
+# against one ExifTool run recording the names: ./build/bench_rename [photos]
+phorvex_bench(bench_rename bench/rename/rename_bench.cc EXIFTOOL)
+# The ExifTool pool: get_maker_notes' read on a warm pool against one ExifTool process, and the
+# pool's resident memory at full size: ./build/bench_pool [runs]
+phorvex_bench(bench_pool bench/exiftool/pool_bench.cc EXIFTOOL)

@@ -20,6 +20,8 @@ PACKAGES=(
   xvfb xauth dbus dbus-x11 xdotool x11-apps x11-utils netpbm
   libvips-tools  # vipsthumbnail: the reference of bench/thumbs
   trash-cli  # trash-list: a second reader of the Trash in tests
+  libxml2-utils  # xmllint: a reference of bench/gpx
+  poppler-utils qpdf img2pdf  # checking contact sheets; img2pdf is the reference of bench/contact_sheet
   ca-certificates
 )
 

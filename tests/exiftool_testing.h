@@ -41,8 +41,31 @@ class ScopedEnv {
   bool had_ = false;
 };
 
+// Writes an executable "exiftool" stand-in at `path` that answers every command by running the
+// shell commands `body` (its output, error output and exit status are the command's), both when
+// started for one command and when started long-lived ("-stay_open True -@ -").
+inline void write_exiftool_stand_in(const std::filesystem::path& path, const std::string& body) {
+  write_file(path,
+             "#!/bin/sh\n"
+             "answer() {\n" + body + "\n}\n"
+             "case \" $* \" in *\" -stay_open \"*) ;; *) answer; exit $? ;; esac\n"
+             "while IFS= read -r line; do\n"
+             "  case \"$line\" in\n"
+             "    -echo4) IFS= read -r marker ;;\n"
+             "    -execute*) ( answer ); status=$?\n"
+             "      printf '%s:%s}\\n' \"${marker%%:*}\" \"$status\" >&2\n"
+             "      printf '{ready%s}\\n' \"${line#-execute}\" ;;\n"
+             "    -stay_open) exit 0 ;;\n"
+             "  esac\n"
+             "done\n");
+  std::filesystem::permissions(path, std::filesystem::perms::owner_all);
+}
+
 // An "exiftool" first on PATH that logs its arguments and then runs the bundled script. The
-// bundled path is cleared so the runner starts "exiftool" from the search path.
+// bundled path is cleared so the runner starts "exiftool" from the search path. Started as a
+// long-lived process, it logs each command read from its standard input, after the arguments it
+// was started with ("-config" and its path), so every command is logged with the arguments a
+// process of its own would have been given.
 class ExifToolArgLog {
  public:
   ExifToolArgLog()
@@ -50,10 +73,32 @@ class ExifToolArgLog {
     std::filesystem::create_directories(dir_.path() / "bin");
     std::filesystem::path wrapper = dir_.path() / "bin" / "exiftool";
     write_file(wrapper,
-               "#!/bin/sh\n"
-               "for a in \"$@\"; do printf '%s\\n' \"$a\" >> '" + log().string() + "'; done\n"
-               "printf '%s\\n' '--end--' >> '" + log().string() + "'\n"
-               "exec /usr/bin/perl '" + bundled_exiftool().string() + "' \"$@\"\n");
+               "#!/usr/bin/perl\n"
+               "use strict;\n"
+               "my $log = '" + log().string() + "';\n"
+               "my $script = '" + bundled_exiftool().string() + "';\n"
+               "sub put { open(my $fh, '>>', $log) or die; syswrite($fh, join('', map { \"$_\\n\" } @_, '--end--')); close $fh; }\n"
+               "my ($stay) = grep { $ARGV[$_] eq '-stay_open' } 0 .. $#ARGV;\n"
+               "unless (defined $stay) { put(@ARGV); exec '/usr/bin/perl', $script, @ARGV; }\n"
+               "my @startup = @ARGV[0 .. $stay - 1];\n"
+               "open(my $tool, '|-', '/usr/bin/perl', $script, @ARGV) or die;\n"
+               "select((select($tool), $| = 1)[0]);\n"
+               "my @args;\n"
+               "while (my $line = <STDIN>) {\n"
+               "  (my $arg = $line) =~ s/\\n$//;\n"
+               "  if ($arg =~ /^-execute\\d+$/) {\n"
+               "    splice(@args, -2) if @args >= 2 && $args[-2] eq '-echo4';\n"
+               "    put(@startup, @args);\n"
+               "    @args = ();\n"
+               "  } elsif ($arg =~ s/^#\\[CSTR\\]//) {\n"
+               "    $arg =~ s/\\\\(.)/$1 eq 'n' ? \"\\n\" : $1 eq 'r' ? \"\\r\" : $1/ge;\n"
+               "    push @args, $arg;\n"
+               "  } else {\n"
+               "    push @args, $arg;\n"
+               "  }\n"
+               "  print $tool $line;\n"
+               "}\n"
+               "close $tool;\n");
     std::filesystem::permissions(wrapper, std::filesystem::perms::owner_all);
     BUNDLED_EXIFTOOL_PATH.reset_for_test();
   }

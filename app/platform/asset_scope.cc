@@ -60,11 +60,16 @@ std::optional<fs::path> resolve_thumbnail_url(std::string_view url, const fs::pa
   auto encoded = localhost_path(url, "asset");
   if (!encoded || encoded->empty()) return std::nullopt;
   auto decoded = percent_decode(encoded->substr(1));
-  if (!decoded || decoded->empty()) return std::nullopt;
-  if (decoded->front() != '/') decoded->insert(decoded->begin(), '/');
+  if (!decoded) return std::nullopt;
+  return resolve_thumbnail_path(*decoded, thumbnails_dir);
+}
 
+std::optional<fs::path> resolve_thumbnail_path(std::string_view path, const fs::path& thumbnails_dir) {
+  if (path.empty() || path.find('\0') != std::string_view::npos) return std::nullopt;
+  std::string absolute(path);
+  if (absolute.front() != '/') absolute.insert(absolute.begin(), '/');
   auto folder = real_path(thumbnails_dir);
-  auto file = real_path(*decoded);
+  auto file = real_path(absolute);
   if (!folder || !file) return std::nullopt;
   if (file->string().rfind(folder->string() + "/", 0) != 0) return std::nullopt;
   struct stat info;

@@ -19,6 +19,11 @@ std::optional<std::string> percent_decode(std::string_view text);
 std::optional<std::filesystem::path> resolve_thumbnail_url(std::string_view url,
                                                            const std::filesystem::path& thumbnails_dir);
 
+// The same rule for a path already decoded (the test server's thumbnail route). A relative path
+// is taken from the root, as in the URL form.
+std::optional<std::filesystem::path> resolve_thumbnail_path(std::string_view path,
+                                                            const std::filesystem::path& thumbnails_dir);
+
 // The path part of an `app://localhost/...` URL ("/index.html" for the bare root), without query
 // or fragment; nullopt for another host or a malformed escape.
 std::optional<std::string> app_url_path(std::string_view url);

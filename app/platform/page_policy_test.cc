@@ -21,5 +21,19 @@ TEST(PagePolicy, LimitsScriptsToThePageScheme) {
   EXPECT_NE(policy.find("connect-src app: https://phorvex.app;"), std::string::npos);
 }
 
+// The browser tests run the page under the shipped rules, with only the origin changed.
+TEST(PagePolicy, LoopbackSourcesChangeOnlyWhereThePageComesFrom) {
+  EXPECT_EQ(content_security_policy(), kContentSecurityPolicy);
+  std::string loopback = content_security_policy(kLoopbackSources);
+  EXPECT_NE(loopback.find("default-src 'self'; script-src 'self'; "), std::string::npos) << loopback;
+  EXPECT_NE(loopback.find("img-src 'self' data: blob: https://tile.openstreetmap.org "),
+            std::string::npos) << loopback;
+  EXPECT_NE(loopback.find("connect-src 'self' https://phorvex.app;"), std::string::npos) << loopback;
+  EXPECT_EQ(loopback.find("app:"), std::string::npos) << loopback;
+  EXPECT_EQ(loopback.find("asset:"), std::string::npos) << loopback;
+  EXPECT_NE(with_content_security_policy("<head></head>", kLoopbackSources).find(loopback),
+            std::string::npos);
+}
+
 }  // namespace
 }  // namespace phorvex

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <vector>
 
 #include "app/src/core/error.h"
@@ -50,6 +51,47 @@ bool ensure_private_dir(const fs::path& dir, std::string& why) {
     }
   }
   return true;
+}
+
+// Folders made by made_private_dir, removed when the process ends.
+struct MadeDirs {
+  std::mutex mutex;
+  std::vector<fs::path> dirs;
+};
+
+MadeDirs& made_dirs() {
+  static MadeDirs* made = [] {
+    static MadeDirs cell;
+    std::atexit([] {
+      std::error_code ignored;
+      for (const fs::path& dir : made_dirs().dirs) fs::remove_all(dir, ignored);
+    });
+    return &cell;
+  }();
+  return *made;
+}
+
+// A private folder of this process in a shared folder such as /tmp, under a name nobody can
+// guess beforehand (mkdtemp: "phorvex-" and six random characters, made 0700). Another user who
+// could create a predictable name first would otherwise own the folder our files go to. Made
+// once per process and base; later calls answer it again while it is still ours.
+fs::path made_private_dir(const fs::path& base) {
+  MadeDirs& made = made_dirs();
+  std::lock_guard<std::mutex> lock(made.mutex);
+  std::string why;
+  for (const fs::path& dir : made.dirs) {
+    if (dir.parent_path() == base && ensure_private_dir(dir, why)) return dir;
+  }
+  std::string name = (base / "phorvex-XXXXXX").string();
+  if (mkdtemp(name.data()) == nullptr) {
+    throw Error("could not make a private temporary folder in " + base.string() + ": " +
+                std::strerror(errno));
+  }
+  if (!ensure_private_dir(name, why)) {
+    throw Error("private temporary folder " + name + " is not usable: " + why);
+  }
+  made.dirs.push_back(name);
+  return name;
 }
 
 }  // namespace
@@ -108,11 +150,7 @@ fs::path private_temp_dir() {
   if (const char* tmp = env_nonempty("TMPDIR")) {
     if (fs::path(tmp).is_absolute()) base = tmp;
   }
-  fs::path dir = base / ("phorvex-" + std::to_string(geteuid()));
-  if (!ensure_private_dir(dir, why)) {
-    throw Error("private temporary folder " + dir.string() + " is not usable: " + why);
-  }
-  return dir;
+  return made_private_dir(base);
 }
 
 fs::path quicklook_plugin_dir() {

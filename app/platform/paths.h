@@ -28,8 +28,9 @@ std::filesystem::path executable_path();
 std::filesystem::path resource_dir();
 
 // A per-user private temporary folder (mode 0700, owned by the user, not a link), created when
-// missing: $XDG_RUNTIME_DIR/phorvex when usable, else $TMPDIR (or /tmp)/phorvex-<uid>. A folder
-// that exists with the wrong owner or mode is refused with an Error.
+// missing: $XDG_RUNTIME_DIR/phorvex when usable, else a folder of this process made by mkdtemp
+// in $TMPDIR (or /tmp), "phorvex-" and six random characters, removed when the process ends.
+// A folder that exists with the wrong owner or mode is refused with an Error.
 std::filesystem::path private_temp_dir();
 
 // The preview plug-in folder, derived from the executable's path.

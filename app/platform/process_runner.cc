@@ -4,10 +4,12 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 extern char** environ;
@@ -28,6 +30,11 @@ class Fd {
   void reset(int fd = -1) {
     if (fd_ >= 0) ::close(fd_);
     fd_ = fd;
+  }
+  int release() {
+    int fd = fd_;
+    fd_ = -1;
+    return fd;
   }
 
  private:
@@ -53,10 +60,12 @@ void make_pipe(Pipe& p) {
 // Owns the spawn attribute objects for the duration of one start.
 class SpawnSetup {
  public:
-  SpawnSetup(int out_fd, int err_fd) {
+  // `in_fd` -1 gives the child /dev/null as its standard input.
+  SpawnSetup(int in_fd, int out_fd, int err_fd) {
     posix_spawn_file_actions_init(&actions_);
     posix_spawnattr_init(&attr_);
-    int rc = posix_spawn_file_actions_addopen(&actions_, 0, "/dev/null", O_RDONLY, 0);
+    int rc = in_fd < 0 ? posix_spawn_file_actions_addopen(&actions_, 0, "/dev/null", O_RDONLY, 0)
+                       : posix_spawn_file_actions_adddup2(&actions_, in_fd, 0);
     if (rc == 0) rc = posix_spawn_file_actions_adddup2(&actions_, out_fd, 1);
     if (rc == 0) rc = posix_spawn_file_actions_adddup2(&actions_, err_fd, 2);
     // Whatever another thread opened without O_CLOEXEC still stays out of the child.
@@ -112,13 +121,9 @@ void drain(Fd& out, Fd& err, std::string& out_bytes, std::string& err_bytes) {
   }
 }
 
-}  // namespace
-
-ProcessOutput run_process(const std::string& program, const std::vector<std::string>& args) {
-  Pipe out, err;
-  make_pipe(out);
-  make_pipe(err);
-
+// Starts the child with the given descriptors as its standard streams.
+pid_t spawn(const std::string& program, const std::vector<std::string>& args, int in_fd, int out_fd,
+            int err_fd) {
   std::vector<char*> argv;
   argv.reserve(args.size() + 2);
   argv.push_back(const_cast<char*>(program.c_str()));
@@ -126,14 +131,54 @@ ProcessOutput run_process(const std::string& program, const std::vector<std::str
   argv.push_back(nullptr);
 
   pid_t pid = -1;
-  {
-    SpawnSetup setup(out.write_end.get(), err.write_end.get());
-    if (setup.error() != 0) throw_start_error(setup.error());
-    bool search = program.find('/') == std::string::npos;
-    int rc = search ? posix_spawnp(&pid, program.c_str(), setup.actions(), setup.attr(), argv.data(), environ)
-                    : posix_spawn(&pid, program.c_str(), setup.actions(), setup.attr(), argv.data(), environ);
-    if (rc != 0) throw_start_error(rc);
+  SpawnSetup setup(in_fd, out_fd, err_fd);
+  if (setup.error() != 0) throw_start_error(setup.error());
+  bool search = program.find('/') == std::string::npos;
+  int rc = search ? posix_spawnp(&pid, program.c_str(), setup.actions(), setup.attr(), argv.data(), environ)
+                  : posix_spawn(&pid, program.c_str(), setup.actions(), setup.attr(), argv.data(), environ);
+  if (rc != 0) throw_start_error(rc);
+  return pid;
+}
+
+}  // namespace
+
+PipedProcess start_piped_process(const std::string& program, const std::vector<std::string>& args) {
+  Pipe in, out, err;
+  make_pipe(in);
+  make_pipe(out);
+  make_pipe(err);
+  PipedProcess child;
+  child.pid = spawn(program, args, in.read_end.get(), out.write_end.get(), err.write_end.get());
+  child.stdin_fd = in.write_end.release();
+  child.stdout_fd = out.read_end.release();
+  child.stderr_fd = err.read_end.release();
+  return child;
+}
+
+std::string resolve_program(const std::string& program) {
+  if (program.find('/') != std::string::npos) return program;
+  const char* path = std::getenv("PATH");
+  std::string dirs = path ? path : "/bin:/usr/bin";
+  size_t start = 0;
+  while (start <= dirs.size()) {
+    size_t end = dirs.find(':', start);
+    if (end == std::string::npos) end = dirs.size();
+    std::string dir = dirs.substr(start, end - start);
+    std::string candidate = (dir.empty() ? std::string(".") : dir) + "/" + program;
+    struct stat st;
+    if (::stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(candidate.c_str(), X_OK) == 0) {
+      return candidate;
+    }
+    start = end + 1;
   }
+  return {};
+}
+
+ProcessOutput run_process(const std::string& program, const std::vector<std::string>& args) {
+  Pipe out, err;
+  make_pipe(out);
+  make_pipe(err);
+  pid_t pid = spawn(program, args, -1, out.write_end.get(), err.write_end.get());
   out.write_end.reset();
   err.write_end.reset();
 

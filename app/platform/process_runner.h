@@ -2,12 +2,17 @@
 // answers its exit status with everything it wrote to standard output and standard error. Both
 // pipes are drained together, so a child that fills one while we read the other never stalls.
 // Standard input is /dev/null; no other descriptor of ours reaches the child.
+// start_piped_process: starts a long-lived child whose three standard streams are pipes the
+// caller keeps (all close-on-exec on our side, so no other child inherits them).
 // Thread-safety: any thread may run processes concurrently.
 #pragma once
 
-#include <stdexcept>
+#include <sys/types.h>
+
 #include <string>
 #include <vector>
+
+#include "app/src/core/error.h"
 
 namespace phorvex {
 
@@ -21,11 +26,12 @@ struct ProcessOutput {
   bool success() const { return signal == 0 && exit_code == 0; }
 };
 
-// The process could not be started (program missing, not executable, resource limit). what() is
-// the operating system's error text.
-class ProcessStartError : public std::runtime_error {
+// The process could not be started (program missing, not executable, resource limit), or a
+// long-lived one stopped answering. what() is the operating system's error text, or what went
+// wrong with the long-lived process.
+class ProcessStartError : public Error {
  public:
-  ProcessStartError(const std::string& message, int code) : std::runtime_error(message), code_(code) {}
+  ProcessStartError(const std::string& message, int code) : Error(message), code_(code) {}
   int code() const { return code_; }
 
  private:
@@ -35,5 +41,22 @@ class ProcessStartError : public std::runtime_error {
 // Runs `program` with `args` (argv[1..]); a program without "/" is looked up on PATH. Inherits
 // the environment and the working folder. Throws ProcessStartError when nothing could be started.
 ProcessOutput run_process(const std::string& program, const std::vector<std::string>& args);
+
+// A started child and our ends of its standard input, output and error (-1 once closed). The
+// caller closes the descriptors and reaps the child.
+struct PipedProcess {
+  pid_t pid = -1;
+  int stdin_fd = -1;
+  int stdout_fd = -1;
+  int stderr_fd = -1;
+};
+
+// Starts `program` with `args` like run_process, with standard input a pipe too. Throws
+// ProcessStartError when nothing could be started.
+PipedProcess start_piped_process(const std::string& program, const std::vector<std::string>& args);
+
+// Looks `program` up the way run_process does: a name without "/" on PATH (the first executable
+// regular file), any other path as it is. Empty when a name is on no PATH entry.
+std::string resolve_program(const std::string& program);
 
 }  // namespace phorvex

@@ -10,7 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "app/src/core/in_order_work.h"
 #include "app/src/exiftool/exiftool_command.h"
+#include "app/src/exiftool/exiftool_pool.h"
 #include "app/src/exiftool/metadata_reader.h"
 #include "app/src/images/image.h"
 #include "app/src/images/jpeg_codec.h"
@@ -75,19 +77,30 @@ std::vector<std::string> replicate_raws(const fs::path& dir, int count) {
 
 // Returns files per second of our reading and of the reference run.
 void compare(const char* what, const std::vector<std::string>& paths) {
+  // Batches of 40 read on the pool's processes at once, taken in order, as the import does.
+  const uint64_t started_before = ExifToolPool::global().processes_started();
   auto start = std::chrono::steady_clock::now();
   size_t read = 0;
+  std::vector<std::vector<std::string>> batches;
   for (size_t i = 0; i < paths.size(); i += 40) {
-    std::vector<std::string> batch(paths.begin() + i, paths.begin() + std::min(paths.size(), i + 40));
-    for (const auto& d : read_batch(batch)) read += d.has_value();
+    batches.emplace_back(paths.begin() + i, paths.begin() + std::min(paths.size(), i + 40));
+  }
+  {
+    InOrderWork<std::vector<std::optional<ExifData>>> reads(
+        batches.size(), [&](size_t b) { return read_batch(batches[b]); }, ExifToolPool::global().size_limit());
+    for (size_t b = 0; b < batches.size(); ++b) {
+      for (const auto& d : reads.take(b)) read += d.has_value();
+    }
   }
   double ours = seconds_since(start);
+  const uint64_t processes = ExifToolPool::global().processes_started() - started_before;
 
+  // The reference: one plain ExifTool process of its own over every file.
   start = std::chrono::steady_clock::now();
   ExifToolCommand reference = exiftool_command_inner();
   reference.arg("-j").arg("-g").arg("-n");
   for (const std::string& p : paths) reference.arg(p);
-  ProcessOutput out = reference.output();
+  ProcessOutput out = run_process(reference.program, reference.argv());
   double theirs = seconds_since(start);
 
   // Our own share: decoding that same answer into ExifData, without any process.
@@ -99,10 +112,11 @@ void compare(const char* what, const std::vector<std::string>& paths) {
   double decode = seconds_since(start);
 
   double ours_fps = paths.size() / ours, theirs_fps = paths.size() / theirs;
-  std::printf("%-22s %5zu files (%zu read): read_batch %8.1f files/s (%.2f s) | exiftool -j -g -n %8.1f files/s "
-              "(%.2f s, %zu bytes) | ratio %.2f | JSON to ExifData alone %.0f files/s\n",
-              what, paths.size(), read, ours_fps, ours, theirs_fps, theirs, out.stdout_bytes.size(),
-              ours_fps / theirs_fps, built / decode);
+  std::printf("%-22s %5zu files (%zu read): read_batch %8.1f files/s (%.2f s, %llu ExifTool processes started) | "
+              "exiftool -j -g -n %8.1f files/s (%.2f s, 1 process, %zu bytes) | ratio %.2f | JSON to ExifData alone "
+              "%.0f files/s\n",
+              what, paths.size(), read, ours_fps, ours, static_cast<unsigned long long>(processes), theirs_fps,
+              theirs, out.stdout_bytes.size(), ours_fps / theirs_fps, built / decode);
 }
 
 }  // namespace

@@ -22,9 +22,11 @@
 #include "app/src/keywords/keywords.h"
 #include "app/src/lib/app_state.h"
 #include "app/platform/process_runner.h"
+#include "bench/bench_support.h"
 
 namespace fs = std::filesystem;
 using namespace phorvex;
+using bench::seconds_since;
 
 namespace {
 
@@ -52,17 +54,6 @@ std::vector<std::string> reference_tags(WriteMode mode) {
   return args;
 }
 
-double seconds_since(std::chrono::steady_clock::time_point start) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-size_t count_lines(const fs::path& file) {
-  std::ifstream in(file);
-  size_t n = 0;
-  for (std::string line; std::getline(in, line);) ++n;
-  return n;
-}
-
 struct Figures {
   double seconds = 0;
   size_t processes = 0;
@@ -73,16 +64,8 @@ class Bench {
   Bench(int photos) : photos_(photos) {
     char tmpl[] = "/tmp/phorvex-bench-save-XXXXXX";
     root_ = mkdtemp(tmpl);
-    // An "exiftool" first on the search path that counts its starts, then runs the bundled one.
-    // A private copy of the bundled ExifTool, so a rebuild meanwhile can't disturb the runs.
-    fs::copy(kResourceExifTool, root_ / "exiftool", fs::copy_options::recursive);
-    exiftool_ = root_ / "exiftool" / "exiftool";
-    fs::create_directories(root_ / "bin");
-    std::ofstream(root_ / "bin" / "exiftool")
-        << "#!/bin/sh\necho run >> '" << (root_ / "runs.log").string() << "'\n"
-        << "exec /usr/bin/perl '" << exiftool_.string() << "' \"$@\"\n";
-    fs::permissions(root_ / "bin" / "exiftool", fs::perms::owner_all);
-    setenv("PATH", ((root_ / "bin").string() + ":" + getenv("PATH")).c_str(), 1);
+    tool_ = std::make_unique<bench::CountingExifTool>(root_, kResourceExifTool);
+    exiftool_ = tool_->script();
   }
   ~Bench() { fs::remove_all(root_); }
 
@@ -108,10 +91,10 @@ class Bench {
         set_photo_keywords_inner(db, id, kKeywords);
       }
     });
-    fs::remove(root_ / "runs.log");
+    tool_->reset_count();
     auto start = std::chrono::steady_clock::now();
     nlohmann::ordered_json result = save_all_dirty(state);
-    Figures f{seconds_since(start), count_lines(root_ / "runs.log")};
+    Figures f{seconds_since(start), tool_->count()};
     if (result["updated"] != photos_) std::fprintf(stderr, "save failed: %s\n", result.dump().c_str());
     return f;
   }
@@ -153,6 +136,7 @@ class Bench {
 
   int photos_;
   fs::path root_;
+  std::unique_ptr<bench::CountingExifTool> tool_;
   fs::path exiftool_;
 };
 

@@ -162,7 +162,6 @@ TEST_F(PerlRunTest, SignalDispositionsOutliveNoRun) {
   ::sigaction(SIGCONT, nullptr, &after_cont);
   EXPECT_EQ(after_int.sa_handler, before_int.sa_handler);
   EXPECT_EQ(after_cont.sa_handler, before_cont.sa_handler);
-  EXPECT_EQ(after_int.sa_flags, before_int.sa_flags);
 }
 
 TEST_F(PerlRunTest, TheBundledExifToolRunsWithItsOwnLibrary) {

@@ -3,6 +3,7 @@
 // against the window the server bound to the page's token.
 import assert from "node:assert/strict";
 import { copyFileSync, mkdirSync, readdirSync } from "node:fs";
+import { createServer } from "node:http";
 import { join } from "node:path";
 import { after, before, test } from "node:test";
 import { launchChromium } from "./browser.mjs";
@@ -139,4 +140,49 @@ test("a thumbnail loads through the asset route; the catalog file does not", asy
     return [thumb.status, thumb.headers.get("content-type"), db.status];
   }, photos[0].id);
   assert.deepEqual(status, [200, "image/jpeg", 403]);
+});
+
+test("the page runs under the shipped Content-Security-Policy: a script from elsewhere is refused", async () => {
+  // A loopback server of another origin whose script would mark the page if it ran.
+  const outside = createServer((req, res) => {
+    res.writeHead(200, { "Content-Type": "text/javascript" });
+    res.end("window.__outsideScriptRan = true;");
+  });
+  await new Promise((r) => outside.listen(0, "127.0.0.1", r));
+  const scriptUrl = `http://localhost:${outside.address().port}/evil.js`;
+  try {
+    assert.equal((await fetch(scriptUrl)).status, 200);
+    const result = await page.evaluate(async (src) => {
+      const violations = [];
+      document.addEventListener("securitypolicyviolation", (e) =>
+        violations.push({ directive: e.effectiveDirective, blocked: e.blockedURI }),
+      );
+      const loaded = await new Promise((resolve) => {
+        const script = document.createElement("script");
+        script.src = src;
+        script.onload = () => resolve(true);
+        script.onerror = () => resolve(false);
+        document.head.appendChild(script);
+      });
+      const inline = document.createElement("script");
+      inline.textContent = "window.__inlineScriptRan = true;";
+      document.head.appendChild(inline);
+      await new Promise((r) => setTimeout(r, 100));
+      return {
+        loaded,
+        ran: window.__outsideScriptRan === true,
+        inlineRan: window.__inlineScriptRan === true,
+        violations,
+      };
+    }, scriptUrl);
+    assert.equal(result.loaded, false);
+    assert.equal(result.ran, false);
+    assert.equal(result.inlineRan, false);
+    assert.ok(
+      result.violations.some((v) => v.directive === "script-src-elem" && v.blocked.startsWith(scriptUrl.slice(0, 16))),
+      JSON.stringify(result.violations),
+    );
+  } finally {
+    outside.close();
+  }
 });

@@ -12,8 +12,9 @@
 #include <nlohmann/json.hpp>
 
 #include "app/platform/asset_scope.h"
+#include "app/platform/page_policy.h"
+#include "app/platform/regular_file.h"
 #include "app/src/core/error.h"
-#include "tests/server/asset_path.h"
 
 namespace phorvex {
 
@@ -179,6 +180,16 @@ void TestServer::route() {
     }
     res.set_content("null", "application/json");
   });
+  // Sends a native event to every window, as a menu item would: {"event": NAME, "payload": JSON}.
+  s.Post("/test/event", [this](const httplib::Request& req, httplib::Response& res) {
+    if (!authorised(req, res, false)) return;
+    auto body = nlohmann::json::parse(req.body, nullptr, false);
+    if (!body.is_object() || !body.contains("event") || !body["event"].is_string()) {
+      return refuse(res, 400, "expected {\"event\": NAME, \"payload\": JSON}");
+    }
+    shell_.emit_all(body["event"].get<std::string>(), body.value("payload", nlohmann::json()).dump());
+    res.set_content("null", "application/json");
+  });
   s.Get("/test/log", [this](const httplib::Request& req, httplib::Response& res) {
     if (!authorised(req, res, false)) return;
     res.set_content(nlohmann::json(shell_.log()).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace),
@@ -204,7 +215,9 @@ void TestServer::serve_page(const httplib::Request& req, httplib::Response& res)
   if (!page) return refuse(res, 500, "the page is not embedded");
   res.set_header("Set-Cookie", std::string(kTokenCookie) + "=" + request_token(req, false) +
                                    "; Path=/; HttpOnly; SameSite=Strict");
-  res.set_content(page->bytes, page->content_type);
+  // The application's own policy, with this origin in place of its page and thumbnail schemes.
+  res.set_header("Content-Security-Policy", content_security_policy(kLoopbackSources));
+  res.set_content(with_content_security_policy(page->bytes, kLoopbackSources), page->content_type);
 }
 
 void TestServer::invoke(const httplib::Request& req, httplib::Response& res) {
@@ -277,10 +290,15 @@ void TestServer::asset(const httplib::Request& req, httplib::Response& res) {
   if (!authorised(req, res, false)) return;
   CatalogState* catalog = state_.catalog();
   if (catalog == nullptr || !req.has_param("path")) return refuse(res, 404, "not found");
-  auto file = asset_in_folder(catalog->thumbnails_dir, req.get_param_value("path"));
+  // The application's scope rule and read, as its asset: scheme applies them.
+  auto file = resolve_thumbnail_path(req.get_param_value("path"), catalog->thumbnails_dir);
   if (!file) return refuse(res, 403, "outside the thumbnail folder");
-  std::ifstream in(*file, std::ios::binary);
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string bytes;
+  try {
+    bytes = read_regular_file(*file, Links::kRefuse);
+  } catch (const Error&) {
+    return refuse(res, 403, "outside the thumbnail folder");
+  }
   res.set_content(bytes, content_type_for(file->string()));
 }
 

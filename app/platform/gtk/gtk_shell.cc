@@ -85,7 +85,7 @@ void reply_now(WebKitScriptMessageReply* reply, JSCContext* context, const std::
 GtkShell::GtkShell(GtkApplication* app, const EmbeddedAssetTable& page, CallHandler calls,
                    ThumbnailsDir thumbnails)
     : app_(app), calls_(std::move(calls)), main_thread_(std::this_thread::get_id()) {
-  register_page_schemes(webkit_web_context_get_default(), page, std::move(thumbnails));
+  register_page_schemes(webkit_web_context_get_default(), page, answers_, std::move(thumbnails));
   install_menu_actions(app_, this);
 }
 
@@ -281,8 +281,13 @@ void GtkShell::on_page_call(WebWindow* window, JSCValue* message, WebKitScriptMe
   auto* pending = new Pending{webkit_script_message_reply_ref(reply),
                               JSC_CONTEXT(g_object_ref(context))};
   auto answered = std::make_shared<std::atomic<bool>>(false);
-  auto answer = [pending, answered](std::string envelope) {
+  auto answer = [pending, answered, answers = &answers_,
+                 reported = smoke_reporting() ? name : std::string(),
+                 label = window->label](std::string envelope) {
     if (answered->exchange(true)) return;
+    if (!reported.empty()) smoke_report_answer_ready(label, reported, envelope.size());
+    // A large answer is fetched by the page from the app: scheme and parsed while it arrives.
+    if (envelope.size() >= AnswerStore::kFetchedAnswerBytes) envelope = answers->keep(std::move(envelope));
     post_to_main([pending, envelope = std::move(envelope)] {
       reply_now(pending->reply, pending->context, envelope);
       webkit_script_message_reply_unref(pending->reply);

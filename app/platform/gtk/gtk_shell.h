@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "app/context/embedded_asset_table.h"
+#include "app/platform/answer_store.h"
 #include "app/platform/shell.h"
 
 namespace phorvex {
@@ -108,6 +109,7 @@ class GtkShell : public Shell {
   GtkApplication* app_;
   CallHandler calls_;
   std::thread::id main_thread_;
+  AnswerStore answers_;  // large answers the page fetches from the app: scheme
 
   std::vector<std::unique_ptr<WebWindow>> windows_;  // main thread only, in creation order
   GMenuModel* menu_model_ = nullptr;                  // main thread only

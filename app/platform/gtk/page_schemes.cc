@@ -1,13 +1,10 @@
 #include "app/platform/gtk/page_schemes.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <string>
 
 #include "app/platform/asset_scope.h"
 #include "app/platform/page_policy.h"
+#include "app/platform/regular_file.h"
 
 namespace phorvex {
 
@@ -38,7 +35,7 @@ void respond(WebKitURISchemeRequest* request, std::string bytes, const std::stri
   soup_message_headers_append(headers, "Access-Control-Allow-Origin", kPageOrigin);
   soup_message_headers_append(headers, "Cache-Control", "no-cache");
   if (page_document) {
-    soup_message_headers_append(headers, "Content-Security-Policy", kContentSecurityPolicy);
+    soup_message_headers_append(headers, "Content-Security-Policy", content_security_policy().c_str());
   }
   webkit_uri_scheme_response_set_http_headers(response, headers);
   webkit_uri_scheme_request_finish_with_response(request, response);
@@ -47,9 +44,19 @@ void respond(WebKitURISchemeRequest* request, std::string bytes, const std::stri
   g_bytes_unref(data);
 }
 
+struct AppScheme {
+  const EmbeddedAssetTable& assets;
+  AnswerStore& answers;
+};
+
 void serve_page(WebKitURISchemeRequest* request, gpointer data) {
-  const auto* assets = static_cast<const EmbeddedAssetTable*>(data);
+  const EmbeddedAssetTable* assets = &static_cast<AppScheme*>(data)->assets;
   auto path = app_url_path(webkit_uri_scheme_request_get_uri(request));
+  if (path && path->rfind(AnswerStore::kPathPrefix, 0) == 0) {
+    auto answer = static_cast<AppScheme*>(data)->answers.take(*path);
+    if (!answer) return refuse(request);
+    return respond(request, std::move(*answer), "application/json", false);
+  }
   std::optional<LoadedAsset> asset;
   try {
     if (path) asset = assets->load(*path);
@@ -63,25 +70,13 @@ void serve_page(WebKitURISchemeRequest* request, gpointer data) {
 }
 
 // Reads a file that the scope check resolved; the last component is opened without following a
-// link, so a link swapped in after the check is refused too.
+// link, so a link swapped in after the check is refused too, and never blocks.
 std::optional<std::string> read_resolved_file(const std::filesystem::path& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return std::nullopt;
-  struct stat info;
-  std::optional<std::string> bytes;
-  if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
-    std::string data(static_cast<size_t>(info.st_size), '\0');
-    size_t done = 0;
-    while (done < data.size()) {
-      ssize_t n = ::read(fd, data.data() + done, data.size() - done);
-      if (n <= 0) break;
-      done += static_cast<size_t>(n);
-    }
-    data.resize(done);
-    bytes = std::move(data);
+  try {
+    return read_regular_file(path, Links::kRefuse);
+  } catch (const std::exception&) {
+    return std::nullopt;
   }
-  ::close(fd);
-  return bytes;
 }
 
 void serve_thumbnail(WebKitURISchemeRequest* request, gpointer data) {
@@ -98,9 +93,9 @@ void serve_thumbnail(WebKitURISchemeRequest* request, gpointer data) {
 }  // namespace
 
 void register_page_schemes(WebKitWebContext* context, const EmbeddedAssetTable& assets,
-                           ThumbnailsDir thumbnails_dir) {
-  webkit_web_context_register_uri_scheme(context, "app", serve_page,
-                                         const_cast<EmbeddedAssetTable*>(&assets), nullptr);
+                           AnswerStore& answers, ThumbnailsDir thumbnails_dir) {
+  webkit_web_context_register_uri_scheme(context, "app", serve_page, new AppScheme{assets, answers},
+                                         [](gpointer p) { delete static_cast<AppScheme*>(p); });
   webkit_web_context_register_uri_scheme(
       context, "asset", serve_thumbnail, new ThumbnailsDir(std::move(thumbnails_dir)),
       [](gpointer p) { delete static_cast<ThumbnailsDir*>(p); });

@@ -1,5 +1,5 @@
 // The web view's two schemes: `app:` serves the embedded page (index.html carries the page's
-// Content-Security-Policy) and `asset:` serves regular files inside the real thumbnail folder and
+// Content-Security-Policy) and the large answers waiting in an AnswerStore, each once, and `asset:` serves regular files inside the real thumbnail folder and
 // refuses everything else. Both are registered as secure and CORS-enabled. Main thread only.
 #pragma once
 
@@ -10,11 +10,12 @@
 #include <optional>
 
 #include "app/context/embedded_asset_table.h"
+#include "app/platform/answer_store.h"
 
 namespace phorvex {
 
-// `assets` must outlive the web context (the application context lives until the process ends).
+// `assets` and `answers` must outlive the web context (both live until the process ends).
 void register_page_schemes(WebKitWebContext* context, const EmbeddedAssetTable& assets,
-                           std::function<std::optional<std::filesystem::path>()> thumbnails_dir);
+                           AnswerStore& answers, std::function<std::optional<std::filesystem::path>()> thumbnails_dir);
 
 }  // namespace phorvex

@@ -1,5 +1,7 @@
 #include "app/platform/gtk/smoke_report.h"
 
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <mutex>
@@ -25,6 +27,14 @@ void smoke_report(const std::string& line) {
   std::lock_guard<std::mutex> lock(mutex);
   std::ofstream out(file, std::ios::app);
   out << line << '\n';
+}
+
+void smoke_report_answer_ready(const std::string& label, const std::string& command, size_t bytes) {
+  using namespace std::chrono;
+  double now_ms = duration<double, std::milli>(system_clock::now().time_since_epoch()).count();
+  char stamp[32];
+  std::snprintf(stamp, sizeof stamp, "%.3f", now_ms);
+  smoke_report(label + " answer-ready " + command + " " + stamp + " " + std::to_string(bytes));
 }
 
 std::optional<std::string> smoke_script() {

@@ -21,6 +21,8 @@ std::string ok_envelope(const CommandAnswer& answer) {
   std::string out = "{\"ok\":";
   if (const auto* text = std::get_if<JsonText>(&answer)) {
     out += text->text;
+  } else if (std::holds_alternative<LaterAnswer>(answer)) {
+    return err_envelope("a later answer has no value of its own");
   } else {
     // Texts from outside (file names, tool output) may hold invalid UTF-8: replace, never fail.
     out += std::get<nlohmann::ordered_json>(answer).dump(-1, ' ', false,

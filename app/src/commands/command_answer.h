@@ -1,6 +1,7 @@
-// CommandAnswer and CallReply: what a command body gives back (a small JSON value or a large
-// answer already written as text), the envelope texts the page receives, and the one-shot reply
-// handle that guarantees every call is answered exactly once.
+// CommandAnswer and CallReply: what a command body gives back (a small JSON value, a large
+// answer already written as text, or work that answers the call itself when it ends), the
+// envelope texts the page receives, and the one-shot reply handle that guarantees every call is
+// answered exactly once.
 // Thread-safety: CallReply may be copied and answered from any thread; only the first answer is
 // delivered. A call whose last handle is dropped unanswered gets a closing error answer.
 #pragma once
@@ -18,9 +19,17 @@
 
 namespace phorvex {
 
-using CommandAnswer = std::variant<nlohmann::ordered_json, JsonText>;
+class CallReply;
 
-// {"ok":VALUE}; the rvalue form reuses a JsonText's buffer.
+// An answer that comes later: `start` hands the reply to the work that answers it, and returns
+// without waiting for that work.
+struct LaterAnswer {
+  std::function<void(const CallReply& reply)> start;
+};
+
+using CommandAnswer = std::variant<nlohmann::ordered_json, JsonText, LaterAnswer>;
+
+// {"ok":VALUE}; the rvalue form reuses a JsonText's buffer. Not for a LaterAnswer.
 std::string ok_envelope(const CommandAnswer& answer);
 std::string ok_envelope(CommandAnswer&& answer);
 // {"err":"MESSAGE"}

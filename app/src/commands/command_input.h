@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <tuple>
@@ -21,6 +22,7 @@
 #include "app/src/commands/command_answer.h"
 #include "app/src/commands/command_records.h"
 #include "app/src/commands/json_value_reader.h"
+#include "app/src/core/pending.h"
 #include "app/src/lib/app_state.h"
 
 namespace phorvex {
@@ -95,6 +97,15 @@ inline CommandAnswer to_answer(nlohmann::ordered_json value) { return value; }
 inline CommandAnswer to_answer(const nlohmann::json& value) { return nlohmann::ordered_json(value); }
 inline CommandAnswer to_answer(JsonText text) { return text; }
 inline CommandAnswer to_answer(std::string text) { return nlohmann::ordered_json(std::move(text)); }
+// A pending result answers the call from the work's completion.
+template <typename T>
+CommandAnswer to_answer(Pending<T> pending) {
+  auto shared = std::make_shared<Pending<T>>(std::move(pending));
+  return LaterAnswer{[shared](const CallReply& reply) {
+    std::move(*shared).start([reply](T value) { reply.ok(to_answer(std::move(value))); },
+                             [reply](std::string message) { reply.err(message); });
+  }};
+}
 
 // Decodes `specs` in order (braced initialisation runs left to right) and calls f with them.
 // A body returning nothing answers null.

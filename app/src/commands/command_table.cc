@@ -4,10 +4,12 @@
 
 #include "app/src/catalog/default_metadata.h"
 #include "app/src/catalog/library_settings.h"
+#include "app/src/contact_sheet/contact_sheet_command.h"
 #include "app/src/commands/library_commands.h"
 #include "app/src/editing/discard_photos.h"
 #include "app/src/editing/export_photos.h"
 #include "app/src/editing/field_edit.h"
+#include "app/src/editing/rename_photos.h"
 #include "app/src/editing/save_photos.h"
 #include "app/src/editing/text_file.h"
 #include "app/src/editing/write_mode.h"
@@ -19,6 +21,8 @@
 #include "app/src/core/error.h"
 #include "app/src/drag/photo_drag.h"
 #include "app/src/geocode/reverse_geocode.h"
+#include "app/src/gpx_track/geotag_commands.h"
+#include "app/src/gpx_track/gpx_offset_suggestion.h"
 #include "app/src/import/import_folder.h"
 #include "app/src/import/remove_folder.h"
 #include "app/src/import/rescan.h"
@@ -60,7 +64,7 @@ const std::vector<CommandSpec>& command_table() {
       {"set_keywords_for_photos", kAtOnce, [](CommandInput& c) { return call(c, set_keywords_for_photos, Catalog{}, IntList{"photoIds"}, StrList{"keywords"}); }},
       {"add_keyword_set_item", kAtOnce, [](CommandInput& c) { return call(c, add_keyword_set_item, Catalog{}, Int{"setId"}, Str{"keyword"}); }},
       {"reorder_keyword_set_items", kAtOnce, [](CommandInput& c) { return call(c, reorder_keyword_set_items, Catalog{}, Int{"setId"}, IntList{"itemIds"}); }},
-      {"suggest_gpx_offset", kAtOnce, [](CommandInput& c) { return call(c, not_yet(c), Catalog{}, IntList{"photoIds"}, Str{"gpxPath"}); }},
+      {"suggest_gpx_offset", kAtOnce, [](CommandInput& c) { return call(c, suggest_gpx_offset, Catalog{}, IntList{"photoIds"}, Str{"gpxPath"}); }},
       {"remove_folder", kAtOnce, [](CommandInput& c) { return call(c, remove_folder, Catalog{}, Int{"folderId"}); }},
       {"get_library_sort", kAtOnce, [](CommandInput& c) { return call(c, get_library_sort, Catalog{}); }},
       {"set_library_sort", kAtOnce, [](CommandInput& c) { return call(c, set_library_sort, Catalog{}, Str{"key"}, Str{"direction"}); }},
@@ -89,13 +93,13 @@ const std::vector<CommandSpec>& command_table() {
       {"remove_keyword_set_item", kAtOnce, [](CommandInput& c) { return call(c, remove_keyword_set_item, Catalog{}, Int{"itemId"}); }},
       {"get_default_metadata", kAtOnce, [](CommandInput& c) { return call(c, get_default_metadata, Catalog{}); }},
       {"set_default_metadata", kAtOnce, [](CommandInput& c) { return call(c, set_default_metadata, Catalog{}, OptStr{"copyright"}, OptStr{"artist"}); }},
-      {"preview_geotag_from_gpx", kAtOnce, [](CommandInput& c) { return call(c, not_yet(c), Catalog{}, IntList{"photoIds"}, Str{"gpxPath"}, Int{"timeOffsetSeconds"}, Int{"maxGapSeconds"}); }},
-      {"apply_geotag_from_gpx", kAtOnce, [](CommandInput& c) { return call(c, not_yet(c), Catalog{}, IntList{"photoIds"}, Str{"gpxPath"}, Int{"timeOffsetSeconds"}, Int{"maxGapSeconds"}); }},
+      {"preview_geotag_from_gpx", kAtOnce, [](CommandInput& c) { return call(c, preview_geotag_from_gpx, Catalog{}, IntList{"photoIds"}, Str{"gpxPath"}, Int{"timeOffsetSeconds"}, Int{"maxGapSeconds"}); }},
+      {"apply_geotag_from_gpx", kAtOnce, [](CommandInput& c) { return call(c, apply_geotag_from_gpx, Catalog{}, IntList{"photoIds"}, Str{"gpxPath"}, Int{"timeOffsetSeconds"}, Int{"maxGapSeconds"}); }},
       {"trash_photos", kTask, [](CommandInput& c) { return call(c, [](CatalogState& s, const std::vector<int64_t>& ids) { return trash_photos(s, ids); }, Catalog{}, IntList{"photoIds"}); }},
       {"restore_trashed", kTask, [](CommandInput& c) { return call(c, restore_trashed, Catalog{}, UInt{"token"}); }},
-      {"rename_photos", kTask, [](CommandInput& c) { return call(c, not_yet(c), Catalog{}, RecList<RenameRequest>{"renames"}); }},
+      {"rename_photos", kTask, [](CommandInput& c) { return call(c, rename_photos, Catalog{}, RecList<RenameRequest>{"renames"}); }},
       {"reverse_geocode_photo", kTask, [](CommandInput& c) { return call(c, reverse_geocode_photo, Catalog{}, Int{"photoId"}); }},
-      {"generate_contact_sheet", kTask, [](CommandInput& c) { return call(c, not_yet(c), Catalog{}, RecList<ContactSheetPhotoInput>{"photos"}, StrList{"columnHeaders"}, Str{"format"}, Str{"pageOrientation"}, Str{"theme"}, Str{"destPath"}); }},
+      {"generate_contact_sheet", kTask, [](CommandInput& c) { return call(c, generate_contact_sheet, Catalog{}, RecList<ContactSheetPhotoInput>{"photos"}, StrList{"columnHeaders"}, Str{"format"}, Str{"pageOrientation"}, Str{"theme"}, Str{"destPath"}); }},
       {"take_inspector_files", kAtOnce, [](CommandInput& c) { return call(c, not_yet(c)); }},
       {"inspector_add_folder", kAtOnce, [](CommandInput& c) { return call(c, not_yet(c), App{}, Str{"path"}); }},
       {"inspect_file", kTask, [](CommandInput& c) { return call(c, not_yet(c), Str{"path"}); }},

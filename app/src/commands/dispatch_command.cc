@@ -32,7 +32,12 @@ void run_command(const CommandSpec& spec, const CommandCall& call, const Command
   try {
     nlohmann::json args = parse_args(call);
     CommandInput input(call.name, args, env, call.window_label);
-    call.reply.ok(spec.run(input));
+    CommandAnswer answer = spec.run(input);
+    if (const auto* later = std::get_if<LaterAnswer>(&answer)) {
+      later->start(call.reply);
+    } else {
+      call.reply.ok(std::move(answer));
+    }
   } catch (const Error& e) {
     call.reply.err(e.what());
   } catch (const std::exception& e) {

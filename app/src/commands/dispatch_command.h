@@ -1,10 +1,11 @@
 // dispatch_command: the one handler of every command call. Matches the name exactly against the
 // command table; a command answered at once runs on the calling thread before this returns, a
 // task command is started on the runtime with the whole call (arguments still undecoded) and
-// answers later. Decoding failures and ordinary failures (Error) answer {"err": message}; any
-// other exception (std::bad_alloc, a system or JSON library error) is an internal fault of that
-// command: its message goes to standard error, the call fails with internal_fault_message, and
-// the application goes on (a lock held at the throw stays poisoned).
+// answers later. A body that hands its work on (a Pending result) frees its thread at once and
+// the call is answered when that work ends. Decoding failures and ordinary failures (Error)
+// answer {"err": message}; any other exception (std::bad_alloc, a system or JSON library error)
+// is an internal fault of that command: its message goes to standard error, the call fails with
+// internal_fault_message, and the application goes on (a lock held at the throw stays poisoned).
 // Thread-safety: may be called from any thread; at-once commands run one after another when the
 // caller delivers calls from one thread.
 #pragma once

@@ -217,6 +217,23 @@ const DecodeCase kDecodeCases[] = {
     {"extra keys ignored", "reorder_keyword_set_items", R"({"setId":1,"itemIds":[],"extra":[1,2]})",
      nullptr},
     {"unsigned maximum", "restore_trashed", R"({"token":18446744073709551615})", nullptr},
+    {"contact sheet photo without caption lines", "generate_contact_sheet",
+     R"({"photos":[{"id":1,"columns":[]}],"columnHeaders":[],"format":"x","pageOrientation":"x","theme":"x","destPath":"/nonexistent/s.pdf"})",
+     "invalid args `photos` for command `generate_contact_sheet`: missing field `captionLines`"},
+    {"contact sheet photo that is a string", "generate_contact_sheet",
+     R"({"photos":["a.jpg"],"columnHeaders":[],"format":"x","pageOrientation":"x","theme":"x","destPath":"/nonexistent/s.pdf"})",
+     "invalid args `photos` for command `generate_contact_sheet`: invalid type: string \"a.jpg\", "
+     "expected struct ContactSheetPhotoInput"},
+    {"contact sheet photo as a short array", "generate_contact_sheet",
+     R"({"photos":[[1,[]]],"columnHeaders":[],"format":"x","pageOrientation":"x","theme":"x","destPath":"/nonexistent/s.pdf"})",
+     "invalid args `photos` for command `generate_contact_sheet`: invalid length 2, expected struct "
+     "ContactSheetPhotoInput with 3 elements"},
+    {"contact sheet photo with an extra key", "generate_contact_sheet",
+     R"({"photos":[{"id":1,"captionLines":[],"columns":[],"filename":"a.jpg"}],"columnHeaders":[],"format":"x","pageOrientation":"x","theme":"x","destPath":"/nonexistent/s.pdf"})",
+     nullptr},
+    {"contact sheet photo as an array", "generate_contact_sheet",
+     R"({"photos":[[1,["a.jpg"],[]]],"columnHeaders":[],"format":"x","pageOrientation":"x","theme":"x","destPath":"/nonexistent/s.pdf"})",
+     nullptr},
 };
 
 TEST_F(DispatchTest, DecodesArgumentsStrictlyInDeclarationOrder) {

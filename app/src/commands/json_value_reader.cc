@@ -120,8 +120,20 @@ void read_record(const nlohmann::json& value, RenameRequest& out) {
   out.new_filename = read_string(field(value, "newFilename"));
 }
 
+// Also accepted as an array of exactly three elements: id, caption lines, columns.
 void read_record(const nlohmann::json& value, ContactSheetPhotoInput& out) {
-  require_object(value, "ContactSheetPhotoInput");
+  constexpr const char* kExpected = "struct ContactSheetPhotoInput";
+  if (value.is_array()) {
+    if (value.size() != 3) {
+      throw ValueMismatch("invalid length " + std::to_string(value.size()) + ", expected " +
+                          kExpected + " with 3 elements");
+    }
+    out.id = read_integer(value[0]);
+    out.caption_lines = read_string_list(value[1]);
+    out.columns = read_string_list(value[2]);
+    return;
+  }
+  if (!value.is_object()) mismatch(value, kExpected);
   out.id = read_integer(field(value, "id"));
   out.caption_lines = read_string_list(field(value, "captionLines"));
   out.columns = read_string_list(field(value, "columns"));

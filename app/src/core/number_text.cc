@@ -1,5 +1,8 @@
 #include "app/src/core/number_text.h"
 
+#include <locale.h>
+#include <stdlib.h>
+
 #include <charconv>
 #include <cmath>
 #include <system_error>
@@ -41,12 +44,13 @@ std::optional<double> parse_double(std::string_view text) {
   auto res = std::from_chars(body.data(), body.data() + body.size(), value);
   if (res.ptr != body.data() + body.size()) return std::nullopt;
   if (res.ec == std::errc::result_out_of_range) {
-    // from_chars leaves the value unchanged on overflow/underflow: decide by the exponent sign.
-    bool negative = body.front() == '-';
-    auto epos = body.find_first_of("eE");
-    bool tiny = epos != std::string_view::npos && epos + 1 < body.size() && body[epos + 1] == '-';
-    if (tiny) return negative ? -0.0 : 0.0;
-    return negative ? -HUGE_VAL : HUGE_VAL;
+    // from_chars leaves the value unchanged when it is out of range; the text is a valid number,
+    // so the C conversion gives the rounded value: infinity on overflow, zero (or the nearest
+    // subnormal) on underflow. Only the value tells which: "1" and 500 zeros with "e-10" is
+    // huge, "0." and 400 zeros before "1" is tiny.
+    static const locale_t c_locale = ::newlocale(LC_ALL_MASK, "C", locale_t{});
+    const std::string copy(body);
+    return ::strtod_l(copy.c_str(), nullptr, c_locale);
   }
   if (res.ec != std::errc()) return std::nullopt;
   return value;

@@ -15,7 +15,8 @@ std::string json_number_text(double value);
 std::string plain_number_text(double value);
 
 // Parses a whole decimal double ("1.5", "-2", "3e2"), independent of the locale. Leading/trailing
-// garbage fails. Non-finite results are returned as they are (callers decide).
+// garbage fails. Out of range, the value decides: an overflow is an infinity, an underflow 0 (or
+// the nearest subnormal). Non-finite results are returned as they are (callers decide).
 std::optional<double> parse_double(std::string_view text);
 
 // Parses a whole decimal signed 64-bit integer; overflow or garbage fails.

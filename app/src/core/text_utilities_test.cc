@@ -70,6 +70,27 @@ TEST(NumberTextTest, ParsingIsStrict) {
   auto huge = parse_double("1e400");
   ASSERT_TRUE(huge.has_value());
   EXPECT_TRUE(std::isinf(*huge));
+  // Out of range, the value decides, not the sign of the exponent.
+  const std::string zeros_500 = "1" + std::string(500, '0') + "e-10";  // 1e490
+  const std::string zeros_400 = "0." + std::string(400, '0') + "1";    // 1e-401
+  struct Case {
+    std::string text;
+    double value;
+  } cases[] = {
+      {zeros_500, HUGE_VAL},
+      {"-" + zeros_500, -HUGE_VAL},
+      {zeros_400, 0.0},
+      {"-" + zeros_400, -0.0},
+      {"1e-400", 0.0},
+      {"1" + std::string(400, '0') + "e-400", 1.0},
+      {"2.5e-324", 4.9406564584124654e-324},
+  };
+  for (const Case& c : cases) {
+    auto value = parse_double(c.text);
+    ASSERT_TRUE(value.has_value()) << c.text;
+    EXPECT_EQ(*value, c.value) << c.text;
+    EXPECT_EQ(std::signbit(*value), std::signbit(c.value)) << c.text;
+  }
   EXPECT_EQ(parse_int64("42"), 42);
   EXPECT_EQ(parse_int64("-9223372036854775808"), std::numeric_limits<long long>::min());
   EXPECT_FALSE(parse_int64("9223372036854775808").has_value());

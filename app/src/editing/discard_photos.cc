@@ -3,9 +3,11 @@
 #include "app/src/catalog/photo.h"
 #include "app/src/catalog/update_counts.h"
 #include "app/src/core/error.h"
+#include "app/src/core/in_order_work.h"
 #include "app/src/editing/cleared_fields.h"
 #include "app/src/editing/save_photos.h"
 #include "app/src/core/savepoint.h"
+#include "app/src/exiftool/exiftool_pool.h"
 #include "app/src/exiftool/metadata_reader.h"
 #include "app/src/keywords/keywords.h"
 
@@ -42,16 +44,20 @@ void write_row(Db& db, int64_t photo_id, const ExifData& d) {
       .run();
 }
 
-}  // namespace
-
-void revert_photo_from_file(Db& db, int64_t photo_id, WriteMode mode) {
-  const std::string path = photo_path(db, photo_id);
-  MetadataRead read = read_metadata(path, mode == WriteMode::kDirect);
+// Puts what was read from the file into the photo's row and keywords.
+void apply_read(Db& db, int64_t photo_id, const MetadataRead& read) {
   with_savepoint(db, [&] {
     write_row(db, photo_id, read.data);
     write_photo_keywords(db, photo_id, read.keywords);
     forget_cleared_fields(db, photo_id);
   });
+}
+
+}  // namespace
+
+void revert_photo_from_file(Db& db, int64_t photo_id, WriteMode mode) {
+  const std::string path = photo_path(db, photo_id);
+  apply_read(db, photo_id, read_metadata(path, mode == WriteMode::kDirect));
 }
 
 JsonText discard_photo(CatalogState& state, int64_t photo_id) {
@@ -66,13 +72,36 @@ nlohmann::ordered_json discard_all_dirty(CatalogState& state) {
     const std::vector<int64_t> ids = dirty_photo_ids(db);
     const WriteMode mode = read_write_mode(db);
     UpdateCounts counts;
-    for (int64_t id : ids) {
+    std::vector<std::optional<std::string>> paths(ids.size());
+    for (size_t i = 0; i < ids.size(); ++i) {
       try {
-        revert_photo_from_file(db, id, mode);
-        ++counts.updated;
+        paths[i] = photo_path(db, ids[i]);
       } catch (const Error&) {
-        ++counts.failed;
       }
+    }
+    // The files are read at once; the rows are written in the photos' order.
+    InOrderWork<std::optional<MetadataRead>> reads(
+        ids.size(),
+        [&](size_t i) -> std::optional<MetadataRead> {
+          if (!paths[i]) return std::nullopt;
+          try {
+            return read_metadata(*paths[i], mode == WriteMode::kDirect);
+          } catch (const Error&) {
+            return std::nullopt;
+          }
+        },
+        ExifToolPool::global().size_limit());
+    for (size_t i = 0; i < ids.size(); ++i) {
+      std::optional<MetadataRead> read = reads.take(i);
+      bool reverted = false;
+      if (read) {
+        try {
+          apply_read(db, ids[i], *read);
+          reverted = true;
+        } catch (const Error&) {
+        }
+      }
+      ++(reverted ? counts.updated : counts.failed);
     }
     return counts.to_json();
   });

@@ -152,7 +152,10 @@ TEST(EditableFieldTest, NonFiniteNumbersAreRefusedWithTheFieldsMessage) {
       {"shutterSpeed", "Invalid shutter speed "},
   };
   for (const Field& f : fields) {
-    for (const char* raw : {"inf", "-inf", "INFINITY", "1e400", "nan", "NaN", "nan(123)"}) {
+    const std::string huge = "1" + std::string(500, '0') + "e-10";  // 1e490
+    for (std::string raw : {std::string("inf"), std::string("-inf"), std::string("INFINITY"),
+                            std::string("1e400"), std::string("nan"), std::string("NaN"),
+                            std::string("nan(123)"), huge}) {
       try {
         parse_field_value(f.key, raw);
         ADD_FAILURE() << f.key << " accepted " << raw;
@@ -170,6 +173,39 @@ TEST(EditableFieldTest, NonFiniteNumbersAreRefusedWithTheFieldsMessage) {
     }
   }
   for (const char* key : {"iso", "rating"}) EXPECT_THROW(parse_field_value(key, "inf"), Error);
+}
+
+// Numbers too small for a double are zero: a zero test or a range test then decides.
+TEST(EditableFieldTest, NumbersThatUnderflowAreZero) {
+  const std::string tiny = "0." + std::string(400, '0') + "1";
+  const Value null = std::monostate{};
+  const Case cases[] = {
+      {"aperture", tiny.c_str(), null, "Aperture must be positive"},
+      {"focalLength", "1e-400 mm", null, "Focal length must be positive"},
+      {"gpsLat", tiny.c_str(), 0.0, ""},
+      {"gpsLon", "-1e-400", -0.0, ""},
+      {"shutterSpeed", "1e-400", null, "Shutter speed must be positive"},
+  };
+  for (const Case& c : cases) {
+    try {
+      Value value = parse_field_value(c.key, c.raw);
+      EXPECT_STREQ(c.message, "") << describe(c) << " was accepted";
+      EXPECT_EQ(value, c.expected) << describe(c);
+    } catch (const Error& e) {
+      EXPECT_EQ(std::string(e.what()), c.message) << describe(c);
+    }
+  }
+  std::string shutter = "1/" + tiny;
+  EXPECT_THROW(
+      {
+        try {
+          parse_field_value("shutterSpeed", shutter);
+        } catch (const Error& e) {
+          EXPECT_STREQ(e.what(), "Shutter speed denominator can't be zero");
+          throw;
+        }
+      },
+      Error);
 }
 
 TEST(EditableFieldTest, NumberHelpersQuoteTheTextTheyWereGiven) {

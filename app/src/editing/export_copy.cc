@@ -84,7 +84,8 @@ std::string numbered_name(const NameParts& parts, int64_t n) {
 
 std::string copy_into_folder(const std::string& source, const std::string& dest_dir,
                              const std::string& filename, std::set<std::string>& used) {
-  Fd from(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
+  // Non-blocking, so a FIFO or a device in a photo's place fails here instead of waiting.
+  Fd from(::open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
   if (from.get() < 0) copy_failed(errno);
   struct stat st {};
   if (::fstat(from.get(), &st) != 0) copy_failed(errno);

@@ -1,6 +1,7 @@
 #include "app/src/editing/export_copy.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "app/src/core/error.h"
 #include "tests/test_support.h"
@@ -61,6 +62,17 @@ TEST(ExportCopyTest, FailuresCarryTheSystemsTextAndLeaveNothing) {
     FAIL();
   } catch (const Error& e) {
     EXPECT_STREQ(e.what(), "couldn't copy file: No such file or directory");
+  }
+  // Something that is not a regular file in a photo's place fails at once.
+  ASSERT_EQ(::mkfifo((src / "fifo.jpg").c_str(), 0600), 0);
+  std::filesystem::create_directory(src / "folder.jpg");
+  for (const char* name : {"fifo.jpg", "folder.jpg"}) {
+    try {
+      copy_into_folder((src / name).string(), dest.path().string(), name, used);
+      ADD_FAILURE() << name;
+    } catch (const Error& e) {
+      EXPECT_STREQ(e.what(), "couldn't copy file: Invalid argument") << name;
+    }
   }
   EXPECT_TRUE(used.empty());
   EXPECT_TRUE(std::filesystem::is_empty(dest.path()));

@@ -7,8 +7,10 @@
 
 #include "app/src/catalog/photo.h"
 #include "app/src/core/error.h"
+#include "app/src/core/in_order_work.h"
 #include "app/src/editing/export_copy.h"
 #include "app/src/editing/exiftool_write.h"
+#include "app/src/exiftool/exiftool_pool.h"
 #include "app/src/exiftool/metadata_reader.h"
 #include "app/src/editing/write_mode.h"
 
@@ -38,22 +40,34 @@ void run_on_copy(std::vector<std::string> args, const std::string& copy, const c
   }
 }
 
-std::string export_one(Db& db, int64_t photo_id, const std::string& dest_dir, WriteMode mode,
-                       const StripOptionsInput& strip, std::set<std::string>& used) {
+// One photo's copy, made in the photos' order (its name depends on the names taken before it),
+// and the ExifTool runs still to do on it.
+struct ExportPlan {
+  std::string name;
+  std::string copy;
+  std::optional<std::string> side;  // the sidecar to merge into the copy
+};
+
+ExportPlan copy_one(Db& db, int64_t photo_id, const std::string& dest_dir, WriteMode mode,
+                    std::set<std::string>& used) {
   Photo photo = load_photo(db, photo_id);
-  std::string name = copy_into_folder(photo.path, dest_dir, photo.filename, used);
-  std::string copy = dest_dir + "/" + name;
+  ExportPlan plan;
+  plan.name = copy_into_folder(photo.path, dest_dir, photo.filename, used);
+  plan.copy = dest_dir + "/" + plan.name;
   if (mode == WriteMode::kSidecar) {
     std::string side = sidecar_path(photo.path);
-    if (exists(side)) {
-      // A sidecar holding nothing the copy can take (only other namespaces) leaves it as it is.
-      run_on_copy({"-tagsFromFile", exiftool_path_arg(side), "-all:all", "-overwrite_original"},
-                  copy, "couldn't merge sidecar into export: ", EmptyCopy::kNothingToCopyIsDone);
-    }
+    if (exists(side)) plan.side = side;
   }
-  std::vector<std::string> strip_args = strip_arguments(strip);
-  if (!strip_args.empty()) run_on_copy(strip_args, copy, "couldn't strip metadata: ");
-  return name;
+  return plan;
+}
+
+void write_copy(const ExportPlan& plan, const std::vector<std::string>& strip_args) {
+  if (plan.side) {
+    // A sidecar holding nothing the copy can take (only other namespaces) leaves it as it is.
+    run_on_copy({"-tagsFromFile", exiftool_path_arg(*plan.side), "-all:all", "-overwrite_original"},
+                plan.copy, "couldn't merge sidecar into export: ", EmptyCopy::kNothingToCopyIsDone);
+  }
+  if (!strip_args.empty()) run_on_copy(strip_args, plan.copy, "couldn't strip metadata: ");
 }
 
 }  // namespace
@@ -80,20 +94,37 @@ nlohmann::ordered_json export_photos(CatalogState& state, const std::vector<int6
     if (!is_directory(dest_dir)) throw Error("Destination folder doesn't exist");
     const WriteMode mode = read_write_mode(db);
     std::set<std::string> used;
-    nlohmann::ordered_json outcomes = nlohmann::ordered_json::array();
-    for (int64_t id : photo_ids) {
-      nlohmann::ordered_json outcome;
-      outcome["photoId"] = id;
+    const std::vector<std::string> strip_args = strip_arguments(strip);
+    std::vector<std::optional<ExportPlan>> plans(photo_ids.size());
+    std::vector<std::string> errors(photo_ids.size());
+    for (size_t i = 0; i < photo_ids.size(); ++i) {
       try {
-        std::string name = export_one(db, id, dest_dir, mode, strip, used);
-        outcome["ok"] = true;
-        outcome["exportedFilename"] = name;
-        outcome["error"] = nullptr;
+        plans[i] = copy_one(db, photo_ids[i], dest_dir, mode, used);
       } catch (const Error& e) {
-        outcome["ok"] = false;
-        outcome["exportedFilename"] = nullptr;
-        outcome["error"] = e.what();
+        errors[i] = e.what();
       }
+    }
+    // Every copy is a file of its own: their runs go at once.
+    InOrderWork<std::optional<std::string>> writes(
+        photo_ids.size(),
+        [&](size_t i) -> std::optional<std::string> {
+          if (!plans[i]) return errors[i];
+          try {
+            write_copy(*plans[i], strip_args);
+          } catch (const Error& e) {
+            return std::string(e.what());
+          }
+          return std::nullopt;
+        },
+        ExifToolPool::global().size_limit());
+    nlohmann::ordered_json outcomes = nlohmann::ordered_json::array();
+    for (size_t i = 0; i < photo_ids.size(); ++i) {
+      std::optional<std::string> error = writes.take(i);
+      nlohmann::ordered_json outcome;
+      outcome["photoId"] = photo_ids[i];
+      outcome["ok"] = !error;
+      outcome["exportedFilename"] = error ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(plans[i]->name);
+      outcome["error"] = error ? nlohmann::ordered_json(*error) : nlohmann::ordered_json(nullptr);
       outcomes.push_back(std::move(outcome));
     }
     return outcomes;

@@ -171,6 +171,29 @@ TEST_F(ExportPhotosTest, ASidecarWithNothingToMergeKeepsTheCopy) {
   EXPECT_TRUE(std::filesystem::exists(out_ / "Canon (2).jpg"));
 }
 
+// Copies are stripped at once; the outcomes keep the photos' order and a failed copy is removed.
+TEST_F(ExportPhotosTest, ManyCopiesAreStrippedAndAnsweredInOrder) {
+  std::vector<int64_t> ids;
+  for (int i = 0; i < 10; ++i) ids.push_back(add("GPS.jpg", i % 2 ? "a" : "b", "IMG_" + std::to_string(i) + ".jpg"));
+  write_file(lib_ / "b" / "IMG_4.jpg", "not an image");
+  StripOptionsInput strip;
+  strip.gps = true;
+  auto outcomes = run(ids, strip);
+  ASSERT_EQ(outcomes.size(), 10u);
+  for (int i = 0; i < 10; ++i) {
+    EXPECT_EQ(outcomes[i]["photoId"], ids[i]);
+    std::filesystem::path copy = out_ / ("IMG_" + std::to_string(i) + ".jpg");
+    if (i == 4) {
+      EXPECT_EQ(outcomes[i]["ok"], false);
+      EXPECT_FALSE(std::filesystem::exists(copy));
+      continue;
+    }
+    EXPECT_EQ(outcomes[i]["exportedFilename"], copy.filename().string());
+    EXPECT_FALSE(has_gps(tags_of(copy))) << i;
+  }
+  EXPECT_TRUE(has_gps(tags_of(lib_ / "a" / "IMG_1.jpg")));
+}
+
 TEST_F(ExportPhotosTest, DestinationMustBeAFolder) {
   int64_t id = add("Canon.jpg", "a", "Canon.jpg");
   write_file(out_ / "file", "x");

@@ -1,3 +1,4 @@
+#include "app/platform/regular_file.h"
 #include "app/src/editing/save_photos.h"
 
 #include <sys/stat.h>
@@ -5,10 +6,12 @@
 #include <string_view>
 
 #include "app/src/core/error.h"
+#include "app/src/core/in_order_work.h"
 #include "app/src/core/number_text.h"
 #include "app/src/editing/cleared_fields.h"
 #include "app/src/editing/editable_field.h"
 #include "app/src/editing/exiftool_write.h"
+#include "app/src/exiftool/exiftool_pool.h"
 #include "app/src/exiftool/metadata_reader.h"
 #include "app/src/core/savepoint.h"
 
@@ -66,31 +69,64 @@ std::vector<std::string> joined(std::vector<std::string> head, const std::vector
   return head;
 }
 
-void save_one(Db& db, int64_t photo_id, WriteMode mode) {
+// The file's own ISO field holds 16 bits: ExifTool quietly leaves a larger value unwritten and
+// still ends with success, so the photo would pass for saved with its old ISO in the file. XMP
+// (sidecar mode) has no such limit.
+constexpr int64_t kMaxFileIso = 65535;
+
+void refuse_unwritable_values(const Photo& photo, WriteMode mode) {
+  if (mode == WriteMode::kDirect && photo.iso && *photo.iso > kMaxFileIso) {
+    throw Error("ISO " + std::to_string(*photo.iso) + " can't be written into the file: its ISO " +
+                "field holds at most " + std::to_string(kMaxFileIso) + " (sidecar mode can)");
+  }
+}
+
+// What saving one photo writes, read from the catalog before any ExifTool run.
+struct SavePlan {
+  bool sidecar = false;
+  std::string path;    // as ExifTool is given it
+  std::string side;    // the sidecar's path (sidecar mode)
+  std::string target;  // what the field and keyword runs write
+  std::vector<std::string> fields;
+  std::vector<std::string> keywords;
+};
+
+SavePlan plan_save(Db& db, int64_t photo_id, WriteMode mode) {
   Photo photo = load_photo(db, photo_id);
-  const std::vector<std::string> fields =
-      field_arguments(photo, cleared_field_keys(db, photo_id), mode);
-  const bool sidecar = mode == WriteMode::kSidecar;
-  const std::string path = exiftool_path_arg(photo.path);
-  const std::string side = sidecar_path(path);
+  refuse_unwritable_values(photo, mode);
+  SavePlan plan;
+  plan.fields = field_arguments(photo, cleared_field_keys(db, photo_id), mode);
+  plan.sidecar = mode == WriteMode::kSidecar;
+  plan.path = exiftool_path_arg(photo.path);
+  plan.side = sidecar_path(plan.path);
   // In sidecar mode every run after the first copy goes to the sidecar and replaces it in place.
-  const std::string target = sidecar ? side : path;
+  plan.target = plan.sidecar ? plan.side : plan.path;
+  plan.keywords = photo.keywords;
+  return plan;
+}
+
+// The photo's ExifTool runs, in their order; the first failure is thrown.
+void write_plan(const SavePlan& plan) {
+  // ExifTool would wait on a FIFO or a device for good, and the catalog with it.
+  refuse_special_file(plan.path);
+  if (plan.sidecar) refuse_special_file(plan.side);
   const std::vector<std::string> in_place =
-      sidecar ? std::vector<std::string>{"-overwrite_original"} : std::vector<std::string>{};
+      plan.sidecar ? std::vector<std::string>{"-overwrite_original"} : std::vector<std::string>{};
+  if (plan.sidecar && !plan.fields.empty() && !exists(plan.side)) run_exiftool_checked({"-o", plan.side, plan.path});
+  if (!plan.fields.empty()) run_exiftool_checked(joined(in_place, plan.fields, plan.target));
+  if (plan.sidecar && !exists(plan.side)) run_exiftool_checked({"-o", plan.side, plan.path});
 
-  if (sidecar && !fields.empty() && !exists(side)) run_exiftool_checked({"-o", side, path});
-  if (!fields.empty()) run_exiftool_checked(joined(in_place, fields, target));
-  if (sidecar && !exists(side)) run_exiftool_checked({"-o", side, path});
-
-  run_exiftool_checked(joined(in_place, {std::string("-") + kKeywordTag + "="}, target));
-  if (!photo.keywords.empty()) {
+  run_exiftool_checked(joined(in_place, {std::string("-") + kKeywordTag + "="}, plan.target));
+  if (!plan.keywords.empty()) {
     std::vector<std::string> adds;
-    for (const auto& keyword : photo.keywords) {
+    for (const auto& keyword : plan.keywords) {
       adds.push_back(std::string("-") + kKeywordTag + "+=" + keyword);
     }
-    run_exiftool_checked(joined(in_place, adds, target));
+    run_exiftool_checked(joined(in_place, adds, plan.target));
   }
+}
 
+void finish_save(Db& db, int64_t photo_id) {
   with_savepoint(db, [&] {
     db.prepare("UPDATE photos SET dirty = 0 WHERE id = ?1").bind(1, photo_id).run();
     forget_cleared_fields(db, photo_id);
@@ -142,13 +178,68 @@ std::vector<std::string> field_arguments(const Photo& photo, const std::set<std:
 
 SaveResult save_photos_inner(Db& db, const std::vector<int64_t>& photo_ids, WriteMode mode) {
   SaveResult result;
-  for (int64_t id : photo_ids) {
-    try {
-      save_one(db, id, mode);
+  auto record = [&](int64_t id, const std::optional<std::string>& error) {
+    if (error) {
+      result.failures.push_back(SaveFailure{id, failure_filename(db, id), *error});
+    } else {
       ++result.updated;
-    } catch (const Error& e) {
-      result.failures.push_back(SaveFailure{id, failure_filename(db, id), e.what()});
     }
+  };
+
+  // Every photo's plan first: the catalog is only read here.
+  std::vector<std::optional<SavePlan>> plans(photo_ids.size());
+  std::vector<std::optional<std::string>> plan_errors(photo_ids.size());
+  std::set<std::string> targets;
+  bool shared_target = false;
+  for (size_t i = 0; i < photo_ids.size(); ++i) {
+    try {
+      plans[i] = plan_save(db, photo_ids[i], mode);
+      shared_target |= !targets.insert(plans[i]->target).second;
+    } catch (const Error& e) {
+      plan_errors[i] = e.what();
+    }
+  }
+
+  if (shared_target) {
+    // A photo listed twice, or two photos sharing one sidecar: one after another, each planned
+    // after the one before it was saved.
+    for (int64_t id : photo_ids) {
+      std::optional<std::string> error;
+      try {
+        write_plan(plan_save(db, id, mode));
+        finish_save(db, id);
+      } catch (const Error& e) {
+        error = e.what();
+      }
+      record(id, error);
+    }
+    return result;
+  }
+
+  // Each file has its own runs, so different photos are written at once; the catalog follows in
+  // the photos' order.
+  InOrderWork<std::optional<std::string>> writes(
+      photo_ids.size(),
+      [&](size_t i) -> std::optional<std::string> {
+        if (!plans[i]) return plan_errors[i];
+        try {
+          write_plan(*plans[i]);
+        } catch (const Error& e) {
+          return std::string(e.what());
+        }
+        return std::nullopt;
+      },
+      ExifToolPool::global().size_limit());
+  for (size_t i = 0; i < photo_ids.size(); ++i) {
+    std::optional<std::string> error = writes.take(i);
+    if (!error) {
+      try {
+        finish_save(db, photo_ids[i]);
+      } catch (const Error& e) {
+        error = e.what();
+      }
+    }
+    record(photo_ids[i], error);
   }
   return result;
 }

@@ -36,6 +36,7 @@ std::vector<std::string> field_arguments(const Photo& photo, const std::set<std:
                                          WriteMode mode);
 
 // Saves each photo in order (duplicates again); a photo's failure is reported, never thrown.
+// Different files are written at once; the catalog and the result follow the given order.
 SaveResult save_photos_inner(Db& db, const std::vector<int64_t>& photo_ids, WriteMode mode);
 
 // Command save_photos: the listed photos in the current write mode.

@@ -25,6 +25,15 @@ nlohmann::json read_back(const std::filesystem::path& file) {
   return nlohmann::json::parse(out.stdout_bytes).at(0);
 }
 
+// The values of every tag whose "Group:Tag" key ends with `suffix`.
+nlohmann::json tags_ending(const nlohmann::json& tags, const std::string& suffix) {
+  nlohmann::json values = nlohmann::json::array();
+  for (auto it = tags.begin(); it != tags.end(); ++it) {
+    if (it.key().ends_with(suffix)) values.push_back(it.value());
+  }
+  return values;
+}
+
 class SavePhotosTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -48,6 +57,7 @@ class SavePhotosTest : public ::testing::Test {
   std::filesystem::path photo_, side_;
   std::unique_ptr<CatalogState> state_ = testing::make_test_catalog();
   int64_t id_ = 0;
+  std::vector<std::unique_ptr<testing::TempDir>> dirs_;
 };
 
 TEST_F(SavePhotosTest, DirectModeRunsWithoutFieldsClearKeywordsOnly) {
@@ -187,14 +197,41 @@ TEST_F(SavePhotosTest, FailuresKeepThePhotoDirty) {
   EXPECT_EQ(dirty(), "1");
 }
 
-// ExifTool exits 0 but writes nothing when it refuses a value with a warning.
+// ExifTool exits 0 but writes nothing when it refuses a value with a warning. (The value comes
+// from the catalog as it stands; editing would have refused it.)
 TEST_F(SavePhotosTest, RefusedValueIsAFailureNotASave) {
-  edit("iso", "9999999999999");
+  exec_sql(*state_, "UPDATE photos SET aperture = -1, dirty = 1");
   SaveResult result = save({id_}, WriteMode::kDirect);
   ASSERT_EQ(result.failures.size(), 1u);
   EXPECT_EQ(result.failures[0].error,
-            "exiftool failed: Warning: Value above int32u maximum for IFD0:ISO");
+            "exiftool failed: Warning: Must be a positive number for ExifIFD:FNumber");
   EXPECT_EQ(dirty(), "1");
+}
+
+// The file's ISO field holds 16 bits, and ExifTool leaves a larger value out without a warning.
+TEST_F(SavePhotosTest, IsoAboveTheFileFieldIsRefusedInDirectModeOnly) {
+  edit("iso", "70000");
+  edit("title", "Kept pending");
+  {
+    testing::ExifToolArgLog log;
+    SaveResult result = save({id_}, WriteMode::kDirect);
+    EXPECT_EQ(result.updated, 0u);
+    ASSERT_EQ(result.failures.size(), 1u);
+    EXPECT_EQ(result.failures[0].error,
+              "ISO 70000 can't be written into the file: its ISO field holds at most 65535 "
+              "(sidecar mode can)");
+    EXPECT_EQ(log.calls(), std::vector<Args>{});  // nothing of the photo was written
+    EXPECT_EQ(dirty(), "1");
+  }
+  EXPECT_EQ(read_back(photo_)["ExifIFD:ISO"], 100);
+
+  EXPECT_EQ(save({id_}, WriteMode::kSidecar).to_json().dump(), R"({"updated":1,"failures":[]})");
+  EXPECT_EQ(dirty(), "0");
+  EXPECT_EQ(read_back(side_)["XMP-exif:ISO"], 70000);
+
+  edit("iso", "65535");
+  EXPECT_EQ(save({id_}, WriteMode::kDirect).updated, 1u);
+  EXPECT_EQ(read_back(photo_)["ExifIFD:ISO"], 65535);
 }
 
 // A "[minor]" warning about the file is not a refusal: nothing to change is still a success.
@@ -212,6 +249,73 @@ TEST_F(SavePhotosTest, SaveAllDirtySavesOnlyDirtyPhotos) {
   EXPECT_EQ(answer.dump(), R"({"updated":1,"failures":[]})");
   for (const auto& run : log.calls()) EXPECT_NE(run.back(), (dir_ / "missing.jpg").string());
   EXPECT_EQ(sql_value(*state_, "SELECT dirty FROM photos WHERE id = " + std::to_string(clean)), "0");
+}
+
+// Many photos are written at once; each file gets its own values and the result lists the
+// failures in the photos' order.
+TEST_F(SavePhotosTest, ManyPhotosEachGetTheirOwnValuesAndFailuresKeepTheirOrder) {
+  std::vector<int64_t> ids;
+  std::vector<std::filesystem::path> files;
+  for (int i = 0; i < 12; ++i) {
+    dirs_.push_back(std::make_unique<testing::TempDir>());
+    testing::TempDir* dir = dirs_.back().get();
+    files.push_back(copy_fixture("Canon.jpg", dir->path()));
+    ids.push_back(add_test_photo(*state_, files.back()));
+    state_->db.with([&](Db& db) {
+      if (i == 4 || i == 9) {  // a value ExifTool refuses, alone: the photo isn't saved
+        db.prepare("UPDATE photos SET aperture = -1, dirty = 1 WHERE id = ?1").bind(1, ids.back()).run();
+        return;
+      }
+      apply_field_edit(db, ids.back(), "title", "Photo " + std::to_string(i));
+      apply_field_edit(db, ids.back(), "iso", std::to_string(100 + i));
+      set_photo_keywords_inner(db, ids.back(), {"k" + std::to_string(i)});
+    });
+  }
+  SaveResult result = save(ids, WriteMode::kDirect);
+  EXPECT_EQ(result.updated, 10u);
+  ASSERT_EQ(result.failures.size(), 2u);
+  EXPECT_EQ(result.failures[0].photo_id, ids[4]);
+  EXPECT_EQ(result.failures[1].photo_id, ids[9]);
+  EXPECT_EQ(result.failures[1].error,
+            "exiftool failed: Warning: Must be a positive number for ExifIFD:FNumber");
+  for (int i = 0; i < 12; ++i) {
+    if (i == 4 || i == 9) continue;
+    nlohmann::json tags = read_back(files[i]);
+    EXPECT_EQ(tags["XMP-dc:Title"], "Photo " + std::to_string(i));
+    nlohmann::json isos = tags_ending(tags, ":ISO");
+    EXPECT_NE(std::find(isos.begin(), isos.end(), 100 + i), isos.end()) << i << " " << isos;
+    EXPECT_EQ(tags["XMP-dc:Subject"], "k" + std::to_string(i));
+    EXPECT_EQ(sql_value(*state_, "SELECT dirty FROM photos WHERE id = " + std::to_string(ids[i])), "0");
+  }
+  EXPECT_EQ(sql_value(*state_, "SELECT dirty FROM photos WHERE id = " + std::to_string(ids[4])), "1");
+}
+
+// Two photos sharing one sidecar are saved one after the other, so both edits end up in it.
+TEST_F(SavePhotosTest, PhotosSharingASidecarAreSavedInTurn) {
+  std::filesystem::path tif = copy_fixture("ExifTool.tif", dir_.path());
+  std::filesystem::rename(tif, dir_ / "Canon.tif");
+  int64_t twin = add_test_photo(*state_, dir_ / "Canon.tif");
+  edit("title", "From the JPEG");
+  state_->db.with([&](Db& db) { apply_field_edit(db, twin, "artist", "From the TIFF"); });
+  SaveResult result = save({id_, twin}, WriteMode::kSidecar);
+  EXPECT_EQ(result.to_json().dump(), R"({"updated":2,"failures":[]})");
+  nlohmann::json tags = read_back(side_);
+  EXPECT_EQ(tags["XMP-dc:Title"], "From the JPEG");
+  EXPECT_EQ(tags_ending(tags, ":Artist"), nlohmann::json::array({"From the TIFF"}));
+}
+
+// A process that dies in the middle of a photo's write fails that photo; it is never saved.
+TEST_F(SavePhotosTest, AWriteWhoseProcessDiesIsAFailure) {
+  testing::TempDir bin;
+  testing::write_exiftool_stand_in(bin.path() / "exiftool", "kill -9 $$");
+  testing::ScopedEnv path("PATH", bin.path().string() + ":/usr/bin:/bin");
+  BUNDLED_EXIFTOOL_PATH.reset_for_test();
+  edit("rating", "4");
+  SaveResult result = save({id_}, WriteMode::kDirect);
+  ASSERT_EQ(result.failures.size(), 1u);
+  EXPECT_EQ(result.failures[0].error,
+            "failed to run exiftool: the exiftool process ended during the command (killed by signal 9)");
+  EXPECT_EQ(dirty(), "1");
 }
 
 }  // namespace

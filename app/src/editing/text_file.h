@@ -17,4 +17,10 @@ namespace phorvex {
 // Throws Error("couldn't write file: REASON").
 nlohmann::ordered_json write_text_file(const std::string& path, const std::string& content);
 
+// The file write behind write_text_file, shared by every output the user saves to a chosen path
+// (CSV texts, PDF contact sheets): the same temporary-file-and-rename road. Throws
+// Error(FAILURE + ": " + REASON).
+void replace_file_contents(const std::string& path, const std::string& content,
+                           const std::string& failure);
+
 }  // namespace phorvex

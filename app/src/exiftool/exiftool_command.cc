@@ -1,7 +1,11 @@
 #include "app/src/exiftool/exiftool_command.h"
 
+#include <cerrno>
+#include <cstring>
 #include <system_error>
 
+#include "app/src/exiftool/exiftool_pool.h"
+#include "app/src/exiftool/exiftool_process.h"
 #include "app/src/exiftool/look_config.h"
 
 namespace phorvex {
@@ -43,7 +47,20 @@ std::vector<std::string> ExifToolCommand::argv() const {
 
 ProcessOutput ExifToolCommand::output() const {
   if (std::optional<ProcessOutput> in_process = run_in_process(*this)) return *in_process;
-  return run_process(program, argv());
+  ExifToolPool& pool = ExifToolPool::global();
+  // "-config" is only read when ExifTool starts, so it belongs to how the process is started.
+  size_t startup = args.size() >= 2 && args[0] == "-config" ? 2 : 0;
+  std::vector<std::string> startup_args = leading_args;
+  startup_args.insert(startup_args.end(), args.begin(), args.begin() + static_cast<ptrdiff_t>(startup));
+  std::vector<std::string> rest(args.begin() + static_cast<ptrdiff_t>(startup), args.end());
+  if (!can_share_process(rest)) {
+    pool.count_one_shot();
+    return run_process(program, argv());
+  }
+  // Resolved now, so a change of the search path reaches the next command.
+  std::string resolved = resolve_program(program);
+  if (resolved.empty()) throw ProcessStartError(std::strerror(ENOENT), ENOENT);
+  return pool.run(resolved, startup_args, rest);
 }
 
 ExifToolCommand exiftool_command_inner() {

@@ -43,9 +43,11 @@ struct ExifToolCommand {
   // Every argument after the program, in the order the process receives them.
   std::vector<std::string> argv() const;
 
-  // Runs the command to its end: with EXIFTOOL_RUNNER set and a script, inside this process;
-  // otherwise as a process of its own. A non-zero exit is not an error here; throws
-  // ProcessStartError when the process can't be started or the in-process run can't be made.
+  // Runs the command to its end: inside this process when EXIFTOOL_RUNNER is set and the command
+  // runs the bundled script; otherwise on a long-lived ExifTool of the pool (a process of its own
+  // when an argument can't travel to one). A non-zero exit is not an error here; throws
+  // ProcessStartError when no process can be started, when the one running the command dies or
+  // doesn't answer in time, or when the in-process run can't be made.
   ProcessOutput output() const;
 };
 

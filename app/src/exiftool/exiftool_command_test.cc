@@ -6,6 +6,7 @@
 
 #include <thread>
 
+#include "app/platform/paths.h"
 #include "app/src/exiftool/look_config.h"
 #include "tests/exiftool_testing.h"
 
@@ -41,7 +42,8 @@ TEST_F(ExifToolCommandTest, BundledScriptRunsThroughPerl) {
 TEST_F(ExifToolCommandTest, ConfigComesBeforeTheCallersArguments) {
   ExifToolCommand cmd = exiftool_command_with_config();
   cmd.arg("-j").arg("/photos/a.jpg");
-  fs::path config = tmp_.path() / ("phorvex-" + std::to_string(geteuid())) / kLookConfigFileName;
+  fs::path config = paths::private_temp_dir() / kLookConfigFileName;
+  EXPECT_EQ(config.parent_path().parent_path(), tmp_.path());
   EXPECT_EQ(cmd.argv(), (std::vector<std::string>{testing::bundled_exiftool().string(), "-config",
                                                   config.string(), "-j", "/photos/a.jpg"}));
   EXPECT_EQ(testing::read_file(config), LOOK_CONFIG_TEXT);

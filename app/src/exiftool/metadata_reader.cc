@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <set>
 
+#include "app/platform/regular_file.h"
 #include "app/src/core/error.h"
 #include "app/src/core/unicode_text.h"
 #include "app/src/core/utf8.h"
@@ -248,6 +249,8 @@ MetadataRead read_metadata(const std::string& path, bool read_file_itself) {
     struct stat st;
     if (::stat(sidecar.c_str(), &st) == 0) target = sidecar;
   }
+  // ExifTool would wait on a FIFO for good, holding the catalog with it.
+  refuse_special_file(target);
   std::string target_arg = exiftool_path_arg(target);
   ExifToolCommand cmd = exiftool_command_with_config();
   cmd.arg("-j").arg("-g").arg("-n").arg(target_arg);

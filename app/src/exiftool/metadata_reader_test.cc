@@ -156,8 +156,7 @@ TEST_F(MetadataReaderTest, SourceNameSubstitution) {
 
 TEST_F(MetadataReaderTest, UnparseableOutputFailsTheRead) {
   TempDir bin;
-  testing::write_file(bin.path() / "exiftool", "#!/bin/sh\necho 'not json'\n");
-  fs::permissions(bin.path() / "exiftool", fs::perms::owner_all);
+  testing::write_exiftool_stand_in(bin.path() / "exiftool", "echo 'not json'");
   testing::ScopedEnv path("PATH", bin.path().string() + ":/usr/bin:/bin");
   BUNDLED_EXIFTOOL_PATH.reset_for_test();
   try {
@@ -166,9 +165,9 @@ TEST_F(MetadataReaderTest, UnparseableOutputFailsTheRead) {
   } catch (const Error& e) {
     EXPECT_EQ(std::string(e.what()).rfind("failed to parse exiftool output: ", 0), 0u) << e.what();
   }
-  testing::write_file(bin.path() / "exiftool", "#!/bin/sh\nexit 0\n");
+  testing::write_exiftool_stand_in(bin.path() / "exiftool", "exit 0");
   EXPECT_THROW(read_batch({fixture("Canon.jpg")}), Error);  // empty output with success
-  testing::write_file(bin.path() / "exiftool", "#!/bin/sh\necho '{}'\n");
+  testing::write_exiftool_stand_in(bin.path() / "exiftool", "echo '{}'");
   EXPECT_THROW(read_batch({fixture("Canon.jpg")}), Error);  // not an array
 }
 
@@ -214,8 +213,7 @@ TEST_F(MetadataReaderTest, EmptyAnswerNamesTheTarget) {
   // With an existing sidecar the message names the sidecar.
   testing::write_file(dir_.path() / "IMG_1.xmp", "");
   TempDir bin;
-  testing::write_file(bin.path() / "exiftool", "#!/bin/sh\necho 'Error: gone' >&2\nexit 1\n");
-  fs::permissions(bin.path() / "exiftool", fs::perms::owner_all);
+  testing::write_exiftool_stand_in(bin.path() / "exiftool", "echo 'Error: gone' >&2\nexit 1");
   testing::ScopedEnv path("PATH", bin.path().string() + ":/usr/bin:/bin");
   BUNDLED_EXIFTOOL_PATH.reset_for_test();
   try {

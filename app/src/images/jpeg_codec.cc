@@ -78,14 +78,20 @@ void choose_scale(jpeg_decompress_struct& cinfo, Size full, Size target) {
 }
 
 // Answers false when libjpeg gave up (the message is in d.errors).
-bool run_decode(JpegDecoder& d, std::string_view bytes, DecodeSink& sink) {
-  d.cinfo.err = &d.errors.mgr;
-  if (setjmp(d.errors.jump)) return false;
+// Creates the decompressor over `bytes` and reads the header. Called after the caller armed the
+// error jump, which a failure here takes.
+void read_header(JpegDecoder& d, std::string_view bytes) {
   d.created = true;
   jpeg_create_decompress(&d.cinfo);
   jpeg_mem_src(&d.cinfo, reinterpret_cast<const unsigned char*>(bytes.data()),
                static_cast<unsigned long>(bytes.size()));
   jpeg_read_header(&d.cinfo, TRUE);
+}
+
+bool run_decode(JpegDecoder& d, std::string_view bytes, DecodeSink& sink) {
+  d.cinfo.err = &d.errors.mgr;
+  if (setjmp(d.errors.jump)) return false;
+  read_header(d, bytes);
 
   const Size full{d.cinfo.image_width, d.cinfo.image_height};
   DecodeSink::check_size(full);
@@ -145,7 +151,21 @@ bool run_encode(JpegEncoder& e, const Image& image, int quality) {
   return true;
 }
 
+bool run_read_header(JpegDecoder& d, std::string_view bytes) {
+  d.cinfo.err = &d.errors.mgr;
+  if (setjmp(d.errors.jump)) return false;
+  read_header(d, bytes);
+  return true;
+}
+
 }  // namespace
+
+int jpeg_components(std::string_view bytes) {
+  JpegDecoder decoder;
+  install_errors(decoder.errors);
+  if (!run_read_header(decoder, bytes)) throw DecodeError(decoder.errors.message);
+  return decoder.cinfo.num_components;
+}
 
 Image decode_jpeg(std::string_view bytes, DecodeSink& sink) {
   JpegDecoder decoder;

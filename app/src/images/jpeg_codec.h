@@ -16,6 +16,10 @@ namespace phorvex {
 // Decodes a JPEG into `sink`; throws DecodeError with libjpeg's message.
 Image decode_jpeg(std::string_view bytes, DecodeSink& sink);
 
+// The number of colour components the JPEG stores (1 grey, 3 YCbCr or RGB, 4 CMYK), from its
+// header alone; throws DecodeError with libjpeg's message.
+int jpeg_components(std::string_view bytes);
+
 // Encodes 8-bit RGB as a baseline JPEG; throws Error with libjpeg's message.
 std::string encode_jpeg(const Image& image, int quality);
 

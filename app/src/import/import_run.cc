@@ -6,7 +6,9 @@
 #include <chrono>
 #include <nlohmann/json.hpp>
 
+#include "app/src/core/in_order_work.h"
 #include "app/src/core/utf8.h"
+#include "app/src/exiftool/exiftool_pool.h"
 #include "app/src/import/folder_rows.h"
 #include "app/src/import/photo_paths.h"
 #include "app/src/import/photo_upsert.h"
@@ -70,18 +72,28 @@ ImportCounts import_tree(Db& db, Shell& shell, const std::string& start, const s
   const int64_t imported_at = current_unix_seconds();
   const uint64_t total = walk.files.size();
 
+  std::vector<std::vector<std::string>> batches;
+  for (size_t start = 0; start < walk.files.size(); start += kImportBatchSize) {
+    const size_t end = std::min(walk.files.size(), start + kImportBatchSize);
+    batches.emplace_back(walk.files.begin() + start, walk.files.begin() + end);
+  }
+
   db.execute_batch("BEGIN DEFERRED");
   try {
-    for (size_t start = 0; start < walk.files.size(); start += kImportBatchSize) {
-      const size_t end = std::min(walk.files.size(), start + kImportBatchSize);
-      std::vector<std::string> batch(walk.files.begin() + start, walk.files.begin() + end);
-      std::vector<std::optional<ExifData>> records = read(batch);
+    // Batches are read several at once and applied in walk order.
+    InOrderWork<std::vector<std::optional<ExifData>>> reads(
+        batches.size(), [&](size_t b) { return read(batches[b]); }, ExifToolPool::global().size_limit());
+    uint64_t scanned = 0;
+    for (size_t b = 0; b < batches.size(); ++b) {
+      const std::vector<std::string>& batch = batches[b];
+      std::vector<std::optional<ExifData>> records = reads.take(b);
       for (size_t k = 0; k < batch.size(); ++k) {
         const bool written = k < records.size() && records[k] &&
                              write_file(db, folders, root, batch[k], imported_at, *records[k]);
         ++(written ? counts.written : counts.failed);
       }
-      emit_import_progress(shell, {end, total, batch.back()});
+      scanned += batch.size();
+      emit_import_progress(shell, {scanned, total, batch.back()});
     }
     db.execute_batch("COMMIT");
   } catch (...) {

@@ -1,8 +1,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <filesystem>
 #include <algorithm>
+#include <atomic>
+#include <filesystem>
 #include <map>
 #include <set>
 #include <nlohmann/json.hpp>
@@ -32,13 +33,17 @@ using testing::error_message;
 // leave files without a record.
 struct FakeReader {
   std::string make = "Cam";
-  int fail_on_batch = -1;  // 0-based
+  // Batches are read several at once: a failure is chosen by the order of the calls (for a run of
+  // one batch) or by a path in the batch.
+  std::atomic<int> fail_on_batch = -1;  // 0-based
+  std::string fail_on_path;
   std::set<std::string> without_record;
-  int batches = 0;
+  std::atomic<int> batches = 0;
 
   BatchReader reader() {
     return [this](const std::vector<std::string>& paths) {
-      if (batches++ == fail_on_batch) throw Error("failed to run exiftool: batch broke");
+      bool listed = std::find(paths.begin(), paths.end(), fail_on_path) != paths.end();
+      if (batches++ == fail_on_batch || listed) throw Error("failed to run exiftool: batch broke");
       std::vector<std::optional<ExifData>> out;
       for (const std::string& path : paths) {
         if (without_record.count(fs::path(path).filename().string())) {
@@ -155,15 +160,14 @@ TEST_F(ImportTest, AFailingBatchRollsTheWholeRunBack) {
   touch(dir_ / "other" / "keep.jpg");
   import(dir_ / "other");
   for (int i = 0; i < 100; ++i) touch(root_ / ("s" + std::to_string(i % 3)) / (std::to_string(i) + ".jpg"));
-  reader_.fail_on_batch = 2;
-  reader_.batches = 0;
+  reader_.fail_on_path = walk_photos(root_).files.at(80);  // in the third batch
   size_t events_before = shell_.events().size();
   EXPECT_EQ(error_message([&] { import(root_); }), "failed to run exiftool: batch broke");
   EXPECT_EQ(shell_.events().size() - events_before, 2u);
   EXPECT_EQ(count("SELECT COUNT(*) FROM photos"), 1);
   EXPECT_EQ(count("SELECT COUNT(*) FROM folders"), 1);
   // The connection is usable afterwards: no transaction left open.
-  reader_.fail_on_batch = -1;
+  reader_.fail_on_path.clear();
   EXPECT_EQ(import(root_), import_result(100, 0));
 }
 
@@ -344,7 +348,7 @@ TEST_F(RescanTest, EdgeAnswers) {
   EXPECT_EQ(error_message([&] { rescan(99); }), "Query returned no rows");
   touch(root_ / "a.jpg");
   import(root_);
-  reader_.fail_on_batch = reader_.batches;
+  reader_.fail_on_batch = reader_.batches.load();
   EXPECT_EQ(error_message([&] { rescan_all(); }), "failed to run exiftool: batch broke");
 }
 

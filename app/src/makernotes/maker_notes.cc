@@ -1,5 +1,6 @@
 #include "app/src/makernotes/maker_notes.h"
 
+#include "app/platform/regular_file.h"
 #include "app/src/core/number_text.h"
 #include "app/src/core/unicode_text.h"
 #include "app/src/core/utf8.h"
@@ -141,6 +142,7 @@ MakerNoteInfo read_maker_notes(const std::string& path, const std::optional<std:
                                const std::optional<std::string>& model, int64_t orientation) {
   std::optional<std::string> brand = brand_for(make);
   if (!brand) return MakerNoteInfo{};
+  refuse_special_file(path);  // ExifTool would wait on a FIFO for good
   ExifToolCommand cmd = exiftool_command_inner();
   for (const char* a : {"-j", "-MakerNotes:all", "-ImageWidth", "-ImageHeight", "-ExifImageWidth",
                         "-ExifImageHeight", "-RawImageFullWidth", "-RawImageFullHeight"}) {

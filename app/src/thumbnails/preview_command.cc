@@ -7,13 +7,16 @@
 
 namespace phorvex {
 
-JsonText get_preview(CatalogState& state, int64_t photo_id) {
+Pending<JsonText> get_preview(CatalogState& state, int64_t photo_id) {
   PhotoImageSource photo = load_photo_image_source(state, photo_id);
-  std::string bytes = run_blocking([&] {
-    InteractiveReadGate::InteractiveReadGuard reading = enter_interactive_read();
-    return make_preview(photo.path, photo.orientation);
+  return blocking_pending([photo = std::move(photo)] {
+    std::string bytes;
+    {
+      InteractiveReadGate::InteractiveReadGuard reading = enter_interactive_read();
+      bytes = make_preview(photo.path, photo.orientation);
+    }
+    return JsonText{json_byte_array(bytes)};
   });
-  return JsonText{json_byte_array(bytes)};
 }
 
 }  // namespace phorvex

@@ -17,7 +17,8 @@ inline constexpr std::array<const char*, 6> kEmbeddedPreviewTags = {
     "-PreviewImage", "-JpgFromRaw", "-ThumbnailImage", "-ThumbnailTIFF", "-PreviewTIFF",
     "-PhotoshopThumbnail"};
 
-// Reads a whole file; throws Error with the system's error text.
+// Reads a whole regular file (links followed) without ever blocking on a FIFO or a device;
+// throws Error with the system's error text, or the regular-file message of regular_file.h.
 std::string read_whole_file(const std::string& path);
 
 // Writes a whole file (created or truncated); throws Error with the system's error text.
@@ -30,7 +31,8 @@ using PreviewTagReader =
 std::optional<std::string> read_preview_tag(const std::string& tag, const std::string& path);
 
 // The first embedded image, in tag order, that decodes, fitted to `box`; none when no tag gives
-// one. An image that doesn't decode is passed over. Errors of `read` pass through.
+// one. An image that doesn't decode is passed over. Errors of `read` pass through; a path that is
+// there but is not a regular file is refused before anything reads it.
 std::optional<Image> decode_embedded_preview(const std::string& path, Size box,
                                              const PreviewTagReader& read = read_preview_tag);
 

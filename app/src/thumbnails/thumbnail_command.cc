@@ -19,15 +19,18 @@ PhotoImageSource load_photo_image_source(CatalogState& state, int64_t photo_id) 
   });
 }
 
-nlohmann::ordered_json get_thumbnail(CatalogState& state, int64_t photo_id) {
+Pending<nlohmann::ordered_json> get_thumbnail(CatalogState& state, int64_t photo_id) {
   PhotoImageSource photo = load_photo_image_source(state, photo_id);
-  const std::string destination =
+  std::string destination =
       (state.thumbnails_dir / thumbnail_file_name(photo_id, photo.path)).string();
   struct stat st;
-  if (::stat(destination.c_str(), &st) != 0) {
-    run_blocking([&] { make_thumbnail(photo.path, destination, photo.orientation); });
+  if (::stat(destination.c_str(), &st) == 0) {
+    return Pending<nlohmann::ordered_json>::ready(lossy_utf8(destination));
   }
-  return lossy_utf8(destination);
+  return blocking_pending([photo = std::move(photo), destination = std::move(destination)] {
+    make_thumbnail(photo.path, destination, photo.orientation);
+    return nlohmann::ordered_json(lossy_utf8(destination));
+  });
 }
 
 }  // namespace phorvex

@@ -9,11 +9,13 @@
 #include <string>
 
 #include "app/src/catalog/catalog_state.h"
+#include "app/src/core/pending.h"
 
 namespace phorvex {
 
-// Answers the path as a JSON string; throws Error with the exact message for the page.
-nlohmann::ordered_json get_thumbnail(CatalogState& state, int64_t photo_id);
+// Answers the path as a JSON string. Throws Error with the exact message for the page when the
+// row can't be read; a failure to make the file is the pending answer's message.
+Pending<nlohmann::ordered_json> get_thumbnail(CatalogState& state, int64_t photo_id);
 
 // The photo's path and orientation ("SELECT path, orientation FROM photos WHERE id = ?1");
 // throws the database layer's error, "Query returned no rows" included.

@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/src/commands/bridge_test_support.h"
 #include "app/src/images/image_decoder.h"
 #include "app/src/images/jpeg_codec.h"
 #include "app/src/images/png_codec.h"
@@ -20,6 +21,7 @@
 #include "app/src/thumbnails/thumbnail_command.h"
 #include "app/src/thumbnails/thumbnail_maker.h"
 #include "app/src/thumbnails/thumbnail_name.h"
+#include "tests/pending_testing.h"
 #include "tests/catalog_fixture.h"
 #include "tests/exiftool_testing.h"
 #include "tests/test_images.h"
@@ -36,6 +38,8 @@ using testing::Rgb;
 const Rgb kRed{255, 0, 0}, kGreen{0, 255, 0}, kBlue{0, 0, 255}, kWhite{255, 255, 255};
 
 using testing::error_message;
+
+using testing::settle;
 
 // An embedded-image reader that answers from a table and records the tags it was asked for.
 struct FakeTags {
@@ -326,11 +330,11 @@ TEST_F(ThumbnailCommandTest, MakesTheFileOnceAndAnswersItsPath) {
   fs::path source = write_png("a.png", testing::solid_image(300, 200, kRed));
   int64_t id = add_photo(source, 6);
   std::string expected = (dir_ / "thumbnails" / thumbnail_file_name(id, source.string())).string();
-  EXPECT_EQ(get_thumbnail(state_, id), expected);
+  EXPECT_EQ(settle(get_thumbnail(state_, id)), expected);
   EXPECT_EQ(decode_image(testing::read_file(expected)).size(), (Size{320, 480}));
   fs::remove(source);  // a cached file is used as it is
-  EXPECT_EQ(get_thumbnail(state_, id), expected);
-  EXPECT_EQ(error_message([&] { get_thumbnail(state_, id + 100); }), "Query returned no rows");
+  EXPECT_EQ(settle(get_thumbnail(state_, id)), expected);
+  EXPECT_EQ(error_message([&] { settle(get_thumbnail(state_, id + 100)); }), "Query returned no rows");
 }
 
 TEST_F(ThumbnailCommandTest, ConcurrentRequestsLeaveNoTemporaryFile) {
@@ -339,7 +343,7 @@ TEST_F(ThumbnailCommandTest, ConcurrentRequestsLeaveNoTemporaryFile) {
   int64_t id = add_photo(source);
   std::vector<std::future<nlohmann::ordered_json>> answers;
   for (int i = 0; i < 10; ++i) {
-    answers.push_back(std::async(std::launch::async, [&] { return get_thumbnail(state_, id); }));
+    answers.push_back(std::async(std::launch::async, [&] { return settle(get_thumbnail(state_, id)); }));
   }
   for (auto& answer : answers) EXPECT_EQ(answer.get(), (dir_ / "thumbnails" / thumbnail_file_name(id, source.string())).string());
   EXPECT_EQ(folder_names(dir_ / "thumbnails"), std::vector<std::string>{thumbnail_file_name(id, source.string())});
@@ -348,7 +352,7 @@ TEST_F(ThumbnailCommandTest, ConcurrentRequestsLeaveNoTemporaryFile) {
 TEST_F(ThumbnailCommandTest, DeletingACachedThumbnailIgnoresMissingFiles) {
   fs::path source = write_png("a.png", testing::solid_image(30, 20, kRed));
   int64_t id = add_photo(source);
-  get_thumbnail(state_, id);
+  settle(get_thumbnail(state_, id));
   delete_cached_thumbnail(state_.thumbnails_dir, id, source.string());
   delete_cached_thumbnail(state_.thumbnails_dir, id, source.string());
   EXPECT_EQ(folder_names(dir_ / "thumbnails"), std::vector<std::string>{});
@@ -363,13 +367,13 @@ TEST_F(ThumbnailCommandTest, PreviewsFitIn1800AndTurnUpright) {
   EXPECT_EQ(decode_image(make_preview(png, 1)).size(), (Size{1800, 1440}));
 
   int64_t id = add_photo(png);
-  JsonText answer = get_preview(state_, id);
+  JsonText answer = settle(get_preview(state_, id));
   auto bytes = nlohmann::json::parse(answer.text).get<std::vector<int>>();
   ASSERT_GT(bytes.size(), 2u);
   EXPECT_EQ(bytes[0], 0xFF);
   EXPECT_EQ(bytes[1], 0xD8);
   EXPECT_EQ(json_byte_array(std::string("\x00\x7F\xFF", 3)), "[0,127,255]");
-  EXPECT_EQ(error_message([&] { get_preview(state_, id + 100); }), "Query returned no rows");
+  EXPECT_EQ(error_message([&] { settle(get_preview(state_, id + 100)); }), "Query returned no rows");
   EXPECT_EQ(InteractiveReadGate::global().waiting_jobs(), 0u);
 }
 
@@ -388,6 +392,95 @@ TEST_F(ThumbnailCommandTest, PreviewFailures) {
   FakeTags none;
   EXPECT_EQ(error_message([&] { make_preview(raw, 1, none.reader()); }),
             "no decodable embedded preview found in " + raw.string());
+}
+
+// Thumbnail requests as the page makes them, through the dispatcher and a runtime of two
+// workers, while stand-in jobs hold the gate's slots.
+class ThumbnailQueueTest : public testing::BridgeTest {
+ protected:
+  int64_t add_photo(const std::string& name, uint32_t width = 1200) {
+    fs::path path = home_.path() / (name + ".jpg");
+    testing::write_file(path, encode_jpeg(testing::solid_image(width, width * 2 / 3, kBlue), 80));
+    return catalog().db.with([&](Db& db) {
+      int64_t folder = testing::add_folder(db, home_.path().string() + "/" + name);
+      return testing::add_photo(db, folder, path.string());
+    });
+  }
+  // Asks for a thumbnail; the answer is recorded under `name` when it arrives.
+  void request(const std::string& name, int64_t photo_id) {
+    bridge_.handle(PageCall{"main", "get_thumbnail", R"({"photoId":)" + std::to_string(photo_id) + "}",
+                            [this, name](std::string envelope) {
+                              std::lock_guard<std::mutex> lock(mutex_);
+                              answered_.push_back(name);
+                              envelopes_.push_back(std::move(envelope));
+                            }});
+  }
+  std::vector<std::string> await_answers(size_t count) {
+    for (int i = 0; i < 5000 && answers().size() < count; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return answers();
+  }
+  std::vector<std::string> answers() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return answered_;
+  }
+  void await_waiting(size_t count) {
+    for (int i = 0; i < 5000 && InteractiveReadGate::global().waiting_jobs() < count; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_EQ(InteractiveReadGate::global().waiting_jobs(), count);
+  }
+
+  std::mutex mutex_;
+  std::vector<std::string> answered_;
+  std::vector<std::string> envelopes_;
+};
+
+TEST_F(ThumbnailQueueTest, WaitingRequestsHoldNoWorkerAndTheNewestStartsFirst) {
+  std::map<std::string, int64_t> photos;
+  for (const char* name : {"G", "H", "I", "cached"}) photos[name] = add_photo(name);
+  value_of("get_thumbnail", R"({"photoId":)" + std::to_string(photos["cached"]) + "}");
+
+  GateJobs running(InteractiveReadGate::global());
+  for (const char* name : {"A", "B", "C", "D", "E", "F"}) {
+    running.request(name);
+    running.await_started(running.started().size() + 1);
+  }
+  request("G", photos["G"]);
+  await_waiting(1);
+  request("H", photos["H"]);
+  await_waiting(2);
+  request("I", photos["I"]);
+  await_waiting(3);  // more waiting requests than the runtime has workers
+  // A cached thumbnail is answered meanwhile: no worker is held by the waiting requests.
+  EXPECT_NE(value_of("get_thumbnail", R"({"photoId":)" + std::to_string(photos["cached"]) + "}"), nullptr);
+  EXPECT_EQ(answers(), std::vector<std::string>{});
+
+  running.finish("A");
+  EXPECT_EQ(await_answers(3), (std::vector<std::string>{"I", "H", "G"}));
+  for (const std::string& envelope : envelopes_) {
+    EXPECT_TRUE(nlohmann::json::parse(envelope).contains("ok")) << envelope;
+  }
+  EXPECT_EQ(running.started().size(), 6u);
+}
+
+TEST_F(ThumbnailQueueTest, AfterAPreviewTheLatestRequestIsAmongTheFirstSix) {
+  std::vector<int64_t> photos;
+  for (int i = 0; i < 49; ++i) photos.push_back(add_photo("p" + std::to_string(i), 120));
+  {
+    // While the user waits for a preview, the grid asks for 48 thumbnails and then one more.
+    InteractiveReadGate::InteractiveReadGuard reading = enter_interactive_read();
+    for (int i = 0; i < 48; ++i) request(std::to_string(i), photos[i]);
+    await_waiting(48);
+    request("latest", photos[48]);
+    await_waiting(49);
+  }
+  std::vector<std::string> order = await_answers(49);
+  ASSERT_EQ(order.size(), 49u);
+  // It starts first, with five others beside it; behind them 43 older requests wait.
+  auto latest = std::find(order.begin(), order.end(), "latest") - order.begin();
+  EXPECT_LT(latest, 12) << "answered " << latest + 1 << "th of 49";
 }
 
 }  // namespace

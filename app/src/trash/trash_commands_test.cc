@@ -15,6 +15,7 @@
 #include "app/src/thumbnails/thumbnail_name.h"
 #include "app/src/trash/restore_trashed.h"
 #include "app/src/trash/trash_photos.h"
+#include "tests/pending_testing.h"
 #include "tests/catalog_fixture.h"
 #include "tests/test_support.h"
 
@@ -181,7 +182,7 @@ TEST_F(TrashCommandsTest, TrashThenRestorePutsEverythingBack) {
           .run();
     }
   });
-  const std::string first_thumb = get_thumbnail(*state_, a).get<std::string>();
+  const std::string first_thumb = testing::settle(get_thumbnail(*state_, a)).get<std::string>();
   ASSERT_TRUE(fs::exists(first_thumb));
   std::map<int64_t, std::vector<std::string>> rows;
   std::map<int64_t, std::vector<int64_t>> links;
@@ -215,7 +216,7 @@ TEST_F(TrashCommandsTest, TrashThenRestorePutsEverythingBack) {
   }
   EXPECT_NE(rows[b][0].find("null:NULL"), std::string::npos);
   EXPECT_NE(rows[b][0].find("text:'Title'"), std::string::npos);
-  EXPECT_EQ(get_thumbnail(*state_, a).get<std::string>(), first_thumb);
+  EXPECT_EQ(testing::settle(get_thumbnail(*state_, a)).get<std::string>(), first_thumb);
   EXPECT_EQ(fs::path(first_thumb).filename(), thumbnail_file_name(a, file("a.jpg").string()));
 }
 

@@ -59,11 +59,23 @@ test("Other… opens the photo with the chosen application, which then joins the
     }
     throw new Error(`no open_path_with in ${JSON.stringify(await server.shellLog())}`);
   });
-  assert.deepEqual(await server.invoke("get_open_with_apps"), [{ path: app, name: "org.example.Viewer" }]);
+  // The page remembers the application once the opener has answered.
+  let remembered = [];
+  for (let i = 0; i < 50 && remembered.length === 0; i++) {
+    remembered = await server.invoke("get_open_with_apps");
+    if (remembered.length === 0) await new Promise((r) => setTimeout(r, 100));
+  }
+  assert.deepEqual(remembered, [{ path: app, name: "org.example.Viewer" }]);
+  // The menu is built from the page's list when it opens; the list follows the command's answer.
+  let listed = false;
+  for (let i = 0; i < 20 && !listed; i++) {
+    await page.keyboard.press("Escape");
+    const again = await openWithMenu();
+    listed = (await again.getByText("org.example.Viewer").count()) > 0;
+    if (!listed) await page.waitForTimeout(100);
+  }
   await page.keyboard.press("Escape");
-  const again = await openWithMenu();
-  await again.getByText("org.example.Viewer").waitFor();
-  await page.keyboard.press("Escape");
+  assert.ok(listed, "the chosen application is not in the Open With menu");
 });
 
 test("dragging a tile hands its file to the desktop without a toast", async () => {

@@ -38,6 +38,7 @@ export async function startServer(home) {
     url,
     origin,
     token,
+    pid: child.pid,
     async queueDialog(answer) {
       const r = await fetch(`${origin}/test/dialog`, {
         method: "POST",
@@ -45,6 +46,15 @@ export async function startServer(home) {
         body: JSON.stringify(answer),
       });
       if (!r.ok) throw new Error(`queueing a dialog answer failed: ${r.status}`);
+    },
+    // Sends a native event (a menu item's, for example) to every window of the page.
+    async sendEvent(event, payload = null) {
+      const r = await fetch(`${origin}/test/event`, {
+        method: "POST",
+        headers: { "Content-Type": "application/json", "X-Phorvex-Token": token },
+        body: JSON.stringify({ event, payload }),
+      });
+      if (!r.ok) throw new Error(`sending ${event} failed: ${r.status}`);
     },
     async invoke(name, args = {}) {
       const r = await fetch(`${origin}/invoke/${name}`, {

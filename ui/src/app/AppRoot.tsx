@@ -2,6 +2,10 @@ import { useLayoutEffect } from "react";
 import { events } from "../bridge/events";
 import { FolderPanel } from "../folders/FolderPanel";
 import { LibraryView } from "../library/LibraryView";
+import { GeotagDialog } from "../map/GeotagDialog";
+import { ContactSheetDialog } from "../output/ContactSheetDialog";
+import { ExportDialog } from "../output/ExportDialog";
+import { RenameDialog } from "../output/RenameDialog";
 import { clearLibraryConfirmation } from "../store/messages";
 import { callAction } from "../store/optionalActions";
 import { isTextEntry, useStore } from "../store/store";
@@ -96,10 +100,14 @@ export function AppRoot() {
         </main>
       </div>
       <SelectionTray />
+      <RenameDialog />
+      <ExportDialog />
+      <ContactSheetDialog />
       <ToastBar />
       <ContextMenu />
       <ConfirmDialog />
       <OverlayFrames />
+      <GeotagDialog />
     </>
   );
 }

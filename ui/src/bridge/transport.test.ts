@@ -1,5 +1,5 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
-import { assetUrl, invoke, windowLabel } from "./transport";
+import { assetUrl, fetchedAnswerPath, invoke, windowLabel } from "./transport";
 
 function answer(text: string) {
   const fetchMock = vi.fn(async () => new Response(text));
@@ -44,5 +44,52 @@ describe("HTTP transport", () => {
   it("names thumbnails through the asset route and defaults the label to main", () => {
     expect(assetUrl("/home/a b/#1.jpg")).toBe("/asset?token=&path=%2Fhome%2Fa%20b%2F%231.jpg");
     expect(windowLabel()).toBe("main");
+  });
+});
+
+describe("web view transport", () => {
+  const id = "0123456789abcdef0123456789abcdef";
+  // The module reads the window once, so each case loads it anew under a window with a handler.
+  async function replies(text: string) {
+    const postMessage = vi.fn(async () => text);
+    vi.stubGlobal("window", { webkit: { messageHandlers: { phorvex: { postMessage } } } });
+    vi.resetModules();
+    const transport = await import("./transport");
+    return { postMessage, invoke: transport.invoke };
+  }
+  afterEach(() => vi.unstubAllGlobals());
+
+  it("opens an envelope that comes back in the reply", async () => {
+    const { postMessage, invoke } = await replies('{"ok":"sidecar"}');
+    const fetchMock = answer("unused");
+    await expect(invoke("get_write_mode")).resolves.toBe("sidecar");
+    expect(postMessage).toHaveBeenCalledWith({ name: "get_write_mode", args: {} });
+    expect(fetchMock).not.toHaveBeenCalled();
+  });
+
+  it("fetches a large answer from the app scheme and parses it as it arrives", async () => {
+    const { invoke } = await replies(`{"fetch":"/answers/${id}"}`);
+    const fetchMock = answer('{"ok":{"folders":[],"photos":[{"id":1,"a":"}"},{"id":2}]}}');
+    await expect(invoke("get_catalog")).resolves.toEqual({ folders: [], photos: [{ id: 1, a: "}" }, { id: 2 }] });
+    expect(fetchMock).toHaveBeenCalledWith(`/answers/${id}`);
+  });
+
+  it("rejects with the exact error string of a fetched answer, and readably when it is not JSON", async () => {
+    const { invoke } = await replies(`{"fetch":"/answers/${id}"}`);
+    answer('{"err":"database is locked"}');
+    await expect(invoke("get_catalog")).rejects.toBe("database is locked");
+    answer("<html>");
+    await expect(invoke("get_catalog")).rejects.toMatch(/^Malformed answer from the native side: /);
+  });
+
+  it.each([
+    [`{"fetch":"/answers/${id}"}`, `/answers/${id}`],
+    [`{"ok":{"fetch":"/answers/${id}"}}`, null],
+    [`{"fetch":"/index.html"}`, null],
+    [`{"fetch":"/answers/${id}/../x"}`, null],
+    [`{"fetch":"https://example.com/answers/${id}"}`, null],
+    ['{"err":"x"}', null],
+  ])("takes %s as a fetched answer at %s", (reply, path) => {
+    expect(fetchedAnswerPath(reply)).toBe(path);
   });
 });

@@ -3,9 +3,12 @@
 // thumbnails on the `asset:` scheme. Without it (the loopback test server) calls go over HTTP
 // (their answers received by a worker, see answerFetch), events arrive as Server-Sent Events and
 // thumbnails through `/asset`, with the token and the window label taken from the page's own URL.
-// The same built page runs on both.
+// The same built page runs on both. In the web view a large answer (the catalog of a big library)
+// does not come back as one string: the reply names where the page fetches it from the `app:`
+// scheme, and the page parses it in slices while it arrives, as it does over HTTP.
 
 import { CallNotSent, fetchAnswer } from "./answerFetch";
+import { readAnswer } from "./answerReader";
 
 type Envelope = { ok: unknown } | { err: string };
 type Handler = (payload: unknown) => void;
@@ -61,6 +64,14 @@ function errorText(error: unknown): string {
   return String(error);
 }
 
+// A reply that sends the page to fetch its answer: {"fetch":"/answers/<id>"}. Every other reply
+// is an envelope, which begins with {"ok": or {"err":.
+const FETCH_REPLY = /^\{"fetch":"(\/answers\/[0-9a-f]+)"\}$/;
+
+export function fetchedAnswerPath(reply: string): string | null {
+  return FETCH_REPLY.exec(reply)?.[1] ?? null;
+}
+
 /** Calls one native command (or "shell:..." facility); rejects with the exact error string. */
 export async function invoke<T>(name: string, args?: object): Promise<T> {
   const handler = webViewHandler();
@@ -71,7 +82,15 @@ export async function invoke<T>(name: string, args?: object): Promise<T> {
     } catch (error) {
       throw errorText(error);
     }
-    return openEnvelope<T>(text);
+    const path = fetchedAnswerPath(text);
+    if (path === null) return openEnvelope<T>(text);
+    let envelope: Envelope;
+    try {
+      envelope = (await readAnswer(await fetch(path))) as Envelope;
+    } catch (error) {
+      throw `Malformed answer from the native side: ${errorText(error)}`;
+    }
+    return valueOf<T>(envelope);
   }
   let envelope: Envelope;
   try {

@@ -1,6 +1,7 @@
 // The groups of the views and dialogs: the full-screen view, the photo panel's saving, the batch
 // tools, geotagging, statistics, insights and the output dialogs, with their start values.
 import { commands } from "../bridge/commands";
+import type { GeotagPreviewItem, GpxOffsetSuggestion } from "../bridge/types";
 import { whileSaving } from "./catalogSlice";
 import { saveToast } from "./messages";
 import type { Slice } from "./types";
@@ -52,10 +53,10 @@ export interface FlowsSlice {
     offsetHours: number;
     offsetMinutes: number;
     maxGapMinutes: number;
-    matches: unknown[] | null;
+    matches: GeotagPreviewItem[] | null;
     previewing: boolean;
     previewError: string | null;
-    offsetSuggestion: unknown | null;
+    offsetSuggestion: GpxOffsetSuggestion | null;
   };
   applyingGeotag: boolean;
 

@@ -1,10 +1,13 @@
 // The main window's store, created once when the page loads.
 import { create } from "zustand";
 import { createCatalogSlice } from "./catalogSlice";
+import { createEditFieldSlice } from "./editFieldSlice";
 import { createFlowsSlice } from "./flowsSlice";
 import { createFolderSlice } from "./folderSlice";
 import { createFrameSlice } from "./frameSlice";
+import { createGeotagSlice } from "./geotagSlice";
 import { createLibrarySlice } from "./librarySlice";
+import { createOutputSlice } from "./outputSlice";
 import { createPhotoListSlice } from "./photoListSlice";
 import { createSettingsSlice } from "./settingsSlice";
 import type { UiStore } from "./types";
@@ -18,6 +21,9 @@ export function createUiStore() {
     ...createFrameSlice(...a),
     ...createSettingsSlice(...a),
     ...createFlowsSlice(...a),
+    ...createEditFieldSlice(...a),
+    ...createGeotagSlice(...a),
+    ...createOutputSlice(...a),
   }));
 }
 
@@ -31,8 +37,11 @@ export function modalGuard(s: UiStore): boolean {
     s.refFlow.picking ||
     s.refFlow.refPhotoId !== null ||
     s.renameFlow.open ||
+    s.exportFlow.open ||
+    s.contactSheetFlow.open ||
     s.batchEditFlow.open ||
     s.settingsOpen ||
+    s.geotagFlow.open ||
     s.confirmDialog !== null ||
     s.contextMenu !== null
   );

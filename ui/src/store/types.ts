@@ -1,10 +1,13 @@
 // UiStore: the main window's one store, made of the slices of this folder.
 import type { StateCreator } from "zustand";
 import type { CatalogSlice } from "./catalogSlice";
+import type { EditFieldSlice } from "./editFieldSlice";
 import type { FlowsSlice } from "./flowsSlice";
 import type { FolderSlice } from "./folderSlice";
 import type { FrameSlice } from "./frameSlice";
+import type { GeotagSlice } from "./geotagSlice";
 import type { LibrarySlice } from "./librarySlice";
+import type { OutputSlice } from "./outputSlice";
 import type { PhotoListSlice } from "./photoListSlice";
 import type { SettingsSlice } from "./settingsSlice";
 
@@ -14,6 +17,9 @@ export type UiStore = CatalogSlice &
   FolderSlice &
   FrameSlice &
   SettingsSlice &
-  FlowsSlice;
+  FlowsSlice &
+  EditFieldSlice &
+  GeotagSlice &
+  OutputSlice;
 
 export type Slice<T> = StateCreator<UiStore, [], [], T>;

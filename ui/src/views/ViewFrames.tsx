@@ -7,7 +7,7 @@ function ViewFrame({ name, className }: { name: string; className: string }) {
   );
 }
 
-export const MapView = () => <ViewFrame name="Map" className="map-view" />;
+export { MapView } from "../map/MapView";
 export const CompareView = () => <ViewFrame name="Compare" className="compare-view" />;
 export const StatsView = () => <ViewFrame name="Stats" className="stats-view" />;
 export const CheckupView = () => <ViewFrame name="Checkup" className="checkup-view" />;

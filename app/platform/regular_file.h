@@ -1,0 +1,57 @@
+// The file seam for photos and other files the user controls: opening and reading a file never
+// blocks. Anything that is not a regular file where one is expected (a FIFO, a device, a socket,
+// a folder put in a photo's place) is refused with a clear message, instead of waiting for a
+// writer that never comes. FileDescriptor holds one open descriptor and closes it once.
+// Thread-safety: the functions may be called from any thread; a FileDescriptor has one owner.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace phorvex {
+
+class FileDescriptor {
+ public:
+  FileDescriptor() = default;
+  explicit FileDescriptor(int fd) : fd_(fd) {}
+  FileDescriptor(FileDescriptor&& other) noexcept : fd_(other.release()) {}
+  FileDescriptor& operator=(FileDescriptor&& other) noexcept;
+  FileDescriptor(const FileDescriptor&) = delete;
+  FileDescriptor& operator=(const FileDescriptor&) = delete;
+  ~FileDescriptor();
+
+  int get() const { return fd_; }
+  bool valid() const { return fd_ >= 0; }
+  int release() {
+    int fd = fd_;
+    fd_ = -1;
+    return fd;
+  }
+  // Closes now; throws Error with the system's text when close reports a delayed failure.
+  void close();
+
+ private:
+  int fd_ = -1;
+};
+
+// Whether the last path component may be a symbolic link. Photo paths may be (an imported link
+// to a photo is kept as the link); files of our own never are.
+enum class Links { kFollow, kRefuse };
+
+// The message for a path that is there but is not a regular file.
+std::string not_a_regular_file_message(std::string_view path);
+
+// Opens a regular file for reading without blocking (O_NONBLOCK, so a FIFO or a device answers
+// at once). Throws Error: the system's text when it can't be opened, the message above when it
+// is not a regular file.
+FileDescriptor open_regular_file(const std::string& path, Links links);
+
+// The whole content of a regular file, with the errors of open_regular_file and of reading.
+std::string read_regular_file(const std::string& path, Links links);
+
+// For a path handed to another program (ExifTool) that would open it itself: throws the message
+// above when something is there that is not a regular file (links followed). A missing path
+// passes, so the program reports it in its own words.
+void refuse_special_file(const std::string& path);
+
+}  // namespace phorvex

@@ -1,0 +1,26 @@
+// The command generate_contact_sheet: checks the layout choices, finds or makes each photo's
+// cached thumbnail, then writes the sheet on the blocking pool and answers its page count.
+// Thread-safety: runs as a runtime task; holds the catalog lock only around each photo's one
+// query, never while a thumbnail is made or the PDF is written.
+#pragma once
+
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "app/src/catalog/catalog_state.h"
+#include "app/src/commands/command_records.h"
+
+namespace phorvex {
+
+// Throws Error: "unknown contact sheet format: X", "... orientation: X", "... theme: X" (checked
+// in that order, before anything is read or written), the database layer's text for a failing
+// query other than a missing row, and "couldn't write PDF: REASON".
+nlohmann::ordered_json generate_contact_sheet(CatalogState& state,
+                                              std::vector<ContactSheetPhotoInput> photos,
+                                              std::vector<std::string> column_headers,
+                                              const std::string& format,
+                                              const std::string& page_orientation,
+                                              const std::string& theme, const std::string& dest_path);
+
+}  // namespace phorvex

@@ -1,0 +1,56 @@
+#include "app/src/core/in_order_work.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <stdexcept>
+
+#include "app/src/core/error.h"
+#include "tests/test_support.h"
+
+namespace phorvex {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Early jobs finish last: the results still come in order.
+TEST(InOrderWorkTest, SlowEarlyJobsAreStillHandedOutInOrder) {
+  std::atomic<int> at_once{0}, most{0};
+  InOrderWork<std::string> work(
+      12,
+      [&](size_t index) {
+        int now = ++at_once;
+        for (int seen = most; now > seen && !most.compare_exchange_weak(seen, now);) {
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5 * (12 - index)));
+        --at_once;
+        return std::to_string(index);
+      },
+      4);
+  for (size_t i = 0; i < 12; ++i) EXPECT_EQ(work.take(i), std::to_string(i));
+  EXPECT_GT(most.load(), 1);
+  EXPECT_LE(most.load(), 4);
+}
+
+TEST(InOrderWorkTest, AFailedJobIsThrownOnItsTurnAndLaterJobsStop) {
+  std::atomic<int> started{0};
+  {
+    InOrderWork<int> work(
+        40,
+        [&](size_t index) {
+          ++started;
+          if (index == 2) throw Error("failed to run exiftool: gone");
+          std::this_thread::sleep_for(2ms);
+          return static_cast<int>(index);
+        },
+        3);
+    EXPECT_EQ(work.take(0), 0);
+    EXPECT_EQ(work.take(1), 1);
+    EXPECT_EQ(testing::error_message([&] { work.take(2); }), "failed to run exiftool: gone");
+  }
+  EXPECT_LT(started.load(), 20);
+}
+
+}  // namespace
+}  // namespace phorvex
