@@ -79,3 +79,13 @@ target_link_libraries(phorvex_quicklook_tests PRIVATE phorvex_core GTest::gtest 
 target_compile_definitions(phorvex_quicklook_tests PRIVATE ${PHORVEX_QL_TEST_DEFINITIONS})
 add_dependencies(phorvex_quicklook_tests phorvex_quicklook phorvex_resources)
 gtest_discover_tests(phorvex_quicklook_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+
+# The plug-in through its C interface over copies of the sample files: ./build/bench_quicklook [files]
+add_executable(bench_quicklook ${CMAKE_SOURCE_DIR}/bench/quicklook/quicklook_bench.cc ${CMAKE_SOURCE_DIR}/tests/test_support.cc)
+target_include_directories(bench_quicklook PRIVATE ${CMAKE_SOURCE_DIR})
+target_link_libraries(bench_quicklook PRIVATE ${CMAKE_DL_LIBS})
+target_compile_definitions(bench_quicklook PRIVATE
+  PHORVEX_SOURCE_DIR="${CMAKE_SOURCE_DIR}" PHORVEX_BINARY_DIR="${CMAKE_BINARY_DIR}"
+  PHORVEX_FIXTURES_DIR="${CMAKE_SOURCE_DIR}/tests/fixtures/images"
+  PHORVEX_QUICKLOOK_LIBRARY="$<TARGET_FILE:phorvex_quicklook>")
+add_dependencies(bench_quicklook phorvex_quicklook)
