@@ -1,4 +1,10 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <sstream>
 
 #include <cstdlib>
 #include <filesystem>
@@ -77,6 +83,53 @@ TEST(QuickLookPreviewTest, FailuresAndMissingArgumentsGiveNullAndLeaveTheLengthA
   plugin.free_bytes(nullptr, 0);
   plugin.free_bytes(nullptr, 10);
   plugin.free_string(nullptr);
+}
+
+TEST(QuickLookPluginTest, ExportsOnlyItsCFunctions) {
+  std::string listing;
+  {
+    std::string command = std::string("nm -D --defined-only '") + PHORVEX_QUICKLOOK_LIBRARY + "'";
+    FILE* nm = ::popen(command.c_str(), "r");
+    ASSERT_NE(nm, nullptr);
+    char line[512];
+    while (std::fgets(line, sizeof line, nm)) listing += line;
+    ASSERT_EQ(::pclose(nm), 0);
+  }
+  std::vector<std::string> exported;
+  std::istringstream lines(listing);
+  for (std::string address, kind, name; lines >> address >> kind >> name;) {
+    if (kind != "A") exported.push_back(name);
+  }
+  std::sort(exported.begin(), exported.end());
+  EXPECT_EQ(exported, (std::vector<std::string>{"qvn_ql_free_bytes", "qvn_ql_free_string", "qvn_ql_init",
+                                                "qvn_ql_preview", "qvn_ql_selftest"}));
+}
+
+TEST(QuickLookPluginTest, PrintsNothingOfItsOwnOrExifTools) {
+  PluginLibrary& plugin = ready_plugin();
+  TempDir dir;
+  fs::path raw = testing::copy_fixture("Panasonic.rw2", dir.path());  // ExifTool warns on its first tag
+  fs::path nef = testing::copy_fixture("Nikon.nef", dir.path());
+  fs::path printed = dir / "printed";
+  int sink = ::open(printed.c_str(), O_CREAT | O_WRONLY | O_TRUNC | O_CLOEXEC, 0600);
+  ASSERT_GE(sink, 0);
+  std::fflush(nullptr);
+  int kept_out = ::dup(1), kept_err = ::dup(2);
+  ::dup2(sink, 1);
+  ::dup2(sink, 2);
+  bool previewed = plugin.preview_bytes(raw.c_str(), 1).has_value();
+  bool refused = !plugin.preview_bytes(nef.c_str(), 1).has_value();
+  std::string selftest = plugin.take(plugin.selftest()).value();
+  std::fflush(nullptr);
+  ::dup2(kept_out, 1);
+  ::dup2(kept_err, 2);
+  ::close(kept_out);
+  ::close(kept_err);
+  ::close(sink);
+  EXPECT_TRUE(previewed);
+  EXPECT_TRUE(refused);
+  EXPECT_EQ(selftest.rfind("status=Some(0)", 0), 0u) << selftest;
+  EXPECT_EQ(testing::read_file(printed), "");
 }
 
 TEST(QuickLookSelftestTest, AnswersTheBundledExifToolsVersionAndKeepsTheFirstScript) {
