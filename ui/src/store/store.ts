@@ -7,6 +7,10 @@ import { createFrameSlice } from "./frameSlice";
 import { createLibrarySlice } from "./librarySlice";
 import { createPhotoListSlice } from "./photoListSlice";
 import { createSettingsSlice } from "./settingsSlice";
+import { createStatsTabSlice } from "./statsTabSlice";
+import { createBatchSlice } from "../batch/batchSlice";
+import { createEditSlice } from "../detail/editSlice";
+import { createKeywordSetSlice } from "../keywords/keywordSetSlice";
 import type { UiStore } from "./types";
 
 export function createUiStore() {
@@ -18,6 +22,10 @@ export function createUiStore() {
     ...createFrameSlice(...a),
     ...createSettingsSlice(...a),
     ...createFlowsSlice(...a),
+    ...createEditSlice(...a),
+    ...createKeywordSetSlice(...a),
+    ...createBatchSlice(...a),
+    ...createStatsTabSlice(...a),
   }));
 }
 
@@ -32,6 +40,8 @@ export function modalGuard(s: UiStore): boolean {
     s.refFlow.refPhotoId !== null ||
     s.renameFlow.open ||
     s.batchEditFlow.open ||
+    s.keywordSetPickerFlow.open ||
+    s.timestampShiftFlow.open ||
     s.settingsOpen ||
     s.confirmDialog !== null ||
     s.contextMenu !== null

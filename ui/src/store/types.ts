@@ -7,6 +7,10 @@ import type { FrameSlice } from "./frameSlice";
 import type { LibrarySlice } from "./librarySlice";
 import type { PhotoListSlice } from "./photoListSlice";
 import type { SettingsSlice } from "./settingsSlice";
+import type { StatsTabSlice } from "./statsTabSlice";
+import type { BatchSlice } from "../batch/batchSlice";
+import type { EditSlice } from "../detail/editSlice";
+import type { KeywordSetSlice } from "../keywords/keywordSetSlice";
 
 export type UiStore = CatalogSlice &
   PhotoListSlice &
@@ -14,6 +18,10 @@ export type UiStore = CatalogSlice &
   FolderSlice &
   FrameSlice &
   SettingsSlice &
-  FlowsSlice;
+  FlowsSlice &
+  EditSlice &
+  KeywordSetSlice &
+  BatchSlice &
+  StatsTabSlice;
 
 export type Slice<T> = StateCreator<UiStore, [], [], T>;
