@@ -1,6 +1,6 @@
 // Catalog dates are wall-clock texts: the local time zone, here one with daylight saving, must
 // never move them.
-process.env.TZ = "Europe/Berlin";
+(globalThis as unknown as { process: { env: Record<string, string> } }).process.env.TZ = "Europe/Berlin";
 import { describe, expect, it } from "vitest";
 import { catalogDateToInput, inputToCatalogDate, parseCatalogDate, shiftCatalogDate } from "./catalogDate";
 
