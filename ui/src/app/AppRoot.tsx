@@ -5,7 +5,13 @@ import { LibraryView } from "../library/LibraryView";
 import { clearLibraryConfirmation } from "../store/messages";
 import { callAction } from "../store/optionalActions";
 import { isTextEntry, useStore } from "../store/store";
-import { CheckupView, CompareView, MapView, StatsView } from "../views/ViewFrames";
+import { CheckupView, MapView, StatsView } from "../views/ViewFrames";
+import { BatchDialogs } from "../batch/BatchDialogs";
+import { CompareView } from "../compare/CompareView";
+import { Lightbox } from "../compare/Lightbox";
+import { DetailPanel } from "../detail/DetailPanel";
+import { CommandPalette } from "../palette/CommandPalette";
+import { ShortcutsSheet } from "../palette/ShortcutsSheet";
 import { ConfirmDialog } from "./ConfirmDialog";
 import { OverlayFrames } from "./OverlayFrames";
 import { ContextMenu } from "./ContextMenu";
@@ -93,6 +99,7 @@ export function AppRoot() {
         <main className="main">
           <FolderPanel />
           <CurrentView />
+          <DetailPanel />
         </main>
       </div>
       <SelectionTray />
@@ -100,6 +107,10 @@ export function AppRoot() {
       <ContextMenu />
       <ConfirmDialog />
       <OverlayFrames />
+      <BatchDialogs />
+      <CommandPalette />
+      <ShortcutsSheet />
+      <Lightbox />
     </>
   );
 }

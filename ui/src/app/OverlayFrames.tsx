@@ -6,8 +6,6 @@ import type { UiStore } from "../store/types";
 // while it is open (the views ignore their keys), so it must also be closable: Close or Escape.
 const FRAMES: { name: string; isOpen: (s: UiStore) => boolean; close: (s: UiStore) => void }[] = [
   { name: "Settings", isOpen: (s) => s.settingsOpen, close: (s) => s.closeSettings() },
-  { name: "Keyboard Shortcuts", isOpen: (s) => s.shortcutsOpen, close: (s) => s.toggleShortcuts(false) },
-  { name: "Search or run a command", isOpen: (s) => s.cmdkOpen, close: (s) => s.closeCmdk() },
 ];
 
 export function OverlayFrames() {

@@ -1,3 +1,4 @@
+import { shortcutText } from "../format/platformWords";
 import { callAction } from "../store/optionalActions";
 import { useStore } from "../store/store";
 
@@ -22,7 +23,7 @@ export function SelectionTray() {
         <button type="button" className="tray-btn" onClick={openTimestampShiftModal}>Shift timestamps…</button>
         <button type="button" className="tray-btn" onClick={optional("openGeotagModal")}>Geotag from GPX…</button>
         <button type="button" className="tray-btn primary" onClick={optional("openExportModal")}>Export…</button>
-        <button type="button" className="tray-btn tray-btn-trash separated" title="Move to Trash (⌘⌫)" onClick={confirmTrashCurrent}>
+        <button type="button" className="tray-btn tray-btn-trash separated" title={`Move to Trash (${shortcutText("⌘⌫")})`} onClick={confirmTrashCurrent}>
           Move to Trash…
         </button>
       </div>

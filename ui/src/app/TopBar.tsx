@@ -1,5 +1,6 @@
 import type { Photo } from "../bridge/types";
 import { plural } from "../format/format";
+import { shortcutText } from "../format/platformWords";
 import { useStore } from "../store/store";
 import type { View } from "../store/frameSlice";
 import { MAX_THUMBNAIL_SIZE, MIN_THUMBNAIL_SIZE } from "../store/librarySlice";
@@ -113,7 +114,7 @@ export function TopBar() {
       <div className="topbar-right">
         {view === "library" && <ThumbnailSizeControl />}
         <button type="button" className="search-hint" onClick={openCmdk}>
-          Search or run a command… <span className="kbd">⌘K</span>
+          Search or run a command… <span className="kbd">{shortcutText("⌘K")}</span>
         </button>
       </div>
     </header>

@@ -13,7 +13,11 @@ export function keyCap(key: string): string {
   return key === "⌘" || key === "⌥" ? platformWords[key] : key;
 }
 
-// A shortcut text such as "⌘K" or "⌘ ⌫" with this desktop's key names ("Ctrl+K", "Ctrl ⌫").
+// A shortcut text such as "⌘K", "⌘ ⌫" or "⌘-click" with this desktop's key names ("Ctrl+K",
+// "Ctrl ⌫", "Ctrl-click").
 export function shortcutText(text: string): string {
-  return text.replace(/[⌘⌥](\s?)/g, (m, space: string) => keyCap(m[0]) + (space ? " " : "+"));
+  return text.replace(/[⌘⌥]/g, (cap: string, at: number) => {
+    const next = text.charAt(at + 1);
+    return keyCap(cap) + (next === "" || next === " " || next === "-" ? "" : "+");
+  });
 }

@@ -120,7 +120,8 @@ describe("ShortcutTable", () => {
     ["⌘K", "Ctrl+K"],
     ["⌘⌫", "Ctrl+⌫"],
     ["⌘ Z", "Ctrl Z"],
-    ["⌥-drag", "Alt+-drag"],
+    ["⌘-click", "Ctrl-click"],
+    ["⌥⌘K", "Alt+Ctrl+K"],
   ])("%s reads %s on this desktop", (text, want) => {
     expect(shortcutText(text)).toBe(want);
   });
