@@ -75,7 +75,11 @@ export function FieldRow({ photo, field, label, wide }: { photo: Photo; field: F
           requestAnimationFrame(() => el.select());
         }}
         onKeyDown={(e) => {
-          if (e.key === "Enter") e.currentTarget.blur();
+          // Return commits the text; it must not reach the grid, which selects the photo on it.
+          if (e.key !== "Enter") return;
+          e.preventDefault();
+          e.stopPropagation();
+          e.currentTarget.blur();
         }}
         onBlur={() => {
           if (text === shown) return;
