@@ -2,7 +2,7 @@ import { useLayoutEffect } from "react";
 import { events } from "../bridge/events";
 import { FolderPanel } from "../folders/FolderPanel";
 import { LibraryView } from "../library/LibraryView";
-import { clearLibraryConfirmation } from "../store/messages";
+import { confirmClearLibrary } from "./confirmations";
 import { callAction } from "../store/optionalActions";
 import { isTextEntry, useStore } from "../store/store";
 import { CheckupView, MapView, StatsView } from "../views/ViewFrames";
@@ -34,18 +34,6 @@ export function startUp() {
   callAction("checkForUpdates", false);
 }
 
-function confirmClearLibrary() {
-  const s = useStore.getState();
-  const { title, message } = clearLibraryConfirmation(s.photos);
-  s.openConfirmDialog({
-    title,
-    message,
-    confirmLabel: "Clear library",
-    danger: true,
-    onConfirm: () => void useStore.getState().clearLibrary(),
-  });
-}
-
 function subscribeToNativeEvents(): (() => void)[] {
   const get = useStore.getState;
   return [
@@ -55,7 +43,7 @@ function subscribeToNativeEvents(): (() => void)[] {
       void get().importFolder(path);
     }),
     events.onMenu("menu://rescan-library", () => void get().rescanLibrary()),
-    events.onMenu("menu://clear-library", confirmClearLibrary),
+    events.onMenu("menu://clear-library", () => confirmClearLibrary(get())),
     events.onMenu("menu://export-csv", () => callAction("exportCsv")),
     events.onMenu("menu://contact-sheet-classic", () => callAction("openContactSheetOptions", "classic")),
     events.onMenu("menu://contact-sheet-table", () => callAction("openContactSheetOptions", "table")),

@@ -1,11 +1,10 @@
 // The command palette's items, built from the store in a fixed order, and their filtering.
 import { helpTopics, helpUrl, openHelp } from "../help/helpTopics";
 import { sortOptions } from "../photos/sort";
-import { clearLibraryConfirmation } from "../store/messages";
+import { confirmClearLibrary, confirmDiscardAll } from "../app/confirmations";
 import { callAction } from "../store/optionalActions";
 import type { View } from "../store/frameSlice";
 import type { UiStore } from "../store/types";
-import { plural } from "../format/format";
 
 export type PaletteTag = "nav" | "edit" | "export" | "keywords" | "filter" | "sort" | "catalog" | "save" | "settings" | "help";
 
@@ -80,24 +79,12 @@ export function paletteItems(s: UiStore): PaletteItem[] {
 
   add("import", "Import Folder…", "catalog", () => void s.importFolder());
   add("rescan", "Rescan Library", "catalog", () => void s.rescanLibrary());
-  add("clear-library", "Clear Library…", "catalog", () => {
-    const { title, message } = clearLibraryConfirmation(s.photos);
-    s.openConfirmDialog({ title, message, confirmLabel: "Clear library", danger: true, onConfirm: () => void s.clearLibrary() });
-  });
+  add("clear-library", "Clear Library…", "catalog", () => confirmClearLibrary(s));
 
   const dirty = s.photos.reduce((n, p) => n + (p.dirty ? 1 : 0), 0);
   if (dirty > 0) {
     add("save-all", `Save all ${dirty} unsaved photo${dirty === 1 ? "" : "s"}`, "save", () => void s.saveAllDirty());
-    add("discard-all", "Discard all unsaved changes…", "save", () =>
-      s.openConfirmDialog({
-        title: `Discard ${plural(dirty, "unsaved photo")}?`,
-        message:
-          "Every pending edit will be thrown away and replaced with what's already on disk (the last save, or the original file if it was never saved). This can't be undone.",
-        confirmLabel: "Discard changes",
-        danger: true,
-        onConfirm: () => void s.discardAllDirty(),
-      }),
-    );
+    add("discard-all", "Discard all unsaved changes…", "save", () => confirmDiscardAll(s, dirty));
   }
 
   add("settings", "Open Settings…", "settings", () => s.openSettings());
