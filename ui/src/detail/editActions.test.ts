@@ -13,6 +13,7 @@ const commands = vi.hoisted(() => ({
   setKeywordsForPhotos: vi.fn(),
   setPhotoKeywords: vi.fn(),
   shiftTimestamps: vi.fn(),
+  discardPhoto: vi.fn(),
 }));
 vi.mock("../bridge/commands", async (original) => ({
   ...(await original<typeof import("../bridge/commands")>()),
@@ -190,5 +191,77 @@ describe("timestamp shift", () => {
     store.getState().openTimestampShiftModal();
     await store.getState().applyTimestampShift();
     expect(commands.shiftTimestamps).not.toHaveBeenCalled();
+  });
+});
+
+describe("one photo", () => {
+  it("the default copyright and artist are sent one after the other", async () => {
+    library([photo(1)]);
+    store.setState({ defaultMetadata: { copyright: "© Ana", artist: "Ana" } });
+    const order: string[] = [];
+    commands.editPhotoField.mockImplementation(async (id: number, field: string, value: string) => {
+      order.push(`start ${field}`);
+      await new Promise((r) => setTimeout(r, 5));
+      order.push(`end ${field}`);
+      return photo(id, { [field]: value });
+    });
+    await store.getState().applyDefaultMetadataToPhoto(1);
+    expect(order).toEqual(["start copyright", "end copyright", "start artist", "end artist"]);
+    expect(store.getState().photos[0].artist).toBe("Ana");
+  });
+
+  it("a failed edit keeps the stored photo and toasts the native message", async () => {
+    const before = photo(1, { aperture: 2.8 });
+    library([before]);
+    commands.editPhotoField.mockRejectedValue("aperture must be a number");
+    expect(await store.getState().editField(1, "aperture", "abc")).toBe(false);
+    expect(store.getState().photos[0]).toBe(before);
+    expect(toast().message).toBe("Couldn't save: aperture must be a number");
+  });
+
+  it("discarding replaces the photo and says so", async () => {
+    library([photo(1, { dirty: true, title: "x" })]);
+    commands.discardPhoto.mockResolvedValue(photo(1));
+    await store.getState().discardPhoto(1);
+    expect(store.getState().photos[0]).toMatchObject({ dirty: false, title: null });
+    expect(toast().message).toBe("Discarded unsaved changes");
+  });
+
+  it("turning the focus point on opens the full-screen view; turning it off leaves it open", () => {
+    store.getState().toggleAfShown();
+    expect(store.getState()).toMatchObject({ afShown: true, lightboxOpen: true });
+    store.getState().toggleAfShown();
+    expect(store.getState()).toMatchObject({ afShown: false, lightboxOpen: true });
+  });
+});
+
+describe("keyword sets on a selection", () => {
+  const trip = { id: 5, name: "Trip", position: 0, items: [{ id: 50, keyword: "Paris", position: 0 }] };
+
+  it.each<[string, number[], unknown[], string | null, boolean]>([
+    ["no selection", [], [trip], "Select one or more photos first", false],
+    ["no sets", [1], [], "You don't have any keyword sets yet — open a photo and create one first", false],
+    ["a selection and a set", [1], [trip], null, true],
+  ])("opening the picker with %s", (_name, selected, sets, message, open) => {
+    store.setState({ selectedIds: new Set(selected), keywordSets: sets as never });
+    store.getState().openKeywordSetPicker();
+    expect(store.getState().keywordSetPickerFlow.open).toBe(open);
+    expect(toast().visible ? toast().message : null).toBe(message);
+  });
+
+  it("the palette's entry applies to the selection without the picker, with Undo of each list", async () => {
+    library([photo(1, { keywords: ["a"] }), photo(2)]);
+    store.setState({ selectedIds: new Set([1, 2]), keywordSets: [trip] });
+    commands.addKeywordsToPhotos.mockResolvedValue(counts(2, 1));
+    await store.getState().applyKeywordSetDirect(5);
+    expect(commands.addKeywordsToPhotos).toHaveBeenCalledWith([1, 2], ["Paris"]);
+    expect(toast().message).toBe('"Trip" applied to 2 photos · 1 failed');
+    commands.setKeywordsForPhotos.mockResolvedValue(counts(1));
+    commands.getCatalog.mockClear();
+    await undo();
+    expect(commands.setKeywordsForPhotos.mock.calls).toEqual([
+      [[1], ["a"]],
+      [[2], []],
+    ]);
   });
 });

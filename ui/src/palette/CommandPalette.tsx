@@ -88,7 +88,8 @@ export function CommandPalette() {
           onKeyDown={(e) => {
             if (e.key === "ArrowDown" || e.key === "ArrowUp") {
               e.preventDefault();
-              setHighlight((h) => moveHighlight(h, e.key, visible.length));
+              const k = e.key;
+              setHighlight((h) => moveHighlight(h, k, visible.length));
             } else if (e.key === "Enter") {
               e.preventDefault();
               run(visible[highlight]);
