@@ -4,6 +4,7 @@
 // Run: node bench/page/batch_edit.mjs (after make build)
 import {
   launchBrowser,
+  median,
   removeDir,
   seedCatalog,
   seedSql,
@@ -17,10 +18,6 @@ const RUNS = Number(process.env.RUNS ?? 5);
 // copyrights take three distinct values, so an Undo restores three groups.
 const MARKED = "Leica";
 
-const median = (xs) => {
-  const s = [...xs].sort((a, b) => a - b);
-  return s.length % 2 ? s[(s.length - 1) / 2] : (s[s.length / 2 - 1] + s[s.length / 2]) / 2;
-};
 const ms = (x) => `${x.toFixed(0)} ms`;
 
 // In the page: clicks `button`, then resolves with the time to the first frame painted after the

@@ -3,6 +3,7 @@
 // change, and the longest task while scrolling the whole grid. Run: node bench/page/bench.mjs
 import {
   launchBrowser,
+  median,
   removeDir,
   seedCatalog,
   seedSql,
@@ -13,10 +14,6 @@ import {
 const PHOTOS = Number(process.env.PHOTOS ?? 100_000);
 const RUNS = Number(process.env.RUNS ?? 5);
 
-const median = (xs) => {
-  const s = [...xs].sort((a, b) => a - b);
-  return s.length % 2 ? s[(s.length - 1) / 2] : (s[s.length / 2 - 1] + s[s.length / 2]) / 2;
-};
 const ms = (x) => `${x.toFixed(1)} ms`;
 
 // In the page: resolves with performance.now() at the first frame painted after `ready()` holds.

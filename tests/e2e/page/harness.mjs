@@ -147,6 +147,12 @@ export function screenshotPath(name) {
   return join(artifactsDir, `${name}.png`);
 }
 
+// The median of a list of numbers (the mean of the middle two for an even count).
+export function median(xs) {
+  const s = [...xs].sort((a, b) => a - b);
+  return s.length % 2 ? s[(s.length - 1) / 2] : (s[s.length / 2 - 1] + s[s.length / 2]) / 2;
+}
+
 export function removeDir(dir) {
   rmSync(dir, { recursive: true, force: true });
 }

@@ -77,79 +77,79 @@ export const makerNotesCache = new MakerNotesCache();
 registerPhotoCache(previewCache);
 registerPhotoCache(makerNotesCache);
 
-export function usePreview(photoId: number | null): { url: string | null; loading: boolean } {
-  const [state, setState] = useState<{ id: number | null; url: string | null; loading: boolean }>(() => ({
-    id: photoId,
-    url: photoId === null ? null : (previewCache.get(photoId) ?? null),
+interface Loaded<T> {
+  id: number | null;
+  value: T | null;
+  loading: boolean;
+}
+
+// The cached value for `id` at once, else `request`'s answer once it arrives. An answer for an id
+// that is no longer asked for, or for a component that went away, is dropped; `request` learns
+// through `isCurrent` whether its answer will still be shown. A failure shows nothing.
+function useCachedLoad<T>(
+  id: number | null,
+  cached: (id: number) => T | undefined,
+  request: (id: number, isCurrent: () => boolean) => Promise<T>,
+): { value: T | null; loading: boolean } {
+  const [state, setState] = useState<Loaded<T>>(() => ({
+    id,
+    value: id === null ? null : (cached(id) ?? null),
     loading: false,
   }));
 
   useEffect(() => {
-    if (photoId === null) {
-      setState({ id: null, url: null, loading: false });
+    if (id === null) {
+      setState({ id: null, value: null, loading: false });
       return;
     }
-    const cached = previewCache.get(photoId);
-    if (cached !== undefined) {
-      setState({ id: photoId, url: cached, loading: false });
+    const hit = cached(id);
+    if (hit !== undefined) {
+      setState({ id, value: hit, loading: false });
       return;
     }
     let current = true;
-    setState({ id: photoId, url: null, loading: true });
-    commands.getPreview(photoId).then(
-      (bytes) => {
-        if (!current) return;
-        const url = URL.createObjectURL(new Blob([new Uint8Array(bytes)], { type: "image/jpeg" }));
-        previewCache.add(photoId, url);
-        setState({ id: photoId, url, loading: false });
+    setState({ id, value: null, loading: true });
+    request(id, () => current).then(
+      (value) => {
+        if (current) setState({ id, value, loading: false });
       },
       () => {
-        if (current) setState({ id: photoId, url: null, loading: false });
+        if (current) setState({ id, value: null, loading: false });
       },
     );
     return () => {
       current = false;
     };
-  }, [photoId]);
+  }, [id]); // eslint-disable-line react-hooks/exhaustive-deps
 
-  // Until the effect has run for a new id, report nothing rather than the last photo's preview.
-  if (state.id !== photoId) return { url: null, loading: photoId !== null };
-  return { url: state.url, loading: state.loading };
+  // Until the effect has run for a new id, report nothing rather than the last photo's value.
+  if (state.id !== id) return { value: null, loading: id !== null };
+  return { value: state.value, loading: state.loading };
+}
+
+function loadPreview(id: number, isCurrent: () => boolean): Promise<string> {
+  return commands.getPreview(id).then((bytes) => {
+    // A late answer makes no URL, so nothing is left to release.
+    if (!isCurrent()) return "";
+    const url = URL.createObjectURL(new Blob([new Uint8Array(bytes)], { type: "image/jpeg" }));
+    previewCache.add(id, url);
+    return url;
+  });
+}
+
+function loadMakerNotes(id: number): Promise<MakerNoteInfo> {
+  return commands.getMakerNotes(id).then((info) => {
+    makerNotesCache.add(id, info);
+    return info;
+  });
+}
+
+export function usePreview(photoId: number | null): { url: string | null; loading: boolean } {
+  const r = useCachedLoad(photoId, (id) => previewCache.get(id), loadPreview);
+  return { url: r.value, loading: r.loading };
 }
 
 export function useMakerNotes(photoId: number | null): { info: MakerNoteInfo | null; loading: boolean } {
-  const [state, setState] = useState<{ id: number | null; info: MakerNoteInfo | null; loading: boolean }>(() => ({
-    id: photoId,
-    info: photoId === null ? null : (makerNotesCache.get(photoId) ?? null),
-    loading: false,
-  }));
-
-  useEffect(() => {
-    if (photoId === null) {
-      setState({ id: null, info: null, loading: false });
-      return;
-    }
-    const cached = makerNotesCache.get(photoId);
-    if (cached !== undefined) {
-      setState({ id: photoId, info: cached, loading: false });
-      return;
-    }
-    let current = true;
-    setState({ id: photoId, info: null, loading: true });
-    commands.getMakerNotes(photoId).then(
-      (info) => {
-        makerNotesCache.add(photoId, info);
-        if (current) setState({ id: photoId, info, loading: false });
-      },
-      () => {
-        if (current) setState({ id: photoId, info: null, loading: false });
-      },
-    );
-    return () => {
-      current = false;
-    };
-  }, [photoId]);
-
-  if (state.id !== photoId) return { info: null, loading: photoId !== null };
-  return { info: state.info, loading: state.loading };
+  const r = useCachedLoad(photoId, (id) => makerNotesCache.get(id), loadMakerNotes);
+  return { info: r.value, loading: r.loading };
 }

@@ -1,10 +1,12 @@
 // The command palette (Ctrl+K): every action of the page, filtered by what the user types.
 import { useEffect, useMemo, useRef, useState } from "react";
+import { useEscapeKey } from "../app/useEscapeKey";
 import { useStore } from "../store/store";
 import { moveHighlight, paletteItems, type PaletteItem, visibleItems } from "./paletteItems";
 import "./palette.css";
 
 const FOCUS_DELAY_MS = 10;
+const closePalette = () => useStore.getState().closeCmdk();
 
 // The document-wide key: Ctrl+K (⌘K) toggles the palette, also inside text fields.
 function usePaletteKey() {
@@ -50,18 +52,9 @@ export function CommandPalette() {
     setQuery("");
     setHighlight(0);
     const timer = setTimeout(() => input.current?.focus(), FOCUS_DELAY_MS);
-    const onKey = (e: KeyboardEvent) => {
-      if (e.key !== "Escape") return;
-      e.preventDefault();
-      e.stopPropagation();
-      useStore.getState().closeCmdk();
-    };
-    window.addEventListener("keydown", onKey, true);
-    return () => {
-      clearTimeout(timer);
-      window.removeEventListener("keydown", onKey, true);
-    };
+    return () => clearTimeout(timer);
   }, [open]);
+  useEscapeKey(open, closePalette);
 
   useEffect(() => {
     list.current?.querySelector(".cmdk-item.active")?.scrollIntoView({ block: "nearest" });

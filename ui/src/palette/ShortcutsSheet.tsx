@@ -1,26 +1,18 @@
 // The keyboard shortcuts sheet, drawn from the one shortcut table.
-import { useEffect } from "react";
+import { useEscapeKey } from "../app/useEscapeKey";
 import { keyCap } from "../format/platformWords";
 import { openHelp } from "../help/helpTopics";
 import { useStore } from "../store/store";
 import { keyCaps, ShortcutTable } from "./shortcutTable";
 import "./palette.css";
 
+const closeShortcuts = () => useStore.getState().toggleShortcuts(false);
+
 export function ShortcutsSheet() {
   const open = useStore((s) => s.shortcutsOpen);
-  const close = () => useStore.getState().toggleShortcuts(false);
+  const close = closeShortcuts;
 
-  useEffect(() => {
-    if (!open) return;
-    const onKey = (e: KeyboardEvent) => {
-      if (e.key !== "Escape") return;
-      e.preventDefault();
-      e.stopPropagation();
-      useStore.getState().toggleShortcuts(false);
-    };
-    window.addEventListener("keydown", onKey, true);
-    return () => window.removeEventListener("keydown", onKey, true);
-  }, [open]);
+  useEscapeKey(open, closeShortcuts);
 
   if (!open) return null;
   return (
