@@ -154,7 +154,8 @@ test("Ctrl+K, a typed query and Return run a sort item", async () => {
   const names = () => page.locator(".tile .tile-name").allTextContents();
   const before = await names();
   await page.keyboard.press("Control+k");
-  await page.locator(".cmdk-input").waitFor();
+  // The query field takes the focus a moment after the palette opens.
+  await page.locator(".cmdk-input:focus").waitFor();
   await page.keyboard.type("reverse sort");
   await page.screenshot({ path: screenshotPath("photos-palette") });
   await page.keyboard.press("Enter");
