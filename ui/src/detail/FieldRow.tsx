@@ -107,7 +107,11 @@ export function DateField({ photo }: { photo: Photo }) {
     setEditing(false);
     const next = inputToCatalogDate(text);
     if (next === null || next === stored) {
-      setText(catalogDateToInput(stored));
+      // The input may hold a half-typed date that never reached the state: put the stored one
+      // back on the element itself too.
+      const shown = catalogDateToInput(stored);
+      setText(shown);
+      if (input.current) input.current.value = shown;
       return;
     }
     void useStore.getState().editField(photo.id, "dateTaken", next);

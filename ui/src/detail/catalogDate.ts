@@ -50,7 +50,8 @@ export function catalogDateToInput(text: string | null | undefined): string {
 
 // A date-time input's value in catalog form; the input may leave out the seconds.
 export function inputToCatalogDate(text: string): string | null {
-  let t = text.trim();
+  // Some engines write whole seconds with a fraction (".000"); catalog dates have none.
+  let t = text.trim().replace(/(T\d{2}:\d{2}:\d{2})\.\d+$/, "$1");
   if (t === "") return null;
   if (!/:\d{2}:\d{2}$/.test(t)) t += ":00";
   const m = INPUT_FORM.exec(t);

@@ -25,10 +25,15 @@ function SetSwitcher({ active }: { active: KeywordSet | null }) {
   const sets = useStore((s) => s.keywordSets);
   const [renaming, setRenaming] = useState<string | null>(null);
   const renameInput = useRef<HTMLInputElement>(null);
+  // Set when Return or Escape already ended the rename, so the blur that follows does nothing.
+  const renameEnded = useRef(false);
   const s = useStore.getState;
 
   useEffect(() => {
-    if (renaming !== null) renameInput.current?.select();
+    if (renaming === null) return;
+    renameEnded.current = false;
+    renameInput.current?.focus();
+    renameInput.current?.select();
   }, [renaming !== null]); // eslint-disable-line react-hooks/exhaustive-deps
 
   const create = async () => {
@@ -36,6 +41,8 @@ function SetSwitcher({ active }: { active: KeywordSet | null }) {
     if (created) setRenaming(created.name);
   };
   const commitRename = () => {
+    if (renameEnded.current) return;
+    renameEnded.current = true;
     const name = renaming?.trim() ?? "";
     setRenaming(null);
     if (active && name !== "" && name !== active.name) void s().renameKeywordSet(active.id, name);
@@ -74,6 +81,7 @@ function SetSwitcher({ active }: { active: KeywordSet | null }) {
             if (e.key === "Enter") commitRename();
             if (e.key === "Escape") {
               e.stopPropagation();
+              renameEnded.current = true;
               setRenaming(null);
             }
           }}
