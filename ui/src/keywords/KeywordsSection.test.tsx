@@ -81,7 +81,7 @@ describe("keywordSuggestions", () => {
     ["par", [], ["Paris", "paris night"]],
     [" SUN ", ["sun"], ["Sunset", "Sunrise", "Sunday", "Sundial", "Sunflower", "Sunspot"]],
     ["paris", ["PARIS"], ["paris night"]],
-    ["   ", [], []],
+    ["   ", ["Paris", "Seine"], ["paris night", "Sunset", "sun", "Sunrise", "Sunday", "Sundial"]],
   ])("%j with %j on the photo", (input, onPhoto, want) => {
     expect(keywordSuggestions(vocabulary, onPhoto, input)).toEqual(want);
   });

@@ -10,7 +10,6 @@ const HIDE_DELAY_MS = 120;
 
 export function keywordSuggestions(vocabulary: readonly string[], photoKeywords: readonly string[], input: string): string[] {
   const q = input.trim().toLowerCase();
-  if (q === "") return [];
   return vocabulary.filter((v) => v.toLowerCase().includes(q) && !hasKeyword(photoKeywords, v)).slice(0, SUGGESTION_LIMIT);
 }
 
