@@ -134,6 +134,8 @@ test("a keyword set made in the panel adds its first keyword with the 1 key, and
   await openPhoto("Canon.jpg");
   await panel().getByText("+ Create your first keyword set").click();
   await panel().locator(".keyword-set-name-input").press("Enter");
+  // Return ended the rename only: it did not also select the open photo.
+  await page.locator(".selection-tray.hidden").waitFor({ state: "attached" });
   const input = panel().locator(".chip-input");
   await input.fill("Bridges");
   await panel().locator(".template-add", { hasText: '+ Add "Bridges"' }).click();
@@ -150,7 +152,7 @@ test("a keyword set made in the panel adds its first keyword with the 1 key, and
 });
 
 test("Ctrl+K, a typed query and Return run a sort item", async () => {
-  await page.keyboard.press("Escape");
+  await page.locator(".tile.open").waitFor();
   const names = () => page.locator(".tile .tile-name").allTextContents();
   const before = await names();
   await page.keyboard.press("Control+k");
@@ -160,6 +162,7 @@ test("Ctrl+K, a typed query and Return run a sort item", async () => {
   await page.screenshot({ path: screenshotPath("photos-palette") });
   await page.keyboard.press("Enter");
   await page.locator(".cmdk-box").waitFor({ state: "detached" });
+  assert.equal(await page.locator(".selection-tray.hidden").count(), 1, "Return ran the item and selected nothing");
   const reversed = [...before].reverse();
   await waitFor(async () => JSON.stringify(await names()) === JSON.stringify(reversed), "the reversed order");
   await waitFor(async () => (await server.invoke("get_library_sort"))?.direction === "desc", "the stored sort");

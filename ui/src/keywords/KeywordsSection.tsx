@@ -77,6 +77,8 @@ function SetSwitcher({ active }: { active: KeywordSet | null }) {
           value={renaming}
           onChange={(e) => setRenaming(e.target.value)}
           onKeyDown={(e) => {
+            // These keys end the rename here; the views behind must not act on them too.
+            if (e.key === "Enter" || e.key === "Escape") e.stopPropagation();
             if (e.key === "Enter") commitRename();
             if (e.key === "Escape") {
               e.stopPropagation();
@@ -267,7 +269,10 @@ export function KeywordsSection({ photo }: { photo: Photo }) {
             hideTimer.current = setTimeout(() => setShowSuggestions(false), HIDE_DELAY_MS);
           }}
           onKeyDown={(e) => {
-            if (e.key === "Enter") add(input);
+            if (e.key === "Enter") {
+              e.stopPropagation();
+              add(input);
+            }
             if (e.key === "Escape" && showSuggestions) {
               e.stopPropagation();
               setShowSuggestions(false);

@@ -70,8 +70,13 @@ describe("CommandPalette", () => {
     expect(active()).toBe("Sort by rating");
     for (let i = 0; i < 20; i++) key(query(), "ArrowDown");
     expect(active()).toBe("Sort by iso");
+    const behind: string[] = [];
+    const view = (e: KeyboardEvent) => behind.push(e.key);
+    window.addEventListener("keydown", view);
     key(query(), "Enter");
+    window.removeEventListener("keydown", view);
     expect(useStore.getState()).toMatchObject({ cmdkOpen: false, sort: { key: "iso" } });
+    expect(behind).toEqual([]);
   });
 
   it("with nothing matching, Return does nothing and Escape closes", () => {

@@ -84,7 +84,9 @@ export function CommandPalette() {
               const k = e.key;
               setHighlight((h) => moveHighlight(h, k, visible.length));
             } else if (e.key === "Enter") {
+              // The palette closes before the key would reach the views: it must end here.
               e.preventDefault();
+              e.stopPropagation();
               run(visible[highlight]);
             }
           }}
