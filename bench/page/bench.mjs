@@ -3,6 +3,7 @@
 // change, and the longest task while scrolling the whole grid. Run: node bench/page/bench.mjs
 import {
   launchBrowser,
+  median,
   removeDir,
   seedCatalog,
   seedSql,

@@ -6,7 +6,7 @@
 #include "app/src/images/image_decoder.h"
 #include "app/src/images/jpeg_codec.h"
 #include "app/src/images/orientation.h"
-#include "app/src/thumbnails/blocking_job.h"
+#include "app/platform/blocking_job.h"
 #include "app/src/thumbnails/interactive_read_gate.h"
 #include "app/src/thumbnails/thumbnail_command.h"
 #include "app/src/thumbnails/thumbnail_maker.h"

@@ -90,7 +90,7 @@ test("the folder tree counts each subtree", async (t) => {
   assert.equal(await page.locator(".library-sub").textContent(), `${DAY2} of ${DAY1 + DAY2} photos`);
   await folderRow("Day1").click({ modifiers: ["Control"] });
   assert.equal(await page.locator(".library-sub").textContent(), `${DAY1 + DAY2} of ${DAY1 + DAY2} photos`);
-  assert.equal(await page.locator(".breadcrumb").textContent(), "Day2  +  Day1  (⌘-click to adjust)");
+  assert.equal(await page.locator(".breadcrumb").textContent(), "Day2  +  Day1  (Ctrl-click to adjust)");
   await page.getByText("All Photos", { exact: true }).first().click();
 });
 

@@ -6,10 +6,16 @@ import { GeotagDialog } from "../map/GeotagDialog";
 import { ContactSheetDialog } from "../output/ContactSheetDialog";
 import { ExportDialog } from "../output/ExportDialog";
 import { RenameDialog } from "../output/RenameDialog";
-import { clearLibraryConfirmation } from "../store/messages";
+import { confirmClearLibrary } from "./confirmations";
 import { callAction } from "../store/optionalActions";
 import { isTextEntry, useStore } from "../store/store";
-import { CheckupView, CompareView, MapView, StatsView } from "../views/ViewFrames";
+import { CheckupView, MapView, StatsView } from "../views/ViewFrames";
+import { BatchDialogs } from "../batch/BatchDialogs";
+import { CompareView } from "../compare/CompareView";
+import { Lightbox } from "../compare/Lightbox";
+import { DetailPanel } from "../detail/DetailPanel";
+import { CommandPalette } from "../palette/CommandPalette";
+import { ShortcutsSheet } from "../palette/ShortcutsSheet";
 import { ConfirmDialog } from "./ConfirmDialog";
 import { OverlayFrames } from "./OverlayFrames";
 import { ContextMenu } from "./ContextMenu";
@@ -32,18 +38,6 @@ export function startUp() {
   callAction("checkForUpdates", false);
 }
 
-function confirmClearLibrary() {
-  const s = useStore.getState();
-  const { title, message } = clearLibraryConfirmation(s.photos);
-  s.openConfirmDialog({
-    title,
-    message,
-    confirmLabel: "Clear library",
-    danger: true,
-    onConfirm: () => void useStore.getState().clearLibrary(),
-  });
-}
-
 function subscribeToNativeEvents(): (() => void)[] {
   const get = useStore.getState;
   return [
@@ -53,7 +47,7 @@ function subscribeToNativeEvents(): (() => void)[] {
       void get().importFolder(path);
     }),
     events.onMenu("menu://rescan-library", () => void get().rescanLibrary()),
-    events.onMenu("menu://clear-library", confirmClearLibrary),
+    events.onMenu("menu://clear-library", () => confirmClearLibrary(get())),
     events.onMenu("menu://export-csv", () => callAction("exportCsv")),
     events.onMenu("menu://contact-sheet-classic", () => callAction("openContactSheetOptions", "classic")),
     events.onMenu("menu://contact-sheet-table", () => callAction("openContactSheetOptions", "table")),
@@ -97,6 +91,7 @@ export function AppRoot() {
         <main className="main">
           <FolderPanel />
           <CurrentView />
+          <DetailPanel />
         </main>
       </div>
       <SelectionTray />
@@ -108,6 +103,10 @@ export function AppRoot() {
       <ConfirmDialog />
       <OverlayFrames />
       <GeotagDialog />
+      <BatchDialogs />
+      <CommandPalette />
+      <ShortcutsSheet />
+      <Lightbox />
     </>
   );
 }

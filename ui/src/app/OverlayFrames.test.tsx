@@ -22,8 +22,6 @@ afterEach(() => {
 
 const cases: [string, () => void][] = [
   ["Settings", () => useStore.getState().openSettings()],
-  ["Keyboard Shortcuts", () => useStore.getState().toggleShortcuts(true)],
-  ["Search or run a command", () => useStore.getState().openCmdk()],
 ];
 
 describe("overlays without content yet", () => {

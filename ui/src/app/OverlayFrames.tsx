@@ -1,4 +1,5 @@
-import { useEffect } from "react";
+import { useCallback } from "react";
+import { useEscapeKey } from "./useEscapeKey";
 import { useStore } from "../store/store";
 import type { UiStore } from "../store/types";
 
@@ -6,24 +7,13 @@ import type { UiStore } from "../store/types";
 // while it is open (the views ignore their keys), so it must also be closable: Close or Escape.
 const FRAMES: { name: string; isOpen: (s: UiStore) => boolean; close: (s: UiStore) => void }[] = [
   { name: "Settings", isOpen: (s) => s.settingsOpen, close: (s) => s.closeSettings() },
-  { name: "Keyboard Shortcuts", isOpen: (s) => s.shortcutsOpen, close: (s) => s.toggleShortcuts(false) },
-  { name: "Search or run a command", isOpen: (s) => s.cmdkOpen, close: (s) => s.closeCmdk() },
 ];
 
 export function OverlayFrames() {
   const frame = useStore((s) => FRAMES.find((f) => f.isOpen(s)) ?? null);
 
-  useEffect(() => {
-    if (!frame) return;
-    const onKey = (e: KeyboardEvent) => {
-      if (e.key !== "Escape") return;
-      e.preventDefault();
-      e.stopPropagation();
-      frame.close(useStore.getState());
-    };
-    window.addEventListener("keydown", onKey, true);
-    return () => window.removeEventListener("keydown", onKey, true);
-  }, [frame]);
+  const close = useCallback(() => frame?.close(useStore.getState()), [frame]);
+  useEscapeKey(frame !== null, close);
 
   if (!frame) return null;
   return (

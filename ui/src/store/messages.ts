@@ -1,5 +1,6 @@
 // Texts of the catalog actions' confirmations and toasts, built from their results.
 import type { ImportResult, Photo, RescanResult, RestoreResult, SaveResult, TrashResult, UpdateCounts } from "../bridge/types";
+import { failureSummary } from "../detail/failureSummary";
 import { plural } from "../format/format";
 
 export function importToast(r: ImportResult): string {
@@ -24,14 +25,7 @@ export function rescanFolderToast(name: string, r: RescanResult): string {
 }
 
 export function saveToast(r: SaveResult): string {
-  let text = `Saved ${plural(r.updated, "photo")}`;
-  const n = r.failures.length;
-  if (n > 0) {
-    const first = r.failures[0];
-    text += ` · ${n} failed — ${first.filename}: ${first.error}`;
-    if (n > 1) text += ` (+${n - 1} more)`;
-  }
-  return text;
+  return `Saved ${plural(r.updated, "photo")}${failureSummary(r.failures)}`;
 }
 
 export function discardToast(r: UpdateCounts): string {

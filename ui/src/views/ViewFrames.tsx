@@ -8,6 +8,5 @@ function ViewFrame({ name, className }: { name: string; className: string }) {
 }
 
 export { MapView } from "../map/MapView";
-export const CompareView = () => <ViewFrame name="Compare" className="compare-view" />;
 export const StatsView = () => <ViewFrame name="Stats" className="stats-view" />;
 export const CheckupView = () => <ViewFrame name="Checkup" className="checkup-view" />;
