@@ -1,0 +1,271 @@
+// Gear and date helpers of the insights and the gear timeline. Times are capture instants: the
+// date text read as if it were UTC, in milliseconds.
+import type { Photo } from "../bridge/types";
+
+export const DAY_MS = 86_400_000;
+export const SESSION_GAP_MS = 10_800_000;
+
+export interface DatedPhoto {
+  photo: Photo;
+  t: number;
+}
+
+export interface GearGroup {
+  name: string;
+  photos: Photo[];
+  first: number | null;
+  last: number | null;
+}
+
+export interface ShootingSession {
+  start: number;
+  end: number;
+  photos: Photo[];
+}
+
+// Photos are replaced, never changed, when an edit lands: derived values can be kept per record.
+function memo<T>(compute: (p: Photo) => T): (p: Photo) => T {
+  const cache = new WeakMap<Photo, T>();
+  return (p) => {
+    if (cache.has(p)) return cache.get(p) as T;
+    const value = compute(p);
+    cache.set(p, value);
+    return value;
+  };
+}
+
+function dateField(text: string, from: number, to: number): number {
+  return Number(text.slice(from, to));
+}
+
+function timeField(text: string, from: number, to: number): number {
+  const part = text.slice(from, to);
+  const n = Number(part);
+  return part === "" || Number.isNaN(n) ? 0 : n;
+}
+
+export const captureInstant = memo((p: Photo): number | null => {
+  const d = p.dateTaken;
+  if (d === null || d === undefined || d.length < 10) return null;
+  const year = dateField(d, 0, 4);
+  const month = dateField(d, 5, 7);
+  const day = dateField(d, 8, 10);
+  if (!year || !month || !day) return null;
+  const date = new Date(0);
+  date.setUTCFullYear(year, month - 1, day);
+  date.setUTCHours(timeField(d, 11, 13), timeField(d, 14, 16), timeField(d, 17, 19), 0);
+  const t = date.getTime();
+  return Number.isFinite(t) ? t : null;
+});
+
+// The photos with a capture instant, in time order; equal instants keep the input order.
+export function datedPhotos(photos: readonly Photo[]): DatedPhoto[] {
+  const out: DatedPhoto[] = [];
+  for (const photo of photos) {
+    const t = captureInstant(photo);
+    if (t !== null) out.push({ photo, t });
+  }
+  return out.sort((a, b) => a.t - b.t);
+}
+
+// The first index of `dated` whose instant is not before `t`.
+export function firstAtOrAfter(dated: readonly DatedPhoto[], t: number): number {
+  let lo = 0;
+  let hi = dated.length;
+  while (lo < hi) {
+    const mid = (lo + hi) >>> 1;
+    if (dated[mid].t < t) lo = mid + 1;
+    else hi = mid;
+  }
+  return lo;
+}
+
+// The dated photos from `from` (included) up to `to` (excluded).
+export function between(dated: readonly DatedPhoto[], from: number, to: number): DatedPhoto[] {
+  return dated.slice(firstAtOrAfter(dated, from), firstAtOrAfter(dated, to));
+}
+
+const BRANDS: [string, string][] = [
+  ["fuji", "Fujifilm"],
+  ["nikon", "Nikon"],
+  ["canon", "Canon"],
+  ["sony", "Sony"],
+  ["om digital", "OM System"],
+  ["olympus", "Olympus"],
+  ["panasonic", "Panasonic"],
+  ["ricoh", "Ricoh"],
+  ["pentax", "Pentax"],
+  ["leica", "Leica"],
+  ["sigma", "Sigma"],
+  ["hasselblad", "Hasselblad"],
+  ["apple", "Apple"],
+  ["google", "Google"],
+  ["samsung", "Samsung"],
+];
+
+export function brandName(make: string): string {
+  const lower = make.toLowerCase();
+  for (const [needle, brand] of BRANDS) if (lower.includes(needle)) return brand;
+  return make.trim();
+}
+
+export const bodyName = memo((p: Photo): string | null => {
+  const make = (p.make ?? "").trim();
+  const model = (p.model ?? "").trim();
+  if (!make && !model) return null;
+  if (!model) return brandName(make);
+  if (!make) return model;
+  const brand = brandName(make);
+  const lowerModel = model.toLowerCase();
+  for (const prefix of [brand, make.split(" ")[0], make]) {
+    if (prefix && lowerModel.startsWith(`${prefix.toLowerCase()} `)) {
+      return `${brand} ${model.slice(prefix.length + 1)}`;
+    }
+  }
+  return `${brand} ${model}`;
+});
+
+export function lensName(p: Photo): string | null {
+  const lens = p.lens?.trim();
+  return lens ? lens : null;
+}
+
+const PHONE_MAKERS = ["apple", "google", "samsung", "huawei", "xiaomi", "oneplus", "oppo", "motorola", "lg electronics", "htc"];
+
+export const isPhone = memo((p: Photo): boolean => {
+  const make = (p.make ?? "").trim().toLowerCase();
+  return make !== "" && PHONE_MAKERS.some((m) => make.startsWith(m));
+});
+
+const RAW_EXTENSIONS = new Set([
+  "cr2", "cr3", "crw", "nef", "arw", "dng", "raf", "rw2", "orf", "ori", "x3f", "srw", "iiq", "3fr", "mrw", "gpr",
+]);
+const JPEG_EXTENSIONS = new Set(["jpg", "jpeg", "heic", "heif"]);
+
+export type FormatKind = "raw" | "jpeg" | "other";
+
+export function formatKind(p: Photo): FormatKind {
+  const ext = p.extension.toLowerCase();
+  if (RAW_EXTENSIONS.has(ext)) return "raw";
+  if (JPEG_EXTENSIONS.has(ext)) return "jpeg";
+  return "other";
+}
+
+const collator = new Intl.Collator();
+
+// Groups by a non-empty key, largest first, then by name in locale order.
+export function groupPhotos(photos: readonly Photo[], key: (p: Photo) => string | null): GearGroup[] {
+  const groups = new Map<string, GearGroup>();
+  for (const p of photos) {
+    const name = key(p);
+    if (!name) continue;
+    let g = groups.get(name);
+    if (!g) {
+      g = { name, photos: [], first: null, last: null };
+      groups.set(name, g);
+    }
+    g.photos.push(p);
+    const t = captureInstant(p);
+    if (t !== null) {
+      if (g.first === null || t < g.first) g.first = t;
+      if (g.last === null || t > g.last) g.last = t;
+    }
+  }
+  return [...groups.values()].sort(
+    (a, b) => b.photos.length - a.photos.length || collator.compare(a.name, b.name),
+  );
+}
+
+// Each key's share of the photos that have one.
+export function keyShares(photos: readonly Photo[], key: (p: Photo) => string | null): Map<string, number> {
+  const counts = new Map<string, number>();
+  let total = 0;
+  for (const p of photos) {
+    const k = key(p);
+    if (!k) continue;
+    counts.set(k, (counts.get(k) ?? 0) + 1);
+    total++;
+  }
+  const shares = new Map<string, number>();
+  for (const [k, n] of counts) shares.set(k, n / total);
+  return shares;
+}
+
+// Runs of photos with no gap longer than three hours between neighbours in time.
+export function splitSessions(photos: readonly Photo[]): ShootingSession[] {
+  const sessions: ShootingSession[] = [];
+  let current: ShootingSession | null = null;
+  for (const { photo, t } of datedPhotos(photos)) {
+    if (current !== null && t - current.end <= SESSION_GAP_MS) {
+      current.end = t;
+      current.photos.push(photo);
+    } else {
+      current = { start: t, end: t, photos: [photo] };
+      sessions.push(current);
+    }
+  }
+  return sessions;
+}
+
+export function mostCommonPlace(photos: readonly Photo[]): string | null {
+  const counts = new Map<string, number>();
+  let best: string | null = null;
+  let bestCount = 0;
+  for (const p of photos) {
+    if (p.place === null || p.place === undefined) continue;
+    const name = p.place.split(",")[0].trim();
+    const n = (counts.get(name) ?? 0) + 1;
+    counts.set(name, n);
+    if (n > bestCount) {
+      best = name;
+      bestCount = n;
+    }
+  }
+  return best;
+}
+
+const MONTHS = ["Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"];
+
+export function monthLabel(t: number): string {
+  const d = new Date(t);
+  return `${MONTHS[d.getUTCMonth()]} ${d.getUTCFullYear()}`;
+}
+
+export function dayLabel(t: number): string {
+  const d = new Date(t);
+  return `${d.getUTCDate()} ${MONTHS[d.getUTCMonth()]} ${d.getUTCFullYear()}`;
+}
+
+export function sessionLabel(s: ShootingSession): string {
+  const place = mostCommonPlace(s.photos);
+  return place ? `${dayLabel(s.start)} · ${place}` : dayLabel(s.start);
+}
+
+export function percentText(fraction: number): string {
+  return `${Math.round(fraction * 100)}%`;
+}
+
+const grouping = new Intl.NumberFormat();
+
+export function groupedNumber(n: number): string {
+  return grouping.format(n);
+}
+
+export function countNoun(n: number, word: string): string {
+  if (n === 1) return `1 ${word}`;
+  const plural = /(s|x|ch|sh)$/.test(word) ? `${word}es` : `${word}s`;
+  return `${groupedNumber(n)} ${plural}`;
+}
+
+export function durationText(ms: number): string {
+  const d = Math.round(ms / DAY_MS);
+  if (d < 14) {
+    const n = Math.max(d, 1);
+    return `${n} ${n === 1 ? "day" : "days"}`;
+  }
+  const w = Math.round(d / 7);
+  if (w < 9) return `${w} weeks`;
+  const m = Math.round(d / 30.4);
+  if (m < 24) return `${m} months`;
+  return `${Math.round(d / 365)} years`;
+}
