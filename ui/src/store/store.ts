@@ -7,6 +7,11 @@ import { createFrameSlice } from "./frameSlice";
 import { createLibrarySlice } from "./librarySlice";
 import { createPhotoListSlice } from "./photoListSlice";
 import { createSettingsSlice } from "./settingsSlice";
+import { createCheckupSlice } from "./checkupSlice";
+import { createInsightsSlice } from "./insightsSlice";
+import { createPreferencesSlice } from "./preferencesSlice";
+import { createStatsTabSlice } from "./statsTabSlice";
+import { createUpdateSlice } from "./updateSlice";
 import type { UiStore } from "./types";
 
 export function createUiStore() {
@@ -18,6 +23,11 @@ export function createUiStore() {
     ...createFrameSlice(...a),
     ...createSettingsSlice(...a),
     ...createFlowsSlice(...a),
+    ...createStatsTabSlice(...a),
+    ...createInsightsSlice(...a),
+    ...createPreferencesSlice(...a),
+    ...createUpdateSlice(...a),
+    ...createCheckupSlice(...a),
   }));
 }
 

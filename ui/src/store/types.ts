@@ -7,6 +7,11 @@ import type { FrameSlice } from "./frameSlice";
 import type { LibrarySlice } from "./librarySlice";
 import type { PhotoListSlice } from "./photoListSlice";
 import type { SettingsSlice } from "./settingsSlice";
+import type { CheckupSlice } from "./checkupSlice";
+import type { InsightsSlice } from "./insightsSlice";
+import type { PreferencesSlice } from "./preferencesSlice";
+import type { StatsTabSlice } from "./statsTabSlice";
+import type { UpdateSlice } from "./updateSlice";
 
 export type UiStore = CatalogSlice &
   PhotoListSlice &
@@ -14,6 +19,11 @@ export type UiStore = CatalogSlice &
   FolderSlice &
   FrameSlice &
   SettingsSlice &
-  FlowsSlice;
+  FlowsSlice &
+  StatsTabSlice &
+  InsightsSlice &
+  PreferencesSlice &
+  UpdateSlice &
+  CheckupSlice;
 
 export type Slice<T> = StateCreator<UiStore, [], [], T>;
