@@ -8,6 +8,7 @@ import { isTextEntry, useStore } from "../store/store";
 import { CheckupView, CompareView, MapView, StatsView } from "../views/ViewFrames";
 import { ConfirmDialog } from "./ConfirmDialog";
 import { OverlayFrames } from "./OverlayFrames";
+import { SettingsDialog } from "../settings/SettingsDialog";
 import { ContextMenu } from "./ContextMenu";
 import { Rail } from "./Rail";
 import { SelectionTray } from "./SelectionTray";
@@ -25,7 +26,7 @@ export function startUp() {
   void s.loadOpenWithApps();
   void s.loadLibrarySort();
   void s.loadDismissedInsights();
-  callAction("checkForUpdates", false);
+  void s.checkForUpdates(false);
 }
 
 function confirmClearLibrary() {
@@ -53,7 +54,7 @@ function subscribeToNativeEvents(): (() => void)[] {
     events.onMenu("menu://export-csv", () => callAction("exportCsv")),
     events.onMenu("menu://contact-sheet-classic", () => callAction("openContactSheetOptions", "classic")),
     events.onMenu("menu://contact-sheet-table", () => callAction("openContactSheetOptions", "table")),
-    events.onMenu("menu://check-updates", () => callAction("checkForUpdates", true)),
+    events.onMenu("menu://check-updates", () => void get().checkForUpdates(true)),
     events.onMenu("menu://open-settings", () => get().openSettings()),
     events.onMenu("menu://shortcuts", () => get().toggleShortcuts()),
     events.onMenu("menu://undo", () => {
@@ -100,6 +101,7 @@ export function AppRoot() {
       <ContextMenu />
       <ConfirmDialog />
       <OverlayFrames />
+      <SettingsDialog />
     </>
   );
 }

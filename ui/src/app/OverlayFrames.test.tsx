@@ -21,7 +21,6 @@ afterEach(() => {
 });
 
 const cases: [string, () => void][] = [
-  ["Settings", () => useStore.getState().openSettings()],
   ["Keyboard Shortcuts", () => useStore.getState().toggleShortcuts(true)],
   ["Search or run a command", () => useStore.getState().openCmdk()],
 ];

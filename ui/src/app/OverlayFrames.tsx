@@ -5,7 +5,6 @@ import type { UiStore } from "../store/types";
 // The frames of the overlays that have no content in this build yet. Each one owns the keyboard
 // while it is open (the views ignore their keys), so it must also be closable: Close or Escape.
 const FRAMES: { name: string; isOpen: (s: UiStore) => boolean; close: (s: UiStore) => void }[] = [
-  { name: "Settings", isOpen: (s) => s.settingsOpen, close: (s) => s.closeSettings() },
   { name: "Keyboard Shortcuts", isOpen: (s) => s.shortcutsOpen, close: (s) => s.toggleShortcuts(false) },
   { name: "Search or run a command", isOpen: (s) => s.cmdkOpen, close: (s) => s.closeCmdk() },
 ];

@@ -17,7 +17,7 @@ export interface TimelineLane {
   total: number;
 }
 
-export interface GearTimeline {
+export interface GearTimelineData {
   buckets: TimelineBucket[];
   lanes: TimelineLane[];
   outliers: number;
@@ -96,7 +96,7 @@ function lanesOf(
   return [...lanes.values()].sort((a, b) => b.total - a.total).slice(0, LANES_PER_KIND);
 }
 
-export function buildGearTimeline(photos: readonly Photo[]): GearTimeline | null {
+export function buildGearTimeline(photos: readonly Photo[]): GearTimelineData | null {
   const dated = datedPhotos(photos);
   if (dated.length < 2) return null;
   const k = dated.length >= 100 ? Math.floor(dated.length * 0.01) : 0;

@@ -9,5 +9,5 @@ function ViewFrame({ name, className }: { name: string; className: string }) {
 
 export const MapView = () => <ViewFrame name="Map" className="map-view" />;
 export const CompareView = () => <ViewFrame name="Compare" className="compare-view" />;
-export const StatsView = () => <ViewFrame name="Stats" className="stats-view" />;
-export const CheckupView = () => <ViewFrame name="Checkup" className="checkup-view" />;
+export { StatsView } from "../stats/StatsView";
+export { CheckupView } from "../checkup/CheckupView";

@@ -1,0 +1,82 @@
+import { useMemo } from "react";
+import { byteText, MISSING } from "../format/format";
+import { useFilteredPhotos } from "../photos/useFilteredPhotos";
+import { useScopeCaption } from "../photos/useScopeCaption";
+import { useStore } from "../store/store";
+import type { StatsTab } from "../store/statsTabSlice";
+import { InsightsSection } from "./InsightsSection";
+import { StatCard } from "./StatCard";
+import { sizeTotals, statCharts } from "./statCharts";
+import "../checkup/checkup.css";
+import "./stats.css";
+
+const TABS: [StatsTab, string][] = [
+  ["insights", "Insights"],
+  ["charts", "Charts"],
+];
+
+function SummaryBox({ value, label }: { value: string; label: string }) {
+  return (
+    <div className="stats-box">
+      <div className="stats-box-value">{value}</div>
+      <div className="stats-box-label">{label}</div>
+    </div>
+  );
+}
+
+export function StatsView() {
+  const photos = useFilteredPhotos();
+  const caption = useScopeCaption();
+  const tab = useStore((s) => s.statsTab) as StatsTab;
+  const setTab = useStore((s) => s.setStatsTab);
+  const charts = useMemo(() => statCharts(photos), [photos]);
+  const totals = useMemo(() => sizeTotals(photos), [photos]);
+
+  if (photos.length === 0) {
+    return (
+      <section className="stats-view">
+        <div className="empty-state">No photos match the current folder or filters.</div>
+      </section>
+    );
+  }
+  return (
+    <section className="stats-view">
+      <div className="stats-scroll">
+        <header className="view-header">
+          <h1 className="view-title">Stats — {caption}</h1>
+          <div className="view-sub">{photos.length} photos</div>
+        </header>
+        <div className="stats-summary">
+          <SummaryBox value={photos.length.toLocaleString()} label="Photos" />
+          <SummaryBox value={byteText(totals.total)} label="Total size" />
+          <SummaryBox value={totals.known === 0 ? MISSING : byteText(Math.round(totals.average))} label="Average size" />
+          <SummaryBox value={String(charts[0].rows.length)} label="Cameras" />
+          <SummaryBox value={String(charts[1].rows.length)} label="Lenses" />
+        </div>
+        <div className="view-toggle stats-tabs" role="tablist" aria-label="Stats view">
+          {TABS.map(([value, label]) => (
+            <button
+              key={value}
+              type="button"
+              role="tab"
+              aria-selected={tab === value}
+              className={tab === value ? "active" : ""}
+              onClick={() => setTab(value)}
+            >
+              {label}
+            </button>
+          ))}
+        </div>
+        {tab === "charts" ? (
+          <div className="stat-grid">
+            {charts.map((c) => (
+              <StatCard key={c.title} title={c.title} rows={c.rows} limit={c.limit} />
+            ))}
+          </div>
+        ) : (
+          <InsightsSection photos={photos} />
+        )}
+      </div>
+    </section>
+  );
+}
