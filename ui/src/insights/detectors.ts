@@ -6,6 +6,10 @@ import {
   between,
   bodyName,
   captureInstant,
+  captureYear,
+  type DatedPhoto,
+  groupInstants,
+  instantsWithin,
   countNoun,
   DAY_MS,
   datedPhotos,
@@ -16,10 +20,13 @@ import {
   groupPhotos,
   isPhone,
   keyShares,
+  narrowedGroups,
+  phoneCounts,
   lensName,
   monthLabel,
   percentText,
   sessionLabel,
+  timeOrdered,
   type GearGroup,
   type ShootingSession,
 } from "./insightHelpers";
@@ -79,17 +86,14 @@ function shareDetector(type: InsightType, key: Key, word: string, what: string):
   };
 }
 
-const hasMake = (p: Photo) => (p.make ?? "").trim() !== "";
-
 const phoneShare: Detector = (ctx) => {
-  const withMake = ctx.scope.filter(hasMake);
-  const phones = ctx.scope.filter(isPhone);
-  if (phones.length === 0 || phones.length === withMake.length || withMake.length < 20) return [];
-  const r = phones.length / withMake.length;
+  const { withMake, phones } = phoneCounts(ctx.scope);
+  if (phones.length === 0 || phones.length === withMake || withMake < 20) return [];
+  const r = phones.length / withMake;
   let b: number | null = null;
   if (ctx.baseline) {
-    const baseMake = ctx.baseline.filter(hasMake).length;
-    b = ctx.baseline.filter(isPhone).length / Math.max(1, baseMake);
+    const base = phoneCounts(ctx.baseline);
+    b = base.phones.length / Math.max(1, base.withMake);
   }
   const item = (label: string, value: number, baseline: number | null): ShareItem =>
     baseline === null ? { label, value } : { label, value, baseline };
@@ -112,34 +116,42 @@ const phoneShare: Detector = (ctx) => {
   ];
 };
 
-const countIn = (photos: readonly { photo: Photo }[], name: string, key: Key) =>
-  photos.reduce((n, d) => n + (key(d.photo) === name ? 1 : 0), 0);
+// The dated photos from `from` (included) up to `to` (excluded): how many, and how many of them
+// have `name` as their key.
+function countBetween(dated: readonly DatedPhoto[], from: number, to: number, name: string, key: Key) {
+  const end = firstAtOrAfter(dated, to);
+  let named = 0;
+  let i = firstAtOrAfter(dated, from);
+  const all = end - i;
+  for (; i < end; i++) if (key(dated[i].photo) === name) named++;
+  return { all, named };
+}
 
 const transition: Detector = (ctx) => {
   if (ctx.scopeStart === null) return [];
-  const dated = datedPhotos(ctx.scope.filter((p) => bodyName(p) !== null && !isPhone(p)));
-  const candidates = groupPhotos(
-    dated.map((d) => d.photo),
-    bodyName,
-  ).filter((g) => g.photos.length >= 20);
+  const dated = datedPhotos(ctx.scope).filter((d) => bodyName(d.photo) !== null && !isPhone(d.photo));
+  // Groups of the time-ordered photos: each group's first photo is its first use.
+  const candidates = narrowedGroups(timeOrdered(ctx.scope), bodyName, (p) => !isPhone(p))
+    .filter((g) => g.photos.length >= 20)
+    .map((g) => ({ ...g, first: captureInstant(g.photos[0]) as number, last: captureInstant(g.photos[g.photos.length - 1]) }));
   if (candidates.length < 2) return [];
   const cards: Insight[] = [];
   for (const fresh of candidates) {
-    const a = fresh.first as number;
+    const a = fresh.first;
     if (a - ctx.scopeStart < 30 * DAY_MS) continue;
-    const window90 = between(dated, a, a + 90 * DAY_MS);
-    if (window90.length < 20) continue;
-    const s = countIn(window90, fresh.name, bodyName) / window90.length;
+    const window90 = countBetween(dated, a, a + 90 * DAY_MS, fresh.name, bodyName);
+    if (window90.all < 20) continue;
+    const s = window90.named / window90.all;
     if (s < 0.5) continue;
     const prior = between(dated, a - 180 * DAY_MS, a).map((d) => d.photo);
     const old = groupPhotos(prior, bodyName).find((g) => g.name !== fresh.name);
     if (!old) continue;
     const last = candidates.find((g) => g.name === old.name)?.last ?? null;
-    const before = between(dated, a - 365 * DAY_MS, a);
-    const after = between(dated, a, a + 365 * DAY_MS);
-    const f = countIn(before, old.name, bodyName);
-    const p = countIn(after, old.name, bodyName);
-    if (f < 10 || p > f / 2 || p / Math.max(1, after.length) > f / Math.max(1, before.length) / 2) continue;
+    const before = countBetween(dated, a - 365 * DAY_MS, a, old.name, bodyName);
+    const after = countBetween(dated, a, a + 365 * DAY_MS, old.name, bodyName);
+    const f = before.named;
+    const p = after.named;
+    if (f < 10 || p > f / 2 || p / Math.max(1, after.all) > f / Math.max(1, before.all) / 2) continue;
     const tail =
       last !== null && last > a
         ? ` The ${old.name} stayed in use for another ${durationText(last - a)}.`
@@ -196,8 +208,8 @@ const loyal: Detector = (ctx) => {
   const yearsOf = (photos: readonly Photo[]) => {
     const years = new Set<number>();
     for (const p of photos) {
-      const t = captureInstant(p);
-      if (t !== null) years.add(utcYear(t));
+      const y = captureYear(p);
+      if (y !== null) years.add(y);
     }
     return years;
   };
@@ -246,12 +258,7 @@ const pairing: Detector = (ctx) => {
     const { first, last } = lens;
     const other = bodies.find((b) => {
       if (b.name === pair || b.photos[0].make !== make) return false;
-      let overlapping = 0;
-      for (const p of b.photos) {
-        const t = captureInstant(p);
-        if (t !== null && t >= first && t <= last) overlapping++;
-      }
-      return overlapping >= 15;
+      return instantsWithin(groupInstants(b), first, last) >= 15;
     });
     if (!other) continue;
     cards.push(
@@ -268,7 +275,7 @@ const pairing: Detector = (ctx) => {
 
 const adoption: Detector = (ctx) => {
   if (ctx.scopeStart === null || ctx.scopeEnd === null) return [];
-  const dated = datedPhotos(ctx.scope.filter((p) => lensName(p) !== null));
+  const dated = datedPhotos(ctx.scope).filter((d) => lensName(d.photo) !== null);
   const cards: Insight[] = [];
   for (const lens of groupPhotos(
     dated.map((d) => d.photo),
@@ -278,12 +285,13 @@ const adoption: Detector = (ctx) => {
     if (lens.photos.length < 30 || first - ctx.scopeStart < 60 * DAY_MS) continue;
     const days = new Set(lens.photos.map((p) => (p.dateTaken as string).slice(0, 10)));
     if (days.size < 3) continue;
-    const early = between(dated, first, first + 90 * DAY_MS);
-    const later = dated.slice(firstAtOrAfter(dated, first + 90 * DAY_MS));
-    if (early.length < 15 || later.length < 30) continue;
-    if (new Set(early.map((d) => lensName(d.photo))).size < 2) continue;
-    const o = countIn(early, lens.name, lensName) / early.length;
-    const s = countIn(later, lens.name, lensName) / later.length;
+    const early = countBetween(dated, first, first + 90 * DAY_MS, lens.name, lensName);
+    const later = countBetween(dated, first + 90 * DAY_MS, Infinity, lens.name, lensName);
+    if (early.all < 15 || later.all < 30) continue;
+    // Another lens in the first 90 days: not every early photo is on this one.
+    if (early.named === early.all) continue;
+    const o = early.named / early.all;
+    const s = later.named / later.all;
     if (o < 0.15) continue;
     let tail: string;
     if (s >= o * 0.75) tail = `and has held at ${percentText(s)} since`;
@@ -312,10 +320,20 @@ const adoption: Detector = (ctx) => {
 export const SHUTTER_MILESTONES = [50_000, 100_000, 150_000, 200_000, 300_000, 400_000, 500_000, 1_000_000];
 
 const wear: Detector = (ctx) => {
-  const counted = ctx.scope.filter((p) => p.shutterCount !== null && p.shutterCount !== undefined);
+  const hasCount = (p: Photo) => p.shutterCount !== null && p.shutterCount !== undefined;
+  // Every body's readings in time order, from the scope's one time-ordered list.
+  const readingsOf = new Map<string, TrendPoint[]>();
+  for (const { photo, t } of datedPhotos(ctx.scope)) {
+    const body = hasCount(photo) ? bodyName(photo) : null;
+    if (body === null) continue;
+    const list = readingsOf.get(body);
+    const reading = { t, v: photo.shutterCount as number };
+    if (list) list.push(reading);
+    else readingsOf.set(body, [reading]);
+  }
   const cards: Insight[] = [];
-  for (const body of groupPhotos(counted, bodyName)) {
-    const readings: TrendPoint[] = datedPhotos(body.photos).map((d) => ({ t: d.t, v: d.photo.shutterCount as number }));
+  for (const body of narrowedGroups(ctx.scope, bodyName, hasCount)) {
+    const readings = readingsOf.get(body.name) ?? [];
     if (readings.length < 2) continue;
     const first = readings[0];
     let peak = first;
@@ -358,7 +376,7 @@ const format: Detector = (ctx) => {
   const raw = considered.filter(isRaw);
   const r = raw.length / considered.length;
   if (r === 0 || r === 1) return [];
-  const rows: ShareItem[] = groupPhotos(considered, bodyName)
+  const rows: ShareItem[] = narrowedGroups(ctx.scope, bodyName, (p) => formatKind(p) !== "other")
     .filter((g) => g.photos.length >= 10)
     .slice(0, 5)
     .map((g) => ({ label: g.name, value: g.photos.filter(isRaw).length / g.photos.length }));
@@ -443,13 +461,21 @@ const sessionGps: Detector = (ctx) => {
   ];
 };
 
+const collator = new Intl.Collator();
+
+// The first two body groups (in group order) of the session's camera photos with three or more.
 function sessionPair(s: ShootingSession): string | null {
-  const groups = groupPhotos(
-    s.photos.filter((p) => !isPhone(p)),
-    bodyName,
-  ).filter((g) => g.photos.length >= 3);
+  const counts = new Map<string, number>();
+  for (const p of s.photos) {
+    if (isPhone(p)) continue;
+    const body = bodyName(p);
+    if (body !== null) counts.set(body, (counts.get(body) ?? 0) + 1);
+  }
+  const groups = [...counts]
+    .filter(([, n]) => n >= 3)
+    .sort((a, b) => b[1] - a[1] || collator.compare(a[0], b[0]));
   if (groups.length < 2) return null;
-  return [groups[0].name, groups[1].name].sort().join(" + ");
+  return [groups[0][0], groups[1][0]].sort().join(" + ");
 }
 
 const twoBodies: Detector = (ctx) => {
@@ -505,9 +531,9 @@ const busiest: Detector = (ctx) => {
 
 // A focal length of 0 or less is no reading: it would make every lens look like a zoom from 0.
 const zoomEnds: Detector = (ctx) => {
-  const withFocal = ctx.scope.filter((p) => p.focalLength !== null && p.focalLength > 0);
+  const hasFocal = (p: Photo) => p.focalLength !== null && p.focalLength > 0;
   const cards: Insight[] = [];
-  for (const lens of groupPhotos(withFocal, lensName)) {
+  for (const lens of narrowedGroups(ctx.scope, lensName, hasFocal)) {
     if (lens.photos.length < 20) continue;
     let short = Infinity;
     let long = -Infinity;
@@ -548,3 +574,4 @@ export const DETECTORS: Detector[] = [
   busiest,
   zoomEnds,
 ];
+

@@ -51,25 +51,56 @@ export const captureInstant = memo((p: Photo): number | null => {
   const month = dateField(d, 5, 7);
   const day = dateField(d, 8, 10);
   if (!year || !month || !day) return null;
-  const date = new Date(0);
-  date.setUTCFullYear(year, month - 1, day);
-  date.setUTCHours(timeField(d, 11, 13), timeField(d, 14, 16), timeField(d, 17, 19), 0);
-  const t = date.getTime();
+  const [h, m, s] = [timeField(d, 11, 13), timeField(d, 14, 16), timeField(d, 17, 19)];
+  let t: number;
+  if (year >= 100) {
+    t = Date.UTC(year, month - 1, day, h, m, s);
+  } else {
+    // Date.UTC reads years 0-99 as 1900-1999.
+    const date = new Date(0);
+    date.setUTCFullYear(year, month - 1, day);
+    date.setUTCHours(h, m, s, 0);
+    t = date.getTime();
+  }
   return Number.isFinite(t) ? t : null;
 });
 
+// Derived lists are kept per input list as long as that list lives: the scope and the library
+// stay the same arrays until they change, so a new compare choice reuses the scope's groups.
+// Callers never change what these give back.
+function perList<T>(compute: (photos: readonly Photo[]) => T): (photos: readonly Photo[]) => T {
+  const cache = new WeakMap<readonly Photo[], T>();
+  return (photos) => {
+    let value = cache.get(photos);
+    if (value === undefined) {
+      value = compute(photos);
+      cache.set(photos, value);
+    }
+    return value;
+  };
+}
+
 // The photos with a capture instant, in time order; equal instants keep the input order.
-export function datedPhotos(photos: readonly Photo[]): DatedPhoto[] {
+export const datedPhotos = perList((photos: readonly Photo[]): DatedPhoto[] => {
   const out: DatedPhoto[] = [];
   for (const photo of photos) {
     const t = captureInstant(photo);
     if (t !== null) out.push({ photo, t });
   }
   return out.sort((a, b) => a.t - b.t);
-}
+});
+
+// The dated photos themselves, in time order.
+export const timeOrdered = perList((photos: readonly Photo[]): Photo[] => datedPhotos(photos).map((d) => d.photo));
+
+// The UTC year of the photo's capture instant.
+export const captureYear = memo((p: Photo): number | null => {
+  const t = captureInstant(p);
+  return t === null ? null : new Date(t).getUTCFullYear();
+});
 
 // The first index of `dated` whose instant is not before `t`.
-export function firstAtOrAfter(dated: readonly DatedPhoto[], t: number): number {
+export function firstAtOrAfter(dated: readonly { t: number }[], t: number): number {
   let lo = 0;
   let hi = dated.length;
   while (lo < hi) {
@@ -132,6 +163,18 @@ export function lensName(p: Photo): string | null {
 
 const PHONE_MAKERS = ["apple", "google", "samsung", "huawei", "xiaomi", "oneplus", "oppo", "motorola", "lg electronics", "htc"];
 
+// The photos with a make and the phones among them.
+export const phoneCounts = perList((photos: readonly Photo[]) => {
+  let withMake = 0;
+  const phones: Photo[] = [];
+  for (const p of photos) {
+    if ((p.make ?? "").trim() === "") continue;
+    withMake++;
+    if (isPhone(p)) phones.push(p);
+  }
+  return { withMake, phones };
+});
+
 export const isPhone = memo((p: Photo): boolean => {
   const make = (p.make ?? "").trim().toLowerCase();
   return make !== "" && PHONE_MAKERS.some((m) => make.startsWith(m));
@@ -144,17 +187,28 @@ const JPEG_EXTENSIONS = new Set(["jpg", "jpeg", "heic", "heif"]);
 
 export type FormatKind = "raw" | "jpeg" | "other";
 
+const kindsByExtension = new Map<string, FormatKind>();
+
 export function formatKind(p: Photo): FormatKind {
-  const ext = p.extension.toLowerCase();
-  if (RAW_EXTENSIONS.has(ext)) return "raw";
-  if (JPEG_EXTENSIONS.has(ext)) return "jpeg";
-  return "other";
+  let kind = kindsByExtension.get(p.extension);
+  if (kind === undefined) {
+    const ext = p.extension.toLowerCase();
+    kind = RAW_EXTENSIONS.has(ext) ? "raw" : JPEG_EXTENSIONS.has(ext) ? "jpeg" : "other";
+    kindsByExtension.set(p.extension, kind);
+  }
+  return kind;
 }
 
 const collator = new Intl.Collator();
 
-// Groups by a non-empty key, largest first, then by name in locale order.
+// Groups by a non-empty key, largest first, then by name in locale order. The groups of a list
+// by one of the named keys are kept with the list.
 export function groupPhotos(photos: readonly Photo[], key: (p: Photo) => string | null): GearGroup[] {
+  const kept = keptGroups.get(key);
+  return kept ? kept(photos) : computeGroups(photos, key);
+}
+
+function computeGroups(photos: readonly Photo[], key: (p: Photo) => string | null): GearGroup[] {
   const groups = new Map<string, GearGroup>();
   for (const p of photos) {
     const name = key(p);
@@ -176,8 +230,67 @@ export function groupPhotos(photos: readonly Photo[], key: (p: Photo) => string 
   );
 }
 
+// The groups of `photos` by `key`, each narrowed to the photos that pass `keep`: the same as
+// grouping the passing photos, without grouping the list again.
+export function narrowedGroups(
+  photos: readonly Photo[],
+  key: (p: Photo) => string | null,
+  keep: (p: Photo) => boolean,
+): { name: string; photos: Photo[] }[] {
+  return groupPhotos(photos, key)
+    .map((g) => ({ name: g.name, photos: g.photos.filter(keep) }))
+    .filter((g) => g.photos.length > 0)
+    .sort((a, b) => b.photos.length - a.photos.length || collator.compare(a.name, b.name));
+}
+
+const keptGroups = new Map<(p: Photo) => string | null, (photos: readonly Photo[]) => GearGroup[]>();
+
+// Instants of a group's dated photos in ascending order, for counting uses within a stretch.
+export const groupInstants = memoGroup((g: GearGroup) => {
+  const ts: number[] = [];
+  for (const p of g.photos) {
+    const t = captureInstant(p);
+    if (t !== null) ts.push(t);
+  }
+  return Float64Array.from(ts).sort();
+});
+
+// How many of the ascending instants lie from `from` to `to`, both included.
+export function instantsWithin(ts: Float64Array, from: number, to: number): number {
+  const bound = (t: number, inclusive: boolean) => {
+    let lo = 0;
+    let hi = ts.length;
+    while (lo < hi) {
+      const mid = (lo + hi) >>> 1;
+      if (ts[mid] < t || (inclusive && ts[mid] === t)) lo = mid + 1;
+      else hi = mid;
+    }
+    return lo;
+  };
+  return bound(to, true) - bound(from, false);
+}
+
+function memoGroup<T>(compute: (g: GearGroup) => T): (g: GearGroup) => T {
+  const cache = new WeakMap<GearGroup, T>();
+  return (g) => {
+    let value = cache.get(g);
+    if (value === undefined) {
+      value = compute(g);
+      cache.set(g, value);
+    }
+    return value;
+  };
+}
+
 // Each key's share of the photos that have one.
 export function keyShares(photos: readonly Photo[], key: (p: Photo) => string | null): Map<string, number> {
+  const kept = keptShares.get(key);
+  return kept ? kept(photos) : computeShares(photos, key);
+}
+
+const keptShares = new Map<(p: Photo) => string | null, (photos: readonly Photo[]) => Map<string, number>>();
+
+function computeShares(photos: readonly Photo[], key: (p: Photo) => string | null): Map<string, number> {
   const counts = new Map<string, number>();
   let total = 0;
   for (const p of photos) {
@@ -268,4 +381,9 @@ export function durationText(ms: number): string {
   const m = Math.round(d / 30.4);
   if (m < 24) return `${m} months`;
   return `${Math.round(d / 365)} years`;
+}
+
+for (const key of [bodyName, lensName]) {
+  keptGroups.set(key, perList((photos) => computeGroups(photos, key)));
+  keptShares.set(key, perList((photos) => computeShares(photos, key)));
 }
