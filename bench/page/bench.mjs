@@ -9,15 +9,11 @@ import {
   startServer,
   tempDir,
 } from "../../tests/e2e/page/harness.mjs";
+import { median, ms } from "./figures.mjs";
 
 const PHOTOS = Number(process.env.PHOTOS ?? 100_000);
 const RUNS = Number(process.env.RUNS ?? 5);
 
-const median = (xs) => {
-  const s = [...xs].sort((a, b) => a - b);
-  return s.length % 2 ? s[(s.length - 1) / 2] : (s[s.length / 2 - 1] + s[s.length / 2]) / 2;
-};
-const ms = (x) => `${x.toFixed(1)} ms`;
 
 // In the page: resolves with performance.now() at the first frame painted after `ready()` holds.
 const paintWhen = `(ready) => new Promise((done, fail) => {

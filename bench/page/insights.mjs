@@ -5,20 +5,17 @@
 // Run: node bench/page/insights.mjs (after make build)
 import {
   launchBrowser,
+  openPageWithVersion,
   removeDir,
   seedCatalog,
   startServer,
   tempDir,
 } from "../../tests/e2e/page/harness.mjs";
+import { median, ms } from "./figures.mjs";
 
 const PHOTOS = Number(process.env.PHOTOS ?? 100_000);
 const RUNS = Number(process.env.RUNS ?? 5);
 
-const median = (xs) => {
-  const s = [...xs].sort((a, b) => a - b);
-  return s.length % 2 ? s[(s.length - 1) / 2] : (s[s.length / 2 - 1] + s[s.length / 2]) / 2;
-};
-const ms = (x) => `${x.toFixed(1)} ms`;
 
 // Sessions of 50 photos a minute apart, one session every 0.9 days from 2019 on.
 function insightSeedSql(count) {
@@ -123,11 +120,7 @@ async function main() {
   const browser = await launchBrowser();
   const figures = { sort: [], stats: [], insights: [], charts: [], checkup: [], group: [] };
   try {
-    const page = await browser.newPage();
-    page.on("crash", () => console.error("the page crashed"));
-    page.on("pageerror", (err) => console.error("page error:", err.message));
-    await page.route("https://phorvex.app/version.json", (route) => route.fulfill({ status: 404, body: "" }));
-    await page.goto(server.url);
+    const page = await openPageWithVersion(browser, server);
     await page.waitForSelector(".tile", { timeout: 60000 });
     let cards = [];
     for (let run = 0; run < RUNS; run++) {

@@ -5,6 +5,7 @@ import assert from "node:assert/strict";
 import { after, before, test } from "node:test";
 import {
   launchBrowser,
+  openPageWithVersion,
   removeDir,
   screenshotPath,
   seedCatalog,
@@ -14,7 +15,6 @@ import {
 } from "./harness.mjs";
 
 const PHOTOS = 30;
-const VERSION_URL = "https://phorvex.app/version.json";
 let home, server, browser, page;
 let versionDocument = null;
 
@@ -23,14 +23,7 @@ before(async () => {
   await seedCatalog(home, seedSql(PHOTOS));
   server = await startServer(home);
   browser = await launchBrowser();
-  page = await browser.newPage();
-  page.on("pageerror", (err) => console.error("page error:", err.message));
-  await page.route(VERSION_URL, (route) =>
-    versionDocument === null
-      ? route.fulfill({ status: 404, body: "" })
-      : route.fulfill({ status: 200, contentType: "application/json", body: JSON.stringify(versionDocument) }),
-  );
-  await page.goto(server.url);
+  page = await openPageWithVersion(browser, server, () => versionDocument);
   await page.waitForSelector(".tile");
 });
 

@@ -3,6 +3,7 @@ import assert from "node:assert/strict";
 import { after, before, test } from "node:test";
 import {
   launchBrowser,
+  openPageWithVersion,
   removeDir,
   screenshotPath,
   seedCatalog,
@@ -19,11 +20,8 @@ before(async () => {
   await seedCatalog(home, seedSql(PHOTOS));
   server = await startServer(home);
   browser = await launchBrowser();
-  page = await browser.newPage();
-  page.on("pageerror", (err) => console.error("page error:", err.message));
   // The quiet update check at start finds nothing.
-  await page.route("https://phorvex.app/version.json", (route) => route.fulfill({ status: 404, body: "" }));
-  await page.goto(server.url);
+  page = await openPageWithVersion(browser, server);
   await page.waitForSelector(".tile");
 });
 

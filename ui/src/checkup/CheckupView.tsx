@@ -1,6 +1,9 @@
 import { useVirtualizer } from "@tanstack/react-virtual";
 import { useLayoutEffect, useMemo, useRef, useState } from "react";
+import { useContainerWidth } from "../app/useContainerWidth";
 import type { Photo } from "../bridge/types";
+import { toggled } from "../format/toggled";
+import { EmptyScope } from "../photos/EmptyScope";
 import { HelpButton } from "../help/HelpButton";
 import { helpPages } from "../help/helpTopics";
 import { useFilteredPhotos } from "../photos/useFilteredPhotos";
@@ -43,19 +46,6 @@ function boxRows(groups: CheckupGroup[], open: ReadonlySet<string>, columns: num
 function rowHeight(row: Row): number {
   const base = row.kind === "head" ? HEAD_HEIGHT : ROW_PITCH;
   return base + (row.last ? GROUP_GAP + (row.kind === "thumbs" ? BOX_INSET - THUMB_GAP : 0) : 0);
-}
-
-function useWidth(ref: React.RefObject<HTMLElement | null>): number {
-  const [width, setWidth] = useState(0);
-  useLayoutEffect(() => {
-    const el = ref.current;
-    if (!el) return;
-    setWidth(el.clientWidth);
-    const observer = new ResizeObserver(() => setWidth(el.clientWidth));
-    observer.observe(el);
-    return () => observer.disconnect();
-  }, [ref]);
-  return width;
 }
 
 function GroupHead({
@@ -108,7 +98,7 @@ function GroupHead({
 
 function CheckupGroups({ photos, groups }: { photos: Photo[]; groups: CheckupGroup[] }) {
   const scrollRef = useRef<HTMLDivElement>(null);
-  const width = useWidth(scrollRef);
+  const width = useContainerWidth(scrollRef);
   const [open, setOpen] = useState<ReadonlySet<string>>(new Set());
   const [running, setRunning] = useState<ReadonlySet<string>>(new Set());
   const byId = useMemo(() => new Map(photos.map((p) => [p.id, p])), [photos]);
@@ -127,24 +117,14 @@ function CheckupGroups({ photos, groups }: { photos: Photo[]; groups: CheckupGro
   });
   useLayoutEffect(() => virtualizer.measure(), [virtualizer, rows]);
 
-  const toggle = (id: string) =>
-    setOpen((s) => {
-      const next = new Set(s);
-      if (next.has(id)) next.delete(id);
-      else next.add(id);
-      return next;
-    });
+  const toggle = (id: string) => setOpen((s) => toggled(s, id));
   const apply = async (group: CheckupGroup) => {
     if (!group.fixes) return;
-    setRunning((s) => new Set(s).add(group.id));
+    setRunning((s) => toggled(s, group.id));
     try {
       await useStore.getState().applyDefaultFieldToPhotos(group.photoIds, group.fixes);
     } finally {
-      setRunning((s) => {
-        const next = new Set(s);
-        next.delete(group.id);
-        return next;
-      });
+      setRunning((s) => toggled(s, group.id));
     }
   };
 
@@ -187,13 +167,7 @@ export function CheckupView() {
   const photos = useFilteredPhotos();
   const caption = useScopeCaption();
   const groups = useMemo(() => checkupGroups(photos), [photos]);
-  if (photos.length === 0) {
-    return (
-      <section className="checkup-view">
-        <div className="empty-state">No photos match the current folder or filters.</div>
-      </section>
-    );
-  }
+  if (photos.length === 0) return <EmptyScope className="checkup-view" />;
   return (
     <section className="checkup-view">
       <header className="view-header">

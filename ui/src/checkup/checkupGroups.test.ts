@@ -1,16 +1,9 @@
 import { describe, expect, it } from "vitest";
 import { hasCheckupIssue } from "../photos/checkupIssue";
-import { photo } from "../photos/testPhotos";
+import { COMPLETE_METADATA, photo } from "../photos/testPhotos";
 import { checkupGroups } from "./checkupGroups";
 
-const complete = {
-  gpsLat: 48.8,
-  gpsLon: 2.3,
-  copyright: "© A. Author",
-  artist: "A. Author",
-  keywords: ["harbour"],
-  lens: "50mm",
-};
+const complete = COMPLETE_METADATA;
 
 describe("checkupGroups", () => {
   it("puts each photo in every group it fails, in scope order, leaving empty groups out", () => {

@@ -23,16 +23,22 @@ export interface ShootingSession {
   photos: Photo[];
 }
 
-// Photos are replaced, never changed, when an edit lands: derived values can be kept per record.
-function memo<T>(compute: (p: Photo) => T): (p: Photo) => T {
-  const cache = new WeakMap<Photo, T>();
-  return (p) => {
-    if (cache.has(p)) return cache.get(p) as T;
-    const value = compute(p);
-    cache.set(p, value);
-    return value;
+// A value derived from an object, kept as long as the object lives. Photos are replaced, never
+// changed, when an edit lands, and so are the photo lists: derived values can be kept with them.
+// Callers never change what these give back.
+function kept<K extends object, T>(compute: (key: K) => T): (key: K) => T {
+  const cache = new WeakMap<K, { value: T }>();
+  return (key) => {
+    let entry = cache.get(key);
+    if (entry === undefined) {
+      entry = { value: compute(key) };
+      cache.set(key, entry);
+    }
+    return entry.value;
   };
 }
+
+const memo = <T,>(compute: (p: Photo) => T) => kept<Photo, T>(compute);
 
 function dateField(text: string, from: number, to: number): number {
   return Number(text.slice(from, to));
@@ -65,20 +71,9 @@ export const captureInstant = memo((p: Photo): number | null => {
   return Number.isFinite(t) ? t : null;
 });
 
-// Derived lists are kept per input list as long as that list lives: the scope and the library
-// stay the same arrays until they change, so a new compare choice reuses the scope's groups.
-// Callers never change what these give back.
-function perList<T>(compute: (photos: readonly Photo[]) => T): (photos: readonly Photo[]) => T {
-  const cache = new WeakMap<readonly Photo[], T>();
-  return (photos) => {
-    let value = cache.get(photos);
-    if (value === undefined) {
-      value = compute(photos);
-      cache.set(photos, value);
-    }
-    return value;
-  };
-}
+// The scope and the library stay the same arrays until they change, so a new compare choice
+// reuses what was derived from the scope.
+const perList = <T,>(compute: (photos: readonly Photo[]) => T) => kept<readonly Photo[], T>(compute);
 
 // The photos with a capture instant, in time order; equal instants keep the input order.
 export const datedPhotos = perList((photos: readonly Photo[]): DatedPhoto[] => {
@@ -246,7 +241,7 @@ export function narrowedGroups(
 const keptGroups = new Map<(p: Photo) => string | null, (photos: readonly Photo[]) => GearGroup[]>();
 
 // Instants of a group's dated photos in ascending order, for counting uses within a stretch.
-export const groupInstants = memoGroup((g: GearGroup) => {
+export const groupInstants = kept((g: GearGroup) => {
   const ts: number[] = [];
   for (const p of g.photos) {
     const t = captureInstant(p);
@@ -268,18 +263,6 @@ export function instantsWithin(ts: Float64Array, from: number, to: number): numb
     return lo;
   };
   return bound(to, true) - bound(from, false);
-}
-
-function memoGroup<T>(compute: (g: GearGroup) => T): (g: GearGroup) => T {
-  const cache = new WeakMap<GearGroup, T>();
-  return (g) => {
-    let value = cache.get(g);
-    if (value === undefined) {
-      value = compute(g);
-      cache.set(g, value);
-    }
-    return value;
-  };
 }
 
 // Each key's share of the photos that have one.

@@ -26,6 +26,18 @@ function Lane({ lane, buckets }: { lane: TimelineLane; buckets: TimelineBucket[]
   );
 }
 
+function LaneGroup({ title, lanes, buckets }: { title: string; lanes: TimelineLane[]; buckets: TimelineBucket[] }) {
+  if (lanes.length === 0) return null;
+  return (
+    <div className="timeline-group">
+      <div className="timeline-group-title">{title}</div>
+      {lanes.map((lane) => (
+        <Lane key={lane.name} lane={lane} buckets={buckets} />
+      ))}
+    </div>
+  );
+}
+
 // Which bodies and lenses took how many shots per day, month or quarter.
 export function GearTimeline({ timeline }: { timeline: GearTimelineData }) {
   const { buckets, lanes, outliers } = timeline;
@@ -35,22 +47,8 @@ export function GearTimeline({ timeline }: { timeline: GearTimelineData }) {
   return (
     <div className="gear-timeline">
       <h3 className="stat-title">GEAR OVER TIME</h3>
-      {bodies.length > 0 && (
-        <div className="timeline-group">
-          <div className="timeline-group-title">Cameras</div>
-          {bodies.map((lane) => (
-            <Lane key={lane.name} lane={lane} buckets={buckets} />
-          ))}
-        </div>
-      )}
-      {lenses.length > 0 && (
-        <div className="timeline-group">
-          <div className="timeline-group-title">Lenses</div>
-          {lenses.map((lane) => (
-            <Lane key={lane.name} lane={lane} buckets={buckets} />
-          ))}
-        </div>
-      )}
+      <LaneGroup title="Cameras" lanes={bodies} buckets={buckets} />
+      <LaneGroup title="Lenses" lanes={lenses} buckets={buckets} />
       <div className="timeline-axis">
         <span>{buckets[0].label}</span>
         {middle && <span>{middle.label}</span>}

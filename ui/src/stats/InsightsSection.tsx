@@ -1,5 +1,6 @@
 import { useMemo, useState } from "react";
 import type { Photo } from "../bridge/types";
+import { toggled } from "../format/toggled";
 import { HelpButton } from "../help/HelpButton";
 import { helpPages } from "../help/helpTopics";
 import { computeInsights } from "../insights/computeInsights";
@@ -29,13 +30,7 @@ export function InsightsSection({ photos }: { photos: Photo[] }) {
   const cards = useMemo(() => insights.filter((c) => !dismissed.includes(c.type)), [insights, dismissed]);
   const byId = useMemo(() => new Map(photos.map((p) => [p.id, p])), [photos]);
 
-  const toggle = (id: string) =>
-    setOpenIds((s) => {
-      const next = new Set(s);
-      if (next.has(id)) next.delete(id);
-      else next.add(id);
-      return next;
-    });
+  const toggle = (id: string) => setOpenIds((s) => toggled(s, id));
 
   return (
     <div className="insights-section">

@@ -1,5 +1,6 @@
 import { useMemo } from "react";
 import { byteText, MISSING } from "../format/format";
+import { EmptyScope } from "../photos/EmptyScope";
 import { useFilteredPhotos } from "../photos/useFilteredPhotos";
 import { useScopeCaption } from "../photos/useScopeCaption";
 import { useStore } from "../store/store";
@@ -32,13 +33,7 @@ export function StatsView() {
   const charts = useMemo(() => statCharts(photos), [photos]);
   const totals = useMemo(() => sizeTotals(photos), [photos]);
 
-  if (photos.length === 0) {
-    return (
-      <section className="stats-view">
-        <div className="empty-state">No photos match the current folder or filters.</div>
-      </section>
-    );
-  }
+  if (photos.length === 0) return <EmptyScope className="stats-view" />;
   return (
     <section className="stats-view">
       <div className="stats-scroll">

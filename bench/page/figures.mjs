@@ -1,0 +1,7 @@
+// Writing the page benchmarks' figures.
+export const median = (xs) => {
+  const s = [...xs].sort((a, b) => a - b);
+  return s.length % 2 ? s[(s.length - 1) / 2] : (s[s.length / 2 - 1] + s[s.length / 2]) / 2;
+};
+
+export const ms = (x) => `${x.toFixed(1)} ms`;
