@@ -27,6 +27,7 @@ import {
   percentText,
   sessionLabel,
   timeOrdered,
+  utcYear,
   type GearGroup,
   type ShootingSession,
 } from "./insightHelpers";
@@ -202,7 +203,6 @@ const retired: Detector = (ctx) => {
   ];
 };
 
-const utcYear = (t: number) => new Date(t).getUTCFullYear();
 
 const loyal: Detector = (ctx) => {
   const yearsOf = (photos: readonly Photo[]) => {

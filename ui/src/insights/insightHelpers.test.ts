@@ -15,6 +15,7 @@ import {
   percentText,
   sessionLabel,
   splitSessions,
+  utcYear,
 } from "./insightHelpers";
 import { dateAt, shots } from "./testShots";
 
@@ -43,6 +44,13 @@ describe("captureInstant", () => {
     ["2024:05:06", Date.UTC(2024, 4, 6)],
     ["2024:05:06 xx:08", Date.UTC(2024, 4, 6, 0, 8)],
     ["2024:02:30 00:00:00", Date.UTC(2024, 2, 1)],
+    ["2024:13:01 00:00:00", Date.UTC(2025, 0, 1)],
+    ["2023:12:31 23:59:60", Date.UTC(2024, 0, 1)],
+    ["1969:12:31 23:00:00", Date.UTC(1969, 11, 31, 23)],
+    ["1600:02:29 12:00:00", Date.UTC(1600, 1, 29, 12)],
+    ["0099:03:01 12:00:00", new Date(0).setUTCFullYear(99, 2, 1) + 12 * 3_600_000],
+    ["9999:12:31 23:59:59", Date.UTC(9999, 11, 31, 23, 59, 59)],
+    ["2024-05-06T07:08:09", Date.UTC(2024, 4, 6, 7, 8, 9)],
     ["0000:00:00 00:00:00", null],
     ["2024:05", null],
     ["abcd:05:06", null],
@@ -130,5 +138,14 @@ describe("sessions and groups", () => {
     const groups = groupPhotos(photos, bodyName);
     expect(groups.map((g) => g.name)).toEqual(["Nikon Zf", "Canon R5", "Sony A1"]);
     expect([groups[1].first, groups[1].last]).toEqual([t0 + 5 * DAY_MS, t0 + 6 * DAY_MS]);
+  });
+});
+
+describe("utcYear", () => {
+  it.each<number>([
+    Date.UTC(2024, 0, 1), Date.UTC(2023, 11, 31, 23, 59, 59), Date.UTC(2000, 1, 29), Date.UTC(1969, 11, 31, 12),
+    Date.UTC(1900, 2, 1), -62_135_596_800_000, Date.UTC(2100, 0, 1) - 1,
+  ])("%i", (t) => {
+    expect(utcYear(t)).toBe(new Date(t).getUTCFullYear());
   });
 });

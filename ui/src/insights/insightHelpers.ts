@@ -23,22 +23,20 @@ export interface ShootingSession {
   photos: Photo[];
 }
 
-// A value derived from an object, kept as long as the object lives. Photos are replaced, never
-// changed, when an edit lands, and so are the photo lists: derived values can be kept with them.
-// Callers never change what these give back.
-function kept<K extends object, T>(compute: (key: K) => T): (key: K) => T {
-  const cache = new WeakMap<K, { value: T }>();
+// A value derived from an object, kept as long as the object lives. Photo lists are replaced,
+// never changed, when an edit lands: derived values can be kept with them. Callers never change
+// what these give back.
+function kept<K extends object, T extends NonNullable<unknown> | null>(compute: (key: K) => T): (key: K) => T {
+  const cache = new WeakMap<K, T>();
   return (key) => {
-    let entry = cache.get(key);
-    if (entry === undefined) {
-      entry = { value: compute(key) };
-      cache.set(key, entry);
+    let value = cache.get(key);
+    if (value === undefined) {
+      value = compute(key);
+      cache.set(key, value);
     }
-    return entry.value;
+    return value;
   };
 }
-
-const memo = <T,>(compute: (p: Photo) => T) => kept<Photo, T>(compute);
 
 function dateField(text: string, from: number, to: number): number {
   return Number(text.slice(from, to));
@@ -50,9 +48,49 @@ function timeField(text: string, from: number, to: number): number {
   return part === "" || Number.isNaN(n) ? 0 : n;
 }
 
-export const captureInstant = memo((p: Photo): number | null => {
+const MAX_INSTANT = 8.64e15;
+
+// Days from 1970-01-01 to the given date; linear in the day, so days past a month's end roll over.
+function daysFromCivil(year: number, month: number, day: number): number {
+  const y = month <= 2 ? year - 1 : year;
+  const era = Math.floor(y / 400);
+  const yoe = y - era * 400;
+  const doy = Math.floor((153 * ((month + 9) % 12) + 2) / 5) + day - 1;
+  return era * 146_097 + yoe * 365 + Math.floor(yoe / 4) - Math.floor(yoe / 100) + doy - 719_468;
+}
+
+// The number written by the ASCII digits from `from` to `to`, or -1 when another character is there.
+function digitsAt(text: string, from: number, to: number): number {
+  let n = 0;
+  for (let i = from; i < to; i++) {
+    const c = text.charCodeAt(i) - 48;
+    if (c < 0 || c > 9) return -1;
+    n = n * 10 + c;
+  }
+  return n;
+}
+
+// Read without a cache: the common "YYYY:MM:DD HH:MM:SS" by its digits, anything else as numbers
+// through the calendar.
+export function captureInstant(p: Photo): number | null {
   const d = p.dateTaken;
   if (d === null || d === undefined || d.length < 10) return null;
+  const year = digitsAt(d, 0, 4);
+  const month = digitsAt(d, 5, 7);
+  const day = digitsAt(d, 8, 10);
+  if (d.length >= 19 && year > 0 && month >= 1 && month <= 12 && day > 0) {
+    const h = digitsAt(d, 11, 13);
+    const m = digitsAt(d, 14, 16);
+    const s = digitsAt(d, 17, 19);
+    if (h >= 0 && m >= 0 && s >= 0) {
+      const t = daysFromCivil(year, month, day) * DAY_MS + h * 3_600_000 + m * 60_000 + s * 1000;
+      return Math.abs(t) <= MAX_INSTANT ? t : null;
+    }
+  }
+  return calendarInstant(d);
+}
+
+function calendarInstant(d: string): number | null {
   const year = dateField(d, 0, 4);
   const month = dateField(d, 5, 7);
   const day = dateField(d, 8, 10);
@@ -69,11 +107,12 @@ export const captureInstant = memo((p: Photo): number | null => {
     t = date.getTime();
   }
   return Number.isFinite(t) ? t : null;
-});
+}
 
 // The scope and the library stay the same arrays until they change, so a new compare choice
 // reuses what was derived from the scope.
-const perList = <T,>(compute: (photos: readonly Photo[]) => T) => kept<readonly Photo[], T>(compute);
+const perList = <T extends NonNullable<unknown> | null>(compute: (photos: readonly Photo[]) => T) =>
+  kept<readonly Photo[], T>(compute);
 
 // The photos with a capture instant, in time order; equal instants keep the input order.
 export const datedPhotos = perList((photos: readonly Photo[]): DatedPhoto[] => {
@@ -89,10 +128,21 @@ export const datedPhotos = perList((photos: readonly Photo[]): DatedPhoto[] => {
 export const timeOrdered = perList((photos: readonly Photo[]): Photo[] => datedPhotos(photos).map((d) => d.photo));
 
 // The UTC year of the photo's capture instant.
-export const captureYear = memo((p: Photo): number | null => {
+export function captureYear(p: Photo): number | null {
   const t = captureInstant(p);
-  return t === null ? null : new Date(t).getUTCFullYear();
-});
+  return t === null ? null : utcYear(t);
+}
+
+// The proleptic Gregorian year of a UTC instant, by the civil-from-days arithmetic.
+export function utcYear(t: number): number {
+  const z = Math.floor(t / DAY_MS) + 719_468;
+  const era = Math.floor(z / 146_097);
+  const doe = z - era * 146_097;
+  const yoe = Math.floor((doe - Math.floor(doe / 1460) + Math.floor(doe / 36_524) - Math.floor(doe / 146_096)) / 365);
+  const doy = doe - (365 * yoe + Math.floor(yoe / 4) - Math.floor(yoe / 100));
+  const mp = Math.floor((5 * doy + 2) / 153);
+  return yoe + era * 400 + (mp >= 10 ? 1 : 0);
+}
 
 // The first index of `dated` whose instant is not before `t`.
 export function firstAtOrAfter(dated: readonly { t: number }[], t: number): number {
@@ -135,9 +185,28 @@ export function brandName(make: string): string {
   return make.trim();
 }
 
-export const bodyName = memo((p: Photo): string | null => {
-  const make = (p.make ?? "").trim();
-  const model = (p.model ?? "").trim();
+// Few makes and models recur across a library: a photo's name is worked out once per text.
+const bodyNames = new Map<string, Map<string, string | null>>();
+
+export function bodyName(p: Photo): string | null {
+  const make = p.make ?? "";
+  const model = p.model ?? "";
+  let byModel = bodyNames.get(make);
+  if (byModel === undefined) {
+    byModel = new Map();
+    bodyNames.set(make, byModel);
+  }
+  let name = byModel.get(model);
+  if (name === undefined) {
+    name = computeBodyName(make, model);
+    byModel.set(model, name);
+  }
+  return name;
+}
+
+function computeBodyName(rawMake: string, rawModel: string): string | null {
+  const make = rawMake.trim();
+  const model = rawModel.trim();
   if (!make && !model) return null;
   if (!model) return brandName(make);
   if (!make) return model;
@@ -149,7 +218,7 @@ export const bodyName = memo((p: Photo): string | null => {
     }
   }
   return `${brand} ${model}`;
-});
+}
 
 export function lensName(p: Photo): string | null {
   const lens = p.lens?.trim();
@@ -170,10 +239,18 @@ export const phoneCounts = perList((photos: readonly Photo[]) => {
   return { withMake, phones };
 });
 
-export const isPhone = memo((p: Photo): boolean => {
-  const make = (p.make ?? "").trim().toLowerCase();
-  return make !== "" && PHONE_MAKERS.some((m) => make.startsWith(m));
-});
+const phoneMakes = new Map<string, boolean>();
+
+export function isPhone(p: Photo): boolean {
+  const raw = p.make ?? "";
+  let phone = phoneMakes.get(raw);
+  if (phone === undefined) {
+    const make = raw.trim().toLowerCase();
+    phone = make !== "" && PHONE_MAKERS.some((m) => make.startsWith(m));
+    phoneMakes.set(raw, phone);
+  }
+  return phone;
+}
 
 const RAW_EXTENSIONS = new Set([
   "cr2", "cr3", "crw", "nef", "arw", "dng", "raf", "rw2", "orf", "ori", "x3f", "srw", "iiq", "3fr", "mrw", "gpr",
