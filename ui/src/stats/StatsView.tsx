@@ -1,4 +1,5 @@
 import { useMemo } from "react";
+import type { Photo } from "../bridge/types";
 import { byteText, MISSING } from "../format/format";
 import { EmptyScope } from "../photos/EmptyScope";
 import { useFilteredPhotos } from "../photos/useFilteredPhotos";
@@ -7,7 +8,7 @@ import { useStore } from "../store/store";
 import type { StatsTab } from "../store/statsTabSlice";
 import { InsightsSection } from "./InsightsSection";
 import { StatCard } from "./StatCard";
-import { sizeTotals, statCharts } from "./statCharts";
+import { cameraRows, lensRows, sizeTotals, statCharts } from "./statCharts";
 import "../checkup/checkup.css";
 import "./stats.css";
 
@@ -25,12 +26,25 @@ function SummaryBox({ value, label }: { value: string; label: string }) {
   );
 }
 
+function ChartsTab({ photos }: { photos: Photo[] }) {
+  const charts = useMemo(() => statCharts(photos), [photos]);
+  return (
+    <div className="stat-grid">
+      {charts.map((c) => (
+        <StatCard key={c.title} title={c.title} rows={c.rows} limit={c.limit} />
+      ))}
+    </div>
+  );
+}
+
 export function StatsView() {
   const photos = useFilteredPhotos();
   const caption = useScopeCaption();
   const tab = useStore((s) => s.statsTab) as StatsTab;
   const setTab = useStore((s) => s.setStatsTab);
-  const charts = useMemo(() => statCharts(photos), [photos]);
+  // The summary counts the camera and lens rows; the other charts wait for their tab.
+  const cameras = useMemo(() => cameraRows(photos).length, [photos]);
+  const lenses = useMemo(() => lensRows(photos).length, [photos]);
   const totals = useMemo(() => sizeTotals(photos), [photos]);
 
   if (photos.length === 0) return <EmptyScope className="stats-view" />;
@@ -45,8 +59,8 @@ export function StatsView() {
           <SummaryBox value={photos.length.toLocaleString()} label="Photos" />
           <SummaryBox value={byteText(totals.total)} label="Total size" />
           <SummaryBox value={totals.known === 0 ? MISSING : byteText(Math.round(totals.average))} label="Average size" />
-          <SummaryBox value={String(charts[0].rows.length)} label="Cameras" />
-          <SummaryBox value={String(charts[1].rows.length)} label="Lenses" />
+          <SummaryBox value={String(cameras)} label="Cameras" />
+          <SummaryBox value={String(lenses)} label="Lenses" />
         </div>
         <div className="view-toggle stats-tabs" role="tablist" aria-label="Stats view">
           {TABS.map(([value, label]) => (
@@ -63,11 +77,7 @@ export function StatsView() {
           ))}
         </div>
         {tab === "charts" ? (
-          <div className="stat-grid">
-            {charts.map((c) => (
-              <StatCard key={c.title} title={c.title} rows={c.rows} limit={c.limit} />
-            ))}
-          </div>
+          <ChartsTab photos={photos} />
         ) : (
           <InsightsSection photos={photos} />
         )}

@@ -61,9 +61,10 @@ export function timelineBuckets(start: number, end: number, unit: BucketUnit): T
   return buckets;
 }
 
-// The last bucket whose start is not after the unit start of `t` (a bisection).
-export function bucketIndex(buckets: readonly TimelineBucket[], t: number, unit: BucketUnit): number {
-  const key = unitStart(t, unit);
+// The last bucket whose start is not after the unit start of `t` (a bisection). Bucket starts
+// are unit starts, so that is also the last bucket whose start is not after `t` itself.
+export function bucketIndex(buckets: readonly TimelineBucket[], t: number): number {
+  const key = t;
   let lo = 0;
   let hi = buckets.length - 1;
   while (lo < hi) {
@@ -106,7 +107,7 @@ export function buildGearTimeline(photos: readonly Photo[]): GearTimelineData | 
   const buckets = timelineBuckets(start, end, unit);
   const kept: { photo: Photo; bucket: number }[] = [];
   for (const d of dated) {
-    if (d.t >= start && d.t <= end) kept.push({ photo: d.photo, bucket: bucketIndex(buckets, d.t, unit) });
+    if (d.t >= start && d.t <= end) kept.push({ photo: d.photo, bucket: bucketIndex(buckets, d.t) });
   }
   const lanes = [
     ...lanesOf(kept, "body", bodyName, buckets.length),

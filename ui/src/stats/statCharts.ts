@@ -17,25 +17,61 @@ export const UNKNOWN = "Unknown";
 
 const collator = new Intl.Collator();
 
-// Counts photos per label; largest first, then by label in locale order.
-export function countRows(photos: readonly Photo[], label: (p: Photo) => string): ChartRow[] {
-  const counts = new Map<string, number>();
-  for (const p of photos) {
-    const l = label(p);
-    counts.set(l, (counts.get(l) ?? 0) + 1);
-  }
+// Rows from counts per label; largest first, then by label in locale order.
+function sortedRows(counts: Map<string, number>): ChartRow[] {
   return [...counts]
-    .map(([l, count]) => ({ label: l, count }))
+    .map(([label, count]) => ({ label, count }))
     .sort((a, b) => b.count - a.count || collator.compare(a.label, b.label));
+}
+
+function add<K>(counts: Map<K, number>, key: K, n: number) {
+  counts.set(key, (counts.get(key) ?? 0) + n);
+}
+
+// Counts photos per label. Photos share few values, so they are counted per value (or pair of
+// values) first and each distinct value is labelled once.
+export function countRows<K>(photos: readonly Photo[], value: (p: Photo) => K, label: (v: K) => string): ChartRow[] {
+  const perValue = new Map<K, number>();
+  for (const p of photos) add(perValue, value(p), 1);
+  const perLabel = new Map<string, number>();
+  for (const [v, n] of perValue) add(perLabel, label(v), n);
+  return sortedRows(perLabel);
+}
+
+function countPairRows<A, B>(
+  photos: readonly Photo[],
+  first: (p: Photo) => A,
+  second: (p: Photo) => B,
+  label: (a: A, b: B) => string,
+): ChartRow[] {
+  const perPair = new Map<A, Map<B, number>>();
+  for (const p of photos) {
+    const a = first(p);
+    let inner = perPair.get(a);
+    if (!inner) {
+      inner = new Map();
+      perPair.set(a, inner);
+    }
+    add(inner, second(p), 1);
+  }
+  const perLabel = new Map<string, number>();
+  for (const [a, inner] of perPair) for (const [b, n] of inner) add(perLabel, label(a, b), n);
+  return sortedRows(perLabel);
 }
 
 const known = <T,>(v: T | null | undefined, text: (v: T) => string) =>
   v === null || v === undefined ? UNKNOWN : text(v);
 
-export function cameraLabel(p: Photo): string {
-  const parts = [p.make, p.model].filter((s): s is string => !!s);
+export function cameraLabel(make: string | null, model: string | null): string {
+  const parts = [make, model].filter((s): s is string => !!s);
   return parts.length > 0 ? parts.join(" ") : UNKNOWN;
 }
+
+export const cameraRows = (photos: readonly Photo[]) =>
+  countPairRows(photos, (p) => p.make, (p) => p.model, cameraLabel);
+
+export const lensRows = (photos: readonly Photo[]) =>
+  countRows(photos, (p) => p.lens, (lens) => lens ?? UNKNOWN);
 
 const SIZE_BUCKETS: [number, string][] = [
   [1_000_000, "< 1 MB"],
@@ -65,19 +101,20 @@ export function fileSizeRows(photos: readonly Photo[]): ChartRow[] {
 }
 
 export function statCharts(photos: readonly Photo[]): StatChart[] {
-  const chart = (title: string, label: (p: Photo) => string): StatChart => ({
-    title,
-    rows: countRows(photos, label),
-    limit: 8,
-  });
+  const chart = (title: string, rows: ChartRow[]): StatChart => ({ title, rows, limit: 8 });
+  const numberChart = (title: string, value: (p: Photo) => number | null, text: (v: number) => string) =>
+    chart(title, countRows(photos, value, (v) => known(v, text)));
   return [
-    chart("CAMERA", cameraLabel),
-    chart("LENS", (p) => p.lens ?? UNKNOWN),
-    chart("APERTURE", (p) => known(p.aperture, apertureText)),
-    chart("SHUTTER SPEED", (p) => known(p.shutterSpeed, shutterText)),
-    chart("ISO", (p) => known(p.iso, (v) => `ISO ${v}`)),
-    chart("FOCAL LENGTH", (p) => known(p.focalLength, focalText)),
-    chart("RESOLUTION", (p) => (p.width === null || p.height === null ? UNKNOWN : `${p.width} × ${p.height}`)),
+    chart("CAMERA", cameraRows(photos)),
+    chart("LENS", lensRows(photos)),
+    numberChart("APERTURE", (p) => p.aperture, apertureText),
+    numberChart("SHUTTER SPEED", (p) => p.shutterSpeed, shutterText),
+    numberChart("ISO", (p) => p.iso, (v) => `ISO ${v}`),
+    numberChart("FOCAL LENGTH", (p) => p.focalLength, focalText),
+    chart(
+      "RESOLUTION",
+      countPairRows(photos, (p) => p.width, (p) => p.height, (w, h) => (w === null || h === null ? UNKNOWN : `${w} × ${h}`)),
+    ),
     { title: "FILE SIZE", rows: fileSizeRows(photos), limit: 10 },
   ];
 }

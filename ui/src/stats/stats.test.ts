@@ -102,7 +102,7 @@ describe("gear timeline", () => {
     const months = timelineBuckets(Date.UTC(2023, 10, 5), Date.UTC(2024, 1, 1), "month");
     expect(months.map((b) => b.label)).toEqual(["Nov 2023", "Dec 2023", "Jan 2024", "Feb 2024"]);
     expect(
-      [Date.UTC(2023, 10, 30, 23), Date.UTC(2023, 11, 1), Date.UTC(2024, 1, 1)].map((t) => bucketIndex(months, t, "month")),
+      [Date.UTC(2023, 10, 30, 23), Date.UTC(2023, 11, 1), Date.UTC(2024, 1, 1)].map((t) => bucketIndex(months, t)),
     ).toEqual([0, 1, 3]);
   });
 
