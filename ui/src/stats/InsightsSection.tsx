@@ -1,4 +1,4 @@
-import { useMemo, useState } from "react";
+import { useEffect, useMemo, useState } from "react";
 import type { Photo } from "../bridge/types";
 import { toggled } from "../format/toggled";
 import { HelpButton } from "../help/HelpButton";
@@ -31,6 +31,13 @@ export function InsightsSection({ photos }: { photos: Photo[] }) {
   const byId = useMemo(() => new Map(photos.map((p) => [p.id, p])), [photos]);
 
   const toggle = (id: string) => setOpenIds((s) => toggled(s, id));
+  // A card that leaves the screen is closed when it comes back.
+  useEffect(() => {
+    setOpenIds((s) => {
+      const shown = new Set(cards.map((c) => c.id));
+      return [...s].every((id) => shown.has(id)) ? s : new Set([...s].filter((id) => shown.has(id)));
+    });
+  }, [cards]);
 
   return (
     <div className="insights-section">
