@@ -1,26 +1,12 @@
 // @vitest-environment jsdom
-import { act } from "react";
-import { createRoot, type Root } from "react-dom/client";
-import { afterEach, beforeEach, describe, expect, it } from "vitest";
+import { describe, expect, it } from "vitest";
+import { testRoot } from "../app/testRoot";
 import { InsightCard } from "./InsightCard";
 import type { Insight } from "./insightTypes";
 
-(globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
-
-let host: HTMLDivElement;
-let root: Root;
-beforeEach(() => {
-  host = document.createElement("div");
-  document.body.appendChild(host);
-  root = createRoot(host);
-});
-afterEach(() => {
-  act(() => root.unmount());
-  host.remove();
-});
-
+const view = testRoot();
 const render = (insight: Insight) =>
-  act(() => root.render(<InsightCard insight={insight} photosById={new Map()} open={false} onToggle={() => undefined} />));
+  view.render(<InsightCard insight={insight} photosById={new Map()} open={false} onToggle={() => undefined} />);
 
 const base = { id: "x", headline: "h", strength: 0.5, photoIds: [] };
 
@@ -43,10 +29,10 @@ describe("InsightCard", () => {
       },
     });
     const x = (t: number) => Math.round(((t - jan) / (reach - jan)) * 3000) / 10;
-    expect(host.querySelector("polyline")?.getAttribute("points")).toBe(`0,60 ${x(mar)},46`);
-    const line = host.querySelector("line")!;
+    expect(view.host.querySelector("polyline")?.getAttribute("points")).toBe(`0,60 ${x(mar)},46`);
+    const line = view.host.querySelector("line")!;
     expect([line.getAttribute("x2"), line.getAttribute("y2"), line.getAttribute("stroke-dasharray")]).toEqual(["300", "4", "4 3"]);
-    expect([...host.querySelectorAll(".insight-trend-labels span")].map((s) => s.textContent)).toEqual([
+    expect([...view.host.querySelectorAll(".insight-trend-labels span")].map((s) => s.textContent)).toEqual([
       "Jan 2024 · 10,000",
       "Mar 2024 · 20,000",
       "~2025 · 50,000",
@@ -65,13 +51,13 @@ describe("InsightCard", () => {
         ],
       },
     });
-    const dismiss = host.querySelector(".insight-dismiss")!;
+    const dismiss = view.host.querySelector(".insight-dismiss")!;
     expect([dismiss.getAttribute("title"), dismiss.getAttribute("aria-label")]).toEqual([
       'Don\'t show "Camera share" insights',
       "Dismiss Camera share insights",
     ]);
-    expect([...host.querySelectorAll(".insight-share-baseline")].map((s) => s.textContent)).toEqual(["25%", "—"]);
-    expect(host.querySelector(".insight-share-tick")?.getAttribute("title")).toBe("Baseline 25%");
-    expect(host.querySelector(".insight-actions")).toBeNull();
+    expect([...view.host.querySelectorAll(".insight-share-baseline")].map((s) => s.textContent)).toEqual(["25%", "—"]);
+    expect(view.host.querySelector(".insight-share-tick")?.getAttribute("title")).toBe("Baseline 25%");
+    expect(view.host.querySelector(".insight-actions")).toBeNull();
   });
 });

@@ -1,7 +1,7 @@
 // @vitest-environment jsdom
 import { act } from "react";
-import { createRoot, type Root } from "react-dom/client";
-import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { beforeEach, describe, expect, it, vi } from "vitest";
+import { testRoot } from "../app/testRoot";
 import { photo } from "../photos/testPhotos";
 
 const commands = vi.hoisted(() => ({
@@ -17,29 +17,19 @@ vi.mock("../bridge/commands", async (original) => ({
 const { useStore } = await import("../store/store");
 const { SettingsDialog } = await import("./SettingsDialog");
 
-(globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
-
-let host: HTMLDivElement;
-let root: Root;
+const view = testRoot();
 const initial = useStore.getState();
 
 beforeEach(() => {
   for (const fn of Object.values(commands)) fn.mockReset();
   useStore.setState(initial, true);
-  host = document.createElement("div");
-  document.body.appendChild(host);
-  root = createRoot(host);
-  act(() => root.render(<SettingsDialog />));
-});
-afterEach(() => {
-  act(() => root.unmount());
-  host.remove();
+  view.render(<SettingsDialog />);
 });
 
-const button = (text: string) => [...host.querySelectorAll("button")].find((b) => b.textContent === text)!;
+const button = (text: string) => [...view.host.querySelectorAll("button")].find((b) => b.textContent === text)!;
 const flush = () => act(async () => await new Promise((r) => setTimeout(r, 0)));
-const label = () => host.querySelector(".toggle-label")?.textContent;
-const toggle = () => host.querySelector<HTMLButtonElement>('[role="switch"]')!;
+const label = () => view.host.querySelector(".toggle-label")?.textContent;
+const toggle = () => view.host.querySelector<HTMLButtonElement>('[role="switch"]')!;
 
 describe("the preview plug-in switch", () => {
   it("asks on every visit, shows Checking… only before the first answer, and rolls back a refused change", async () => {
@@ -58,14 +48,14 @@ describe("the preview plug-in switch", () => {
     expect(toggle().getAttribute("aria-checked")).toBe("true");
     await flush();
     expect(toggle().getAttribute("aria-checked")).toBe("false");
-    expect(host.querySelector(".settings-error")?.textContent).toBe("This copy of Phorvex has no preview plug-in to change.");
+    expect(view.host.querySelector(".settings-error")?.textContent).toBe("This copy of Phorvex has no preview plug-in to change.");
 
     act(() => button("Metadata").click());
     commands.getQuicklookStatus.mockReturnValue(new Promise(() => undefined));
     act(() => button("File manager").click());
     expect(commands.getQuicklookStatus).toHaveBeenCalledTimes(3);
     expect(label()).toBe("Use Phorvex for the preview plug-in on RAW files");
-    expect(host.querySelector(".settings-error")).toBeNull();
+    expect(view.host.querySelector(".settings-error")).toBeNull();
   });
 
   it("a failed status read shows the switch as not available", async () => {
@@ -82,9 +72,9 @@ describe("the Library tab", () => {
   it("counts in the singular, asks in the plural and starts over when the dialog closes", () => {
     act(() => useStore.setState({ photos: [photo(1)], settingsOpen: true }));
     act(() => button("Library").click());
-    expect(host.textContent).toContain("1 photo currently indexed.");
+    expect(view.host.textContent).toContain("1 photo currently indexed.");
     act(() => button("Clear library…").click());
-    expect(host.textContent).toContain("Remove all 1 photos and folders from the catalog index?");
+    expect(view.host.textContent).toContain("Remove all 1 photos and folders from the catalog index?");
     act(() => button("Close").click());
     act(() => useStore.getState().openSettings());
     expect(button("Clear library…")).toBeDefined();
@@ -101,7 +91,7 @@ describe("the default fields", () => {
   it("leaving a field unchanged still saves both texts, an empty one as none", async () => {
     commands.setDefaultMetadata.mockResolvedValue(null);
     act(() => useStore.setState({ settingsOpen: true, defaultMetadata: { copyright: "© Ada", artist: null } }));
-    const copyright = host.querySelector<HTMLInputElement>('input[placeholder="© 2026 Your Name"]')!;
+    const copyright = view.host.querySelector<HTMLInputElement>('input[placeholder="© 2026 Your Name"]')!;
     expect(copyright.value).toBe("© Ada");
     await act(async () => {
       copyright.focus();

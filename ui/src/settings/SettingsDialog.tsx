@@ -17,6 +17,21 @@ const TABS: [SettingsTab, string][] = [
   ["library", "Library"],
 ];
 
+const WRITE_MODES: { mode: "sidecar" | "direct"; title: string; suffix: string; text: string }[] = [
+  {
+    mode: "sidecar",
+    title: "XMP sidecar files",
+    suffix: " (default)",
+    text: "Originals are never touched. Safest for RAW files, but leaves a .xmp file next to each photo.",
+  },
+  {
+    mode: "direct",
+    title: "Write directly into the original file",
+    suffix: "",
+    text: "No sidecar files. Only the metadata segment is rewritten — image data is never touched — but some camera-vendor software can be picky about a RAW file that's been edited by other tools.",
+  },
+];
+
 function MetadataTab() {
   const writeMode = useStore((s) => s.writeMode);
   const defaults = useStore((s) => s.defaultMetadata);
@@ -33,35 +48,21 @@ function MetadataTab() {
       <section className="settings-section separated">
         <h4>Metadata writing</h4>
         <p className="settings-note">Where edits land once you save. Applies to every photo — this isn't set per-photo.</p>
-        <label className="settings-radio">
-          <input
-            type="radio"
-            name="write-mode"
-            checked={writeMode === "sidecar"}
-            onChange={() => void setWriteMode("sidecar")}
-          />
-          <span>
-            <b>XMP sidecar files</b> (default)
-            <span className="settings-small">
-              Originals are never touched. Safest for RAW files, but leaves a .xmp file next to each photo.
+        {WRITE_MODES.map((choice) => (
+          <label key={choice.mode} className="settings-radio">
+            <input
+              type="radio"
+              name="write-mode"
+              checked={writeMode === choice.mode}
+              onChange={() => void setWriteMode(choice.mode)}
+            />
+            <span>
+              <b>{choice.title}</b>
+              {choice.suffix}
+              <span className="settings-small">{choice.text}</span>
             </span>
-          </span>
-        </label>
-        <label className="settings-radio">
-          <input
-            type="radio"
-            name="write-mode"
-            checked={writeMode === "direct"}
-            onChange={() => void setWriteMode("direct")}
-          />
-          <span>
-            <b>Write directly into the original file</b>
-            <span className="settings-small">
-              No sidecar files. Only the metadata segment is rewritten — image data is never touched — but some
-              camera-vendor software can be picky about a RAW file that's been edited by other tools.
-            </span>
-          </span>
-        </label>
+          </label>
+        ))}
       </section>
       <section className="settings-section">
         <h4>Default copyright &amp; artist</h4>
