@@ -3,6 +3,7 @@ import type { Photo } from "../bridge/types";
 import { placeholderBackground } from "../format/format";
 import { useThumbnail } from "../photos/thumbnails";
 import { useStore } from "../store/store";
+import "./checkup.css";
 
 // A small photo tile: its thumbnail over the placeholder colour, its name; a click opens it.
 export const CheckupThumb = memo(function CheckupThumb({ photo }: { photo: Photo }) {

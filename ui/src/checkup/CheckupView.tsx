@@ -11,6 +11,7 @@ import { useScopeCaption } from "../photos/useScopeCaption";
 import { useStore } from "../store/store";
 import { type CheckupGroup, checkupGroups } from "./checkupGroups";
 import { CheckupThumb } from "./CheckupThumb";
+import "../views/views.css";
 import "./checkup.css";
 
 const HEAD_HEIGHT = 46;

@@ -9,7 +9,7 @@ import type { StatsTab } from "../store/statsTabSlice";
 import { InsightsSection } from "./InsightsSection";
 import { StatCard } from "./StatCard";
 import { cameraRows, lensRows, sizeTotals, statCharts } from "./statCharts";
-import "../checkup/checkup.css";
+import "../views/views.css";
 import "./stats.css";
 
 const TABS: [StatsTab, string][] = [
