@@ -221,6 +221,22 @@ export function shownToast(page) {
   return page.locator(".toast:not(.hidden) .toast-message");
 }
 
+// Opens the page with the product site's version document, which the page asks for at start,
+// answered by the browser's request routing: `versionDocument()` gives the document to send, or
+// null for an HTTP 404.
+export async function openPageWithVersion(context, server, versionDocument = () => null) {
+  const page = await context.newPage();
+  page.on("pageerror", (err) => console.error("page error:", err.message));
+  await page.route("https://phorvex.app/version.json", (route) => {
+    const doc = versionDocument();
+    return doc === null
+      ? route.fulfill({ status: 404, body: "" })
+      : route.fulfill({ status: 200, contentType: "application/json", body: JSON.stringify(doc) });
+  });
+  await page.goto(server.url);
+  return page;
+}
+
 export function screenshotPath(name) {
   mkdirSync(artifactsDir, { recursive: true });
   return join(artifactsDir, `${name}.png`);

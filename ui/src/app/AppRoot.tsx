@@ -9,7 +9,9 @@ import { RenameDialog } from "../output/RenameDialog";
 import { confirmClearLibrary } from "./confirmations";
 import { callAction } from "../store/optionalActions";
 import { isTextEntry, useStore } from "../store/store";
-import { CheckupView, MapView, StatsView } from "../views/ViewFrames";
+import { CheckupView } from "../checkup/CheckupView";
+import { MapView } from "../map/MapView";
+import { StatsView } from "../stats/StatsView";
 import { BatchDialogs } from "../batch/BatchDialogs";
 import { CompareView } from "../compare/CompareView";
 import { Lightbox } from "../compare/Lightbox";
@@ -17,7 +19,7 @@ import { DetailPanel } from "../detail/DetailPanel";
 import { CommandPalette } from "../palette/CommandPalette";
 import { ShortcutsSheet } from "../palette/ShortcutsSheet";
 import { ConfirmDialog } from "./ConfirmDialog";
-import { OverlayFrames } from "./OverlayFrames";
+import { SettingsDialog } from "../settings/SettingsDialog";
 import { ContextMenu } from "./ContextMenu";
 import { Rail } from "./Rail";
 import { SelectionTray } from "./SelectionTray";
@@ -35,7 +37,7 @@ export function startUp() {
   void s.loadOpenWithApps();
   void s.loadLibrarySort();
   void s.loadDismissedInsights();
-  callAction("checkForUpdates", false);
+  void s.checkForUpdates(false);
 }
 
 function subscribeToNativeEvents(): (() => void)[] {
@@ -51,7 +53,7 @@ function subscribeToNativeEvents(): (() => void)[] {
     events.onMenu("menu://export-csv", () => callAction("exportCsv")),
     events.onMenu("menu://contact-sheet-classic", () => callAction("openContactSheetOptions", "classic")),
     events.onMenu("menu://contact-sheet-table", () => callAction("openContactSheetOptions", "table")),
-    events.onMenu("menu://check-updates", () => callAction("checkForUpdates", true)),
+    events.onMenu("menu://check-updates", () => void get().checkForUpdates(true)),
     events.onMenu("menu://open-settings", () => get().openSettings()),
     events.onMenu("menu://shortcuts", () => get().toggleShortcuts()),
     events.onMenu("menu://undo", () => {
@@ -101,12 +103,12 @@ export function AppRoot() {
       <ToastBar />
       <ContextMenu />
       <ConfirmDialog />
-      <OverlayFrames />
       <GeotagDialog />
       <BatchDialogs />
       <CommandPalette />
       <ShortcutsSheet />
       <Lightbox />
+      <SettingsDialog />
     </>
   );
 }

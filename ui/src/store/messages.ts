@@ -91,11 +91,16 @@ export function restoreToast(r: RestoreResult): string {
 export function clearLibraryConfirmation(photos: Photo[]): Confirmation {
   const n = photos.length;
   let message = `Remove all ${plural(n, "photo")} and folders from the catalog index? Files on disk are never touched.`;
-  const d = photos.filter((p) => p.dirty).length;
-  if (d > 0) {
-    message += ` ${d} of them ${d === 1 ? "has" : "have"} unsaved edits, which will be lost: Undo imports the folders again but can't bring those edits back.`;
-  }
+  const lost = unsavedEditsSentence(photos);
+  if (lost) message += ` ${lost}`;
   return { title: "Clear library?", message };
+}
+
+// Clearing the library loses pending edits for good: the re-import reads the files as saved.
+export function unsavedEditsSentence(photos: Photo[]): string | null {
+  const d = photos.filter((p) => p.dirty).length;
+  if (d === 0) return null;
+  return `${d} of them ${d === 1 ? "has" : "have"} unsaved edits, which will be lost: Undo imports the folders again but can't bring those edits back.`;
 }
 
 export function removeFolderConfirmation(name: string, subtreePhotos: Photo[]): Confirmation {

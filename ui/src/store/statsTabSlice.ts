@@ -1,8 +1,10 @@
-// Which tab of the statistics view is shown.
+// The Stats view's tab, kept for the page's life so the view reopens on it.
 import type { Slice } from "./types";
 
+export type StatsTab = "insights" | "charts";
+
 export interface StatsTabSlice {
-  setStatsTab(tab: string): void;
+  setStatsTab(tab: StatsTab): void;
 }
 
 export const createStatsTabSlice: Slice<StatsTabSlice> = (set) => ({

@@ -13,6 +13,10 @@ import { createStatsTabSlice } from "./statsTabSlice";
 import { createBatchSlice } from "../batch/batchSlice";
 import { createEditSlice } from "../detail/editSlice";
 import { createKeywordSetSlice } from "../keywords/keywordSetSlice";
+import { createCheckupSlice } from "./checkupSlice";
+import { createInsightsSlice } from "./insightsSlice";
+import { createPreferencesSlice } from "./preferencesSlice";
+import { createUpdateSlice } from "./updateSlice";
 import type { UiStore } from "./types";
 
 export function createUiStore() {
@@ -30,6 +34,10 @@ export function createUiStore() {
     ...createKeywordSetSlice(...a),
     ...createBatchSlice(...a),
     ...createStatsTabSlice(...a),
+    ...createInsightsSlice(...a),
+    ...createPreferencesSlice(...a),
+    ...createUpdateSlice(...a),
+    ...createCheckupSlice(...a),
   }));
 }
 

@@ -13,6 +13,10 @@ import type { StatsTabSlice } from "./statsTabSlice";
 import type { BatchSlice } from "../batch/batchSlice";
 import type { EditSlice } from "../detail/editSlice";
 import type { KeywordSetSlice } from "../keywords/keywordSetSlice";
+import type { CheckupSlice } from "./checkupSlice";
+import type { InsightsSlice } from "./insightsSlice";
+import type { PreferencesSlice } from "./preferencesSlice";
+import type { UpdateSlice } from "./updateSlice";
 
 export type UiStore = CatalogSlice &
   PhotoListSlice &
@@ -26,6 +30,10 @@ export type UiStore = CatalogSlice &
   EditSlice &
   KeywordSetSlice &
   BatchSlice &
-  StatsTabSlice;
+  StatsTabSlice &
+  InsightsSlice &
+  PreferencesSlice &
+  UpdateSlice &
+  CheckupSlice;
 
 export type Slice<T> = StateCreator<UiStore, [], [], T>;
