@@ -30,9 +30,20 @@ bool contains(const std::vector<std::string>& labels, const std::string& label) 
 // The file alone, when its folder listing can't show it.
 InspectorFiles single_file(const std::string& path) { return {{path}, 0, std::nullopt}; }
 
+// The path without "." components after the first and without repeated separators.
+fs::path without_current_folder_steps(const fs::path& path) {
+  fs::path out;
+  for (const fs::path& part : path) {
+    if (part == "." && !out.empty()) continue;
+    if (part.empty()) continue;
+    out /= part;
+  }
+  return out;
+}
+
 InspectorFiles folder_listing(const std::string& path) {
   fs::path file(path);
-  fs::path folder = file.parent_path();
+  fs::path folder = without_current_folder_steps(file).parent_path();
   if (folder.empty()) return single_file(path);
   std::vector<fs::path> listing = list_inspectable_files(folder);
   std::stable_sort(listing.begin(), listing.end(), [](const fs::path& a, const fs::path& b) {
