@@ -56,6 +56,15 @@ export async function startServer(home) {
       if ("err" in envelope) throw new Error(envelope.err);
       return envelope.ok;
     },
+    // The file manager's "Inspect in Phorvex" on these paths (a Services request).
+    async inspect(paths) {
+      const r = await fetch(`${origin}/test/inspect`, {
+        method: "POST",
+        headers: { "Content-Type": "application/json", "X-Phorvex-Token": token },
+        body: JSON.stringify(paths),
+      });
+      if (!r.ok) throw new Error(`the Services request failed: ${r.status}`);
+    },
     // Every call the fake shell recorded, one line each.
     async shellLog() {
       const r = await fetch(`${origin}/test/log`, { headers: { "X-Phorvex-Token": token } });
