@@ -20,6 +20,7 @@ PACKAGES=(
   xvfb xauth dbus dbus-x11 xdotool x11-apps x11-utils netpbm
   libvips-tools  # vipsthumbnail: the reference of bench/thumbs
   trash-cli  # trash-list: a second reader of the Trash in tests
+  desktop-file-utils libglib2.0-bin  # desktop-file-validate and gio launch in the desktop smoke test
   ca-certificates
 )
 

@@ -145,6 +145,8 @@ void run(int argc, char** argv) {
   g_signal_connect(gapp, "activate", G_CALLBACK(on_activate), app);
   g_signal_connect(gapp, "open", G_CALLBACK(on_open), app);
   std::optional<std::vector<std::string>> inspect = inspect_arguments(argc, argv);
+  // Registering runs "startup" when this process becomes the instance, so the files are kept first.
+  if (inspect) app->inspect_uris = *inspect;
   GError* error = nullptr;
   if (!g_application_register(G_APPLICATION(gapp), nullptr, &error)) {
     std::cerr << "error while building the application: " << error->message << std::endl;
@@ -159,10 +161,7 @@ void run(int argc, char** argv) {
     std::fflush(nullptr);
     std::_Exit(0);
   }
-  if (inspect) {
-    app->inspect_uris = std::move(*inspect);
-    argc = 1;
-  }
+  if (inspect) argc = 1;
   int status = g_application_run(G_APPLICATION(gapp), argc, argv);
 
   app->commands.stop();
