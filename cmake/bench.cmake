@@ -35,3 +35,7 @@ phorvex_bench(bench_thumbs bench/thumbs/thumbs_bench.cc)
 # trash_photos and restore_trashed over 2,000 photos of one folder (half with sidecars) against
 # `gio trash` on the same files plus sqlite3 running the same DELETEs: ./build/bench_trash [photos]
 phorvex_bench(bench_trash bench/trash/trash_bench.cc)
+
+# inspect_file through the command bridge over 200 handed-over files (generated JPEGs with EXIF
+# and raw sample copies) against one `exiftool -j -g -n FILE` per file: ./build/bench_inspect
+phorvex_bench(bench_inspect bench/inspect/inspect_bench.cc EXIFTOOL)
