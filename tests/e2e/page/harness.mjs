@@ -81,6 +81,15 @@ async function launchServer(home) {
       if ("err" in envelope) throw new Error(envelope.err);
       return envelope.ok;
     },
+    // The file manager's "Inspect in Phorvex" on these paths (a Services request).
+    async inspect(paths) {
+      const r = await fetch(`${origin}/test/inspect`, {
+        method: "POST",
+        headers: { "Content-Type": "application/json", "X-Phorvex-Token": token },
+        body: JSON.stringify(paths),
+      });
+      if (!r.ok) throw new Error(`the Services request failed: ${r.status}`);
+    },
     // Every call the fake shell recorded, one line each.
     async shellLog() {
       const r = await fetch(`${origin}/test/log`, { headers: { "X-Phorvex-Token": token } });
@@ -155,16 +164,6 @@ COMMIT;
 // A fresh chromium context with a 1440 x 900 window.
 export function launchBrowser() {
   return launchChromium({ width: 1440, height: 900 });
-}
-
-// True while `name` is still missing from the command table of this build.
-export async function commandMissing(server, name, args = {}) {
-  try {
-    await server.invoke(name, args);
-    return false;
-  } catch (err) {
-    return /not available in this build yet/.test(err.message);
-  }
 }
 
 export async function openPage(context, server) {
