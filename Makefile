@@ -13,6 +13,7 @@ DESKTOP_DIR ?= $(HOME)/.local/share/applications
 install-desktop: build
 	mkdir -p $(DESKTOP_DIR)
 	sed 's|@EXEC@|$(abspath $(BUILD_DIR))/phorvex|' app/platform/gtk/phorvex.desktop.in > $(DESKTOP_DIR)/phorvex.desktop
+	sed 's|@EXEC@|$(abspath $(BUILD_DIR))/phorvex|' app/platform/gtk/phorvex-inspect.desktop.in > $(DESKTOP_DIR)/phorvex-inspect.desktop
 	-update-desktop-database $(DESKTOP_DIR) >/dev/null 2>&1
 
 test: build

@@ -49,3 +49,7 @@ phorvex_bench(bench_rename bench/rename/rename_bench.cc EXIFTOOL)
 # The ExifTool pool: get_maker_notes' read on a warm pool against one ExifTool process, and the
 # pool's resident memory at full size: ./build/bench_pool [runs]
 phorvex_bench(bench_pool bench/exiftool/pool_bench.cc EXIFTOOL)
+
+# inspect_file through the command bridge over 200 handed-over files (generated JPEGs with EXIF
+# and raw sample copies) against one `exiftool -j -g -n FILE` per file: ./build/bench_inspect
+phorvex_bench(bench_inspect bench/inspect/inspect_bench.cc EXIFTOOL)

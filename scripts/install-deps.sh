@@ -22,6 +22,7 @@ PACKAGES=(
   trash-cli  # trash-list: a second reader of the Trash in tests
   libxml2-utils  # xmllint: a reference of bench/gpx
   poppler-utils qpdf img2pdf  # checking contact sheets; img2pdf is the reference of bench/contact_sheet
+  desktop-file-utils libglib2.0-bin  # desktop-file-validate and gio launch in the desktop smoke test
   ca-certificates
 )
 

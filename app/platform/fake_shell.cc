@@ -67,15 +67,22 @@ std::optional<std::string> FakeShell::focused_window_label() {
 
 void FakeShell::bring_forward(const std::string& label) { record("bring_forward " + label); }
 
-bool FakeShell::create_window(const std::string& label, const std::string& title, int width,
-                              int height, int, int) {
+std::optional<std::string> FakeShell::create_window(const std::string& label, const std::string& title,
+                                                    int width, int height, int, int) {
   record("create_window " + label + " " + title + " " + std::to_string(width) + "x" +
          std::to_string(height));
   std::lock_guard<std::mutex> lock(mutex_);
-  if (std::find(windows_.begin(), windows_.end(), label) == windows_.end()) {
-    windows_.push_back(label);
+  if (std::find(windows_.begin(), windows_.end(), label) != windows_.end()) {
+    return "a window with label `" + label + "` already exists";
   }
-  return true;
+  windows_.push_back(label);
+  return std::nullopt;
+}
+
+void FakeShell::close_window(const std::string& label) {
+  record("close_window " + label);
+  std::lock_guard<std::mutex> lock(mutex_);
+  windows_.erase(std::remove(windows_.begin(), windows_.end(), label), windows_.end());
 }
 
 bool FakeShell::on_main_thread() {
@@ -224,13 +231,13 @@ void FakeShell::click_menu(const std::string& id) {
   if (handler) handler(id);
 }
 
-void FakeShell::services_request(std::vector<std::string> paths) {
+void FakeShell::services_request(std::vector<std::string> uris) {
   std::function<void(std::vector<std::string>)> provider;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     provider = provider_;
   }
-  if (provider) provider(std::move(paths));
+  if (provider) provider(std::move(uris));
 }
 
 std::vector<std::string> FakeShell::log() {

@@ -30,7 +30,7 @@ class FakeShell : public Shell {
   std::vector<std::string> window_labels() override;
   std::optional<std::string> focused_window_label() override;
   void bring_forward(const std::string& label) override;
-  bool create_window(const std::string& label, const std::string& title, int width, int height,
+  std::optional<std::string> create_window(const std::string& label, const std::string& title, int width, int height,
                      int min_width, int min_height) override;
 
   bool on_main_thread() override;
@@ -59,10 +59,11 @@ class FakeShell : public Shell {
   // Test controls.
   void queue_dialog_answer(std::optional<std::vector<std::string>> answer);
   void set_focused(std::optional<std::string> label);
+  void close_window(const std::string& label);
   void set_main_thread(bool on_main);
   void set_event_sink(std::function<void(const Event&)> sink);
   void click_menu(const std::string& id);  // calls the installed menu handler
-  void services_request(std::vector<std::string> paths);  // calls the installed provider
+  void services_request(std::vector<std::string> uris);  // calls the installed provider
 
   std::vector<std::string> log();
   // The PNG bytes of the last drag begun.

@@ -73,8 +73,9 @@ class Shell {
   virtual std::optional<std::string> focused_window_label() = 0;
   // Unminimise, show, focus; failures ignored.
   virtual void bring_forward(const std::string& label) = 0;
-  // Creates a window showing the page with the given label (e.g. "inspector"); false on failure.
-  virtual bool create_window(const std::string& label, const std::string& title, int width,
+  // Creates a window showing the page with the given label (e.g. "inspector"); the shell's error
+  // text on failure (a window with that label exists already), else nothing.
+  virtual std::optional<std::string> create_window(const std::string& label, const std::string& title, int width,
                              int height, int min_width, int min_height) = 0;
 
   // Start-up hooks used by the set-up step (main thread).
@@ -82,9 +83,9 @@ class Shell {
   virtual void set_menu_bar(const MenuBar& menu) = 0;
   virtual void set_menu_handler(std::function<void(const std::string& id)> handler) = 0;
   // Desktop stand-in of the Services provider: registration once per process, then installing one
-  // provider instance that hands file lists to `inspect`.
+  // provider instance that hands the file URIs of each request, in order, to `inspect`.
   virtual void register_service_provider() = 0;
-  virtual void install_service_provider(std::function<void(std::vector<std::string> paths)> inspect) = 0;
+  virtual void install_service_provider(std::function<void(std::vector<std::string> uris)> inspect) = 0;
 
   // Runs `work` on the main thread; false when it cannot be queued.
   virtual bool run_on_main(std::function<void()> work) = 0;

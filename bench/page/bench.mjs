@@ -3,18 +3,18 @@
 // change, and the longest task while scrolling the whole grid. Run: node bench/page/bench.mjs
 import {
   launchBrowser,
+  median,
   removeDir,
   seedCatalog,
   seedSql,
   startServer,
   tempDir,
 } from "../../tests/e2e/page/harness.mjs";
-import { median, recordFirstTilePaint } from "./paint.mjs";
+import { recordFirstTilePaint } from "./paint.mjs";
+import { ms } from "./figures.mjs";
 
 const PHOTOS = Number(process.env.PHOTOS ?? 100_000);
 const RUNS = Number(process.env.RUNS ?? 5);
-
-const ms = (x) => `${x.toFixed(1)} ms`;
 
 // In the page: resolves with performance.now() at the first frame painted after `ready()` holds.
 const paintWhen = `(ready) => new Promise((done, fail) => {

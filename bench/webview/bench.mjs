@@ -17,7 +17,8 @@ import {
   startServer,
   tempDir,
 } from "../../tests/e2e/page/harness.mjs";
-import { median, recordFirstTilePaint } from "../page/paint.mjs";
+import { median } from "../page/figures.mjs";
+import { recordFirstTilePaint } from "../page/paint.mjs";
 
 const PHOTOS = Number(process.env.PHOTOS ?? 100_000);
 const RUNS = Number(process.env.RUNS ?? 5);

@@ -1,5 +1,7 @@
 #include "tests/server/test_server.h"
 
+#include <glib.h>
+
 #include <httplib.h>
 
 #include <algorithm>
@@ -188,6 +190,30 @@ void TestServer::route() {
       return refuse(res, 400, "expected {\"event\": NAME, \"payload\": JSON}");
     }
     shell_.emit_all(body["event"].get<std::string>(), body.value("payload", nlohmann::json()).dump());
+    res.set_content("null", "application/json");
+  });
+  // The file manager's "Inspect in Phorvex" on the given paths: a Services request of their
+  // file URIs.
+  s.Post("/test/inspect", [this](const httplib::Request& req, httplib::Response& res) {
+    if (!authorised(req, res, false)) return;
+    auto body = nlohmann::json::parse(req.body, nullptr, false);
+    if (!body.is_array() || !std::all_of(body.begin(), body.end(), [](auto& p) { return p.is_string(); })) {
+      return refuse(res, 400, "expected a JSON array of paths");
+    }
+    std::vector<std::string> uris;
+    for (const auto& path : body) {
+      char* uri = g_filename_to_uri(path.get<std::string>().c_str(), nullptr, nullptr);
+      if (uri) uris.emplace_back(uri);
+      g_free(uri);
+    }
+    // Delivered where the page's calls run, one at a time with them, as the shell's main loop does.
+    auto done = std::make_shared<std::promise<void>>();
+    auto handed = done->get_future();
+    commands_.post([this, uris = std::move(uris), done]() mutable {
+      shell_.services_request(std::move(uris));
+      done->set_value();
+    });
+    handed.wait();
     res.set_content("null", "application/json");
   });
   s.Get("/test/log", [this](const httplib::Request& req, httplib::Response& res) {

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Desktop smoke test: starts the real application under Xvfb with a private D-Bus session and a
 # temporary HOME, and checks the window, the page, one command round trip, a menu accelerator, the
-# thumbnail scheme's scope and the hand-over of files to the running instance. Leaves a screenshot
+# thumbnail scheme's scope, the hand-over of files to the running instance and its Inspector
+# (--inspect, the desktop entries, a cold start). Leaves screenshots
 # in the artifact folder.
 # Usage: desktop_smoke.sh PHORVEX_BINARY ARTIFACT_DIR
 set -euo pipefail
@@ -128,10 +129,58 @@ await '^main event menu://undo null' "menu://undo in the page"
 xdotool key --clearmodifiers ctrl+o
 await '^main event menu://import-folder null' "menu://import-folder in the page"
 
-# A second launch with a file hands it to the running instance and ends.
+# "Inspect in Phorvex": a second process with --inspect and a path relative to its own working
+# folder hands the file to the running instance's Inspector (not as opened files) and ends with 0.
+mkdir -p "$work/pics" "$work/elsewhere"
+cp "$fixtures/Canon1DmkIII.jpg" "$work/pics/IMG_2.jpg"
+cp "$fixtures/Canon.jpg" "$work/pics/IMG_10.jpg"
+(cd "$work/elsewhere" && timeout 20 "$binary" --inspect ../pics/IMG_2.jpg) >"$work/inspect.log" 2>&1 \
+  || fail "phorvex --inspect failed: $(cat "$work/inspect.log")"
+await '^title inspector 1180x[0-9]+ IMG_2\.jpg — Inspector$' "the Inspector window's title"
+await '^inspector view IMG_2\.jpg \| Camera Canon EOS-1D Mark III \| preview [1-9][0-9]*x[1-9]' "the Inspector's file"
+inspector=$(xdotool search --sync --onlyvisible --name '^IMG_2\.jpg — Inspector$' | head -1)
+xdotool getwindowgeometry "$inspector" | grep -q 'Geometry: 1180x' \
+  || fail "Inspector size: $(xdotool getwindowgeometry "$inspector")"
+expect 'inspect-files ["file://'"$work"'/pics/IMG_2.jpg"]'
+grep -q '^opened ' "$report" && fail "--inspect also opened the files"
+xwd -id "$inspector" -silent | xwdtopnm 2>/dev/null | pnmtopng > "$artifacts/desktop-inspector.png" \
+  || fail "could not take the Inspector's screenshot"
+
+# A second launch with a file hands it to the running instance, whose Inspector switches to it.
 cp "$fixtures/GPS.jpg" "$work/photo one.jpg"
 (cd "$work" && timeout 20 "$binary" "photo one.jpg") >"$work/second.log" 2>&1 || fail "the second launch failed: $(cat "$work/second.log")"
 await "^opened \[\"$work/photo one.jpg\"\]" "the opened file in the first instance"
+await '^inspector view photo one\.jpg \| Camera .* \| preview [1-9]' "the Inspector switched to the opened file"
+await '^title inspector [0-9]+x[0-9]+ photo one\.jpg — Inspector$' "the Inspector's new title"
+
+# The desktop entries as `make run` installs them; the Inspect entry launched by the desktop on a
+# file whose name is not UTF-8 drops it with one line and the application goes on.
+apps="$HOME/.local/share/applications"
+mkdir -p "$apps"
+for entry in phorvex phorvex-inspect; do
+  sed "s|@EXEC@|$binary|" "$here/../../app/platform/gtk/$entry.desktop.in" > "$apps/$entry.desktop"
+done
+desktop-file-validate "$apps/phorvex.desktop" "$apps/phorvex-inspect.desktop" \
+  || fail "desktop-file-validate refused an entry"
+bad="$work/pics/bad$(printf '\377').jpg"
+cp "$fixtures/Nikon.jpg" "$bad"
+timeout 20 gio launch "$apps/phorvex-inspect.desktop" "$bad" >>"$work/inspect.log" 2>&1 \
+  || fail "gio launch failed: $(cat "$work/inspect.log")"
+dropped="could not inspect a path that is not valid UTF-8: $work/pics/bad$(printf '\357\277\275').jpg"
+for _ in $(seq 1 100); do grep -qF -- "$dropped" "$work/app.log" && break; sleep 0.2; done
+grep -qF -- "$dropped" "$work/app.log" || fail "no drop line for the name that is not UTF-8"
+sleep 0.5
+kill -0 "$app_pid" 2>/dev/null || fail "the application ended after the name that is not UTF-8"
+
+# With no instance running, `phorvex --inspect FILE` starts the application with both windows.
+kill "$app_pid"; wait "$app_pid" 2>/dev/null || true; app_pid=""
+report="$work/cold-report.txt"
+PHORVEX_SMOKE_REPORT="$report" PHORVEX_SMOKE_SCRIPT="$probe" "$binary" --inspect "$work/pics/IMG_10.jpg" >>"$work/app.log" 2>&1 &
+app_pid=$!
+await '^inspector view IMG_10\.jpg \| Camera Canon EOS DIGITAL REBEL \| preview [1-9]' "the cold start's Inspector"
+expect 'window main'
+xdotool search --sync --onlyvisible --name '^Phorvex$' >/dev/null
+xdotool search --sync --onlyvisible --name '^IMG_10\.jpg — Inspector$' >/dev/null
 
 
 # Dragging a tile onto another application's window hands over the photo's file.

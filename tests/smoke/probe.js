@@ -27,6 +27,25 @@
       image.src = url;
     });
 
+  // The Inspector window reports what it shows, by label, each time it changes: the file's name,
+  // the Camera row and the decoded preview's size.
+  if (window.__PHORVEX__ && window.__PHORVEX__.label === "inspector") {
+    let last = "";
+    setInterval(() => {
+      const name = document.querySelector(".insp-name");
+      const row = [...document.querySelectorAll(".insp-row")].find(
+        (r) => r.querySelector(".insp-label")?.textContent === "Camera",
+      );
+      const img = document.querySelector(".insp-img");
+      if (!name || !row || !img || !img.complete || img.naturalWidth === 0) return;
+      const line =
+        "view " + name.textContent + " | Camera " + row.querySelector(".insp-value").textContent +
+        " | preview " + img.naturalWidth + "x" + img.naturalHeight;
+      if (line !== last) report((last = line));
+    }, 100);
+    return;
+  }
+
   window.addEventListener("load", async () => {
     report("globals " + JSON.stringify(window.__PHORVEX__));
     report("reply shell:app.version " + (await call("shell:app.version", {})));

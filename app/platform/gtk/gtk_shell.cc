@@ -136,16 +136,24 @@ WebKitWebView* GtkShell::front_web_view() {
   return nullptr;
 }
 
-bool GtkShell::create_window(const std::string& label, const std::string& title, int width,
-                             int height, int min_width, int min_height) {
+std::optional<std::string> GtkShell::create_window(const std::string& label, const std::string& title,
+                                                   int width, int height, int min_width,
+                                                   int min_height) {
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (std::find(labels_.begin(), labels_.end(), label) != labels_.end()) return false;
+    if (std::find(labels_.begin(), labels_.end(), label) != labels_.end()) {
+      return "a window with label `" + label + "` already exists";
+    }
     labels_.push_back(label);  // reserved: a second request for the label fails
   }
-  if (on_main_thread()) return make_window(label, title, width, height, min_width, min_height);
+  if (on_main_thread()) {
+    if (!make_window(label, title, width, height, min_width, min_height)) {
+      return "the window `" + label + "` could not be created";
+    }
+    return std::nullopt;
+  }
   post_to_main([=, this] { make_window(label, title, width, height, min_width, min_height); });
-  return true;
+  return std::nullopt;
 }
 
 bool GtkShell::make_window(const std::string& label, const std::string& title, int width,
@@ -201,6 +209,7 @@ bool GtkShell::make_window(const std::string& label, const std::string& title, i
   g_signal_connect(window->window, "notify::is-active", G_CALLBACK(on_is_active), window);
   g_signal_connect(window->window, "destroy", G_CALLBACK(on_destroy), window);
   g_signal_connect(window->window, "drag-data-get", G_CALLBACK(on_drag_data_get), window);
+  g_signal_connect(window->view, "notify::title", G_CALLBACK(on_title_changed), window);
 
   windows_.push_back(std::move(owned));
   webkit_web_view_load_uri(window->view, kPageUrl);
@@ -234,6 +243,19 @@ void GtkShell::on_focus_changed(WebWindow* window) {
 void GtkShell::on_is_active(GObject*, GParamSpec*, gpointer data) {
   auto* window = static_cast<WebWindow*>(data);
   window->shell->on_focus_changed(window);
+}
+
+// The window's title follows its page's document title (an empty title keeps the current one).
+void GtkShell::on_title_changed(GObject*, GParamSpec*, gpointer data) {
+  auto* window = static_cast<WebWindow*>(data);
+  const char* title = webkit_web_view_get_title(window->view);
+  if (title && *title) {
+    gtk_window_set_title(GTK_WINDOW(window->window), title);
+    int width = 0, height = 0;
+    gtk_window_get_size(GTK_WINDOW(window->window), &width, &height);
+    smoke_report("title " + window->label + " " + std::to_string(width) + "x" +
+                 std::to_string(height) + " " + title);
+  }
 }
 
 void GtkShell::on_destroy(GtkWidget*, gpointer data) {
@@ -399,8 +421,42 @@ void GtkShell::menu_chosen(const std::string& id) {
 }
 
 // No Services menu on this desktop: files arrive by being opened with the application.
-void GtkShell::register_service_provider() {}
-void GtkShell::install_service_provider(std::function<void(std::vector<std::string>)>) {}
+// The desktop's counterpart of the Services menu: the application action "inspect-files" (an
+// array of file URIs), exported on the session bus by the single-instance application, so the
+// "Inspect in Phorvex" desktop entry and `phorvex --inspect` reach the running instance.
+void GtkShell::register_service_provider() {
+  if (g_action_map_lookup_action(G_ACTION_MAP(app_), kInspectFilesAction)) return;
+  GSimpleAction* action = g_simple_action_new(kInspectFilesAction, G_VARIANT_TYPE_STRING_ARRAY);
+  g_signal_connect(action, "activate", G_CALLBACK(on_inspect_files), this);
+  g_action_map_add_action(G_ACTION_MAP(app_), G_ACTION(action));
+  g_object_unref(action);
+}
+
+void GtkShell::install_service_provider(std::function<void(std::vector<std::string>)> inspect) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  service_provider_ = std::move(inspect);
+}
+
+void GtkShell::on_inspect_files(GSimpleAction*, GVariant* parameter, gpointer data) {
+  auto* shell = static_cast<GtkShell*>(data);
+  std::vector<std::string> uris;
+  if (parameter) {
+    gsize count = 0;
+    const gchar** items = g_variant_get_strv(parameter, &count);
+    for (gsize i = 0; i < count; ++i) uris.emplace_back(items[i]);
+    g_free(items);
+  }
+  if (smoke_reporting()) {
+    smoke_report("inspect-files " +
+                 nlohmann::json(uris).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+  }
+  std::function<void(std::vector<std::string>)> provider;
+  {
+    std::lock_guard<std::mutex> lock(shell->mutex_);
+    provider = shell->service_provider_;
+  }
+  if (provider) provider(std::move(uris));
+}
 
 bool GtkShell::run_on_main(std::function<void()> work) {
   post_to_main(std::move(work));

@@ -23,6 +23,9 @@
 
 namespace phorvex {
 
+// The application action behind "Inspect in Phorvex": a string array of file URIs.
+inline constexpr const char* kInspectFilesAction = "inspect-files";
+
 class GtkShell : public Shell {
  public:
   // One page call: the calling window's label (as the shell knows it), the name, the arguments as
@@ -46,7 +49,7 @@ class GtkShell : public Shell {
   std::vector<std::string> window_labels() override;
   std::optional<std::string> focused_window_label() override;
   void bring_forward(const std::string& label) override;
-  bool create_window(const std::string& label, const std::string& title, int width, int height,
+  std::optional<std::string> create_window(const std::string& label, const std::string& title, int width, int height,
                      int min_width, int min_height) override;
 
   bool on_main_thread() override;
@@ -71,6 +74,7 @@ class GtkShell : public Shell {
                                         const std::vector<unsigned char>& png) override;
   void exit(int code) override;
 
+  GtkApplication* application() const { return app_; }
   // The code asked for with `exit`, or nullopt when the loop ended on its own.
   std::optional<int> requested_exit_code() const;
 
@@ -103,6 +107,8 @@ class GtkShell : public Shell {
   static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data);
   static void on_is_active(GObject*, GParamSpec*, gpointer data);
   static void on_destroy(GtkWidget*, gpointer data);
+  static void on_title_changed(GObject*, GParamSpec*, gpointer data);
+  static void on_inspect_files(GSimpleAction*, GVariant* parameter, gpointer data);
   static void on_drag_data_get(GtkWidget*, GdkDragContext*, GtkSelectionData* selection, guint,
                                guint, gpointer data);
 
@@ -118,6 +124,7 @@ class GtkShell : public Shell {
   std::vector<std::string> labels_;  // windows that exist or are being created
   std::optional<std::string> focused_;
   std::function<void(const std::string&)> menu_handler_;
+  std::function<void(std::vector<std::string>)> service_provider_;
   std::optional<int> exit_code_;
 };
 

@@ -7,6 +7,9 @@
 #include <cstdlib>
 #include <iostream>
 #include <memory>
+#include <optional>
+#include <string_view>
+#include <vector>
 #include <nlohmann/json.hpp>
 
 #include "app/context/app_context.h"
@@ -32,7 +35,30 @@ struct Application {
   CommandThread commands;
   std::unique_ptr<GtkShell> shell;
   std::unique_ptr<PageBridge> bridge;
+  // `--inspect` arguments of a process that became the running instance itself.
+  std::vector<std::string> inspect_uris;
 };
+
+// `phorvex --inspect ARG...`: each argument as a file URI, taken in this process (URIs as given,
+// paths against its own working folder).
+std::optional<std::vector<std::string>> inspect_arguments(int argc, char** argv) {
+  if (argc < 2 || std::string_view(argv[1]) != "--inspect") return std::nullopt;
+  std::vector<std::string> uris;
+  for (int i = 2; i < argc; ++i) {
+    GFile* file = g_file_new_for_commandline_arg(argv[i]);
+    char* uri = g_file_get_uri(file);
+    uris.emplace_back(uri);
+    g_free(uri);
+    g_object_unref(file);
+  }
+  return uris;
+}
+
+GVariant* uri_array(const std::vector<std::string>& uris) {
+  std::vector<const char*> items;
+  for (const std::string& uri : uris) items.push_back(uri.c_str());
+  return g_variant_new_strv(items.data(), static_cast<gssize>(items.size()));
+}
 
 void on_startup(GApplication* gapp, gpointer data) {
   auto* app = static_cast<Application*>(data);
@@ -67,6 +93,19 @@ void on_startup(GApplication* gapp, gpointer data) {
     std::abort();
   }
   app->commands.open();
+  if (!app->inspect_uris.empty()) {
+    // Started by `--inspect` with no instance running: the files go the Services road once the
+    // loop runs, after the main window is up.
+    g_idle_add(
+        [](gpointer data) -> gboolean {
+          auto* app = static_cast<Application*>(data);
+          g_action_group_activate_action(G_ACTION_GROUP(app->shell->application()),
+                                         kInspectFilesAction, uri_array(app->inspect_uris));
+          app->inspect_uris.clear();
+          return G_SOURCE_REMOVE;
+        },
+        app);
+  }
 }
 
 void on_activate(GApplication*, gpointer data) {
@@ -74,7 +113,8 @@ void on_activate(GApplication*, gpointer data) {
   app->shell->bring_forward("main");
 }
 
-void on_open(GApplication*, GFile** files, gint count, gchar*, gpointer) {
+void on_open(GApplication*, GFile** files, gint count, gchar*, gpointer data) {
+  auto* app = static_cast<Application*>(data);
   RunEvent event;
   event.kind = RunEvent::Kind::kOpenedUrls;
   for (gint i = 0; i < count; ++i) {
@@ -82,8 +122,11 @@ void on_open(GApplication*, GFile** files, gint count, gchar*, gpointer) {
     event.urls.emplace_back(uri);
     g_free(uri);
   }
-  if (smoke_reporting()) smoke_report("opened " + nlohmann::json(*opened_paths(event)).dump());
-  on_run_event(event);
+  if (smoke_reporting()) {
+    smoke_report("opened " + nlohmann::json(*opened_paths(event))
+                                 .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+  }
+  on_run_event(*app->shell, app->state, event);
 }
 
 }  // namespace
@@ -101,11 +144,24 @@ void run(int argc, char** argv) {
   g_signal_connect(gapp, "startup", G_CALLBACK(on_startup), app);
   g_signal_connect(gapp, "activate", G_CALLBACK(on_activate), app);
   g_signal_connect(gapp, "open", G_CALLBACK(on_open), app);
+  std::optional<std::vector<std::string>> inspect = inspect_arguments(argc, argv);
+  // Registering runs "startup" when this process becomes the instance, so the files are kept first.
+  if (inspect) app->inspect_uris = *inspect;
   GError* error = nullptr;
   if (!g_application_register(G_APPLICATION(gapp), nullptr, &error)) {
     std::cerr << "error while building the application: " << error->message << std::endl;
     std::abort();
   }
+  if (inspect && g_application_get_is_remote(G_APPLICATION(gapp))) {
+    // Hand the files to the running instance's Inspector (not also "open") and leave.
+    g_action_group_activate_action(G_ACTION_GROUP(gapp), kInspectFilesAction, uri_array(*inspect));
+    if (GDBusConnection* bus = g_application_get_dbus_connection(G_APPLICATION(gapp))) {
+      g_dbus_connection_flush_sync(bus, nullptr, nullptr);
+    }
+    std::fflush(nullptr);
+    std::_Exit(0);
+  }
+  if (inspect) argc = 1;
   int status = g_application_run(G_APPLICATION(gapp), argc, argv);
 
   app->commands.stop();

@@ -1,5 +1,5 @@
 // CommandInput: everything a command body may take, gathered in declaration order: the state it
-// uses (the catalog, the application's shell, the calling window) and its arguments, each read
+// uses (the catalog, the Inspector's state, the application's shell, the calling window) and its arguments, each read
 // from the argument object under its key and decoded strictly. The first input that cannot be had
 // throws Error with the text the page receives:
 //   "invalid args `KEY` for command `NAME`: command NAME missing required key KEY"
@@ -36,6 +36,7 @@ struct CommandEnv {
 // Input specs, in the order a command declares them.
 namespace in {
 struct Catalog {};
+struct Inspector {};
 struct App {};
 struct Window {};
 struct Int { const char* key; };
@@ -57,6 +58,7 @@ class CommandInput {
   const std::string& command() const { return command_; }
 
   CatalogState& get(in::Catalog) { return env_.state.require_catalog(); }
+  InspectorState& get(in::Inspector) { return env_.state.inspector(); }
   Shell& get(in::App) { return env_.shell; }
   const std::string& get(in::Window) { return window_label_; }
   int64_t get(in::Int s);

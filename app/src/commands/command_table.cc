@@ -26,6 +26,8 @@
 #include "app/src/import/import_folder.h"
 #include "app/src/import/remove_folder.h"
 #include "app/src/import/rescan.h"
+#include "app/src/inspector/inspector_commands.h"
+#include "app/src/inspector/open_in_inspector.h"
 #include "app/src/thumbnails/preview_command.h"
 #include "app/src/thumbnails/thumbnail_command.h"
 #include "app/src/trash/restore_trashed.h"
@@ -38,17 +40,6 @@ using namespace in;  // NOLINT: the arms read as declarations
 
 constexpr CommandKind kAtOnce = CommandKind::kAtOnce;
 constexpr CommandKind kTask = CommandKind::kTask;
-
-// The body of a command whose code is not part of this build yet: its inputs are decoded like
-// any other command's, then it answers that it is not available.
-struct NotYet {
-  std::string name;
-  template <typename... Inputs>
-  nlohmann::ordered_json operator()(Inputs&&...) const {
-    throw Error(not_available_message(name));
-  }
-};
-NotYet not_yet(const CommandInput& c) { return NotYet{c.command()}; }
 
 }  // namespace
 
@@ -100,10 +91,10 @@ const std::vector<CommandSpec>& command_table() {
       {"rename_photos", kTask, [](CommandInput& c) { return call(c, rename_photos, Catalog{}, RecList<RenameRequest>{"renames"}); }},
       {"reverse_geocode_photo", kTask, [](CommandInput& c) { return call(c, reverse_geocode_photo, Catalog{}, Int{"photoId"}); }},
       {"generate_contact_sheet", kTask, [](CommandInput& c) { return call(c, generate_contact_sheet, Catalog{}, RecList<ContactSheetPhotoInput>{"photos"}, StrList{"columnHeaders"}, Str{"format"}, Str{"pageOrientation"}, Str{"theme"}, Str{"destPath"}); }},
-      {"take_inspector_files", kAtOnce, [](CommandInput& c) { return call(c, not_yet(c)); }},
-      {"inspector_add_folder", kAtOnce, [](CommandInput& c) { return call(c, not_yet(c), App{}, Str{"path"}); }},
-      {"inspect_file", kTask, [](CommandInput& c) { return call(c, not_yet(c), Str{"path"}); }},
-      {"get_inspector_preview", kTask, [](CommandInput& c) { return call(c, not_yet(c), Str{"path"}); }},
+      {"take_inspector_files", kAtOnce, [](CommandInput& c) { return call(c, take_inspector_files, Inspector{}); }},
+      {"inspector_add_folder", kAtOnce, [](CommandInput& c) { return call(c, inspector_add_folder, App{}, Inspector{}, Str{"path"}); }},
+      {"inspect_file", kTask, [](CommandInput& c) { return call(c, inspect_file, Inspector{}, Str{"path"}); }},
+      {"get_inspector_preview", kTask, [](CommandInput& c) { return call(c, get_inspector_preview, Inspector{}, Str{"path"}); }},
       {"get_open_with_apps", kAtOnce, [](CommandInput& c) { return call(c, get_open_with_apps, Catalog{}); }},
       {"remember_open_with_app", kAtOnce, [](CommandInput& c) { return call(c, remember_open_with_app, Catalog{}, Str{"appPath"}); }},
       {"remove_open_with_app", kAtOnce, [](CommandInput& c) { return call(c, remove_open_with_app, Catalog{}, Str{"appPath"}); }},

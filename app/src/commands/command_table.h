@@ -25,9 +25,4 @@ const std::vector<CommandSpec>& command_table();
 // The command with exactly this name (byte for byte), or nullptr.
 const CommandSpec* find_command(std::string_view name);
 
-// The answer of a command whose code is not part of this build yet.
-inline std::string not_available_message(std::string_view name) {
-  return std::string(name) + " is not available in this build yet";
-}
-
 }  // namespace phorvex

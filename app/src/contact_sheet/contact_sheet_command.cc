@@ -6,7 +6,7 @@
 
 #include "app/src/contact_sheet/contact_sheet_pdf.h"
 #include "app/src/core/error.h"
-#include "app/src/thumbnails/blocking_job.h"
+#include "app/platform/blocking_job.h"
 #include "app/src/thumbnails/thumbnail_command.h"
 #include "app/src/thumbnails/thumbnail_maker.h"
 #include "app/src/thumbnails/thumbnail_name.h"

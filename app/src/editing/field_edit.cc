@@ -111,14 +111,18 @@ nlohmann::ordered_json batch_edit_field(CatalogState& state, const std::vector<i
   return state.db.with([&](Db& db) {
     ValidatedEdit edit = validate(field, value);
     UpdateCounts counts;
-    for (int64_t id : photo_ids) {
-      try {
-        write_field(db, id, *edit.field, edit.value);
-        ++counts.updated;
-      } catch (const Error&) {
-        ++counts.failed;
+    // One enclosing unit: the photos are written with a single commit instead of one each, and a
+    // photo that fails still undoes only its own savepoint.
+    with_savepoint(db, [&] {
+      for (int64_t id : photo_ids) {
+        try {
+          write_field(db, id, *edit.field, edit.value);
+          ++counts.updated;
+        } catch (const Error&) {
+          ++counts.failed;
+        }
       }
-    }
+    });
     return counts.to_json();
   });
 }
@@ -133,13 +137,15 @@ nlohmann::ordered_json apply_fields(CatalogState& state, const std::vector<int64
     }
     std::vector<ValidatedEdit> edits;
     for (const auto& field : fields) edits.push_back(validate(field.field, field.value));
-    for (int64_t id : photo_ids) {
-      if (apply_validated_edits(db, id, edits)) {
-        ++counts.updated;
-      } else {
-        ++counts.failed;
+    with_savepoint(db, [&] {
+      for (int64_t id : photo_ids) {
+        if (apply_validated_edits(db, id, edits)) {
+          ++counts.updated;
+        } else {
+          ++counts.failed;
+        }
       }
-    }
+    });
     return counts.to_json();
   });
 }
@@ -148,24 +154,26 @@ nlohmann::ordered_json shift_timestamps(CatalogState& state, const std::vector<i
                                         int64_t delta_seconds) {
   return state.db.with([&](Db& db) {
     UpdateCounts counts;
-    for (int64_t id : photo_ids) {
-      try {
-        auto query = db.prepare("SELECT date_taken FROM photos WHERE id = ?1");
-        query.bind(1, id);
-        std::optional<std::string> date;
-        if (query.step()) date = query.get_optional_text(0);
-        std::optional<std::string> shifted;
-        if (date) shifted = shifted_date_text(*date, delta_seconds);
-        if (!shifted) {
+    with_savepoint(db, [&] {
+      for (int64_t id : photo_ids) {
+        try {
+          auto query = db.prepare("SELECT date_taken FROM photos WHERE id = ?1");
+          query.bind(1, id);
+          std::optional<std::string> date;
+          if (query.step()) date = query.get_optional_text(0);
+          std::optional<std::string> shifted;
+          if (date) shifted = shifted_date_text(*date, delta_seconds);
+          if (!shifted) {
+            ++counts.failed;
+            continue;
+          }
+          apply_field_edit(db, id, "dateTaken", *shifted);
+          ++counts.updated;
+        } catch (const Error&) {
           ++counts.failed;
-          continue;
         }
-        apply_field_edit(db, id, "dateTaken", *shifted);
-        ++counts.updated;
-      } catch (const Error&) {
-        ++counts.failed;
       }
-    }
+    });
     return counts.to_json();
   });
 }

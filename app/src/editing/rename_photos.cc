@@ -13,7 +13,7 @@
 #include "app/src/editing/no_replace_move.h"
 #include "app/src/exiftool/exiftool_command.h"
 #include "app/src/exiftool/metadata_reader.h"
-#include "app/src/thumbnails/blocking_job.h"
+#include "app/platform/blocking_job.h"
 
 namespace phorvex {
 

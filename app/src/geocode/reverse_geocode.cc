@@ -5,7 +5,7 @@
 #include "app/src/catalog/settings.h"
 #include "app/src/core/error.h"
 #include "app/src/geocode/place_cache.h"
-#include "app/src/thumbnails/blocking_job.h"
+#include "app/platform/blocking_job.h"
 
 namespace phorvex {
 
@@ -70,10 +70,14 @@ Photo reverse_geocode_photo_inner(CatalogState& state, int64_t photo_id, Geocode
   });
 }
 
-JsonText reverse_geocode_photo(CatalogState& state, int64_t photo_id) {
-  const GeocodeService defaults;
-  return JsonText{photo_json_text(reverse_geocode_photo_inner(
-      state, photo_id, GeocodeThrottle::global(), defaults.head_timeout, defaults.body_timeout))};
+Pending<JsonText> reverse_geocode_photo(CatalogState& state, int64_t photo_id) {
+  // The lookup waits its turn at the throttle: the whole command runs on the blocking pool so
+  // that waiting never holds one of the runtime's workers.
+  return blocking_pending([&state, photo_id] {
+    const GeocodeService defaults;
+    return JsonText{photo_json_text(reverse_geocode_photo_inner(
+        state, photo_id, GeocodeThrottle::global(), defaults.head_timeout, defaults.body_timeout))};
+  });
 }
 
 }  // namespace phorvex

@@ -68,18 +68,21 @@ Photo set_photo_keywords_and_reload(Db& db, int64_t photo_id,
 
 namespace {
 
-// Runs `change` for each id; an Error counts as failed, anything else propagates.
+// Runs `change` for each id; an Error counts as failed, anything else propagates. The photos are
+// written in one enclosing unit (one commit for all), each change still its own savepoint.
 template <typename F>
-UpdateCounts count_per_photo(const std::vector<int64_t>& photo_ids, F&& change) {
+UpdateCounts count_per_photo(Db& db, const std::vector<int64_t>& photo_ids, F&& change) {
   UpdateCounts counts;
-  for (int64_t id : photo_ids) {
-    try {
-      change(id);
-      ++counts.updated;
-    } catch (const Error&) {
-      ++counts.failed;
+  with_savepoint(db, [&] {
+    for (int64_t id : photo_ids) {
+      try {
+        change(id);
+        ++counts.updated;
+      } catch (const Error&) {
+        ++counts.failed;
+      }
     }
-  }
+  });
   return counts;
 }
 
@@ -87,12 +90,13 @@ UpdateCounts count_per_photo(const std::vector<int64_t>& photo_ids, F&& change) 
 
 UpdateCounts set_keywords_for_photos_inner(Db& db, const std::vector<int64_t>& photo_ids,
                                            const std::vector<std::string>& keywords) {
-  return count_per_photo(photo_ids, [&](int64_t id) { set_photo_keywords_inner(db, id, keywords); });
+  return count_per_photo(db, photo_ids,
+                         [&](int64_t id) { set_photo_keywords_inner(db, id, keywords); });
 }
 
 UpdateCounts add_keywords_to_photos_inner(Db& db, const std::vector<int64_t>& photo_ids,
                                           const std::vector<std::string>& keywords) {
-  return count_per_photo(photo_ids, [&](int64_t id) {
+  return count_per_photo(db, photo_ids, [&](int64_t id) {
     std::vector<std::string> names = photo_keyword_names(db, id);
     names.insert(names.end(), keywords.begin(), keywords.end());
     set_photo_keywords_inner(db, id, names);

@@ -1,5 +1,5 @@
-// AppState: the application's state registry (what the shell hands to commands) and the
-// process-wide cells written once at start-up. Thread-safety: registration happens once on the
+// AppState: the application's state registry (what the shell hands to commands: the Inspector's
+// state from the start, the catalog once set up) and the process-wide cells written once at start-up. Thread-safety: registration happens once on the
 // main thread; lookups are safe from any thread afterwards.
 #pragma once
 
@@ -9,6 +9,7 @@
 
 #include "app/src/catalog/catalog_state.h"
 #include "app/src/core/set_once.h"
+#include "app/src/inspector/inspector_state.h"
 
 namespace phorvex {
 
@@ -22,8 +23,11 @@ class AppState {
   CatalogState* catalog() const { return catalog_ptr_.load(); }
   // The registered catalog; throws Error when none is registered yet.
   CatalogState& require_catalog() const;
+  // The Inspector's state: there from construction, for the whole process.
+  InspectorState& inspector() { return inspector_; }
 
  private:
+  InspectorState inspector_;
   std::unique_ptr<CatalogState> catalog_;
   std::atomic<CatalogState*> catalog_ptr_{nullptr};
 };

@@ -1,7 +1,7 @@
 #include "app/src/lib/run_event.h"
 
 #include "app/platform/asset_scope.h"
-#include "app/src/lib/setup_app.h"
+#include "app/src/inspector/open_in_inspector.h"
 
 namespace phorvex {
 
@@ -43,8 +43,8 @@ std::optional<std::vector<std::string>> opened_paths(const RunEvent& event) {
   return paths;
 }
 
-void on_run_event(const RunEvent& event) {
-  if (auto paths = opened_paths(event)) inspect_files_service(std::move(*paths));
+void on_run_event(Shell& shell, AppState& state, const RunEvent& event) {
+  if (auto paths = opened_paths(event)) open_in_inspector(shell, state.inspector(), *paths);
 }
 
 }  // namespace phorvex

@@ -8,6 +8,9 @@
 #include <string_view>
 #include <vector>
 
+#include "app/platform/shell.h"
+#include "app/src/lib/app_state.h"
+
 namespace phorvex {
 
 struct RunEvent {
@@ -25,6 +28,6 @@ std::optional<std::string> file_url_to_path(std::string_view url);
 std::optional<std::vector<std::string>> opened_paths(const RunEvent& event);
 
 // Hands the paths of an opened-files event to the Inspector (even an empty list); ignores the rest.
-void on_run_event(const RunEvent& event);
+void on_run_event(Shell& shell, AppState& state, const RunEvent& event);
 
 }  // namespace phorvex

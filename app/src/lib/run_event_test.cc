@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
+#include "app/platform/fake_shell.h"
+#include "tests/test_support.h"
+
 namespace phorvex {
 namespace {
 
@@ -31,6 +37,23 @@ TEST(RunEvent, NothingConvertsGivesAnEmptyListOtherEventsNone) {
   RunEvent none{RunEvent::Kind::kOpenedUrls, {"file://nas/x.jpg"}};
   EXPECT_EQ(opened_paths(none), std::vector<std::string>{});
   EXPECT_EQ(opened_paths(RunEvent{RunEvent::Kind::kOther, {"file:///a.jpg"}}), std::nullopt);
+}
+
+TEST(RunEvent, OpenedFilesGoToTheInspectorInOrderOtherEventsDoNothing) {
+  testing::TempDir dir;
+  for (const char* name : {"3.jpg", "1.jpg", "2.jpg"}) testing::write_file(dir / name, "x");
+  const std::string p = dir.path().string();
+  FakeShell shell;
+  AppState state;
+  on_run_event(shell, state, RunEvent{RunEvent::Kind::kOther, {"file://" + p + "/1.jpg"}});
+  EXPECT_FALSE(state.inspector().take());
+  EXPECT_TRUE(shell.log().empty());
+
+  on_run_event(shell, state, RunEvent{RunEvent::Kind::kOpenedUrls,
+                                      {"file://" + p + "/3.jpg", "file://" + p + "/1.jpg", "file://" + p + "/2.jpg"}});
+  EXPECT_EQ(state.inspector().take(),
+            (InspectorFiles{{p + "/3.jpg", p + "/1.jpg", p + "/2.jpg"}, 0, std::nullopt}));
+  for (int i = 0; i < 500 && shell.log().size() < 2; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
 }
 
 }  // namespace

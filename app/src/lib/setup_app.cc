@@ -1,7 +1,6 @@
 #include "app/src/lib/setup_app.h"
 
 #include <iostream>
-#include <mutex>
 #include <system_error>
 
 #include "app/platform/paths.h"
@@ -9,6 +8,8 @@
 #include "app/src/core/error.h"
 #include "app/src/core/utf8.h"
 #include "app/src/exiftool/exiftool_command.h"
+#include "app/src/inspector/open_in_inspector.h"
+#include "app/src/lib/run_event.h"
 #include "app/src/menu/menu_bar.h"
 
 namespace fs = std::filesystem;
@@ -39,16 +40,6 @@ bool is_stale_cache_name(const std::string& name) {
   return name.find(".jpg.tmp-") != std::string::npos;
 }
 
-std::mutex& opener_mutex() {
-  static std::mutex m;
-  return m;
-}
-
-std::function<void(Shell&, std::vector<std::string>)>& inspector_opener() {
-  static std::function<void(Shell&, std::vector<std::string>)> opener;
-  return opener;
-}
-
 }  // namespace
 
 void clean_thumbnail_folder(const fs::path& dir) {
@@ -69,20 +60,14 @@ void clean_thumbnail_folder(const fs::path& dir) {
   }
 }
 
-void set_inspector_opener(std::function<void(Shell&, std::vector<std::string>)> opener) {
-  std::lock_guard<std::mutex> lock(opener_mutex());
-  inspector_opener() = std::move(opener);
-}
-
-void inspect_files_service(std::vector<std::string> paths) {
+void inspect_files_service(AppState& state, const std::vector<std::string>& uris) {
   auto handle = APP_HANDLE.get();
   if (!handle || !*handle) return;
-  std::function<void(Shell&, std::vector<std::string>)> opener;
-  {
-    std::lock_guard<std::mutex> lock(opener_mutex());
-    opener = inspector_opener();
+  std::vector<std::string> paths;
+  for (const std::string& uri : uris) {
+    if (auto path = file_url_to_path(uri)) paths.push_back(std::move(*path));
   }
-  if (opener) opener(**handle, std::move(paths));
+  open_in_inspector(**handle, state.inspector(), paths);
 }
 
 void setup_app(Shell& shell, AppState& state) {
@@ -111,7 +96,7 @@ void setup_app(Shell& shell, AppState& state) {
   if (shell.on_main_thread()) {
     shell.register_service_provider();
     shell.install_service_provider(
-        [](std::vector<std::string> paths) { inspect_files_service(std::move(paths)); });
+        [&state](std::vector<std::string> uris) { inspect_files_service(state, uris); });
   }
 
   // 8. Bundled ExifTool script.

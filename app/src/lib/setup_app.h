@@ -5,7 +5,6 @@
 #pragma once
 
 #include <filesystem>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -19,9 +18,8 @@ void setup_app(Shell& shell, AppState& state);
 // Deletes stale cache entries: "<digits>.jpg" and names containing ".jpg.tmp-". Errors ignored.
 void clean_thumbnail_folder(const std::filesystem::path& dir);
 
-// Hands Services files to the Inspector; does nothing while APP_HANDLE is empty.
-void inspect_files_service(std::vector<std::string> paths);
-// The Inspector's entry for files from outside (set by the Inspector module).
-void set_inspector_opener(std::function<void(Shell&, std::vector<std::string>)> opener);
+// The Services request: the file URIs' paths (others skipped) go to the Inspector, in order.
+// Does nothing while APP_HANDLE is empty. Main thread.
+void inspect_files_service(AppState& state, const std::vector<std::string>& uris);
 
 }  // namespace phorvex

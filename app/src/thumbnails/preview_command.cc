@@ -1,6 +1,6 @@
 #include "app/src/thumbnails/preview_command.h"
 
-#include "app/src/thumbnails/blocking_job.h"
+#include "app/platform/blocking_job.h"
 #include "app/src/thumbnails/interactive_read_gate.h"
 #include "app/src/thumbnails/preview.h"
 #include "app/src/thumbnails/thumbnail_command.h"

@@ -3,7 +3,7 @@
 #include <sys/stat.h>
 
 #include "app/src/core/utf8.h"
-#include "app/src/thumbnails/blocking_job.h"
+#include "app/platform/blocking_job.h"
 #include "app/src/thumbnails/thumbnail_maker.h"
 #include "app/src/thumbnails/thumbnail_name.h"
 

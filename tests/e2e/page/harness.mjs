@@ -21,8 +21,23 @@ export function catalogPath(home) {
   return join(home, ".local/share/com.kestrane.app/catalog.sqlite");
 }
 
-// Starts build/phorvex-testserver with `home`; resolves once it printed its address.
+// Tests never reach the Internet: place-name lookups go to a closed loopback port and fail at
+// once instead of holding one of the browser's few connections to the test server for seconds.
+const OFFLINE_SETTINGS =
+  "INSERT OR REPLACE INTO app_settings (key, value) VALUES ('geocode_base_url', 'https://127.0.0.1:9');";
+
+// Starts build/phorvex-testserver with `home` (a fresh HOME gets its catalog made first, with the
+// offline settings); resolves once it printed its address.
 export async function startServer(home) {
+  if (!existsSync(catalogPath(home))) {
+    const first = await launchServer(home);
+    await first.stop();
+    execFileSync("sqlite3", [catalogPath(home)], { input: OFFLINE_SETTINGS });
+  }
+  return launchServer(home);
+}
+
+async function launchServer(home) {
   const binary = join(buildDir, "phorvex-testserver");
   if (!existsSync(binary)) throw new Error(`missing ${binary}: build first`);
   const child = spawn(binary, ["--home", home], { stdio: ["ignore", "pipe", "inherit"] });
@@ -66,6 +81,15 @@ export async function startServer(home) {
       if ("err" in envelope) throw new Error(envelope.err);
       return envelope.ok;
     },
+    // The file manager's "Inspect in Phorvex" on these paths (a Services request).
+    async inspect(paths) {
+      const r = await fetch(`${origin}/test/inspect`, {
+        method: "POST",
+        headers: { "Content-Type": "application/json", "X-Phorvex-Token": token },
+        body: JSON.stringify(paths),
+      });
+      if (!r.ok) throw new Error(`the Services request failed: ${r.status}`);
+    },
     // Every call the fake shell recorded, one line each.
     async shellLog() {
       const r = await fetch(`${origin}/test/log`, { headers: { "X-Phorvex-Token": token } });
@@ -98,8 +122,9 @@ const MAKES = [
 ];
 
 // SQL that seeds `count` photos in three folders (a root with two children); values cycle so
-// that filters and sorts have something to work on.
-export function seedSql(count) {
+// that filters and sorts have something to work on. With `placesKnown`, located photos count as
+// looked up already (an empty place), so opening them starts no place-name lookup.
+export function seedSql(count, { placesKnown = false } = {}) {
   const cases = (field) =>
     `CASE i % ${MAKES.length} ${MAKES.map((m, k) => `WHEN ${k} THEN ${m[field] === null ? "NULL" : `'${m[field]}'`}`).join(" ")} END`;
   return `
@@ -112,7 +137,7 @@ INSERT INTO folders (id, path, name, parent_id) VALUES
 WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ${count})
 INSERT INTO photos (id, folder_id, path, filename, extension, imported_at, make, model, lens,
                     date_taken, gps_lat, gps_lon, aperture, shutter_speed, iso, focal_length,
-                    width, height, rating)
+                    width, height, rating, place)
 SELECT i,
        1 + i % 3,
        (CASE i % 3 WHEN 0 THEN '/seed/Archive' WHEN 1 THEN '/seed/Archive/2023' ELSE '/seed/Archive/2024' END)
@@ -129,7 +154,8 @@ SELECT i,
        100 * (1 + i % 64),
        24 + i % 176,
        6000, 4000,
-       CASE WHEN i % 7 = 0 THEN NULL ELSE i % 6 END
+       CASE WHEN i % 7 = 0 THEN NULL ELSE i % 6 END,
+       ${placesKnown ? "CASE WHEN i % 5 = 0 THEN '' ELSE NULL END" : "NULL"}
 FROM n;
 COMMIT;
 `;
@@ -140,16 +166,6 @@ export function launchBrowser() {
   return launchChromium({ width: 1440, height: 900 });
 }
 
-// True while `name` is still missing from the command table of this build.
-export async function commandMissing(server, name, args = {}) {
-  try {
-    await server.invoke(name, args);
-    return false;
-  } catch (err) {
-    return /not available in this build yet/.test(err.message);
-  }
-}
-
 export async function openPage(context, server) {
   const page = await context.newPage();
   page.on("pageerror", (err) => console.error("page error:", err.message));
@@ -158,8 +174,8 @@ export async function openPage(context, server) {
 }
 
 // A test server whose catalog holds `photos` seeded photos, and a chromium page showing its
-// grid. `close` ends both and removes the HOME.
-export async function openSeededLibrary(prefix, photos) {
+// grid (`seed` as for seedSql). `close` ends both and removes the HOME.
+export async function openSeededLibrary(prefix, photos, seed = {}) {
   const home = tempDir(prefix);
   let server, browser;
   const close = async () => {
@@ -168,7 +184,7 @@ export async function openSeededLibrary(prefix, photos) {
     removeDir(home);
   };
   try {
-    await seedCatalog(home, seedSql(photos));
+    await seedCatalog(home, seedSql(photos, seed));
     server = await startServer(home);
     browser = await launchBrowser();
     const page = await openPage(browser, server);
@@ -204,9 +220,31 @@ export function shownToast(page) {
   return page.locator(".toast:not(.hidden) .toast-message");
 }
 
+// Opens the page with the product site's version document, which the page asks for at start,
+// answered by the browser's request routing: `versionDocument()` gives the document to send, or
+// null for an HTTP 404.
+export async function openPageWithVersion(context, server, versionDocument = () => null) {
+  const page = await context.newPage();
+  page.on("pageerror", (err) => console.error("page error:", err.message));
+  await page.route("https://phorvex.app/version.json", (route) => {
+    const doc = versionDocument();
+    return doc === null
+      ? route.fulfill({ status: 404, body: "" })
+      : route.fulfill({ status: 200, contentType: "application/json", body: JSON.stringify(doc) });
+  });
+  await page.goto(server.url);
+  return page;
+}
+
 export function screenshotPath(name) {
   mkdirSync(artifactsDir, { recursive: true });
   return join(artifactsDir, `${name}.png`);
+}
+
+// The median of a list of numbers (the mean of the middle two for an even count).
+export function median(xs) {
+  const s = [...xs].sort((a, b) => a - b);
+  return s.length % 2 ? s[(s.length - 1) / 2] : (s[s.length / 2 - 1] + s[s.length / 2]) / 2;
 }
 
 export function removeDir(dir) {

@@ -6,7 +6,6 @@ import { join } from "node:path";
 import { after, before, test } from "node:test";
 import {
   closeLibrarySession,
-  commandMissing,
   fixturesDir,
   openLibrarySession,
   screenshotPath,
@@ -14,8 +13,6 @@ import {
 } from "./harness.mjs";
 
 let session, photosRoot, server, page;
-// Importing and removing folders come with the import work; until then these tests are skipped.
-let notYet = null;
 const DAY1 = 30;
 const DAY2 = 20;
 
@@ -35,13 +32,7 @@ function generateShoot(root) {
 }
 
 before(async () => {
-  session = await openLibrarySession("import", async (server) => {
-    for (const name of ["import_folder", "rescan_folder", "remove_folder"]) {
-      if (await commandMissing(server, name, name === "import_folder" ? { path: "/nonexistent" } : { folderId: 0 })) {
-        notYet = `${name} is not in this build yet`;
-      }
-    }
-  });
+  session = await openLibrarySession("import");
   ({ photosRoot, server, page } = session);
 });
 
@@ -50,8 +41,7 @@ after(() => closeLibrarySession(session));
 const toast = () => shownToast(page);
 const folderRow = (name) => page.locator(".frow", { has: page.locator(".fname", { hasText: new RegExp(`^${name}$`) }) });
 
-test("imports a folder chosen in the dialog with progress, a toast and thumbnails", async (t) => {
-  if (notYet) return t.skip(notYet);
+test("imports a folder chosen in the dialog with progress, a toast and thumbnails", async () => {
   const shoot = generateShoot(photosRoot);
   // Every text the import pill shows while the import runs.
   await page.evaluate(() => {
@@ -77,8 +67,7 @@ test("imports a folder chosen in the dialog with progress, a toast and thumbnail
   await page.screenshot({ path: screenshotPath("library-imported") });
 });
 
-test("the folder tree counts each subtree", async (t) => {
-  if (notYet) return t.skip(notYet);
+test("the folder tree counts each subtree", async () => {
   await folderRow("Shoot").locator(".fchevron").click();
   assert.equal(await folderRow("Shoot").locator(".fcount").textContent(), String(DAY1 + DAY2));
   assert.equal(await folderRow("Day1").locator(".fcount").textContent(), String(DAY1));
@@ -90,20 +79,18 @@ test("the folder tree counts each subtree", async (t) => {
   assert.equal(await page.locator(".library-sub").textContent(), `${DAY2} of ${DAY1 + DAY2} photos`);
   await folderRow("Day1").click({ modifiers: ["Control"] });
   assert.equal(await page.locator(".library-sub").textContent(), `${DAY1 + DAY2} of ${DAY1 + DAY2} photos`);
-  assert.equal(await page.locator(".breadcrumb").textContent(), "Day2  +  Day1  (⌘-click to adjust)");
+  assert.equal(await page.locator(".breadcrumb").textContent(), "Day2  +  Day1  (Ctrl-click to adjust)");
   await page.getByText("All Photos", { exact: true }).first().click();
 });
 
-test("rescans one folder from its menu", async (t) => {
-  if (notYet) return t.skip(notYet);
+test("rescans one folder from its menu", async () => {
   await folderRow("Day1").click({ button: "right" });
   await page.getByRole("menuitem", { name: "Rescan this folder" }).click();
   await toast().filter({ hasText: "Rescanned" }).waitFor({ timeout: 60_000 });
   assert.equal(await toast().textContent(), `Rescanned "Day1": ${DAY1} updated`);
 });
 
-test("removes a root folder and brings it back with Undo", async (t) => {
-  if (notYet) return t.skip(notYet);
+test("removes a root folder and brings it back with Undo", async () => {
   await folderRow("Shoot").click({ button: "right" });
   await page.getByRole("menuitem", { name: "Remove folder…" }).click();
   const dialog = page.getByRole("alertdialog");

@@ -46,17 +46,24 @@ test("Escape on an open tile menu closes the menu and keeps the open photo and t
   await page.locator(".selection-tray.hidden").waitFor({ state: "attached" });
 });
 
-test("Space then Escape closes the open photo while no full-screen view is shown", async () => {
+test("Space shows the full-screen view; Escape closes it first, then the open photo", async () => {
   await page.locator(".tile").nth(2).click();
   assert.equal(await openCount(), 1);
   await page.keyboard.press(" ");
+  await page.locator(".lightbox-overlay").waitFor();
+  await page.keyboard.press("Escape");
+  await page.locator(".lightbox-overlay").waitFor({ state: "detached" });
+  assert.equal(await openCount(), 1);
   await page.keyboard.press("Escape");
   assert.equal(await openCount(), 0);
 });
 
-test("a double-click leaves Escape working on the open photo", async () => {
+test("after a double-click Escape closes the full-screen view, then the open photo", async () => {
   await page.locator(".tile").nth(3).dblclick();
   assert.equal(await openCount(), 1);
+  await page.locator(".lightbox-overlay").waitFor();
+  await page.keyboard.press("Escape");
+  await page.locator(".lightbox-overlay").waitFor({ state: "detached" });
   await page.keyboard.press("Escape");
   assert.equal(await openCount(), 0);
 });
@@ -69,8 +76,7 @@ test("window.confirm resolves to the dialog queue's answer and alert shows a nat
   assert.equal(await page.evaluate(() => window.confirm("Nothing queued?")), false);
   await page.evaluate(() => window.alert("Export finished."));
 
-  const log = async () =>
-    (await fetch(`${server.origin}/test/log`, { headers: { "X-Phorvex-Token": server.token } })).json();
+  const log = () => server.shellLog();
   let lines = [];
   for (let i = 0; i < 50 && !lines.includes("message_dialog : Export finished."); i++) {
     lines = await log();

@@ -7,7 +7,9 @@ const PHOTOS = 20_000;
 let library, server, page;
 
 before(async () => {
-  library = await openSeededLibrary("library", PHOTOS);
+  // The arrow keys open photo after photo; their places count as known, so no place-name lookups
+  // (spaced 1.1 s apart) queue up in the browser ahead of the calls the tests wait for.
+  library = await openSeededLibrary("library", PHOTOS, { placesKnown: true });
   ({ server, page } = library);
 });
 

@@ -50,7 +50,7 @@ before(async () => {
   page = await openPage(browser, server);
   await page.locator(".tile").first().waitFor();
   await page.locator(".rail-btn[title=Map]").click();
-  await page.locator(".map-dot-icon").first().waitFor();
+  await page.locator(".map-view .map-dot-icon").first().waitFor();
 });
 
 after(async () => {
@@ -70,7 +70,7 @@ const row = (id) =>
 // cluster (while they animate, a cluster and its pins may show together).
 async function drawnPhotos(p) {
   const drawn = () => {
-    const dots = document.querySelectorAll(".map-dot-icon").length;
+    const dots = document.querySelectorAll(".map-view .map-dot-icon").length;
     const clusters = [...document.querySelectorAll(".marker-cluster")];
     return dots + clusters.reduce((sum, c) => sum + Number(c.textContent), 0);
   };
@@ -87,7 +87,7 @@ async function drawnPhotos(p) {
 async function steadyDots(p) {
   const read = () =>
     p.evaluate(() =>
-      [...document.querySelectorAll(".map-dot-icon")].map((el) => {
+      [...document.querySelectorAll(".map-view .map-dot-icon")].map((el) => {
         const box = el.getBoundingClientRect();
         return { x: box.x + box.width / 2, y: box.y + box.height / 2 };
       }),
@@ -119,26 +119,28 @@ test("shows the located photos in scope with a cluster, over routed tiles", asyn
 });
 
 test("Ctrl-click selects, a click opens, arrows step through located photos", async () => {
-  const dots = page.locator(".map-dot-icon");
+  const dots = page.locator(".map-view .map-dot-icon");
   const [first] = await steadyDots(page);
   await page.keyboard.down("Control");
   await page.mouse.click(first.x, first.y);
   await page.keyboard.up("Control");
   await page.locator(".tray-count", { hasText: /^1 selected$/ }).waitFor();
-  await page.locator(".map-dot-ring").waitFor();
-  assert.equal(await page.locator(".map-dot-ring").count(), 1);
-  assert.equal(await page.locator(".map-dot.active").count(), 0);
+  await page.locator(".map-view .map-dot-ring").waitFor();
+  assert.equal(await page.locator(".map-view .map-dot-ring").count(), 1);
+  assert.equal(await page.locator(".map-view .map-dot.active").count(), 0);
 
   // Apart enough not to make a double click, which zooms.
   await page.waitForTimeout(600);
   const again = await centre(dots.nth(0));
   await page.mouse.click(again.x, again.y);
-  await page.locator(".map-dot.active").waitFor();
-  const before = await centre(page.locator(".map-dot.active"));
+  await page.locator(".map-view .map-dot.active").waitFor();
+  // The detail panel slides in beside the map, which keeps its centre: let it settle.
+  await page.waitForTimeout(600);
+  const before = await centre(page.locator(".map-view .map-dot.active"));
   await page.keyboard.press("ArrowRight");
   await page.waitForFunction(
     (x) => {
-      const dot = document.querySelector(".map-dot.active");
+      const dot = document.querySelector(".map-view .map-dot.active");
       if (!dot) return true;
       const box = dot.getBoundingClientRect();
       return Math.abs(box.x + box.width / 2 - x) > 20;
@@ -148,7 +150,7 @@ test("Ctrl-click selects, a click opens, arrows step through located photos", as
   await page.keyboard.press("ArrowLeft");
   await page.waitForFunction(
     (x) => {
-      const dot = document.querySelector(".map-dot.active");
+      const dot = document.querySelector(".map-view .map-dot.active");
       if (!dot) return false;
       const box = dot.getBoundingClientRect();
       return Math.abs(box.x + box.width / 2 - x) < 2;
@@ -164,7 +166,7 @@ test("dragging the open pin across 180° writes both coordinates, longitude in r
   // Photo 1 sits just west of the meridian: the right-most single pin.
   const east = (await steadyDots(page)).reduce((a, b) => (b.x > a.x ? b : a));
   await page.mouse.click(east.x, east.y);
-  const active = page.locator(".map-dot.active");
+  const active = page.locator(".map-view .map-dot.active");
   await active.waitFor();
   await page.waitForTimeout(600);
   const from = await centre(active);

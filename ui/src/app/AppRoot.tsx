@@ -6,12 +6,20 @@ import { GeotagDialog } from "../map/GeotagDialog";
 import { ContactSheetDialog } from "../output/ContactSheetDialog";
 import { ExportDialog } from "../output/ExportDialog";
 import { RenameDialog } from "../output/RenameDialog";
-import { clearLibraryConfirmation } from "../store/messages";
+import { confirmClearLibrary } from "./confirmations";
 import { callAction } from "../store/optionalActions";
 import { isTextEntry, useStore } from "../store/store";
-import { CheckupView, CompareView, MapView, StatsView } from "../views/ViewFrames";
+import { CheckupView } from "../checkup/CheckupView";
+import { MapView } from "../map/MapView";
+import { StatsView } from "../stats/StatsView";
+import { BatchDialogs } from "../batch/BatchDialogs";
+import { CompareView } from "../compare/CompareView";
+import { Lightbox } from "../compare/Lightbox";
+import { DetailPanel } from "../detail/DetailPanel";
+import { CommandPalette } from "../palette/CommandPalette";
+import { ShortcutsSheet } from "../palette/ShortcutsSheet";
 import { ConfirmDialog } from "./ConfirmDialog";
-import { OverlayFrames } from "./OverlayFrames";
+import { SettingsDialog } from "../settings/SettingsDialog";
 import { ContextMenu } from "./ContextMenu";
 import { Rail } from "./Rail";
 import { SelectionTray } from "./SelectionTray";
@@ -29,19 +37,7 @@ export function startUp() {
   void s.loadOpenWithApps();
   void s.loadLibrarySort();
   void s.loadDismissedInsights();
-  callAction("checkForUpdates", false);
-}
-
-function confirmClearLibrary() {
-  const s = useStore.getState();
-  const { title, message } = clearLibraryConfirmation(s.photos);
-  s.openConfirmDialog({
-    title,
-    message,
-    confirmLabel: "Clear library",
-    danger: true,
-    onConfirm: () => void useStore.getState().clearLibrary(),
-  });
+  void s.checkForUpdates(false);
 }
 
 function subscribeToNativeEvents(): (() => void)[] {
@@ -53,11 +49,11 @@ function subscribeToNativeEvents(): (() => void)[] {
       void get().importFolder(path);
     }),
     events.onMenu("menu://rescan-library", () => void get().rescanLibrary()),
-    events.onMenu("menu://clear-library", confirmClearLibrary),
+    events.onMenu("menu://clear-library", () => confirmClearLibrary(get())),
     events.onMenu("menu://export-csv", () => callAction("exportCsv")),
     events.onMenu("menu://contact-sheet-classic", () => callAction("openContactSheetOptions", "classic")),
     events.onMenu("menu://contact-sheet-table", () => callAction("openContactSheetOptions", "table")),
-    events.onMenu("menu://check-updates", () => callAction("checkForUpdates", true)),
+    events.onMenu("menu://check-updates", () => void get().checkForUpdates(true)),
     events.onMenu("menu://open-settings", () => get().openSettings()),
     events.onMenu("menu://shortcuts", () => get().toggleShortcuts()),
     events.onMenu("menu://undo", () => {
@@ -97,6 +93,7 @@ export function AppRoot() {
         <main className="main">
           <FolderPanel />
           <CurrentView />
+          <DetailPanel />
         </main>
       </div>
       <SelectionTray />
@@ -106,8 +103,12 @@ export function AppRoot() {
       <ToastBar />
       <ContextMenu />
       <ConfirmDialog />
-      <OverlayFrames />
       <GeotagDialog />
+      <BatchDialogs />
+      <CommandPalette />
+      <ShortcutsSheet />
+      <Lightbox />
+      <SettingsDialog />
     </>
   );
 }

@@ -1,5 +1,6 @@
 import { useEffect, useRef } from "react";
 import { useStore } from "../store/store";
+import { useEscapeKey } from "./useEscapeKey";
 
 export function ConfirmDialog() {
   const dialog = useStore((s) => s.confirmDialog);
@@ -7,18 +8,9 @@ export function ConfirmDialog() {
   const cancelRef = useRef<HTMLButtonElement>(null);
 
   useEffect(() => {
-    if (!dialog) return;
-    cancelRef.current?.focus();
-    const onKey = (e: KeyboardEvent) => {
-      if (e.key === "Escape") {
-        e.preventDefault();
-        e.stopPropagation();
-        close();
-      }
-    };
-    window.addEventListener("keydown", onKey, true);
-    return () => window.removeEventListener("keydown", onKey, true);
-  }, [dialog, close]);
+    if (dialog) cancelRef.current?.focus();
+  }, [dialog]);
+  useEscapeKey(dialog !== null, close);
 
   if (!dialog) return null;
   const confirm = () => {

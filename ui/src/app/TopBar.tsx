@@ -1,5 +1,6 @@
 import type { Photo } from "../bridge/types";
-import { plural } from "../format/format";
+import { shortcutText } from "../format/platformWords";
+import { confirmDiscardAll } from "./confirmations";
 import { useStore } from "../store/store";
 import type { View } from "../store/frameSlice";
 import { MAX_THUMBNAIL_SIZE, MIN_THUMBNAIL_SIZE } from "../store/librarySlice";
@@ -11,9 +12,6 @@ const VIEWS: [View, string][] = [
   ["stats", "Stats"],
   ["checkup", "Checkup"],
 ];
-
-const DISCARD_ALL_MESSAGE =
-  "Every pending edit will be thrown away and replaced with what's already on disk (the last save, or the original file if it was never saved). This can't be undone.";
 
 function ImportPill() {
   const status = useStore((s) => s.importStatus);
@@ -41,17 +39,8 @@ function SavePill() {
   const dirty = useStore((s) => dirtyCount(s.photos));
   const saving = useStore((s) => s.saving);
   const saveAllDirty = useStore((s) => s.saveAllDirty);
-  const discardAllDirty = useStore((s) => s.discardAllDirty);
-  const openConfirmDialog = useStore((s) => s.openConfirmDialog);
   if (dirty === 0) return null;
-  const confirmDiscard = () =>
-    openConfirmDialog({
-      title: `Discard ${plural(dirty, "unsaved photo")}?`,
-      message: DISCARD_ALL_MESSAGE,
-      confirmLabel: "Discard changes",
-      danger: true,
-      onConfirm: () => void discardAllDirty(),
-    });
+  const confirmDiscard = () => confirmDiscardAll(useStore.getState(), dirty);
   return (
     <div className="save-status-pill">
       <span className="dirty-dot" />
@@ -113,7 +102,7 @@ export function TopBar() {
       <div className="topbar-right">
         {view === "library" && <ThumbnailSizeControl />}
         <button type="button" className="search-hint" onClick={openCmdk}>
-          Search or run a command… <span className="kbd">⌘K</span>
+          Search or run a command… <span className="kbd">{shortcutText("⌘K")}</span>
         </button>
       </div>
     </header>

@@ -200,5 +200,36 @@ export interface InspectorFiles {
   folder: string | null;
 }
 
-// The Inspector's summary of one file; the Inspector view reads its members by name.
-export type InspectedFile = Record<string, unknown>;
+// The Inspector's summary of one file: its file facts, its own metadata (never a sidecar's), its
+// keywords and maker notes. No catalog link.
+export interface InspectedFile {
+  path: string;
+  filename: string;
+  extension: string;
+  fileSize: number | null;
+  make: string | null;
+  model: string | null;
+  lens: string | null;
+  dateTaken: string | null;
+  gpsLat: number | null;
+  gpsLon: number | null;
+  aperture: number | null;
+  shutterSpeed: number | null;
+  iso: number | null;
+  focalLength: number | null;
+  width: number | null;
+  height: number | null;
+  orientation: number;
+  copyright: string | null;
+  artist: string | null;
+  title: string | null;
+  caption: string | null;
+  rating: number | null;
+  colorLabel: string | null;
+  shutterCount: number | null;
+  lookName: string | null;
+  hasSerialNumbers: boolean;
+  keywords: string[];
+  makerNotes: MakerNoteInfo;
+  hasSidecar: boolean;
+}

@@ -1,5 +1,6 @@
 import { Fragment } from "react";
 import { folderAncestry } from "../photos/scope";
+import { shortcutText } from "../format/platformWords";
 import { useStore } from "../store/store";
 
 export function Breadcrumb() {
@@ -14,7 +15,7 @@ export function Breadcrumb() {
     return (
       <div className="breadcrumb">
         {names.join("  +  ")}
-        {"  (⌘-click to adjust)"}
+        {`  (${shortcutText("⌘-click")} to adjust)`}
       </div>
     );
   }

@@ -1,6 +1,7 @@
 import type { Photo } from "../bridge/types";
 import { FilterBar } from "../photos/FilterBar";
 import { useFilteredPhotos } from "../photos/useFilteredPhotos";
+import { ReferenceBanner } from "../batch/BatchDialogs";
 import { useStore } from "../store/store";
 import { Breadcrumb } from "./Breadcrumb";
 import { PhotoGrid } from "./PhotoGrid";
@@ -65,6 +66,7 @@ export function LibraryView() {
   return (
     <section className="library">
       <LibraryHeader shown={photos} />
+      <ReferenceBanner />
       <PinnedStrip />
       <FilterBar />
       <PhotoGrid photos={photos} />

@@ -1,5 +1,6 @@
 import { useVirtualizer } from "@tanstack/react-virtual";
-import { useEffect, useLayoutEffect, useMemo, useRef, useState, type CSSProperties } from "react";
+import { useEffect, useMemo, useRef, type CSSProperties } from "react";
+import { useContainerWidth } from "../app/useContainerWidth";
 import type { Photo } from "../bridge/types";
 import { noteGridMoved } from "../photos/thumbnailGate";
 import { isTextEntry, modalGuard, useStore } from "../store/store";
@@ -10,19 +11,6 @@ import { PhotoTile } from "./PhotoTile";
 const OVERSCAN_ROWS = 4;
 const TOP_INSET = 4;
 const FREE_SPACE_BELOW = 90;
-
-function useContainerWidth(ref: React.RefObject<HTMLElement | null>): number {
-  const [width, setWidth] = useState(0);
-  useLayoutEffect(() => {
-    const el = ref.current;
-    if (!el) return;
-    setWidth(el.clientWidth);
-    const observer = new ResizeObserver(() => setWidth(el.clientWidth));
-    observer.observe(el);
-    return () => observer.disconnect();
-  }, [ref]);
-  return width;
-}
 
 function useGridKeys(photos: Photo[], columns: number) {
   const latest = useRef({ photos, columns });

@@ -4,7 +4,6 @@ import type { Photo } from "../bridge/types";
 import { apertureText, placeholderBackground, shutterText } from "../format/format";
 import { hasCheckupIssue } from "../photos/checkupIssue";
 import { useThumbnail } from "../photos/thumbnails";
-import { callAction } from "../store/optionalActions";
 import { useStore } from "../store/store";
 import { watchDragOut } from "./dragOut";
 import { tileMenu, tileTargets } from "./tileMenu";
@@ -47,7 +46,7 @@ export const PhotoTile = memo(function PhotoTile({ photo, selected, open, pinned
       drag.swallowClick.current = false;
       return;
     }
-    if (s().refFlow.picking) callAction("pickReferencePhoto", photo.id);
+    if (s().refFlow.picking) s().pickReferencePhoto(photo.id);
     else s().openDetail(photo.id);
   };
   const stopping = (action: () => void) => (e: MouseEvent) => {
@@ -69,7 +68,7 @@ export const PhotoTile = memo(function PhotoTile({ photo, selected, open, pinned
       onMouseDown={drag.onMouseDown}
       onClick={onClick}
       onDoubleClick={() => {
-        if (!s().refFlow.picking) callAction("openLightboxFor", photo.id);
+        if (!s().refFlow.picking) s().openLightboxFor(photo.id);
       }}
       onContextMenu={(e) => {
         e.preventDefault();

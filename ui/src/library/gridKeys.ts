@@ -1,7 +1,6 @@
 // The library grid's keys, tested in this order. Each answers whether it handled the key; the
 // caller then suppresses the browser's default.
 import type { Photo } from "../bridge/types";
-import { callAction } from "../store/optionalActions";
 import type { UiStore } from "../store/types";
 import { fullScreenViewActive } from "./fullScreenView";
 
@@ -26,7 +25,7 @@ export function handleGridKey(e: GridKey, s: UiStore, list: readonly Photo[], co
   const open = s.openPhotoId;
   if (/^[1-9]$/.test(e.key) && !mod && !e.altKey) {
     if (open === null) return false;
-    callAction("addSetKeywordByNumber", Number(e.key));
+    void s.addSetKeywordByNumber(Number(e.key));
     return true;
   }
   if (mod && e.key === "Backspace") {

@@ -1,7 +1,6 @@
 // Dropping a dragged field, group of fields or keyword list onto a photo: shared by the tiles and
 // the pinned thumbnails.
 import { useState, type DragEvent } from "react";
-import { callAction } from "../store/optionalActions";
 import { useStore } from "../store/store";
 import { parseDragPayload } from "./dragPayload";
 import { actsOnSelection } from "./tileMenu";
@@ -27,7 +26,7 @@ export function useDropTarget(photoId: number) {
         e.preventDefault();
         setLabel(null);
         const payload = parseDragPayload(e.dataTransfer.getData("text/plain"));
-        if (payload) callAction("applyFieldDrop", payload, photoId);
+        if (payload) void useStore.getState().applyFieldDrop(payload, photoId);
       },
     },
   };

@@ -198,8 +198,12 @@ function MapCanvas({ located }: { located: Photo[] }) {
       if (marker) tooltipFor(state, marker, id!);
     });
     const frame = requestAnimationFrame(() => map.invalidateSize());
+    // The detail panel opening beside the map narrows it: Leaflet has to learn its new size.
+    const resized = typeof ResizeObserver === "undefined" ? null : new ResizeObserver(() => map.invalidateSize());
+    if (host.current) resized?.observe(host.current);
     return () => {
       cancelAnimationFrame(frame);
+      resized?.disconnect();
       stateRef.current = null;
       map.remove();
     };

@@ -1,16 +1,9 @@
 import { describe, expect, it } from "vitest";
 import { hasCheckupIssue } from "./checkupIssue";
-import { photo } from "./testPhotos";
+import { COMPLETE_METADATA, photo } from "./testPhotos";
 
 describe("hasCheckupIssue", () => {
-  const complete = {
-    gpsLat: 48.8,
-    gpsLon: 2.3,
-    copyright: "© A. Author",
-    artist: "A. Author",
-    keywords: ["harbour"],
-    lens: "50mm",
-  };
+  const complete = COMPLETE_METADATA;
   it.each<[string, object, boolean]>([
     ["a complete photo", {}, false],
     ["an empty lens text is a lens", { lens: "" }, false],

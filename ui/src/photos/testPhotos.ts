@@ -38,6 +38,16 @@ export function photo(id: number, fields: Partial<Photo> = {}): Photo {
   };
 }
 
+// Metadata that passes every Checkup test.
+export const COMPLETE_METADATA: Partial<Photo> = {
+  gpsLat: 48.8,
+  gpsLon: 2.3,
+  copyright: "© A. Author",
+  artist: "A. Author",
+  keywords: ["harbour"],
+  lens: "50mm",
+};
+
 export function folder(id: number, parentId: number | null, name = `f${id}`): Folder {
   return { id, parentId, name, path: `/${name}` };
 }

@@ -95,7 +95,8 @@ export const createFlowsSlice: Slice<FlowsSlice> = (set, get) => ({
   openLightbox: () => set((s) => (s.openPhotoId === null ? {} : { lightboxOpen: true })),
   openLightboxFor: (id) => set({ openPhotoId: id, lightboxOpen: true }),
   closeLightbox: () => set({ lightboxOpen: false }),
-  toggleAfShown: () => set((s) => ({ afShown: !s.afShown })),
+  // Turning the focus point on also opens the full-screen view; turning it off leaves it open.
+  toggleAfShown: () => set((s) => (s.afShown ? { afShown: false } : { afShown: true, lightboxOpen: true })),
   toggleShowOnlyDiff: () => set((s) => ({ showOnlyDiff: !s.showOnlyDiff })),
 
   savePhotos: async (photoIds) => {

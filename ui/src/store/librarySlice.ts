@@ -2,6 +2,7 @@
 import { commands, errorText } from "../bridge/commands";
 import { shell } from "../bridge/shell";
 import type { OpenWithApp } from "../bridge/types";
+import { toggled } from "../format/toggled";
 import type { Slice } from "./types";
 
 export const MIN_THUMBNAIL_SIZE = 100;
@@ -25,13 +26,6 @@ export interface LibrarySlice {
   loadOpenWithApps(): Promise<void>;
   addOpenWithApp(): Promise<void>;
   removeOpenWithApp(appPath: string): Promise<void>;
-}
-
-function toggled(set: ReadonlySet<number>, id: number): Set<number> {
-  const next = new Set(set);
-  if (next.has(id)) next.delete(id);
-  else next.add(id);
-  return next;
 }
 
 export const createLibrarySlice: Slice<LibrarySlice> = (set, get) => ({

@@ -1,5 +1,6 @@
 // Texts of the catalog actions' confirmations and toasts, built from their results.
 import type { ImportResult, Photo, RescanResult, RestoreResult, SaveResult, TrashResult, UpdateCounts } from "../bridge/types";
+import { failureSummary } from "../detail/failureSummary";
 import { plural } from "../format/format";
 
 export function importToast(r: ImportResult): string {
@@ -24,14 +25,7 @@ export function rescanFolderToast(name: string, r: RescanResult): string {
 }
 
 export function saveToast(r: SaveResult): string {
-  let text = `Saved ${plural(r.updated, "photo")}`;
-  const n = r.failures.length;
-  if (n > 0) {
-    const first = r.failures[0];
-    text += ` · ${n} failed — ${first.filename}: ${first.error}`;
-    if (n > 1) text += ` (+${n - 1} more)`;
-  }
-  return text;
+  return `Saved ${plural(r.updated, "photo")}${failureSummary(r.failures)}`;
 }
 
 export function discardToast(r: UpdateCounts): string {
@@ -97,11 +91,16 @@ export function restoreToast(r: RestoreResult): string {
 export function clearLibraryConfirmation(photos: Photo[]): Confirmation {
   const n = photos.length;
   let message = `Remove all ${plural(n, "photo")} and folders from the catalog index? Files on disk are never touched.`;
-  const d = photos.filter((p) => p.dirty).length;
-  if (d > 0) {
-    message += ` ${d} of them ${d === 1 ? "has" : "have"} unsaved edits, which will be lost: Undo imports the folders again but can't bring those edits back.`;
-  }
+  const lost = unsavedEditsSentence(photos);
+  if (lost) message += ` ${lost}`;
   return { title: "Clear library?", message };
+}
+
+// Clearing the library loses pending edits for good: the re-import reads the files as saved.
+export function unsavedEditsSentence(photos: Photo[]): string | null {
+  const d = photos.filter((p) => p.dirty).length;
+  if (d === 0) return null;
+  return `${d} of them ${d === 1 ? "has" : "have"} unsaved edits, which will be lost: Undo imports the folders again but can't bring those edits back.`;
 }
 
 export function removeFolderConfirmation(name: string, subtreePhotos: Photo[]): Confirmation {

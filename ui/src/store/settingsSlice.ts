@@ -51,7 +51,10 @@ export const createSettingsSlice: Slice<SettingsSlice> = (set, get) => ({
         commands.getKeywordVocabulary(),
         commands.getKeywordSets(),
       ]);
-      set({ keywordVocabulary, keywordSets });
+      // The active set stays while it exists, else the first set becomes active.
+      const active = get().activeKeywordSetId;
+      const activeKeywordSetId = keywordSets.some((k) => k.id === active) ? active : (keywordSets[0]?.id ?? null);
+      set({ keywordVocabulary, keywordSets, activeKeywordSetId });
     } catch (err) {
       get().showToast(`Couldn't load keywords: ${errorText(err)}`);
     }

@@ -1,7 +1,6 @@
 // The main window's store, created once when the page loads.
 import { create } from "zustand";
 import { createCatalogSlice } from "./catalogSlice";
-import { createEditFieldSlice } from "./editFieldSlice";
 import { createFlowsSlice } from "./flowsSlice";
 import { createFolderSlice } from "./folderSlice";
 import { createFrameSlice } from "./frameSlice";
@@ -10,6 +9,14 @@ import { createLibrarySlice } from "./librarySlice";
 import { createOutputSlice } from "./outputSlice";
 import { createPhotoListSlice } from "./photoListSlice";
 import { createSettingsSlice } from "./settingsSlice";
+import { createStatsTabSlice } from "./statsTabSlice";
+import { createBatchSlice } from "../batch/batchSlice";
+import { createEditSlice } from "../detail/editSlice";
+import { createKeywordSetSlice } from "../keywords/keywordSetSlice";
+import { createCheckupSlice } from "./checkupSlice";
+import { createInsightsSlice } from "./insightsSlice";
+import { createPreferencesSlice } from "./preferencesSlice";
+import { createUpdateSlice } from "./updateSlice";
 import type { UiStore } from "./types";
 
 export function createUiStore() {
@@ -21,9 +28,16 @@ export function createUiStore() {
     ...createFrameSlice(...a),
     ...createSettingsSlice(...a),
     ...createFlowsSlice(...a),
-    ...createEditFieldSlice(...a),
     ...createGeotagSlice(...a),
     ...createOutputSlice(...a),
+    ...createEditSlice(...a),
+    ...createKeywordSetSlice(...a),
+    ...createBatchSlice(...a),
+    ...createStatsTabSlice(...a),
+    ...createInsightsSlice(...a),
+    ...createPreferencesSlice(...a),
+    ...createUpdateSlice(...a),
+    ...createCheckupSlice(...a),
   }));
 }
 
@@ -40,6 +54,8 @@ export function modalGuard(s: UiStore): boolean {
     s.exportFlow.open ||
     s.contactSheetFlow.open ||
     s.batchEditFlow.open ||
+    s.keywordSetPickerFlow.open ||
+    s.timestampShiftFlow.open ||
     s.settingsOpen ||
     s.geotagFlow.open ||
     s.confirmDialog !== null ||

@@ -1,7 +1,6 @@
 // UiStore: the main window's one store, made of the slices of this folder.
 import type { StateCreator } from "zustand";
 import type { CatalogSlice } from "./catalogSlice";
-import type { EditFieldSlice } from "./editFieldSlice";
 import type { FlowsSlice } from "./flowsSlice";
 import type { FolderSlice } from "./folderSlice";
 import type { FrameSlice } from "./frameSlice";
@@ -10,6 +9,14 @@ import type { LibrarySlice } from "./librarySlice";
 import type { OutputSlice } from "./outputSlice";
 import type { PhotoListSlice } from "./photoListSlice";
 import type { SettingsSlice } from "./settingsSlice";
+import type { StatsTabSlice } from "./statsTabSlice";
+import type { BatchSlice } from "../batch/batchSlice";
+import type { EditSlice } from "../detail/editSlice";
+import type { KeywordSetSlice } from "../keywords/keywordSetSlice";
+import type { CheckupSlice } from "./checkupSlice";
+import type { InsightsSlice } from "./insightsSlice";
+import type { PreferencesSlice } from "./preferencesSlice";
+import type { UpdateSlice } from "./updateSlice";
 
 export type UiStore = CatalogSlice &
   PhotoListSlice &
@@ -18,8 +25,15 @@ export type UiStore = CatalogSlice &
   FrameSlice &
   SettingsSlice &
   FlowsSlice &
-  EditFieldSlice &
   GeotagSlice &
-  OutputSlice;
+  OutputSlice &
+  EditSlice &
+  KeywordSetSlice &
+  BatchSlice &
+  StatsTabSlice &
+  InsightsSlice &
+  PreferencesSlice &
+  UpdateSlice &
+  CheckupSlice;
 
 export type Slice<T> = StateCreator<UiStore, [], [], T>;
