@@ -1,6 +1,6 @@
 # The preview plug-in: one shared library in the plug-in folder (build/quicklook), exporting only
 # its C interface. It compiles in the application's own reading code (ExifTool command and reads,
-# maker notes, images, the preview maker) position-independent and without the catalog, and runs
+# maker notes, images, the preview maker, the Inspector's inspect) position-independent and without the catalog, and runs
 # ExifTool inside the system Perl library, which it loads at run time (never linked).
 set(PHORVEX_QUICKLOOK_DIR ${CMAKE_BINARY_DIR}/quicklook)
 
@@ -8,6 +8,9 @@ set(PHORVEX_QL_READING_SOURCES
   ${CMAKE_SOURCE_DIR}/app/platform/paths.cc
   ${CMAKE_SOURCE_DIR}/app/platform/process_runner.cc
   ${CMAKE_SOURCE_DIR}/app/platform/regular_file.cc
+  ${CMAKE_SOURCE_DIR}/app/src/inspector/inspect.cc
+  ${CMAKE_SOURCE_DIR}/app/src/inspector/inspectable_files.cc
+  ${CMAKE_SOURCE_DIR}/app/src/inspector/inspected_file.cc
   ${CMAKE_SOURCE_DIR}/app/src/thumbnails/preview.cc
   ${CMAKE_SOURCE_DIR}/app/src/thumbnails/preview_tag_reader.cc
   ${CMAKE_SOURCE_DIR}/app/src/thumbnails/source_image.cc)

@@ -9,6 +9,7 @@
 #include "app/src/core/utf8.h"
 #include "app/src/exiftool/exiftool_command.h"
 #include "app/src/thumbnails/preview.h"
+#include "quicklook/core/inspect.h"
 #include "quicklook/core/perl.h"
 
 namespace phorvex::quicklook {
@@ -87,6 +88,20 @@ extern "C" bool qvn_ql_init(const char* script_path) {
     return LOADED_PERL.get().has_value();
   } catch (...) {
     return false;
+  }
+}
+
+extern "C" char* qvn_ql_inspect(const char* path) {
+  try {
+    try {
+      std::optional<std::string> file = utf8_argument(path);
+      if (!file) return into_c_string(error_envelope("No file"));
+      return into_c_string(inspect_envelope(*file));
+    } catch (...) {
+      return into_c_string(error_envelope("The file couldn't be read"));
+    }
+  } catch (...) {
+    return nullptr;
   }
 }
 

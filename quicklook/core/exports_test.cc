@@ -102,7 +102,7 @@ TEST(QuickLookPluginTest, ExportsOnlyItsCFunctions) {
   }
   std::sort(exported.begin(), exported.end());
   EXPECT_EQ(exported, (std::vector<std::string>{"qvn_ql_free_bytes", "qvn_ql_free_string", "qvn_ql_init",
-                                                "qvn_ql_preview", "qvn_ql_selftest"}));
+                                                "qvn_ql_inspect", "qvn_ql_preview", "qvn_ql_selftest"}));
 }
 
 TEST(QuickLookPluginTest, PrintsNothingOfItsOwnOrExifTools) {

@@ -20,6 +20,7 @@ class PluginLibrary {
     handle_ = ::dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!handle_) throw std::runtime_error(std::string("could not load the plug-in: ") + ::dlerror());
     resolve("qvn_ql_init", init);
+    resolve("qvn_ql_inspect", inspect);
     resolve("qvn_ql_preview", preview);
     resolve("qvn_ql_selftest", selftest);
     resolve("qvn_ql_free_string", free_string);
