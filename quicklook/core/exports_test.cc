@@ -23,13 +23,6 @@ namespace {
 using testing::PluginLibrary;
 using testing::TempDir;
 
-// The library set up as the controller sets it up: the plug-in's own ExifTool copy.
-PluginLibrary& ready_plugin() {
-  PluginLibrary& plugin = PluginLibrary::built();
-  EXPECT_TRUE(plugin.init(PluginLibrary::script().c_str()));
-  return plugin;
-}
-
 fs::path write_jpeg(const TempDir& dir, const std::string& name, uint32_t w, uint32_t h) {
   fs::path path = dir / name;
   testing::write_file(path, encode_jpeg(testing::quadrant_image(w, h, {255, 0, 0}, {0, 255, 0}, {0, 0, 255},
@@ -38,7 +31,7 @@ fs::path write_jpeg(const TempDir& dir, const std::string& name, uint32_t w, uin
 }
 
 TEST(QuickLookPreviewTest, FitsIn1800TurnsUprightAndReadsEmbeddedPreviewsInProcess) {
-  PluginLibrary& plugin = ready_plugin();
+  PluginLibrary& plugin = PluginLibrary::ready();
   TempDir dir;
   struct Case {
     std::string name;
@@ -67,7 +60,7 @@ TEST(QuickLookPreviewTest, FitsIn1800TurnsUprightAndReadsEmbeddedPreviewsInProce
 }
 
 TEST(QuickLookPreviewTest, FailuresAndMissingArgumentsGiveNullAndLeaveTheLengthAlone) {
-  PluginLibrary& plugin = ready_plugin();
+  PluginLibrary& plugin = PluginLibrary::ready();
   TempDir dir;
   fs::path photo = write_jpeg(dir, "photo.jpg", 400, 300);
   testing::write_file(dir / "broken.jpg", "not a picture");
@@ -106,7 +99,7 @@ TEST(QuickLookPluginTest, ExportsOnlyItsCFunctions) {
 }
 
 TEST(QuickLookPluginTest, PrintsNothingOfItsOwnOrExifTools) {
-  PluginLibrary& plugin = ready_plugin();
+  PluginLibrary& plugin = PluginLibrary::ready();
   TempDir dir;
   fs::path raw = testing::copy_fixture("Panasonic.rw2", dir.path());  // ExifTool warns on its first tag
   fs::path nef = testing::copy_fixture("Nikon.nef", dir.path());
@@ -133,7 +126,7 @@ TEST(QuickLookPluginTest, PrintsNothingOfItsOwnOrExifTools) {
 }
 
 TEST(QuickLookSelftestTest, AnswersTheBundledExifToolsVersionAndKeepsTheFirstScript) {
-  PluginLibrary& plugin = ready_plugin();
+  PluginLibrary& plugin = PluginLibrary::ready();
   EXPECT_TRUE(plugin.init("/nowhere/exiftool"));  // the first script stays
   std::string text = plugin.take(plugin.selftest()).value();
   EXPECT_EQ(text.rfind("status=Some(0) out=\"13.", 0), 0u) << text;
@@ -142,12 +135,9 @@ TEST(QuickLookSelftestTest, AnswersTheBundledExifToolsVersionAndKeepsTheFirstScr
 
 // Tests below need the plug-in untouched by earlier tests: ctest runs each test in a process of
 // its own.
-bool plugin_already_loaded() {
-  return ::dlopen(PHORVEX_QUICKLOOK_LIBRARY, RTLD_NOW | RTLD_NOLOAD) != nullptr;
-}
 
 TEST(QuickLookSelftestTest, ASecondInitNeverReplacesTheFirstScript) {
-  if (plugin_already_loaded()) GTEST_SKIP() << "needs a process of its own";
+  if (PluginLibrary::loaded_in_this_process()) GTEST_SKIP() << "needs a process of its own";
   PluginLibrary& plugin = PluginLibrary::built();
   EXPECT_TRUE(plugin.init("/nowhere/exiftool"));
   EXPECT_TRUE(plugin.init(PluginLibrary::script().c_str()));
@@ -157,7 +147,7 @@ TEST(QuickLookSelftestTest, ASecondInitNeverReplacesTheFirstScript) {
 }
 
 TEST(QuickLookSelftestTest, InitWithoutAUtf8PathStoresNothing) {
-  if (plugin_already_loaded()) GTEST_SKIP() << "needs a process of its own";
+  if (PluginLibrary::loaded_in_this_process()) GTEST_SKIP() << "needs a process of its own";
   PluginLibrary& plugin = PluginLibrary::built();
   EXPECT_FALSE(plugin.init(nullptr));
   EXPECT_FALSE(plugin.init("/tmp/\xff/exiftool"));

@@ -19,12 +19,6 @@ namespace {
 using testing::PluginLibrary;
 using testing::TempDir;
 
-PluginLibrary& ready_plugin() {
-  PluginLibrary& plugin = PluginLibrary::built();
-  EXPECT_TRUE(plugin.init(PluginLibrary::script().c_str()));
-  return plugin;
-}
-
 // True when every object in `value`, at every level, lists its keys in ascending byte order.
 bool keys_ascend(const nlohmann::ordered_json& value) {
   if (value.is_array()) {
@@ -43,7 +37,7 @@ bool keys_ascend(const nlohmann::ordered_json& value) {
 }
 
 TEST(QuickLookInspectTest, TheEnvelopeHoldsTheInspectorsRecordOfEachFixture) {
-  PluginLibrary& plugin = ready_plugin();
+  PluginLibrary& plugin = PluginLibrary::ready();
   testing::use_bundled_exiftool();  // the application's record: ExifTool as a process of its own
   TempDir dir;
   std::vector<fs::path> files;
@@ -72,7 +66,7 @@ TEST(QuickLookInspectTest, TheEnvelopeHoldsTheInspectorsRecordOfEachFixture) {
 }
 
 TEST(QuickLookInspectTest, MissingFilesTextFilesAndUnusablePaths) {
-  PluginLibrary& plugin = ready_plugin();
+  PluginLibrary& plugin = PluginLibrary::ready();
   TempDir dir;
   fs::path missing = dir / "missing.jpg";
   EXPECT_EQ(plugin.inspect_text(missing.c_str()),
@@ -94,7 +88,7 @@ TEST(QuickLookInspectTest, MissingFilesTextFilesAndUnusablePaths) {
 }
 
 TEST(QuickLookInspectTest, WithoutAStoredScriptTheReadLooksOnTheSearchPath) {
-  if (::dlopen(PHORVEX_QUICKLOOK_LIBRARY, RTLD_NOW | RTLD_NOLOAD)) GTEST_SKIP() << "needs a process of its own";
+  if (PluginLibrary::loaded_in_this_process()) GTEST_SKIP() << "needs a process of its own";
   PluginLibrary& plugin = PluginLibrary::built();
   EXPECT_FALSE(plugin.init("/tmp/\xff/exiftool"));
   TempDir dir, empty;
@@ -105,10 +99,10 @@ TEST(QuickLookInspectTest, WithoutAStoredScriptTheReadLooksOnTheSearchPath) {
 }
 
 TEST(QuickLookInspectTest, TheMainReadUsesTheConfigFileNamedAfterThePlugIn) {
-  if (::dlopen(PHORVEX_QUICKLOOK_LIBRARY, RTLD_NOW | RTLD_NOLOAD)) GTEST_SKIP() << "needs a process of its own";
+  if (PluginLibrary::loaded_in_this_process()) GTEST_SKIP() << "needs a process of its own";
   TempDir runtime, dir;
   testing::ScopedEnv xdg("XDG_RUNTIME_DIR", runtime.path().string());
-  PluginLibrary& plugin = ready_plugin();
+  PluginLibrary& plugin = PluginLibrary::ready();
   fs::path photo = testing::copy_fixture("Canon1DmkIII.jpg", dir.path());
   nlohmann::json record = nlohmann::json::parse(plugin.inspect_text(photo.c_str()))["file"];
   EXPECT_EQ(record["lookName"], "Neutral");

@@ -34,6 +34,17 @@ class PluginLibrary {
     static PluginLibrary library(PHORVEX_QUICKLOOK_LIBRARY);
     return library;
   }
+  // The built library set up as the controller sets it up, with the plug-in's own ExifTool copy.
+  // Throws when the system Perl library can't be loaded.
+  static PluginLibrary& ready() {
+    PluginLibrary& library = built();
+    if (!library.init(script().c_str())) throw std::runtime_error("the system Perl library could not be loaded");
+    return library;
+  }
+  // Whether this process has loaded the built library already (its set-once cells are taken).
+  static bool loaded_in_this_process() {
+    return ::dlopen(PHORVEX_QUICKLOOK_LIBRARY, RTLD_NOW | RTLD_NOLOAD) != nullptr;
+  }
   // The ExifTool copy in the plug-in folder.
   static std::filesystem::path script() {
     return std::filesystem::path(PHORVEX_QUICKLOOK_LIBRARY).parent_path() / "resources" / "exiftool" / "exiftool";
