@@ -68,15 +68,16 @@ set(PHORVEX_QL_TEST_DEFINITIONS
   PHORVEX_BINARY_DIR="${CMAKE_BINARY_DIR}"
   PHORVEX_FIXTURES_DIR="${CMAKE_SOURCE_DIR}/tests/fixtures/images"
   PHORVEX_QUICKLOOK_LIBRARY="$<TARGET_FILE:phorvex_quicklook>")
-add_executable(phorvex_quicklook_runner_tests
-  ${CMAKE_SOURCE_DIR}/quicklook/core/perl_test.cc ${CMAKE_SOURCE_DIR}/tests/test_support.cc)
+set(PHORVEX_QL_CORE_TEST_SOURCES
+  ${CMAKE_SOURCE_DIR}/quicklook/core/perl_test.cc ${CMAKE_SOURCE_DIR}/quicklook/core/into_c_string_test.cc)
+add_executable(phorvex_quicklook_runner_tests ${PHORVEX_QL_CORE_TEST_SOURCES} ${CMAKE_SOURCE_DIR}/tests/test_support.cc)
 target_link_libraries(phorvex_quicklook_runner_tests PRIVATE phorvex_ql_core GTest::gtest GTest::gtest_main)
 target_compile_definitions(phorvex_quicklook_runner_tests PRIVATE ${PHORVEX_QL_TEST_DEFINITIONS})
 add_dependencies(phorvex_quicklook_runner_tests phorvex_quicklook)
 gtest_discover_tests(phorvex_quicklook_runner_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
 
 file(GLOB PHORVEX_QL_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/quicklook/core/*_test.cc)
-list(FILTER PHORVEX_QL_TEST_SOURCES EXCLUDE REGEX "/perl_test\\.cc$")
+list(REMOVE_ITEM PHORVEX_QL_TEST_SOURCES ${PHORVEX_QL_CORE_TEST_SOURCES})
 add_executable(phorvex_quicklook_tests ${PHORVEX_QL_TEST_SOURCES} ${CMAKE_SOURCE_DIR}/tests/test_support.cc)
 target_link_libraries(phorvex_quicklook_tests PRIVATE phorvex_core GTest::gtest GTest::gtest_main)
 target_compile_definitions(phorvex_quicklook_tests PRIVATE ${PHORVEX_QL_TEST_DEFINITIONS})
