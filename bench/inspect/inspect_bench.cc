@@ -21,6 +21,7 @@
 #include "app/platform/fake_shell.h"
 #include "app/platform/task_runtime.h"
 #include "app/src/commands/page_bridge.h"
+#include "app/platform/process_runner.h"
 #include "app/src/exiftool/exiftool_command.h"
 #include "app/src/images/image.h"
 #include "app/src/images/jpeg_codec.h"
@@ -134,6 +135,7 @@ int main(int argc, char** argv) {
   PageBridge bridge(shell, state, runtime);
   open_in_inspector(shell, state.inspector(), {paths.front()});  // the whole folder is handed over
 
+  const std::string script = (fs::path(PHORVEX_BINARY_DIR) / "resources" / "exiftool" / "exiftool").string();
   std::vector<double> ours, reference;
   size_t failed = 0;
   for (const std::string& path : paths) {
@@ -142,9 +144,8 @@ int main(int argc, char** argv) {
     ours.push_back(ms_since(start));
 
     start = Clock::now();
-    ExifToolCommand plain = exiftool_command_inner();
-    plain.arg("-j").arg("-g").arg("-n").arg(path);
-    plain.output();
+    // The reference: a process of its own for the file, as a plain command line would run it.
+    run_process("/usr/bin/perl", {script, "-j", "-g", "-n", path});
     reference.push_back(ms_since(start));
   }
   double per_file = processes_per_file(bridge, paths, 20, dir);
