@@ -7,13 +7,30 @@
 #include "app/src/exiftool/exiftool_pool.h"
 #include "app/src/exiftool/exiftool_process.h"
 #include "app/src/exiftool/look_config.h"
-#include "app/src/lib/app_state.h"
 
 namespace phorvex {
 
 namespace {
 
 constexpr const char* kPerl = "/usr/bin/perl";
+
+}  // namespace
+
+SetOnce<std::string> BUNDLED_EXIFTOOL_PATH;
+SetOnce<ExifToolRunner> EXIFTOOL_RUNNER;
+
+namespace {
+
+// The script and the caller's arguments through the in-process runner, when one is installed and
+// the command runs the bundled script; none otherwise.
+std::optional<ProcessOutput> run_in_process(const ExifToolCommand& cmd) {
+  if (!cmd.script) return std::nullopt;
+  std::optional<ExifToolRunner> runner = EXIFTOOL_RUNNER.get();
+  if (!runner) return std::nullopt;
+  std::vector<std::string> script_and_args{*cmd.script};
+  script_and_args.insert(script_and_args.end(), cmd.args.begin(), cmd.args.end());
+  return (*runner)(script_and_args);
+}
 
 }  // namespace
 
@@ -29,6 +46,7 @@ std::vector<std::string> ExifToolCommand::argv() const {
 }
 
 ProcessOutput ExifToolCommand::output() const {
+  if (std::optional<ProcessOutput> in_process = run_in_process(*this)) return *in_process;
   ExifToolPool& pool = ExifToolPool::global();
   // "-config" is only read when ExifTool starts, so it belongs to how the process is started.
   size_t startup = args.size() >= 2 && args[0] == "-config" ? 2 : 0;

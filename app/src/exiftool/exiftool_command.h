@@ -12,8 +12,20 @@
 #include <vector>
 
 #include "app/platform/process_runner.h"
+#include "app/src/core/set_once.h"
 
 namespace phorvex {
+
+// The ExifTool script among the resources, set once by the set-up step (or by the preview
+// plug-in's initialisation, with the plug-in's own copy).
+extern SetOnce<std::string> BUNDLED_EXIFTOOL_PATH;
+
+// Runs ExifTool inside this process: the script path first, then ExifTool's own arguments.
+// Throws ProcessStartError when the run can't be carried out.
+using ExifToolRunner = ProcessOutput (*)(const std::vector<std::string>& script_and_args);
+
+// An in-process runner, set once by the preview plug-in; the application never sets it.
+extern SetOnce<ExifToolRunner> EXIFTOOL_RUNNER;
 
 struct ExifToolCommand {
   // The program to start and its leading arguments (the script path).
@@ -31,10 +43,11 @@ struct ExifToolCommand {
   // Every argument after the program, in the order the process receives them.
   std::vector<std::string> argv() const;
 
-  // Runs the command to its end on a long-lived ExifTool of the pool (a process of its own when
-  // an argument can't travel to one). A non-zero exit is not an error here; throws
-  // ProcessStartError when no process can be started, or when the one running the command dies
-  // or doesn't answer in time.
+  // Runs the command to its end: inside this process when EXIFTOOL_RUNNER is set and the command
+  // runs the bundled script; otherwise on a long-lived ExifTool of the pool (a process of its own
+  // when an argument can't travel to one). A non-zero exit is not an error here; throws
+  // ProcessStartError when no process can be started, when the one running the command dies or
+  // doesn't answer in time, or when the in-process run can't be made.
   ProcessOutput output() const;
 };
 

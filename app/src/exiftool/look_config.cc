@@ -12,7 +12,13 @@
 
 namespace fs = std::filesystem;
 
+#ifndef PHORVEX_LOOK_CONFIG_NAME
+#define PHORVEX_LOOK_CONFIG_NAME "phorvex-0.1.32.config"
+#endif
+
 namespace phorvex {
+
+const char* const kLookConfigFileName = PHORVEX_LOOK_CONFIG_NAME;
 
 const std::string_view LOOK_CONFIG_TEXT =
     "# Phorvex ExifTool configuration file: ExifTool loads it with -config for the\n"

@@ -15,8 +15,10 @@ namespace phorvex {
 // The configuration text, byte for byte.
 extern const std::string_view LOOK_CONFIG_TEXT;
 
-// The configuration file's name inside the private temporary folder.
-inline constexpr const char* kLookConfigFileName = "phorvex-0.1.32.config";
+// The configuration file's name inside the private temporary folder, named after the version of
+// the program that writes it: "phorvex-0.1.32.config" in the application, "phorvex-0.1.0.config"
+// in the preview plug-in (its build sets PHORVEX_LOOK_CONFIG_NAME).
+extern const char* const kLookConfigFileName;
 
 // Makes sure the file at `path` holds exactly LOOK_CONFIG_TEXT: leaves a matching file (a regular
 // file of ours, not a link) untouched, otherwise replaces it atomically. False when it can't.

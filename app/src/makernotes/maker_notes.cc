@@ -1,9 +1,6 @@
 #include "app/src/makernotes/maker_notes.h"
 
-#include <future>
-
 #include "app/platform/regular_file.h"
-#include "app/platform/task_runtime.h"
 #include "app/src/core/number_text.h"
 #include "app/src/core/unicode_text.h"
 #include "app/src/core/utf8.h"
@@ -165,32 +162,6 @@ MakerNoteInfo read_maker_notes(const std::string& path, const std::optional<std:
   if (!parsed.is_array()) throw Error("expected a JSON array of records");
   ExifValue record = parsed.items().empty() ? ExifValue() : std::move(parsed.items().front());
   return maker_notes_from_record(*brand, record, model, orientation, path);
-}
-
-nlohmann::ordered_json get_maker_notes(CatalogState& state, int64_t photo_id) {
-  struct Row {
-    std::string path;
-    std::optional<std::string> make, model;
-    int64_t orientation;
-  };
-  Row row = state.db.with([&](Db& db) {
-    Statement stmt = db.prepare("SELECT path, make, model, orientation FROM photos WHERE id = ?1");
-    stmt.bind(1, photo_id);
-    return query_row(stmt, [](Statement& s) {
-      return Row{s.get_text(0), s.get_optional_text(1), s.get_optional_text(2), s.get_int64(3)};
-    });
-  });
-  std::future<MakerNoteInfo> read = TaskRuntime::global().spawn_blocking(
-      [row] { return read_maker_notes(row.path, row.make, row.model, row.orientation); });
-  MakerNoteInfo info;
-  try {
-    info = read.get();
-  } catch (const Error&) {
-    throw;
-  } catch (const std::exception& e) {
-    throw Error(std::string("maker-note read failed: ") + e.what());
-  }
-  return maker_note_json(info);
 }
 
 }  // namespace phorvex

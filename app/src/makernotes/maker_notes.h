@@ -1,8 +1,8 @@
 // Maker-note fields: a short, fixed list of camera-specific settings (focus mode, drive mode, film
 // simulation, shutter count, ...) read with one ExifTool run and picked by the camera's brand,
-// together with the focus box. get_maker_notes is the page's command for a catalog photo.
+// together with the focus box.
 // Thread-safety: read_maker_notes blocks while ExifTool runs and may run on any thread, any
-// number at once; get_maker_notes holds the catalog lock only for its one query.
+// number at once.
 #pragma once
 
 #include <cstdint>
@@ -12,7 +12,6 @@
 #include <string_view>
 #include <vector>
 
-#include "app/src/catalog/catalog_state.h"
 #include "app/src/exiftool/exif_json.h"
 #include "app/src/makernotes/focus_point.h"
 
@@ -43,9 +42,5 @@ MakerNoteInfo maker_notes_from_record(const std::string& brand, const ExifValue&
 // exiftool: ...", "exiftool failed: <its trimmed error output>", or the JSON reader's message.
 MakerNoteInfo read_maker_notes(const std::string& path, const std::optional<std::string>& make,
                                const std::optional<std::string>& model, int64_t orientation);
-
-// Command get_maker_notes: the photo's path, make, model and orientation from the catalog, then
-// read_maker_notes on the blocking pool. Throws Error with the message for the page.
-nlohmann::ordered_json get_maker_notes(CatalogState& state, int64_t photo_id);
 
 }  // namespace phorvex

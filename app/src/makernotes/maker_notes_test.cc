@@ -1,4 +1,4 @@
-#include "app/src/makernotes/maker_notes.h"
+#include "app/src/makernotes/maker_notes_command.h"
 
 #include <gtest/gtest.h>
 

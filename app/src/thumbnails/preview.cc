@@ -6,9 +6,6 @@
 #include "app/src/images/image_decoder.h"
 #include "app/src/images/jpeg_codec.h"
 #include "app/src/images/orientation.h"
-#include "app/platform/blocking_job.h"
-#include "app/src/thumbnails/interactive_read_gate.h"
-#include "app/src/thumbnails/thumbnail_command.h"
 #include "app/src/thumbnails/thumbnail_maker.h"
 
 namespace phorvex {
@@ -37,18 +34,6 @@ std::string json_byte_array(std::string_view bytes) {
   for (unsigned char byte : bytes) writer.value(uint64_t{byte});
   writer.end_array();
   return out;
-}
-
-Pending<JsonText> get_preview(CatalogState& state, int64_t photo_id) {
-  PhotoImageSource photo = load_photo_image_source(state, photo_id);
-  return blocking_pending([photo = std::move(photo)] {
-    std::string bytes;
-    {
-      InteractiveReadGate::InteractiveReadGuard reading = enter_interactive_read();
-      bytes = make_preview(photo.path, photo.orientation);
-    }
-    return JsonText{json_byte_array(bytes)};
-  });
 }
 
 }  // namespace phorvex

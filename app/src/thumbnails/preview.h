@@ -1,15 +1,11 @@
 // Previews: an 1800-pixel baseline JPEG (quality 75) of a photo, upright by the given orientation,
-// made anew in memory for every request and never cached. Making one is an interactive read: no
-// background thumbnail job starts meanwhile.
+// made anew in memory for every request and never cached.
 // Thread-safety: any thread; make_preview blocks.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
-#include "app/src/catalog/catalog_state.h"
-#include "app/src/core/json_text.h"
-#include "app/src/core/pending.h"
 #include "app/src/images/image.h"
 #include "app/src/thumbnails/source_image.h"
 
@@ -23,10 +19,6 @@ inline constexpr Size kPreviewBox{1800, 1800};
 // Callers run it on the blocking pool inside an interactive read.
 std::string make_preview(const std::string& path, int64_t orientation);
 std::string make_preview(const std::string& path, int64_t orientation, const PreviewTagReader& read);
-
-// The command get_preview: the photo's preview as a JSON array of numbers, one per byte, answered
-// from the blocking job's completion. Throws Error when the row can't be read.
-Pending<JsonText> get_preview(CatalogState& state, int64_t photo_id);
 
 // Writes bytes as a JSON array of numbers 0..255.
 std::string json_byte_array(std::string_view bytes);

@@ -17,6 +17,7 @@
 #include "app/src/images/png_codec.h"
 #include "app/src/thumbnails/interactive_read_gate.h"
 #include "app/src/thumbnails/preview.h"
+#include "app/src/thumbnails/preview_command.h"
 #include "app/src/thumbnails/thumbnail_command.h"
 #include "app/src/thumbnails/thumbnail_maker.h"
 #include "app/src/thumbnails/thumbnail_name.h"

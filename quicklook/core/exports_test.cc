@@ -1,0 +1,173 @@
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <sstream>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "app/src/images/image_decoder.h"
+#include "app/src/images/jpeg_codec.h"
+#include "quicklook/core/plugin_library_testing.h"
+#include "tests/test_images.h"
+#include "tests/test_support.h"
+
+namespace fs = std::filesystem;
+
+namespace phorvex {
+namespace {
+
+using testing::PluginLibrary;
+using testing::TempDir;
+
+// The library set up as the controller sets it up: the plug-in's own ExifTool copy.
+PluginLibrary& ready_plugin() {
+  PluginLibrary& plugin = PluginLibrary::built();
+  EXPECT_TRUE(plugin.init(PluginLibrary::script().c_str()));
+  return plugin;
+}
+
+fs::path write_jpeg(const TempDir& dir, const std::string& name, uint32_t w, uint32_t h) {
+  fs::path path = dir / name;
+  testing::write_file(path, encode_jpeg(testing::quadrant_image(w, h, {255, 0, 0}, {0, 255, 0}, {0, 0, 255},
+                                                                {255, 255, 255}), 90));
+  return path;
+}
+
+TEST(QuickLookPreviewTest, FitsIn1800TurnsUprightAndReadsEmbeddedPreviewsInProcess) {
+  PluginLibrary& plugin = ready_plugin();
+  TempDir dir;
+  struct Case {
+    std::string name;
+    uint32_t w, h;
+    int64_t orientation;
+    Size expected;
+  } cases[] = {
+      {"small.jpg", 400, 300, 1, {1800, 1350}},
+      {"IMG_0001.JPG", 6000, 4000, 1, {1800, 1200}},
+      {"turned.jpg", 6000, 4000, 6, {1200, 1800}},
+      {"odd.jpeg", 6000, 4000, 42, {1800, 1200}},
+  };
+  for (const Case& c : cases) {
+    fs::path path = write_jpeg(dir, c.name, c.w, c.h);
+    std::optional<std::string> jpeg = plugin.preview_bytes(path.c_str(), c.orientation);
+    ASSERT_TRUE(jpeg) << c.name;
+    EXPECT_EQ(decode_image(*jpeg).size(), c.expected) << c.name;
+  }
+  // Raw files go through the embedded previews, read by ExifTool inside the process: this one
+  // has no "-PreviewImage" but a "-JpgFromRaw".
+  fs::path raw = testing::copy_fixture("Panasonic.rw2", dir.path());
+  std::optional<std::string> embedded = plugin.preview_bytes(raw.c_str(), 1);
+  ASSERT_TRUE(embedded);
+  Size size = decode_image(*embedded).size();
+  EXPECT_EQ(std::max(size.width, size.height), 1800u);
+}
+
+TEST(QuickLookPreviewTest, FailuresAndMissingArgumentsGiveNullAndLeaveTheLengthAlone) {
+  PluginLibrary& plugin = ready_plugin();
+  TempDir dir;
+  fs::path photo = write_jpeg(dir, "photo.jpg", 400, 300);
+  testing::write_file(dir / "broken.jpg", "not a picture");
+  testing::write_file(dir / "notes.txt", "no picture inside");
+  const char* not_utf8 = "/tmp/\xff\xfe.jpg";
+  for (const char* path : {static_cast<const char*>(nullptr), not_utf8, (dir / "broken.jpg").c_str(),
+                           (dir / "notes.txt").c_str(), (dir / "missing.jpg").c_str()}) {
+    size_t length = 12345;
+    EXPECT_EQ(plugin.preview(path, 1, &length), nullptr) << (path ? path : "(null)");
+    EXPECT_EQ(length, 12345u);
+  }
+  EXPECT_EQ(plugin.preview(photo.c_str(), 1, nullptr), nullptr);
+  plugin.free_bytes(nullptr, 0);
+  plugin.free_bytes(nullptr, 10);
+  plugin.free_string(nullptr);
+}
+
+TEST(QuickLookPluginTest, ExportsOnlyItsCFunctions) {
+  std::string listing;
+  {
+    std::string command = std::string("nm -D --defined-only '") + PHORVEX_QUICKLOOK_LIBRARY + "'";
+    FILE* nm = ::popen(command.c_str(), "r");
+    ASSERT_NE(nm, nullptr);
+    char line[512];
+    while (std::fgets(line, sizeof line, nm)) listing += line;
+    ASSERT_EQ(::pclose(nm), 0);
+  }
+  std::vector<std::string> exported;
+  std::istringstream lines(listing);
+  for (std::string address, kind, name; lines >> address >> kind >> name;) {
+    if (kind != "A") exported.push_back(name);
+  }
+  std::sort(exported.begin(), exported.end());
+  EXPECT_EQ(exported, (std::vector<std::string>{"qvn_ql_free_bytes", "qvn_ql_free_string", "qvn_ql_init",
+                                                "qvn_ql_inspect", "qvn_ql_preview", "qvn_ql_selftest"}));
+}
+
+TEST(QuickLookPluginTest, PrintsNothingOfItsOwnOrExifTools) {
+  PluginLibrary& plugin = ready_plugin();
+  TempDir dir;
+  fs::path raw = testing::copy_fixture("Panasonic.rw2", dir.path());  // ExifTool warns on its first tag
+  fs::path nef = testing::copy_fixture("Nikon.nef", dir.path());
+  fs::path printed = dir / "printed";
+  int sink = ::open(printed.c_str(), O_CREAT | O_WRONLY | O_TRUNC | O_CLOEXEC, 0600);
+  ASSERT_GE(sink, 0);
+  std::fflush(nullptr);
+  int kept_out = ::dup(1), kept_err = ::dup(2);
+  ::dup2(sink, 1);
+  ::dup2(sink, 2);
+  bool previewed = plugin.preview_bytes(raw.c_str(), 1).has_value();
+  bool refused = !plugin.preview_bytes(nef.c_str(), 1).has_value();
+  std::string selftest = plugin.take(plugin.selftest()).value();
+  std::fflush(nullptr);
+  ::dup2(kept_out, 1);
+  ::dup2(kept_err, 2);
+  ::close(kept_out);
+  ::close(kept_err);
+  ::close(sink);
+  EXPECT_TRUE(previewed);
+  EXPECT_TRUE(refused);
+  EXPECT_EQ(selftest.rfind("status=Some(0)", 0), 0u) << selftest;
+  EXPECT_EQ(testing::read_file(printed), "");
+}
+
+TEST(QuickLookSelftestTest, AnswersTheBundledExifToolsVersionAndKeepsTheFirstScript) {
+  PluginLibrary& plugin = ready_plugin();
+  EXPECT_TRUE(plugin.init("/nowhere/exiftool"));  // the first script stays
+  std::string text = plugin.take(plugin.selftest()).value();
+  EXPECT_EQ(text.rfind("status=Some(0) out=\"13.", 0), 0u) << text;
+  EXPECT_EQ(text.substr(text.size() - 6), "err=\"\"") << text;
+}
+
+// Tests below need the plug-in untouched by earlier tests: ctest runs each test in a process of
+// its own.
+bool plugin_already_loaded() {
+  return ::dlopen(PHORVEX_QUICKLOOK_LIBRARY, RTLD_NOW | RTLD_NOLOAD) != nullptr;
+}
+
+TEST(QuickLookSelftestTest, ASecondInitNeverReplacesTheFirstScript) {
+  if (plugin_already_loaded()) GTEST_SKIP() << "needs a process of its own";
+  PluginLibrary& plugin = PluginLibrary::built();
+  EXPECT_TRUE(plugin.init("/nowhere/exiftool"));
+  EXPECT_TRUE(plugin.init(PluginLibrary::script().c_str()));
+  // The missing script means "exiftool" from the search path, the system's older copy.
+  std::string text = plugin.take(plugin.selftest()).value();
+  EXPECT_EQ(text.find("out=\"13."), std::string::npos) << text;
+}
+
+TEST(QuickLookSelftestTest, InitWithoutAUtf8PathStoresNothing) {
+  if (plugin_already_loaded()) GTEST_SKIP() << "needs a process of its own";
+  PluginLibrary& plugin = PluginLibrary::built();
+  EXPECT_FALSE(plugin.init(nullptr));
+  EXPECT_FALSE(plugin.init("/tmp/\xff/exiftool"));
+  TempDir empty;
+  std::string old_path = std::getenv("PATH");
+  ::setenv("PATH", empty.path().c_str(), 1);
+  std::string text = plugin.take(plugin.selftest()).value();
+  ::setenv("PATH", old_path.c_str(), 1);
+  EXPECT_EQ(text, "failed: No such file or directory") << text;
+}
+
+}  // namespace
+}  // namespace phorvex
