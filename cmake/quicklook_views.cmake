@@ -27,3 +27,5 @@ cmake_language(DEFER CALL target_link_libraries phorvex_tests PRIVATE phorvex_pr
 add_executable(phorvex-preview ${CMAKE_SOURCE_DIR}/quicklook/host/phorvex_preview_main.cc)
 target_link_libraries(phorvex-preview PRIVATE phorvex_core PkgConfig::GTK ${CMAKE_DL_LIBS})
 add_dependencies(phorvex-preview phorvex_quicklook)
+# The host's tests run the built program with the built plug-in.
+cmake_language(DEFER CALL add_dependencies phorvex_tests phorvex-preview)
