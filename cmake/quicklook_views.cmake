@@ -29,3 +29,10 @@ target_link_libraries(phorvex-preview PRIVATE phorvex_core PkgConfig::GTK ${CMAK
 add_dependencies(phorvex-preview phorvex_quicklook)
 # The host's tests run the built program with the built plug-in.
 cmake_language(DEFER CALL add_dependencies phorvex_tests phorvex-preview)
+
+# The host's window under Xvfb, with a screenshot kept for people to look at.
+add_test(NAME preview_window_smoke
+  COMMAND ${CMAKE_SOURCE_DIR}/tests/smoke/preview_window_smoke.sh $<TARGET_FILE:phorvex-preview>
+          ${PHORVEX_QUICKLOOK_DIR} ${CMAKE_SOURCE_DIR}/tests/fixtures/images/Canon1DmkIII.jpg
+          ${CMAKE_SOURCE_DIR}/test-artifacts)
+set_tests_properties(preview_window_smoke PROPERTIES TIMEOUT 120)
