@@ -4,12 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 
 #include "app/platform/process_runner.h"
 #include "app/platform/plugin_registry.h"
 #include "app/src/exiftool/exiftool_command.h"
 #include "app/src/images/jpeg_codec.h"
+#include "app/src/images/image_decoder.h"
 #include "tests/exiftool_testing.h"
 #include "tests/test_support.h"
 
@@ -51,6 +53,32 @@ TEST(PreviewHostTest, AFileWithAFocusBoxThroughThePlugin) {
   EXPECT_NE(s.text.find("MAKER NOTES \u2014 CANON"), std::string::npos);
   EXPECT_NE(s.text.find("checkbox\t"), std::string::npos);
   EXPECT_EQ(s.text.find("focus=none"), std::string::npos) << s.text;
+}
+
+TEST(PreviewHostTest, TheFocusBoxIsDrawnWhereItsValuesPutIt) {
+  testing::TempDir config;
+  testing::ScopedEnv xdg("XDG_CONFIG_HOME", config.path().string());
+  TempDir out;
+  fs::path photo = testing::fixtures_dir() / "Canon1DmkIII.jpg";
+  ProcessOutput run = run_process(kHost.string(), {"--plugin", kPlugin.string(), "--png", (out / "view.png").string(),
+                                                   "--text", (out / "view.txt").string(), photo.string()});
+  ASSERT_TRUE(run.success()) << run.stderr_bytes;
+  std::string text = testing::read_file(out / "view.txt");
+  size_t at = text.find("focus=");
+  ASSERT_NE(at, std::string::npos);
+  double x = 0, y = 0, w = 0, h = 0;
+  ASSERT_EQ(std::sscanf(text.c_str() + at, "focus=%lf,%lf,%lf,%lf", &x, &y, &w, &h), 4) << text;
+  std::string png = testing::read_file(out / "view.png");
+  Image image = decode_image(png);
+  auto pixel = [&](int px, int py) {
+    const uint8_t* p = image.pixel(static_cast<uint32_t>(px), static_cast<uint32_t>(py));
+    return std::vector<int>{p[0], p[1], p[2]};
+  };
+  const std::vector<int> accent{240, 180, 99};
+  // The 2-unit accent line runs 1 unit inside the box's edge.
+  EXPECT_EQ(pixel(static_cast<int>(std::ceil(x)), static_cast<int>(y + h / 2)), accent);
+  EXPECT_EQ(pixel(static_cast<int>(std::floor(x + w)) - 1, static_cast<int>(y + h / 2)), accent);
+  EXPECT_EQ(pixel(static_cast<int>(x + w / 2), static_cast<int>(std::ceil(y))), accent);
 }
 
 TEST(PreviewHostTest, APluginFolderWithoutExifToolShowsThePerlMessageAndTheFallbackPicture) {
