@@ -23,12 +23,20 @@ InspectedFile canon() {
   return f;
 }
 
-TEST(PanelViewTest, ElementsStackWithTheirSpacingInsideTheInsets) {
+// The panel of canon() laid out for a view `height` units tall.
+PanelView laid_out_panel(double height) {
   PanelContent content;
   render(content, canon());
   PanelView view;
   view.set_content(content, true);
-  view.layout(760);
+  view.layout(height);
+  return view;
+}
+
+TEST(PanelViewTest, ElementsStackWithTheirSpacingInsideTheInsets) {
+  PanelContent content;
+  render(content, canon());
+  PanelView view = laid_out_panel(760);
   const auto& laid = view.laid_out();
   ASSERT_EQ(laid.size(), content.elements().size());
   EXPECT_DOUBLE_EQ(laid.front().frame.y, 18);
@@ -58,11 +66,7 @@ TEST(PanelViewTest, ElementsStackWithTheirSpacingInsideTheInsets) {
 }
 
 TEST(PanelViewTest, ScrollingStaysInsideTheContentAndTheCheckboxAnswersAClick) {
-  PanelContent content;
-  render(content, canon());
-  PanelView view;
-  view.set_content(content, true);
-  view.layout(300);
+  PanelView view = laid_out_panel(300);
   view.scroll_by(-50);
   EXPECT_EQ(view.scroll(), 0);
   view.scroll_by(1e6);
@@ -78,11 +82,7 @@ TEST(PanelViewTest, ScrollingStaysInsideTheContentAndTheCheckboxAnswersAClick) {
 }
 
 TEST(PanelViewTest, ADragInsideALabelSelectsItsText) {
-  PanelContent content;
-  render(content, canon());
-  PanelView view;
-  view.set_content(content, true);
-  view.layout(760);
+  PanelView view = laid_out_panel(760);
   const LaidOutElement& title = view.laid_out().front();
   double y = title.frame.y + title.frame.h / 2;
   view.pointer(PanelView::Pointer::kPress, title.frame.x + 1, y);
