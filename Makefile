@@ -14,6 +14,8 @@ install-desktop: build
 	mkdir -p $(DESKTOP_DIR)
 	sed 's|@EXEC@|$(abspath $(BUILD_DIR))/phorvex|' app/platform/gtk/phorvex.desktop.in > $(DESKTOP_DIR)/phorvex.desktop
 	sed 's|@EXEC@|$(abspath $(BUILD_DIR))/phorvex|' app/platform/gtk/phorvex-inspect.desktop.in > $(DESKTOP_DIR)/phorvex-inspect.desktop
+	sed 's|@EXEC@|$(abspath $(BUILD_DIR))/phorvex-preview|' quicklook/host/phorvex-preview.desktop.in > $(DESKTOP_DIR)/phorvex-preview.desktop
+	./$(BUILD_DIR)/phorvex-plugins -a $(abspath $(BUILD_DIR))/quicklook -i com.kestrane.app.quicklook
 	-update-desktop-database $(DESKTOP_DIR) >/dev/null 2>&1
 
 test: build

@@ -171,6 +171,10 @@ fs::path config_dir() {
 
 fs::path plugin_registry_file() { return config_dir() / "phorvex" / "plugins"; }
 
+fs::path quicklook_defaults_file() {
+  return config_dir() / (std::string(kAppIdentifier) + ".quicklook") / "defaults.json";
+}
+
 fs::path plugin_tool_path() { return executable_path().parent_path() / "phorvex-plugins"; }
 
 }  // namespace phorvex::paths

@@ -42,6 +42,10 @@ std::filesystem::path config_dir();
 // The per-user registry of preview plug-ins kept by phorvex-plugins: config_dir()/phorvex/plugins.
 std::filesystem::path plugin_registry_file();
 
+// The preview plug-in's stored preferences:
+// config_dir()/com.kestrane.app.quicklook/defaults.json.
+std::filesystem::path quicklook_defaults_file();
+
 // The preview plug-in tool built beside the executable (phorvex-plugins).
 std::filesystem::path plugin_tool_path();
 

@@ -1,0 +1,161 @@
+// The preview host with the built plug-in, end to end: each case runs phorvex-preview in a process
+// of its own (the plug-in keeps set-once state) and reads its text description or picture.
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+
+#include "app/platform/process_runner.h"
+#include "app/platform/plugin_registry.h"
+#include "app/src/exiftool/exiftool_command.h"
+#include "app/src/images/jpeg_codec.h"
+#include "app/src/images/image_decoder.h"
+#include "tests/exiftool_testing.h"
+#include "tests/test_support.h"
+
+namespace phorvex {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::TempDir;
+
+const fs::path kHost = testing::binary_dir() / "phorvex-preview";
+const fs::path kPlugin = testing::binary_dir() / "quicklook";
+
+struct Shown {
+  ProcessOutput process;
+  std::string text;
+};
+
+Shown show(const std::vector<std::string>& extra, const fs::path& file) {
+  TempDir out;
+  std::vector<std::string> args = extra;
+  args.insert(args.end(), {"--text", (out / "view.txt").string(), file.string()});
+  Shown s{run_process(kHost.string(), args), ""};
+  std::error_code ec;
+  if (fs::exists(out / "view.txt", ec)) s.text = testing::read_file(out / "view.txt");
+  return s;
+}
+
+bool has_line_starting(const std::string& text, const std::string& start) {
+  return text.starts_with(start) || text.find("\n" + start) != std::string::npos;
+}
+
+TEST(PreviewHostTest, AFileWithAFocusBoxThroughThePlugin) {
+  testing::TempDir config;
+  testing::ScopedEnv xdg("XDG_CONFIG_HOME", config.path().string());
+  Shown s = show({"--plugin", kPlugin.string()}, testing::fixtures_dir() / "Canon1DmkIII.jpg");
+  ASSERT_TRUE(s.process.success()) << s.process.stderr_bytes;
+  EXPECT_EQ(s.process.stdout_bytes, "");  // nothing on standard output
+  EXPECT_TRUE(has_line_starting(s.text, "header-title\t")) << s.text;
+  EXPECT_NE(s.text.find("MAKER NOTES \u2014 CANON"), std::string::npos);
+  EXPECT_NE(s.text.find("checkbox\t"), std::string::npos);
+  EXPECT_EQ(s.text.find("focus=none"), std::string::npos) << s.text;
+}
+
+TEST(PreviewHostTest, TheFocusBoxIsDrawnWhereItsValuesPutIt) {
+  testing::TempDir config;
+  testing::ScopedEnv xdg("XDG_CONFIG_HOME", config.path().string());
+  TempDir out;
+  fs::path photo = testing::fixtures_dir() / "Canon1DmkIII.jpg";
+  ProcessOutput run = run_process(kHost.string(), {"--plugin", kPlugin.string(), "--png", (out / "view.png").string(),
+                                                   "--text", (out / "view.txt").string(), photo.string()});
+  ASSERT_TRUE(run.success()) << run.stderr_bytes;
+  std::string text = testing::read_file(out / "view.txt");
+  size_t at = text.find("focus=");
+  ASSERT_NE(at, std::string::npos);
+  double x = 0, y = 0, w = 0, h = 0;
+  ASSERT_EQ(std::sscanf(text.c_str() + at, "focus=%lf,%lf,%lf,%lf", &x, &y, &w, &h), 4) << text;
+  std::string png = testing::read_file(out / "view.png");
+  Image image = decode_image(png);
+  auto pixel = [&](int px, int py) {
+    const uint8_t* p = image.pixel(static_cast<uint32_t>(px), static_cast<uint32_t>(py));
+    return std::vector<int>{p[0], p[1], p[2]};
+  };
+  const std::vector<int> accent{240, 180, 99};
+  // The 2-unit accent line runs 1 unit inside the box's edge.
+  EXPECT_EQ(pixel(static_cast<int>(std::ceil(x)), static_cast<int>(y + h / 2)), accent);
+  EXPECT_EQ(pixel(static_cast<int>(std::floor(x + w)) - 1, static_cast<int>(y + h / 2)), accent);
+  EXPECT_EQ(pixel(static_cast<int>(x + w / 2), static_cast<int>(std::ceil(y))), accent);
+}
+
+TEST(PreviewHostTest, APluginFolderWithoutExifToolShowsThePerlMessageAndTheFallbackPicture) {
+  TempDir bare;
+  fs::copy_file(kPlugin / "libphorvex-quicklook.so", bare / "libphorvex-quicklook.so");
+  TempDir config;
+  testing::ScopedEnv xdg("XDG_CONFIG_HOME", config.path().string());
+  Shown s = show({"--plugin", bare.path().string()}, testing::fixtures_dir() / "Canon1DmkIII.jpg");
+  ASSERT_TRUE(s.process.success()) << s.process.stderr_bytes;
+  EXPECT_TRUE(has_line_starting(s.text, "header-title\t20,18,300,"));
+  EXPECT_NE(s.text.find("note\t"), std::string::npos);
+  EXPECT_NE(s.text.find("Phorvex couldn't load the system Perl library"), std::string::npos);
+  EXPECT_NE(s.text.find("photo\timage="), std::string::npos) << s.text;  // our own decoders
+  EXPECT_NE(s.text.find("focus=none"), std::string::npos);  // a failed inspection draws no box
+}
+
+TEST(PreviewHostTest, AnUprightPictureOnBothRoads) {
+  // A 60 x 40 JPEG marked orientation 6 shows 40 wide and 60 high whichever road made it.
+  TempDir dir;
+  fs::path photo = dir / "turned.jpg";
+  testing::write_file(photo, encode_jpeg(Image(60, 40), 90));
+  testing::use_bundled_exiftool();
+  ExifToolCommand set = exiftool_command_inner();
+  set.arg("-n").arg("-Orientation=6").arg("-overwrite_original").arg(photo.string());
+  set.output();
+  TempDir bare;
+  fs::copy_file(kPlugin / "libphorvex-quicklook.so", bare / "libphorvex-quicklook.so");
+  for (const fs::path& plugin : {kPlugin, bare.path()}) {
+    Shown s = show({"--plugin", plugin.string()}, photo);
+    ASSERT_TRUE(s.process.success()) << s.process.stderr_bytes;
+    size_t at = s.text.find("photo\timage=");
+    ASSERT_NE(at, std::string::npos) << s.text;
+    unsigned w = 0, h = 0;
+    ASSERT_EQ(std::sscanf(s.text.c_str() + at, "photo\timage=%ux%u", &w, &h), 2);
+    EXPECT_LT(w, h) << plugin << "\n" << s.text;
+  }
+}
+
+TEST(PreviewHostTest, ErrorsOfTheCoreShowUnderTheName) {
+  TempDir config;
+  testing::ScopedEnv xdg("XDG_CONFIG_HOME", config.path().string());
+  Shown missing = show({"--plugin", kPlugin.string()}, "/nonexistent/IMG_9.JPG");
+  ASSERT_TRUE(missing.process.success());
+  EXPECT_NE(missing.text.find("header-title\t20,18,300,"), std::string::npos);
+  EXPECT_NE(missing.text.find("IMG_9.JPG"), std::string::npos);
+  EXPECT_NE(missing.text.find("photo\tplaceholder=No preview"), std::string::npos) << missing.text;
+}
+
+TEST(PreviewHostTest, TheRegistryDecidesWhichPluginLoads) {
+  TempDir config;
+  testing::ScopedEnv xdg("XDG_CONFIG_HOME", config.path().string());
+  fs::path photo = testing::fixtures_dir() / "Canon.jpg";
+  Shown none = show({}, photo);
+  EXPECT_EQ(none.process.exit_code, 1);
+  EXPECT_NE(none.process.stderr_bytes.find("no preview plug-in is registered"), std::string::npos);
+
+  std::string tool = (testing::binary_dir() / "phorvex-plugins").string();
+  ASSERT_TRUE(run_process(tool, {"-a", kPlugin.string(), "-i", "com.kestrane.app.quicklook"}).success());
+  Shown registered = show({}, photo);
+  EXPECT_TRUE(registered.process.success()) << registered.process.stderr_bytes;
+
+  ASSERT_TRUE(run_process(tool, {"-e", "ignore", "-i", "com.kestrane.app.quicklook"}).success());
+  Shown off = show({}, photo);
+  EXPECT_EQ(off.process.exit_code, 1);
+  EXPECT_NE(off.process.stderr_bytes.find("switched off"), std::string::npos);
+}
+
+TEST(PreviewHostTest, AStoredFalseHidesTheBoxAndTheCheckboxStartsOff) {
+  TempDir config;
+  testing::ScopedEnv xdg("XDG_CONFIG_HOME", config.path().string());
+  fs::create_directories(config / "com.kestrane.app.quicklook");
+  testing::write_file(config / "com.kestrane.app.quicklook" / "defaults.json", R"({"showFocusPoint": false})");
+  Shown s = show({"--plugin", kPlugin.string()}, testing::fixtures_dir() / "Canon1DmkIII.jpg");
+  ASSERT_TRUE(s.process.success());
+  EXPECT_NE(s.text.find("Show focus point\toff"), std::string::npos) << s.text;
+  EXPECT_NE(s.text.find("focus=none"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace phorvex

@@ -1,0 +1,95 @@
+#include "quicklook/panel_view.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace phorvex::preview {
+namespace {
+
+InspectedFile canon() {
+  InspectedFile f;
+  f.path = "/p/IMG_0001.JPG";
+  f.filename = "IMG_0001.JPG";
+  f.extension = "jpg";
+  f.make = "Canon";
+  f.model = "Canon EOS R5";
+  f.lens = "RF24-105mm F4 L IS USM with a name long enough to wrap onto a second line";
+  f.date_taken = "2023:07:14 18:22:05";
+  f.maker_notes.brand = "Canon";
+  f.maker_notes.fields = {{"AF mode", "One-shot"}};
+  f.maker_notes.focus = FocusPoint{45, 45, 10, 10};
+  f.has_sidecar = true;
+  return f;
+}
+
+// The panel of canon() laid out for a view `height` units tall.
+PanelView laid_out_panel(double height) {
+  PanelContent content;
+  render(content, canon());
+  PanelView view;
+  view.set_content(content, true);
+  view.layout(height);
+  return view;
+}
+
+TEST(PanelViewTest, ElementsStackWithTheirSpacingInsideTheInsets) {
+  PanelContent content;
+  render(content, canon());
+  PanelView view = laid_out_panel(760);
+  const auto& laid = view.laid_out();
+  ASSERT_EQ(laid.size(), content.elements().size());
+  EXPECT_DOUBLE_EQ(laid.front().frame.y, 18);
+  for (size_t i = 0; i < laid.size(); ++i) {
+    const LaidOutElement& e = laid[i];
+    EXPECT_DOUBLE_EQ(e.frame.x, 20);
+    EXPECT_DOUBLE_EQ(e.frame.w, 300);
+    if (i + 1 < laid.size()) {
+      EXPECT_DOUBLE_EQ(laid[i + 1].frame.y, e.frame.y + e.frame.h + e.element.spacing_after) << i;
+    }
+    if (e.element.kind == ElementKind::kSeparator) {
+      EXPECT_DOUBLE_EQ(e.frame.h, 1);
+    }
+    if (e.element.kind != ElementKind::kRow) continue;
+    // Values sit right, at most 190 wide and clear of the label, inside 6 units of padding.
+    EXPECT_DOUBLE_EQ(e.value_frame.x + e.value_frame.w, 320) << e.element.text;
+    EXPECT_LE(e.value_frame.w, 190);
+    EXPECT_GE(e.value_frame.x, e.label_frame.x + e.label_frame.w + 12 - 0.01) << e.element.text;
+    EXPECT_DOUBLE_EQ(e.value_frame.y, e.frame.y + 6);
+    EXPECT_DOUBLE_EQ(e.frame.h, e.value_frame.h + 12);
+  }
+  // The long lens name wraps: its value is taller than one line.
+  auto lens = std::find_if(laid.begin(), laid.end(), [](const LaidOutElement& e) { return e.element.text == "Lens"; });
+  ASSERT_NE(lens, laid.end());
+  EXPECT_GT(lens->value_frame.h, lens->label_frame.h * 1.5);
+  EXPECT_GT(view.content_height(), 760);
+}
+
+TEST(PanelViewTest, ScrollingStaysInsideTheContentAndTheCheckboxAnswersAClick) {
+  PanelView view = laid_out_panel(300);
+  view.scroll_by(-50);
+  EXPECT_EQ(view.scroll(), 0);
+  view.scroll_by(1e6);
+  EXPECT_DOUBLE_EQ(view.scroll(), view.content_height() - 300);
+  view.scroll_by(-1e6);
+  auto box = std::find_if(view.laid_out().begin(), view.laid_out().end(),
+                          [](const LaidOutElement& e) { return e.element.kind == ElementKind::kCheckbox; });
+  ASSERT_NE(box, view.laid_out().end());
+  view.scroll_by(box->frame.y - 10);
+  double y = box->frame.y + box->frame.h / 2 - view.scroll();
+  EXPECT_TRUE(view.pointer(PanelView::Pointer::kPress, 30, y));
+  EXPECT_FALSE(view.pointer(PanelView::Pointer::kPress, 30, y + 200));
+}
+
+TEST(PanelViewTest, ADragInsideALabelSelectsItsText) {
+  PanelView view = laid_out_panel(760);
+  const LaidOutElement& title = view.laid_out().front();
+  double y = title.frame.y + title.frame.h / 2;
+  view.pointer(PanelView::Pointer::kPress, title.frame.x + 1, y);
+  view.pointer(PanelView::Pointer::kMove, title.frame.x + title.frame.w, y);
+  view.pointer(PanelView::Pointer::kRelease, title.frame.x + title.frame.w, y);
+  EXPECT_EQ(view.selected_text(), "IMG_0001.JPG");
+}
+
+}  // namespace
+}  // namespace phorvex::preview

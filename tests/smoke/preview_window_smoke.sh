@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# The preview host's window under Xvfb: it comes up with the file's name as its title, a picture
+# of it is kept for people to look at, and Escape closes it.
+# Usage: preview_window_smoke.sh PREVIEW_BINARY PLUGIN_DIR FILE ARTIFACT_DIR
+set -euo pipefail
+
+if [ -z "${PHORVEX_PREVIEW_SMOKE_INNER:-}" ]; then
+  export PHORVEX_PREVIEW_SMOKE_INNER=1
+  exec xvfb-run -a -s "-screen 0 1400x900x24" "$(realpath "$0")" "$(realpath "$1")" "$(realpath "$2")" \
+    "$(realpath "$3")" "$(realpath -m "$4")"
+fi
+
+binary=$1 plugin=$2 file=$3 artifacts=$4
+work=$(mktemp -d)
+trap 'kill "$pid" 2>/dev/null || true; rm -rf "$work"' EXIT
+export HOME="$work" XDG_CONFIG_HOME="$work/config" NO_AT_BRIDGE=1
+
+"$binary" --plugin "$plugin" "$file" >"$work/out.log" 2>"$work/err.log" &
+pid=$!
+name=$(basename "$file")
+window=$(timeout 30 xdotool search --sync --onlyvisible --name "^${name}\$" | head -1)
+[ -n "$window" ] || { echo "FAIL: no window named $name" >&2; cat "$work/err.log" >&2; exit 1; }
+sleep 2
+mkdir -p "$artifacts"
+xwd -id "$window" -silent | xwdtopnm 2>/dev/null | pnmtopng > "$artifacts/preview-window.png"
+xdotool windowactivate --sync "$window" 2>/dev/null || xdotool windowfocus --sync "$window"
+xdotool key --clearmodifiers Escape
+for _ in $(seq 1 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+if kill -0 "$pid" 2>/dev/null; then echo "FAIL: Escape did not close the window" >&2; exit 1; fi
+wait "$pid"
+[ ! -s "$work/out.log" ] || { echo "FAIL: the host wrote to standard output" >&2; exit 1; }
+echo "preview window smoke test passed"
