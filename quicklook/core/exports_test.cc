@@ -94,8 +94,13 @@ TEST(QuickLookPluginTest, ExportsOnlyItsCFunctions) {
     if (kind != "A") exported.push_back(name);
   }
   std::sort(exported.begin(), exported.end());
-  EXPECT_EQ(exported, (std::vector<std::string>{"qvn_ql_free_bytes", "qvn_ql_free_string", "qvn_ql_init",
-                                                "qvn_ql_inspect", "qvn_ql_preview", "qvn_ql_selftest"}));
+  // The core's six, and the controller's for the host.
+  EXPECT_EQ(exported, (std::vector<std::string>{
+                          "qvn_ql_controller_copy", "qvn_ql_controller_describe", "qvn_ql_controller_draw",
+                          "qvn_ql_controller_free", "qvn_ql_controller_new", "qvn_ql_controller_pointer",
+                          "qvn_ql_controller_prepare", "qvn_ql_controller_scroll", "qvn_ql_free_bytes",
+                          "qvn_ql_free_string", "qvn_ql_init", "qvn_ql_inspect", "qvn_ql_preview",
+                          "qvn_ql_selftest"}));
 }
 
 TEST(QuickLookPluginTest, PrintsNothingOfItsOwnOrExifTools) {
