@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/src/lib/app_state.h"
+#include "app/src/exiftool/exiftool_command.h"
 #include "tests/test_support.h"
 
 namespace phorvex::testing {

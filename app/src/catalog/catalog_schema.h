@@ -16,6 +16,9 @@ extern const std::vector<std::string> kColumnMigrations;
 Db open_catalog(const std::string& path);
 
 void run_schema(Db& db);
+// The table of fields the user emptied since the last save (`photo_cleared_fields`); created by
+// run_schema, when missing.
+void create_cleared_fields_table(Db& db);
 // Each ALTER in order; "duplicate column name" failures are ignored, any other fails.
 void run_column_migrations(Db& db);
 // Moves the legacy keyword list into a set named "My Keywords", once per catalog.

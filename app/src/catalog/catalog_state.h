@@ -7,7 +7,7 @@
 
 #include "app/src/core/poison_mutex.h"
 #include "app/src/core/sqlite_db.h"
-#include "app/src/trash/trash_undo.h"
+#include "app/src/catalog/trash_undo_store.h"
 
 namespace phorvex {
 

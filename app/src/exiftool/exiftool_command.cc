@@ -7,9 +7,10 @@
 #include "app/src/exiftool/exiftool_pool.h"
 #include "app/src/exiftool/exiftool_process.h"
 #include "app/src/exiftool/look_config.h"
-#include "app/src/lib/app_state.h"
 
 namespace phorvex {
+
+SetOnce<std::string> BUNDLED_EXIFTOOL_PATH;
 
 namespace {
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/platform/process_runner.h"
+#include "app/src/core/set_once.h"
 
 namespace phorvex {
 
@@ -37,6 +38,10 @@ struct ExifToolCommand {
   // or doesn't answer in time.
   ProcessOutput output() const;
 };
+
+// The ExifTool script among the resources, set once by the set-up step; without it commands run
+// "exiftool" from the search path.
+extern SetOnce<std::string> BUNDLED_EXIFTOOL_PATH;
 
 // A plain command: the bundled script through /usr/bin/perl, else "exiftool" from the search path.
 ExifToolCommand exiftool_command_inner();

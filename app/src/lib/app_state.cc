@@ -5,7 +5,6 @@
 namespace phorvex {
 
 SetOnce<Shell*> APP_HANDLE;
-SetOnce<std::string> BUNDLED_EXIFTOOL_PATH;
 
 void AppState::register_catalog(std::unique_ptr<CatalogState> state) {
   if (catalog_ptr_.load()) return;

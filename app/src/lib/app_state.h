@@ -34,7 +34,5 @@ class AppState {
 
 // A handle to the running application (its shell), set once by the set-up step.
 extern SetOnce<Shell*> APP_HANDLE;
-// The ExifTool script among the resources, set once by the set-up step.
-extern SetOnce<std::string> BUNDLED_EXIFTOOL_PATH;
 
 }  // namespace phorvex

@@ -7,6 +7,7 @@
 #include "app/src/catalog/catalog_schema.h"
 #include "app/src/core/error.h"
 #include "app/src/core/utf8.h"
+#include "app/src/exiftool/exiftool_command.h"
 #include "app/src/inspector/open_in_inspector.h"
 #include "app/src/lib/run_event.h"
 #include "app/src/menu/menu_bar.h"

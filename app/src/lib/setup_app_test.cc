@@ -7,6 +7,7 @@
 #include "app/platform/fake_shell.h"
 #include "app/platform/paths.h"
 #include "app/src/catalog/settings.h"
+#include "app/src/exiftool/exiftool_command.h"
 #include "tests/test_support.h"
 
 namespace phorvex {
