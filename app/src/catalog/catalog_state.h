@@ -1,6 +1,7 @@
 // CatalogState: the one catalog of the process: the thumbnail folder, the catalog connection
 // behind the `db` lock and the Trash undo list behind the `trash_undo` lock. Lock order: `db`
 // first, then `trash_undo`. Registered once by the set-up step; lives until the process ends.
+// Thread-safety: shared by every thread; each member is used only under its own lock.
 #pragma once
 
 #include <filesystem>
