@@ -1,4 +1,5 @@
 // Test helpers for catalog tests: an in-memory catalog with the full schema, and small row makers.
+// Test-only; each catalog belongs to the test that made it.
 #pragma once
 
 #include <cstdint>

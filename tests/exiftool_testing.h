@@ -1,6 +1,7 @@
 // Test helpers for code that runs ExifTool: the bundled script as the tool, environment
 // variables set for one test, and a logging "exiftool" placed first on the search path that
 // records every argument list before running the bundled script.
+// Test-only and not thread-safe: they change the process environment.
 #pragma once
 
 #include <cstdlib>

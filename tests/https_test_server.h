@@ -2,6 +2,8 @@
 // certificate authority (written to a PEM file for the client to trust) and a server certificate
 // for 127.0.0.1 signed by it. Handlers may hold their answer until the test releases them.
 // Header-only; needs OpenSSL and cpp-httplib built with OpenSSL.
+// Thread-safety: handlers run on the server's own threads; the waiting and releasing methods are
+// guarded by one mutex and may be called from any thread.
 #pragma once
 
 #include <httplib.h>

@@ -1,4 +1,5 @@
 // Test helper: waiting for a Pending answer in a test.
+// Thread-safety: blocks the calling test thread until the answer arrives from whichever thread.
 #pragma once
 
 #include <future>

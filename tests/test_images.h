@@ -1,5 +1,6 @@
 // Generated pictures for image tests: solid colours, quadrants, stripes, and a TIFF writer.
 // Header-only; used by tests and benchmarks.
+// Pure functions; thread-safe.
 #pragma once
 
 #include <tiffio.h>

@@ -1,4 +1,5 @@
 // Helpers shared by the native tests: temporary folders, fixture paths, a temporary HOME.
+// Test-only and not thread-safe where they change the process environment (HOME).
 #pragma once
 
 #include <exception>

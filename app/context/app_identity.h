@@ -1,4 +1,5 @@
 // The application's compiled-in identity: product name, version and identifier.
+// Compile-time constants; safe from any thread.
 #pragma once
 
 namespace phorvex {

@@ -12,38 +12,17 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "app/platform/regular_file.h"
+
 extern char** environ;
 
 namespace phorvex {
 
 namespace {
 
-// Closes the descriptor it holds when it goes out of scope.
-class Fd {
- public:
-  Fd() = default;
-  explicit Fd(int fd) : fd_(fd) {}
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  ~Fd() { reset(); }
-  int get() const { return fd_; }
-  void reset(int fd = -1) {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = fd;
-  }
-  int release() {
-    int fd = fd_;
-    fd_ = -1;
-    return fd;
-  }
-
- private:
-  int fd_ = -1;
-};
-
 struct Pipe {
-  Fd read_end;
-  Fd write_end;
+  FileDescriptor read_end;
+  FileDescriptor write_end;
 };
 
 [[noreturn]] void throw_start_error(int code) {
@@ -98,7 +77,7 @@ class SpawnSetup {
 };
 
 // Reads both pipes until each reports end of file.
-void drain(Fd& out, Fd& err, std::string& out_bytes, std::string& err_bytes) {
+void drain(FileDescriptor& out, FileDescriptor& err, std::string& out_bytes, std::string& err_bytes) {
   char buf[65536];
   while (out.get() >= 0 || err.get() >= 0) {
     pollfd fds[2] = {{out.get(), POLLIN, 0}, {err.get(), POLLIN, 0}};
@@ -107,7 +86,7 @@ void drain(Fd& out, Fd& err, std::string& out_bytes, std::string& err_bytes) {
       if (errno == EINTR) continue;
       return;  // Nothing sensible left to do; the wait below still reaps the child.
     }
-    Fd* ends[2] = {&out, &err};
+    FileDescriptor* ends[2] = {&out, &err};
     std::string* sinks[2] = {&out_bytes, &err_bytes};
     for (int i = 0; i < 2; ++i) {
       if (fds[i].fd < 0 || fds[i].revents == 0) continue;

@@ -18,15 +18,15 @@ namespace {
 }  // namespace
 
 FileDescriptor& FileDescriptor::operator=(FileDescriptor&& other) noexcept {
-  if (this != &other) {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = other.release();
-  }
+  if (this != &other) reset(other.release());
   return *this;
 }
 
-FileDescriptor::~FileDescriptor() {
+FileDescriptor::~FileDescriptor() { reset(); }
+
+void FileDescriptor::reset(int fd) {
   if (fd_ >= 0) ::close(fd_);
+  fd_ = fd;
 }
 
 void FileDescriptor::close() {
@@ -50,7 +50,10 @@ FileDescriptor open_regular_file(const std::string& path, Links links) {
 }
 
 std::string read_regular_file(const std::string& path, Links links) {
-  FileDescriptor fd = open_regular_file(path, links);
+  return read_to_end(open_regular_file(path, links));
+}
+
+std::string read_to_end(const FileDescriptor& fd) {
   struct stat st;
   std::string bytes;
   if (::fstat(fd.get(), &st) == 0 && st.st_size > 0) bytes.reserve(static_cast<size_t>(st.st_size));

@@ -27,6 +27,8 @@ class FileDescriptor {
     fd_ = -1;
     return fd;
   }
+  // Closes the descriptor held, if any, without looking at close's answer, and holds `fd`.
+  void reset(int fd = -1);
   // Closes now; throws Error with the system's text when close reports a delayed failure.
   void close();
 
@@ -45,6 +47,9 @@ std::string not_a_regular_file_message(std::string_view path);
 // at once). Throws Error: the system's text when it can't be opened, the message above when it
 // is not a regular file.
 FileDescriptor open_regular_file(const std::string& path, Links links);
+
+// What is left to read of an open file; throws Error with the system's text when a read fails.
+std::string read_to_end(const FileDescriptor& fd);
 
 // The whole content of a regular file, with the errors of open_regular_file and of reading.
 std::string read_regular_file(const std::string& path, Links links);

@@ -4,52 +4,21 @@
 
 #include <algorithm>
 
-#include "app/platform/gtk/desktop_opener.h"
 #include "app/platform/gtk/gtk_menu.h"
-#include "app/platform/gtk/native_dialogs.h"
 #include "app/platform/gtk/page_schemes.h"
 #include "app/platform/gtk/smoke_report.h"
-#include "app/context/capability.h"
+#include "app/platform/gtk/web_window.h"
 
 namespace phorvex {
-
-struct GtkShell::WebWindow {
-  GtkShell* shell;
-  std::string label;
-  GtkWidget* window = nullptr;
-  WebKitWebView* view = nullptr;
-  GtkWidget* box = nullptr;       // menu bar above the web view
-  GtkWidget* menu_bar = nullptr;
-  std::vector<std::string> drag_uris;
-};
 
 namespace {
 
 constexpr const char* kPageUrl = "app://localhost/index.html";
 
-// Posts `work` to the default main context; it runs on the main thread (at once when already
-// there and the loop is not busy elsewhere).
-void post_to_main(std::function<void()> work) {
-  auto* job = new std::function<void()>(std::move(work));
-  g_main_context_invoke_full(
-      nullptr, G_PRIORITY_DEFAULT,
-      [](gpointer data) -> gboolean {
-        (*static_cast<std::function<void()>*>(data))();
-        return G_SOURCE_REMOVE;
-      },
-      job, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
-}
-
 std::string page_globals_script(const std::string& label) {
   nlohmann::ordered_json globals = {{"transport", "webview"}, {"label", label}};
   return "window.__PHORVEX__ = Object.freeze(" + globals.dump() + ");";
 }
-
-std::string event_script(const std::string& event, const std::string& payload_json) {
-  return "window.__phorvexEvent && window.__phorvexEvent(" + nlohmann::json(event).dump() + ", " +
-         payload_json + ");";
-}
-
 std::string js_string_property(JSCValue* object, const char* name) {
   JSCValue* value = jsc_value_object_get_property(object, name);
   std::string text;
@@ -81,6 +50,17 @@ void reply_now(WebKitScriptMessageReply* reply, JSCContext* context, const std::
 }
 
 }  // namespace
+
+void post_to_main(std::function<void()> work) {
+  auto* job = new std::function<void()>(std::move(work));
+  g_main_context_invoke_full(
+      nullptr, G_PRIORITY_DEFAULT,
+      [](gpointer data) -> gboolean {
+        (*static_cast<std::function<void()>*>(data))();
+        return G_SOURCE_REMOVE;
+      },
+      job, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+}
 
 GtkShell::GtkShell(GtkApplication* app, const EmbeddedAssetTable& page, CallHandler calls,
                    ThumbnailsDir thumbnails)
@@ -272,8 +252,7 @@ void GtkShell::bring_forward(const std::string& label) {
     gtk_window_present(GTK_WINDOW(window->window));
   });
 }
-
-// ---- page calls and events -------------------------------------------------------------------
+// ---- page calls ------------------------------------------------------------------------------
 
 gboolean GtkShell::on_script_message(WebKitUserContentManager*, JSCValue* message,
                                      WebKitScriptMessageReply* reply, gpointer data) {
@@ -329,229 +308,10 @@ gboolean GtkShell::on_smoke_message(WebKitUserContentManager*, JSCValue* message
   reply_now(reply, jsc_value_get_context(message), "null");
   return TRUE;
 }
-
-void GtkShell::evaluate_event(WebWindow* window, const std::string& script) {
-  webkit_web_view_evaluate_javascript(window->view, script.c_str(), -1, nullptr, nullptr, nullptr,
-                                      nullptr, nullptr);
-}
-
-void GtkShell::emit_all(const std::string& event, const std::string& payload_json) {
-  post_to_main([this, script = event_script(event, payload_json)] {
-    for (auto& window : windows_) evaluate_event(window.get(), script);
-  });
-}
-
-void GtkShell::emit_to(const std::string& label, const std::string& event,
-                       const std::string& payload_json) {
-  post_to_main([this, label, script = event_script(event, payload_json)] {
-    if (WebWindow* window = find(label)) evaluate_event(window, script);
-  });
-}
-
-void GtkShell::emit_focused(const std::string& event, const std::string& payload_json) {
-  post_to_main([this, script = event_script(event, payload_json)] {
-    if (WebWindow* window = find(focused_or_main())) evaluate_event(window, script);
-  });
-}
-
-// ---- navigation ------------------------------------------------------------------------------
-
-gboolean GtkShell::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
-                                    WebKitPolicyDecisionType type, gpointer) {
-  if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
-  WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
-      WEBKIT_NAVIGATION_POLICY_DECISION(decision));
-  std::string uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-  if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && uri.rfind("app://localhost/", 0) == 0) {
-    webkit_policy_decision_use(decision);
-    return TRUE;
-  }
-  // Everything else stays out of the web view. A primary-button link click that leaves the page
-  // (a "_blank" target, or any link with Ctrl or Shift held; never with Meta or Alt) opens with the
-  // system for the schemes the opener allows.
-  bool link = webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED;
-  guint modifiers = webkit_navigation_action_get_modifiers(action);
-  bool primary = webkit_navigation_action_get_mouse_button(action) == 1;
-  bool meta_or_alt = modifiers & (GDK_META_MASK | GDK_SUPER_MASK | GDK_MOD1_MASK);
-  bool new_window = type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION;
-  bool ctrl_or_shift = modifiers & (GDK_CONTROL_MASK | GDK_SHIFT_MASK);
-  if (link && primary && !meta_or_alt && (new_window || ctrl_or_shift) && opener_url_in_scope(uri)) {
-    smoke_report("open-url " + uri);
-    launch_uri(uri);
-  }
-  webkit_policy_decision_ignore(decision);
-  return TRUE;
-}
-
-void GtkShell::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
-  if (event != WEBKIT_LOAD_FINISHED) return;
-  auto* window = static_cast<WebWindow*>(data);
-  smoke_report(window->label + " loaded " + webkit_web_view_get_uri(view));
-}
-
-// ---- menu ------------------------------------------------------------------------------------
-
-void GtkShell::set_menu_bar(const MenuBar& menu) {
-  GMenuModel* model = build_gtk_menu(menu, app_);
-  if (menu_model_) g_object_unref(menu_model_);
-  menu_model_ = model;
-  for (auto& window : windows_) attach_menu_bar(window.get());
-}
-
-void GtkShell::attach_menu_bar(WebWindow* window) {
-  if (!menu_model_) return;
-  if (window->menu_bar) gtk_widget_destroy(window->menu_bar);
-  window->menu_bar = gtk_menu_bar_new_from_model(menu_model_);
-  gtk_box_pack_start(GTK_BOX(window->box), window->menu_bar, FALSE, FALSE, 0);
-  gtk_widget_show_all(window->menu_bar);
-}
-
-void GtkShell::set_menu_handler(std::function<void(const std::string& id)> handler) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  menu_handler_ = std::move(handler);
-}
-
-void GtkShell::menu_chosen(const std::string& id) {
-  std::function<void(const std::string&)> handler;
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    handler = menu_handler_;
-  }
-  if (handler) handler(id);
-}
-
-// No Services menu on this desktop: files arrive by being opened with the application.
-// The desktop's counterpart of the Services menu: the application action "inspect-files" (an
-// array of file URIs), exported on the session bus by the single-instance application, so the
-// "Inspect in Phorvex" desktop entry and `phorvex --inspect` reach the running instance.
-void GtkShell::register_service_provider() {
-  if (g_action_map_lookup_action(G_ACTION_MAP(app_), kInspectFilesAction)) return;
-  GSimpleAction* action = g_simple_action_new(kInspectFilesAction, G_VARIANT_TYPE_STRING_ARRAY);
-  g_signal_connect(action, "activate", G_CALLBACK(on_inspect_files), this);
-  g_action_map_add_action(G_ACTION_MAP(app_), G_ACTION(action));
-  g_object_unref(action);
-}
-
-void GtkShell::install_service_provider(std::function<void(std::vector<std::string>)> inspect) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  service_provider_ = std::move(inspect);
-}
-
-void GtkShell::on_inspect_files(GSimpleAction*, GVariant* parameter, gpointer data) {
-  auto* shell = static_cast<GtkShell*>(data);
-  std::vector<std::string> uris;
-  if (parameter) {
-    gsize count = 0;
-    const gchar** items = g_variant_get_strv(parameter, &count);
-    for (gsize i = 0; i < count; ++i) uris.emplace_back(items[i]);
-    g_free(items);
-  }
-  if (smoke_reporting()) {
-    smoke_report("inspect-files " +
-                 nlohmann::json(uris).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
-  }
-  std::function<void(std::vector<std::string>)> provider;
-  {
-    std::lock_guard<std::mutex> lock(shell->mutex_);
-    provider = shell->service_provider_;
-  }
-  if (provider) provider(std::move(uris));
-}
-
 bool GtkShell::run_on_main(std::function<void()> work) {
   post_to_main(std::move(work));
   return true;
 }
-
-// ---- dialogs, opener, drag, exit -------------------------------------------------------------
-
-void GtkShell::open_dialog(const OpenDialogOptions& options,
-                           std::function<void(std::optional<std::vector<std::string>>)> done) {
-  post_to_main([this, options, done = std::move(done)]() mutable {
-    show_open_dialog(front_window(), options, std::move(done));
-  });
-}
-
-void GtkShell::choose_application(std::function<void(std::optional<std::string>)> done) {
-  post_to_main([this, done = std::move(done)]() mutable {
-    show_application_chooser(front_window(), std::move(done));
-  });
-}
-
-void GtkShell::save_dialog(const SaveDialogOptions& options,
-                           std::function<void(std::optional<std::string>)> done) {
-  post_to_main([this, options, done = std::move(done)]() mutable {
-    show_save_dialog(front_window(), options, std::move(done));
-  });
-}
-
-void GtkShell::message_dialog(const MessageDialogOptions& options, std::function<void(bool)> done) {
-  post_to_main([this, options, done = std::move(done)]() mutable {
-    show_message_dialog(front_window(), options, std::move(done));
-  });
-}
-
-std::optional<std::string> GtkShell::open_url(const std::string& url) {
-  if (!opener_url_in_scope(url)) return "Not allowed to open this address: " + url;
-  return launch_uri(url);
-}
-
-std::optional<std::string> GtkShell::open_path_with(const std::string& path, const std::string& app) {
-  return launch_path_with(path, app);
-}
-
-std::optional<std::string> GtkShell::reveal_path(const std::string& path) {
-  return reveal_in_file_manager(path);
-}
-
-std::optional<std::string> GtkShell::start_drag(const std::string& label,
-                                                const std::vector<std::string>& paths,
-                                                const std::vector<unsigned char>& png) {
-  if (!on_main_thread()) return "A drag can only start on the main thread";
-  WebWindow* window = find(label);
-  if (!window) return "No window labelled " + label;
-  window->drag_uris.clear();
-  for (const std::string& path : paths) {
-    char* uri = g_filename_to_uri(path.c_str(), nullptr, nullptr);
-    if (uri) window->drag_uris.emplace_back(uri);
-    g_free(uri);
-  }
-  if (window->drag_uris.empty()) return "Nothing to drag";
-
-  GtkTargetList* targets = gtk_target_list_new(nullptr, 0);
-  gtk_target_list_add_uri_targets(targets, 0);
-  GdkEvent* event = gtk_get_current_event();
-  GdkDragContext* drag = gtk_drag_begin_with_coordinates(window->window, targets, GDK_ACTION_COPY,
-                                                         1, event, -1, -1);
-  if (event) gdk_event_free(event);
-  gtk_target_list_unref(targets);
-  if (!drag) return "The drag could not start";
-
-  GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_type("png", nullptr);
-  if (loader) {
-    if (gdk_pixbuf_loader_write(loader, png.data(), png.size(), nullptr) &&
-        gdk_pixbuf_loader_close(loader, nullptr)) {
-      if (GdkPixbuf* icon = gdk_pixbuf_loader_get_pixbuf(loader)) {
-        gtk_drag_set_icon_pixbuf(drag, icon, gdk_pixbuf_get_width(icon) / 2,
-                                 gdk_pixbuf_get_height(icon) / 2);
-      }
-    } else {
-      gdk_pixbuf_loader_close(loader, nullptr);
-    }
-    g_object_unref(loader);
-  }
-  return std::nullopt;
-}
-
-void GtkShell::on_drag_data_get(GtkWidget*, GdkDragContext*, GtkSelectionData* selection, guint,
-                                guint, gpointer data) {
-  auto* window = static_cast<WebWindow*>(data);
-  std::vector<gchar*> uris;
-  for (auto& uri : window->drag_uris) uris.push_back(uri.data());
-  uris.push_back(nullptr);
-  gtk_selection_data_set_uris(selection, uris.data());
-}
-
 void GtkShell::exit(int code) {
   {
     std::lock_guard<std::mutex> lock(mutex_);

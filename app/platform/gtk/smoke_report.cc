@@ -5,7 +5,9 @@
 #include <cstdlib>
 #include <fstream>
 #include <mutex>
-#include <sstream>
+
+#include "app/platform/regular_file.h"
+#include "app/src/core/error.h"
 
 namespace phorvex {
 
@@ -40,11 +42,11 @@ void smoke_report_answer_ready(const std::string& label, const std::string& comm
 std::optional<std::string> smoke_script() {
   const char* script = std::getenv("PHORVEX_SMOKE_SCRIPT");
   if (!smoke_reporting() || !script || !*script) return std::nullopt;
-  std::ifstream in(script);
-  if (!in) return std::nullopt;
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
+  try {
+    return read_regular_file(script, Links::kFollow);
+  } catch (const Error&) {
+    return std::nullopt;
+  }
 }
 
 }  // namespace phorvex

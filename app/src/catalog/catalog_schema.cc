@@ -1,7 +1,6 @@
 #include "app/src/catalog/catalog_schema.h"
 
 #include "app/src/core/savepoint.h"
-#include "app/src/editing/cleared_fields.h"
 
 namespace phorvex {
 
@@ -102,6 +101,15 @@ Db open_catalog(const std::string& path) {
   db.set_busy_timeout(5000);
   db.execute_batch("PRAGMA foreign_keys=1");
   return db;
+}
+
+void create_cleared_fields_table(Db& db) {
+  db.execute_batch(
+      "CREATE TABLE IF NOT EXISTS photo_cleared_fields (\n"
+      "    photo_id INTEGER NOT NULL REFERENCES photos(id) ON DELETE CASCADE,\n"
+      "    field TEXT NOT NULL,\n"
+      "    PRIMARY KEY (photo_id, field)\n"
+      ")");
 }
 
 void run_schema(Db& db) {

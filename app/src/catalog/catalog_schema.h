@@ -1,5 +1,6 @@
 // The catalog's schema batch, its twelve column migrations and the one-time keyword-set
 // migration. Run once at start-up on the one connection, before anything else can use it.
+// Thread-safety: the caller owns the connection (or holds the catalog's `db` lock).
 #pragma once
 
 #include <string>
@@ -16,6 +17,9 @@ extern const std::vector<std::string> kColumnMigrations;
 Db open_catalog(const std::string& path);
 
 void run_schema(Db& db);
+// The table of fields the user emptied since the last save (`photo_cleared_fields`); created by
+// run_schema, when missing.
+void create_cleared_fields_table(Db& db);
 // Each ALTER in order; "duplicate column name" failures are ignored, any other fails.
 void run_column_migrations(Db& db);
 // Moves the legacy keyword list into a set named "My Keywords", once per catalog.

@@ -3,9 +3,9 @@
 #include <array>
 #include <charconv>
 
+#include "app/src/catalog/photo_keyword_map.h"
 #include "app/src/core/number_text.h"
 #include "app/src/core/utf8.h"
-#include "app/src/keywords/keywords.h"
 
 namespace phorvex {
 

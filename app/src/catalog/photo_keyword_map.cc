@@ -6,6 +6,15 @@
 
 namespace phorvex {
 
+std::vector<std::string> photo_keyword_names(Db& db, int64_t photo_id) {
+  auto query = db.prepare(
+      "SELECT k.name FROM keywords k\n"
+      "             JOIN photo_keywords pk ON pk.keyword_id = k.id\n"
+      "             WHERE pk.photo_id = ?1 ORDER BY k.name COLLATE NOCASE");
+  query.bind(1, photo_id);
+  return query_all(query, [](const Statement& row) { return row.get_text(0); });
+}
+
 std::pair<int64_t, std::string> read_photo_keyword_row(const Statement& row) {
   return {row.get_int64(0), row.get_text(1)};
 }

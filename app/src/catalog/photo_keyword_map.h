@@ -18,6 +18,9 @@ using PhotoKeywordMap = std::unordered_map<int64_t, std::vector<std::string>>;
 // The current row of the keyword query: (photo id, keyword name).
 std::pair<int64_t, std::string> read_photo_keyword_row(const Statement& row);
 
+// The photo's keyword names in NOCASE order; empty for a photo without keywords or without row.
+std::vector<std::string> photo_keyword_names(Db& db, int64_t photo_id);
+
 // Runs the keyword query and groups the names by photo id; a failing row throws its error.
 PhotoKeywordMap load_photo_keyword_map(Db& db);
 

@@ -1,5 +1,6 @@
 // Test support for the page bridge: a set-up application (temporary HOME, catalog, FakeShell)
 // and a synchronous way to make one page call and read its envelope.
+// Test-only; one test thread at a time (it sets HOME for the process).
 #pragma once
 
 #include <chrono>

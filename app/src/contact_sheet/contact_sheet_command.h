@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "app/src/catalog/catalog_state.h"
-#include "app/src/commands/command_records.h"
+#include "app/src/contact_sheet/contact_sheet_photo_input.h"
 
 namespace phorvex {
 

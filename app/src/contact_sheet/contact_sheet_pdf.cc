@@ -4,9 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
-#include <iterator>
 
+#include "app/platform/regular_file.h"
 #include "app/src/core/error.h"
 #include "app/src/editing/text_file.h"
 #include "app/src/images/image_decoder.h"
@@ -169,10 +168,12 @@ std::optional<EmbeddedImage> embed_thumbnail(PdfDocument& doc, const ThumbnailMa
                                              int64_t photo_id) {
   auto entry = thumbnails.find(photo_id);
   if (entry == thumbnails.end()) return std::nullopt;
-  std::ifstream in(entry->second, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return std::nullopt;
+  std::string bytes;
+  try {
+    bytes = read_regular_file(entry->second, Links::kFollow);
+  } catch (const Error&) {
+    return std::nullopt;
+  }
   try {
     if (sniff_image_format(bytes) == ImageFormat::kJpeg) {
       const int components = jpeg_components(bytes);

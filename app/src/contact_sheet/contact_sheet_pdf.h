@@ -15,7 +15,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "app/src/commands/command_records.h"
+#include "app/src/contact_sheet/contact_sheet_photo_input.h"
 #include "app/src/contact_sheet/drawing_ops.h"
 #include "app/src/contact_sheet/pdf_document.h"
 

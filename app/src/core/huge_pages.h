@@ -1,6 +1,7 @@
 // Asking the kernel for 2 MiB pages under a large text buffer. The catalog snapshot of a big
 // library is tens of megabytes written once from start to end; with ordinary 4 KiB pages every
 // page is a fault on first write, and those faults cost more than writing the text.
+// Thread-safety: works on the caller's buffer only; safe from any thread.
 #pragma once
 
 #include <string>

@@ -1,5 +1,6 @@
 // JsonText: a command's answer already serialised as JSON text, so large answers are written once
 // as a stream and passed through unchanged.
+// Thread-safety: a plain value.
 #pragma once
 
 #include <nlohmann/json.hpp>

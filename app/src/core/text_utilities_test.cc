@@ -36,6 +36,40 @@ TEST(LossyUtf8Test, OneReplacementPerMaximalInvalidSubpart) {
   }
 }
 
+// Each character's code point and length, including the edges of every lead byte's range and
+// sequences cut short by the end of the text.
+TEST(Utf8DecodeTest, CodePointsAndLengths) {
+  struct Case {
+    const char* in;
+    char32_t code_point;
+    size_t length;
+    bool valid;
+  };
+  const Case cases[] = {
+      {"A", U'A', 1, true},
+      {"\xC2\x80", 0x80, 2, true},
+      {"\xDF\xBF", 0x7FF, 2, true},
+      {"\xE0\xA0\x80", 0x800, 3, true},
+      {"\xED\x9F\xBF", 0xD7FF, 3, true},
+      {"\xEF\xBF\xBF", 0xFFFF, 3, true},
+      {"\xF0\x90\x80\x80", 0x10000, 4, true},
+      {"\xF4\x8F\xBF\xBF", 0x10FFFF, 4, true},
+      {"\xC0\xAF", 0xFFFD, 1, false},          // overlong lead byte
+      {"\xE0\x9F\x80", 0xFFFD, 1, false},     // overlong three-byte form
+      {"\xED\xA0\x80", 0xFFFD, 1, false},     // surrogate
+      {"\xF4\x90\x80\x80", 0xFFFD, 1, false}, // past U+10FFFF
+      {"\xE2\x82", 0xFFFD, 2, false},          // cut short
+      {"\xF0\x9F\x98", 0xFFFD, 3, false},     // cut short
+      {"\x80", 0xFFFD, 1, false},               // lone continuation byte
+  };
+  for (const Case& c : cases) {
+    Utf8Char got = decode_utf8_at(c.in, 0);
+    EXPECT_EQ(got.code_point, c.code_point) << c.in;
+    EXPECT_EQ(got.length, c.length) << c.in;
+    EXPECT_EQ(got.valid, c.valid) << c.in;
+  }
+}
+
 TEST(NumberTextTest, JsonAndPlainForms) {
   struct Case {
     double value;

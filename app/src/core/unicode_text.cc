@@ -2,6 +2,8 @@
 
 #include <glib.h>
 
+#include "app/src/core/utf8.h"
+
 namespace phorvex {
 
 bool is_unicode_white_space(char32_t c) {
@@ -12,23 +14,15 @@ bool is_unicode_white_space(char32_t c) {
 
 namespace {
 
-// Decodes the character starting at `i` of valid UTF-8; sets `len`.
-char32_t decode_at(std::string_view s, size_t i, size_t& len) {
-  auto b = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
-  unsigned char c = b(i);
-  if (c < 0x80) { len = 1; return c; }
-  if ((c >> 5) == 0x6 && i + 1 < s.size()) { len = 2; return ((c & 0x1F) << 6) | (b(i + 1) & 0x3F); }
-  if ((c >> 4) == 0xE && i + 2 < s.size()) {
-    len = 3;
-    return ((c & 0x0F) << 12) | ((b(i + 1) & 0x3F) << 6) | (b(i + 2) & 0x3F);
-  }
-  if (i + 3 < s.size()) {
-    len = 4;
-    return ((c & 0x07) << 18) | ((b(i + 1) & 0x3F) << 12) | ((b(i + 2) & 0x3F) << 6) |
-           (b(i + 3) & 0x3F);
-  }
-  len = 1;
-  return 0xFFFD;
+// Start of the character that ends at `end`, not before `floor`.
+size_t previous_char_start(std::string_view text, size_t end, size_t floor) {
+  size_t k = end - 1;
+  while (k > floor && (static_cast<unsigned char>(text[k]) & 0xC0) == 0x80) --k;
+  return k;
+}
+
+bool is_letter_at(std::string_view text, size_t i) {
+  return g_unichar_isalpha(decode_utf8_at(text, i).code_point);
 }
 
 void append_utf8(std::string& out, gunichar c) {
@@ -42,19 +36,14 @@ void append_utf8(std::string& out, gunichar c) {
 std::string_view trim_white_space(std::string_view text) {
   size_t start = 0;
   while (start < text.size()) {
-    size_t len = 1;
-    char32_t c = decode_at(text, start, len);
-    if (!is_unicode_white_space(c)) break;
-    start += len;
+    Utf8Char c = decode_utf8_at(text, start);
+    if (!is_unicode_white_space(c.code_point)) break;
+    start += c.length;
   }
   size_t end = text.size();
   while (end > start) {
-    // Step back to the start of the last character.
-    size_t k = end - 1;
-    while (k > start && (static_cast<unsigned char>(text[k]) & 0xC0) == 0x80) --k;
-    size_t len = 1;
-    char32_t c = decode_at(text, k, len);
-    if (!is_unicode_white_space(c)) break;
+    size_t k = previous_char_start(text, end, start);
+    if (!is_unicode_white_space(decode_utf8_at(text, k).code_point)) break;
     end = k;
   }
   return text.substr(start, end - start);
@@ -65,17 +54,16 @@ std::string unicode_lower(std::string_view text) {
   out.reserve(text.size());
   size_t i = 0;
   while (i < text.size()) {
-    size_t len = 1;
-    char32_t c = decode_at(text, i, len);
+    Utf8Char ch = decode_utf8_at(text, i);
+    char32_t c = ch.code_point;
+    size_t len = ch.length;
     if (c == 0x0130) {
       // LATIN CAPITAL LETTER I WITH DOT ABOVE lower-cases to "i" + COMBINING DOT ABOVE.
       out.append("i\xCC\x87");
     } else if (c == 0x03A3) {
       // Final sigma: a capital sigma preceded by a letter and not followed by one.
-      bool before = i > 0 && g_unichar_isalpha(g_utf8_get_char(
-                                 g_utf8_prev_char(text.data() + i)));
-      bool after = i + len < text.size() &&
-                   g_unichar_isalpha(g_utf8_get_char(text.data() + i + len));
+      bool before = i > 0 && is_letter_at(text, previous_char_start(text, i, 0));
+      bool after = i + len < text.size() && is_letter_at(text, i + len);
       append_utf8(out, (before && !after) ? 0x03C2 : 0x03C3);
     } else {
       append_utf8(out, g_unichar_tolower(c));

@@ -4,29 +4,28 @@
 
 namespace phorvex {
 
-namespace {
-
-// Length of the valid sequence starting at `i`, or 0 with `invalid_len` set to the length of the
-// maximal invalid subpart (at least 1), following Unicode's "maximal subpart" practice.
-size_t valid_sequence(std::string_view s, size_t i, size_t& invalid_len) {
+Utf8Char decode_utf8_at(std::string_view s, size_t i) {
   auto byte = [&](size_t k) { return static_cast<uint8_t>(s[k]); };
   uint8_t b0 = byte(i);
-  if (b0 < 0x80) return 1;
+  if (b0 < 0x80) return {b0, 1, true};
   size_t need;
   uint8_t lo = 0x80, hi = 0xBF;
+  char32_t cp;
   if (b0 >= 0xC2 && b0 <= 0xDF) {
     need = 1;
+    cp = b0 & 0x1F;
   } else if (b0 >= 0xE0 && b0 <= 0xEF) {
     need = 2;
+    cp = b0 & 0x0F;
     if (b0 == 0xE0) lo = 0xA0;
     if (b0 == 0xED) hi = 0x9F;
   } else if (b0 >= 0xF0 && b0 <= 0xF4) {
     need = 3;
+    cp = b0 & 0x07;
     if (b0 == 0xF0) lo = 0x90;
     if (b0 == 0xF4) hi = 0x8F;
   } else {
-    invalid_len = 1;
-    return 0;
+    return {};
   }
   size_t k = 1;
   for (; k <= need; ++k) {
@@ -35,21 +34,18 @@ size_t valid_sequence(std::string_view s, size_t i, size_t& invalid_len) {
     uint8_t l = (k == 1) ? lo : 0x80;
     uint8_t h = (k == 1) ? hi : 0xBF;
     if (b < l || b > h) break;
+    cp = (cp << 6) | (b & 0x3F);
   }
-  if (k == need + 1) return need + 1;
-  invalid_len = k;
-  return 0;
+  if (k == need + 1) return {cp, need + 1, true};
+  return {0xFFFD, k, false};
 }
-
-}  // namespace
 
 bool is_valid_utf8(std::string_view bytes) {
   size_t i = 0;
   while (i < bytes.size()) {
-    size_t invalid = 0;
-    size_t n = valid_sequence(bytes, i, invalid);
-    if (n == 0) return false;
-    i += n;
+    Utf8Char c = decode_utf8_at(bytes, i);
+    if (!c.valid) return false;
+    i += c.length;
   }
   return true;
 }
@@ -59,15 +55,13 @@ std::string lossy_utf8(std::string_view bytes) {
   out.reserve(bytes.size());
   size_t i = 0;
   while (i < bytes.size()) {
-    size_t invalid = 0;
-    size_t n = valid_sequence(bytes, i, invalid);
-    if (n) {
-      out.append(bytes.substr(i, n));
-      i += n;
+    Utf8Char c = decode_utf8_at(bytes, i);
+    if (c.valid) {
+      out.append(bytes.substr(i, c.length));
     } else {
       out.append("\xEF\xBF\xBD");
-      i += invalid;
     }
+    i += c.length;
   }
   return out;
 }

@@ -2,12 +2,11 @@
 
 #include <sys/stat.h>
 
-#include <fstream>
 #include <future>
-#include <iterator>
 #include <memory>
 #include <optional>
 
+#include "app/platform/regular_file.h"
 #include "app/platform/task_runtime.h"
 #include "app/src/core/error.h"
 #include "app/src/exiftool/metadata_reader.h"
@@ -85,11 +84,8 @@ std::vector<std::string> collect_drag_files(const std::vector<std::string>& phot
 
 std::vector<unsigned char> make_drag_image(const std::filesystem::path& thumbnail) {
   try {
-    std::ifstream in(thumbnail, std::ios::binary);
-    if (in) {
-      std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-      if (in.good() || in.eof()) return as_bytes(encode_png(decode_image(bytes)));
-    }
+    std::string bytes = read_regular_file(thumbnail.string(), Links::kFollow);
+    return as_bytes(encode_png(decode_image(bytes)));
   } catch (const Error&) {
     // Not cached yet or damaged: the plain image stands in.
   }

@@ -2,15 +2,6 @@
 
 namespace phorvex {
 
-void create_cleared_fields_table(Db& db) {
-  db.execute_batch(
-      "CREATE TABLE IF NOT EXISTS photo_cleared_fields (\n"
-      "    photo_id INTEGER NOT NULL REFERENCES photos(id) ON DELETE CASCADE,\n"
-      "    field TEXT NOT NULL,\n"
-      "    PRIMARY KEY (photo_id, field)\n"
-      ")");
-}
-
 void note_field_cleared(Db& db, int64_t photo_id, const EditableField& field, bool cleared) {
   auto stmt = cleared ? db.prepare(
                             "INSERT OR IGNORE INTO photo_cleared_fields (photo_id, field)\n"

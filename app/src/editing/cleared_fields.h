@@ -1,5 +1,5 @@
 // Cleared fields: which editable fields of a photo the user emptied since its last save or
-// discard, kept in the catalog table `photo_cleared_fields`. Saving removes exactly these tags
+// discard, kept in the catalog table `photo_cleared_fields` (created with the catalog's schema). Saving removes exactly these tags
 // from the file or sidecar; a NULL column that was merely unreadable is never written as a
 // deletion. Thread-safety: the caller holds the catalog's `db` lock.
 #pragma once
@@ -12,9 +12,6 @@
 #include "app/src/editing/editable_field.h"
 
 namespace phorvex {
-
-// Creates the table when missing; part of the catalog's schema step.
-void create_cleared_fields_table(Db& db);
 
 // Records that `field` of the photo was cleared (nothing for an id without a row) or, when
 // `cleared` is false, that it holds a value again.

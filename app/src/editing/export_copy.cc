@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "app/platform/regular_file.h"
 #include "app/src/core/error.h"
 
 namespace phorvex {
@@ -21,27 +22,6 @@ bool entry_exists(const std::string& path) {
   struct stat st {};
   return ::lstat(path.c_str(), &st) == 0;
 }
-
-// Closes a descriptor when it goes out of scope.
-class Fd {
- public:
-  explicit Fd(int fd) : fd_(fd) {}
-  ~Fd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  int get() const { return fd_; }
-  // Closes now and answers 0 or the error.
-  int close() {
-    int rc = ::close(fd_);
-    fd_ = -1;
-    return rc == 0 ? 0 : errno;
-  }
-
- private:
-  int fd_;
-};
 
 // Copies the whole content; answers 0 or the error.
 int copy_bytes(int from, int to) {
@@ -85,7 +65,7 @@ std::string numbered_name(const NameParts& parts, int64_t n) {
 std::string copy_into_folder(const std::string& source, const std::string& dest_dir,
                              const std::string& filename, std::set<std::string>& used) {
   // Non-blocking, so a FIFO or a device in a photo's place fails here instead of waiting.
-  Fd from(::open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+  FileDescriptor from(::open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
   if (from.get() < 0) copy_failed(errno);
   struct stat st {};
   if (::fstat(from.get(), &st) != 0) copy_failed(errno);
@@ -97,11 +77,11 @@ std::string copy_into_folder(const std::string& source, const std::string& dest_
   for (;;) {
     const std::string target = dest_dir + "/" + name;
     if (!used.count(name) && !entry_exists(target)) {
-      Fd to(::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+      FileDescriptor to(::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
       if (to.get() >= 0) {
         int error = copy_bytes(from.get(), to.get());
         if (error == 0 && ::fchmod(to.get(), st.st_mode & 07777) != 0) error = errno;
-        if (error == 0) error = to.close();
+        if (error == 0 && ::close(to.release()) != 0) error = errno;
         if (error != 0) {
           ::unlink(target.c_str());
           copy_failed(error);

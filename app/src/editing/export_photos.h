@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "app/src/catalog/catalog_state.h"
-#include "app/src/commands/command_records.h"
+#include "app/src/editing/edit_records.h"
 
 namespace phorvex {
 

@@ -13,8 +13,8 @@
 #include "app/src/catalog/catalog_state.h"
 #include "app/src/catalog/photo.h"
 #include "app/src/catalog/update_counts.h"
-#include "app/src/commands/command_records.h"
 #include "app/src/core/sqlite_db.h"
+#include "app/src/editing/edit_records.h"
 #include "app/src/editing/editable_field.h"
 
 namespace phorvex {

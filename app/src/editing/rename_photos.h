@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "app/src/catalog/catalog_state.h"
-#include "app/src/commands/command_records.h"
+#include "app/src/editing/edit_records.h"
 #include "app/src/editing/write_mode.h"
 
 namespace phorvex {

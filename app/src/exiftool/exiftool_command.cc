@@ -10,6 +10,8 @@
 
 namespace phorvex {
 
+SetOnce<std::string> BUNDLED_EXIFTOOL_PATH;
+
 namespace {
 
 constexpr const char* kPerl = "/usr/bin/perl";

@@ -51,6 +51,10 @@ struct ExifToolCommand {
   ProcessOutput output() const;
 };
 
+// The ExifTool script among the resources, set once by the set-up step; without it commands run
+// "exiftool" from the search path.
+extern SetOnce<std::string> BUNDLED_EXIFTOOL_PATH;
+
 // A plain command: the bundled script through /usr/bin/perl, else "exiftool" from the search path.
 ExifToolCommand exiftool_command_inner();
 

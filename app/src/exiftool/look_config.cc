@@ -9,6 +9,8 @@
 #include <string>
 
 #include "app/platform/paths.h"
+#include "app/platform/regular_file.h"
+#include "app/src/core/error.h"
 
 namespace fs = std::filesystem;
 
@@ -52,33 +54,20 @@ const std::string_view LOOK_CONFIG_TEXT =
 
 namespace {
 
-// Closes the descriptor it holds when it goes out of scope.
-struct FdCloser {
-  int fd;
-  ~FdCloser() {
-    if (fd >= 0) ::close(fd);
-  }
-};
-
 // True when `path` is a regular file of this user, writable by nobody else, whose content is
 // exactly the configuration text. Links are not followed.
 bool holds_config(const fs::path& path) {
-  FdCloser f{::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK)};
-  if (f.fd < 0) return false;
-  struct stat st;
-  if (::fstat(f.fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid() ||
-      (st.st_mode & 022) != 0 || st.st_size != static_cast<off_t>(LOOK_CONFIG_TEXT.size())) {
+  try {
+    FileDescriptor fd = open_regular_file(path.string(), Links::kRefuse);
+    struct stat st;
+    if (::fstat(fd.get(), &st) != 0 || st.st_uid != ::geteuid() || (st.st_mode & 022) != 0 ||
+        st.st_size != static_cast<off_t>(LOOK_CONFIG_TEXT.size())) {
+      return false;
+    }
+    return read_to_end(fd) == LOOK_CONFIG_TEXT;
+  } catch (const Error&) {
     return false;
   }
-  std::string content(LOOK_CONFIG_TEXT.size() + 1, '\0');
-  size_t have = 0;
-  while (have < content.size()) {
-    ssize_t got = ::read(f.fd, content.data() + have, content.size() - have);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) break;
-    have += static_cast<size_t>(got);
-  }
-  return std::string_view(content.data(), have) == LOOK_CONFIG_TEXT;
 }
 
 bool write_all(int fd, std::string_view bytes) {
@@ -98,7 +87,7 @@ bool replace_with_config(const fs::path& path) {
   if (fd < 0) return false;
   bool ok;
   {
-    FdCloser f{fd};
+    FileDescriptor f(fd);
     ok = ::fchmod(fd, 0600) == 0 && write_all(fd, LOOK_CONFIG_TEXT) && ::fsync(fd) == 0;
   }
   // rename() replaces a link at `path` itself, never what it points to.

@@ -117,8 +117,6 @@ bool is_hex_digit(char c) {
   return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 }
 
-bool is_continuation(unsigned char c) { return (c & 0xC0) == 0x80; }
-
 }  // namespace
 
 std::string exiftool_source_name(std::string_view s) {
@@ -126,28 +124,11 @@ std::string exiftool_source_name(std::string_view s) {
   out.reserve(s.size());
   size_t i = 0;
   while (i < s.size()) {
-    unsigned char c = static_cast<unsigned char>(s[i]);
-    if (c < 0x80) {
-      out.push_back(static_cast<char>(c));
-      ++i;
-      continue;
-    }
-    size_t n = c >= 0xC2 && c < 0xE0 ? 1 : c >= 0xE0 && c < 0xF0 ? 2 : c >= 0xF0 && c < 0xF8 ? 3 : 0;
-    bool ok = n > 0 && i + n < s.size();
-    for (size_t k = 1; ok && k <= n; ++k) ok = is_continuation(static_cast<unsigned char>(s[i + k]));
-    if (ok && n >= 2) {
-      unsigned char c1 = static_cast<unsigned char>(s[i + 1]);
-      if (n == 2) {
-        unsigned char c2 = static_cast<unsigned char>(s[i + 2]);
-        ok = !((c == 0xE0 && (c1 & 0xE0) == 0x80) || (c == 0xED && (c1 & 0xE0) == 0xA0) ||
-               (c == 0xEF && c1 == 0xBF && (c2 & 0xFE) == 0xBE));
-      } else {
-        ok = !((c == 0xF0 && (c1 & 0xF0) == 0x80) || (c == 0xF4 && c1 > 0x8F) || c > 0xF4);
-      }
-    }
-    if (ok) {
-      out.append(s.substr(i, n + 1));
-      i += n + 1;
+    // Well-formed characters other than the noncharacters U+FFFE and U+FFFF are kept.
+    Utf8Char ch = decode_utf8_at(s, i);
+    if (ch.valid && ch.code_point != 0xFFFE && ch.code_point != 0xFFFF) {
+      out.append(s.substr(i, ch.length));
+      i += ch.length;
     } else {
       out.push_back('?');
       ++i;

@@ -4,6 +4,7 @@
 
 #include "app/src/core/number_text.h"
 #include "app/src/core/unicode_text.h"
+#include "app/src/core/utf8.h"
 
 namespace phorvex {
 
@@ -22,21 +23,6 @@ bool is_late_group(std::string_view name) {
 void merge(TagMap& map, const ExifValue* group) {
   if (!group || !group->is_object()) return;
   for (const auto& [name, value] : group->members()) map.insert_or_assign(name, &value);
-}
-
-// Decodes the code point at `i` of valid UTF-8 and advances `i` past it.
-char32_t next_code_point(std::string_view s, size_t& i) {
-  auto b = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
-  unsigned char c = b(i);
-  if (c < 0x80) {
-    ++i;
-    return c;
-  }
-  size_t len = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : 2;
-  char32_t cp = c & (0x7F >> len);
-  for (size_t k = 1; k < len && i + k < s.size(); ++k) cp = (cp << 6) | (b(i + k) & 0x3F);
-  i += len;
-  return cp;
 }
 
 }  // namespace
@@ -79,7 +65,9 @@ std::vector<std::string_view> split_white_space(std::string_view text) {
   bool in_piece = false;
   while (i < text.size()) {
     size_t at = i;
-    bool space = is_unicode_white_space(next_code_point(text, i));
+    Utf8Char c = decode_utf8_at(text, i);
+    i += c.length;
+    bool space = is_unicode_white_space(c.code_point);
     if (space && in_piece) pieces.push_back(text.substr(start, at - start));
     if (!space && !in_piece) start = at;
     in_piece = !space;

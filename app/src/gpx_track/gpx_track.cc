@@ -12,6 +12,7 @@
 #include <optional>
 #include <string_view>
 
+#include "app/platform/regular_file.h"
 #include "app/src/core/error.h"
 #include "app/src/core/number_text.h"
 #include "app/src/gpx_track/iso_time.h"
@@ -187,17 +188,12 @@ struct ParserDeleter {
   void operator()(XML_Parser parser) const { XML_ParserFree(parser); }
 };
 
-struct FileCloser {
-  int fd;
-  ~FileCloser() { ::close(fd); }
-};
-
 }  // namespace
 
 std::vector<TrackPoint> load_gpx_track(const std::string& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) throw Error("couldn't open " + path + ": " + std::strerror(errno));
-  FileCloser closer{fd};
+  FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!file.valid()) throw Error("couldn't open " + path + ": " + std::strerror(errno));
+  const int fd = file.get();
 
   std::unique_ptr<XML_ParserStruct, ParserDeleter> parser(
       XML_ParserCreateNS(nullptr, kNamespaceSeparator));

@@ -51,15 +51,6 @@ std::vector<std::string> set_photo_keywords_inner(Db& db, int64_t photo_id,
   return cleaned;
 }
 
-std::vector<std::string> photo_keyword_names(Db& db, int64_t photo_id) {
-  auto query = db.prepare(
-      "SELECT k.name FROM keywords k\n"
-      "             JOIN photo_keywords pk ON pk.keyword_id = k.id\n"
-      "             WHERE pk.photo_id = ?1 ORDER BY k.name COLLATE NOCASE");
-  query.bind(1, photo_id);
-  return query_all(query, [](const Statement& row) { return row.get_text(0); });
-}
-
 Photo set_photo_keywords_and_reload(Db& db, int64_t photo_id,
                                     const std::vector<std::string>& keywords) {
   set_photo_keywords_inner(db, photo_id, keywords);

@@ -11,6 +11,7 @@
 
 #include "app/src/catalog/catalog_state.h"
 #include "app/src/catalog/photo.h"
+#include "app/src/catalog/photo_keyword_map.h"
 #include "app/src/catalog/update_counts.h"
 #include "app/src/core/sqlite_db.h"
 
@@ -29,9 +30,6 @@ void write_photo_keywords(Db& db, int64_t photo_id, const std::vector<std::strin
 // returns the cleaned list.
 std::vector<std::string> set_photo_keywords_inner(Db& db, int64_t photo_id,
                                                   const std::vector<std::string>& keywords);
-
-// The photo's keyword names in NOCASE order; empty for a photo without keywords or without row.
-std::vector<std::string> photo_keyword_names(Db& db, int64_t photo_id);
 
 // Bodies of the photo keyword commands (the caller holds `db`):
 // set the list and answer the reloaded photo;

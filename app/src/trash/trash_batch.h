@@ -12,7 +12,7 @@
 #include <variant>
 #include <vector>
 
-#include "app/src/trash/trash_undo.h"
+#include "app/src/catalog/trash_undo_store.h"
 
 namespace phorvex {
 

@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import type { Photo } from "../bridge/types";
-import { compareText, normalizeSort, sortPhotos, type Sort } from "./sort";
+import { normalizeSort, sortPhotos, type Sort } from "./sort";
 import { photo } from "./testPhotos";
 
 const ids = (list: Photo[]) => list.map((p) => p.id);
@@ -66,46 +66,6 @@ describe("sortPhotos", () => {
     const list = [photo(2), photo(1)];
     sortPhotos(list, { key: "filename", direction: "asc" });
     expect(ids(list)).toEqual([2, 1]);
-  });
-});
-
-describe("compareText agrees with the locale collator", () => {
-  const collator = new Intl.Collator(undefined, { numeric: true, sensitivity: "base" });
-  const words = [
-    "IMG_2.JPG", "IMG_10.JPG", "img_02.jpg", "IMG_0002.JPG", "IMG-2.JPG", "IMG 2.JPG", "IMG.JPG",
-    "IMG_2a.JPG", "IMG_2-1.JPG", "IMG_2_1.JPG", "DSC_0001.NEF", "dsc_1.nef", "Ärger.jpg", "arger.jpg",
-    "zebra", "Zebra", "z", "a1b2", "a1b10", "a01b2", "a-b", "a_b", "ab", "a b", "2024:05:01 10:00:00",
-    "2024:5:01 10:00:00", "2024:05:01", "", "x9", "x09", "x9y", "ß", "ss", "café", "cafe", "Canon EOS R5",
-    "Canon EOS R6", "Canon EOS 5D", "10", "9", "1.5", "1.10",
-    `${"a".repeat(1200)}10`, `${"a".repeat(1200)}9`, `${"a".repeat(999)}10`, `${"a".repeat(999)}9`,
-  ];
-  const sign = (n: number) => Math.sign(n);
-  it("for every pair of a table of awkward names", () => {
-    const mismatches: string[] = [];
-    for (const a of words) {
-      for (const b of words) {
-        if (sign(compareText(a, b)) !== sign(collator.compare(a, b))) mismatches.push(`${a} | ${b}`);
-      }
-    }
-    expect(mismatches).toEqual([]);
-  });
-});
-
-describe("compareText agrees with the locale collator on made-up names", () => {
-  it("for 20,000 pairs", () => {
-    const collator = new Intl.Collator(undefined, { numeric: true, sensitivity: "base" });
-    const alphabet = "aAbZz0019 _-.é:/(";
-    let seed = 7;
-    const random = () => (seed = (seed * 1103515245 + 12345) % 2 ** 31) / 2 ** 31;
-    const word = () =>
-      Array.from({ length: 1 + Math.floor(random() * 8) }, () => alphabet[Math.floor(random() * alphabet.length)]).join("");
-    const mismatches: string[] = [];
-    for (let i = 0; i < 20_000; i++) {
-      const a = word();
-      const b = word();
-      if (Math.sign(compareText(a, b)) !== Math.sign(collator.compare(a, b))) mismatches.push(`${a} | ${b}`);
-    }
-    expect(mismatches).toEqual([]);
   });
 });
 

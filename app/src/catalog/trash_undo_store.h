@@ -1,5 +1,6 @@
 // TrashUndoStore: the in-memory undo list of moves to the Trash (at most 20 batches and the last
-// token handed out). Lives behind CatalogState's trash_undo lock.
+// token handed out); the batches themselves belong to the trash module. Lives behind
+// CatalogState's trash_undo lock, so only the holder of that lock reads or changes it.
 #pragma once
 
 #include <cstdint>
