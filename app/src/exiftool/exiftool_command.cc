@@ -10,8 +10,6 @@
 
 namespace phorvex {
 
-SetOnce<std::string> BUNDLED_EXIFTOOL_PATH;
-
 namespace {
 
 constexpr const char* kPerl = "/usr/bin/perl";

@@ -51,10 +51,7 @@ struct ExifToolCommand {
   ProcessOutput output() const;
 };
 
-// The ExifTool script among the resources, set once by the set-up step; without it commands run
-// "exiftool" from the search path.
-extern SetOnce<std::string> BUNDLED_EXIFTOOL_PATH;
-
+// Without BUNDLED_EXIFTOOL_PATH, commands run "exiftool" from the search path.
 // A plain command: the bundled script through /usr/bin/perl, else "exiftool" from the search path.
 ExifToolCommand exiftool_command_inner();
 
