@@ -1,8 +1,7 @@
 // Records exchanged with the native side, with the keys the commands send and take.
 
-export interface Photo {
-  id: number;
-  folderId: number;
+// What a catalog photo and an inspected file both say of a picture, under the same keys.
+export interface PictureFacts {
   path: string;
   filename: string;
   extension: string;
@@ -21,6 +20,11 @@ export interface Photo {
   orientation: number;
   copyright: string | null;
   artist: string | null;
+}
+
+export interface Photo extends PictureFacts {
+  id: number;
+  folderId: number;
   keywords: string[];
   dirty: boolean;
   fileSize: number | null;
@@ -202,26 +206,8 @@ export interface InspectorFiles {
 
 // The Inspector's summary of one file: its file facts, its own metadata (never a sidecar's), its
 // keywords and maker notes. No catalog link.
-export interface InspectedFile {
-  path: string;
-  filename: string;
-  extension: string;
+export interface InspectedFile extends PictureFacts {
   fileSize: number | null;
-  make: string | null;
-  model: string | null;
-  lens: string | null;
-  dateTaken: string | null;
-  gpsLat: number | null;
-  gpsLon: number | null;
-  aperture: number | null;
-  shutterSpeed: number | null;
-  iso: number | null;
-  focalLength: number | null;
-  width: number | null;
-  height: number | null;
-  orientation: number;
-  copyright: string | null;
-  artist: string | null;
   title: string | null;
   caption: string | null;
   rating: number | null;
