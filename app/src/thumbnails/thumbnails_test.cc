@@ -98,15 +98,18 @@ class GateJobs {
     std::lock_guard<std::mutex> lock(mutex_);
     return started_;
   }
-  // Waits until `count` jobs have started (or a second has passed).
+  // Waits until `count` jobs have started (or ten seconds have passed: a loaded machine may be
+  // slow to run the threads, never slow enough to matter here).
   std::vector<std::string> await_started(size_t count) {
-    for (int i = 0; i < 1000 && started().size() < count; ++i) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (started().size() < count && std::chrono::steady_clock::now() < deadline) {
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return started();
   }
   void await_waiting(size_t count) {
-    for (int i = 0; i < 1000 && gate_.waiting_jobs() < count; ++i) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (gate_.waiting_jobs() < count && std::chrono::steady_clock::now() < deadline) {
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     ASSERT_EQ(gate_.waiting_jobs(), count);
@@ -159,7 +162,11 @@ TEST(InteractiveReadGateTest, NothingNewStartsDuringAnInteractiveRead) {
     EXPECT_EQ(jobs.started(), (std::vector<std::string>{"running"}));
     EXPECT_EQ(gate.running_jobs(), 1u);  // the job that was running goes on
   }
-  EXPECT_EQ(jobs.await_started(3), (std::vector<std::string>{"running", "second", "first"}));
+  // Both may start at once now (five slots are free), so their threads may record them in either
+  // order; which starts first when slots are scarce is the test above.
+  std::vector<std::string> after = jobs.await_started(3);
+  std::sort(after.begin(), after.end());
+  EXPECT_EQ(after, (std::vector<std::string>{"first", "running", "second"}));
 }
 
 class ThumbnailTest : public ::testing::Test {
