@@ -282,12 +282,11 @@ void PanelView::draw(cairo_t* cr, double height, bool show_scroll_indicator) con
     double top = 2 + travel * (scroll_ / (content_height_ - height));
     cairo_set_source_rgba(cr, 1, 1, 1, 0.35);
     cairo_new_sub_path(cr);
-    double x = kPanelWidth - 8, w = 5, r = 2.5;
+    double x = kPanelWidth - 8, r = 2.5;  // a bar 2r = 5 units wide
     cairo_arc(cr, x + r, top + r, r, kPi, 2 * kPi);
     cairo_arc(cr, x + r, top + bar - r, r, 0, kPi);
     cairo_close_path(cr);
     cairo_fill(cr);
-    (void)w;
   }
 }
 

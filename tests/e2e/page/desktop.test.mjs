@@ -8,6 +8,7 @@ import {
   fixturesDir,
   launchBrowser,
   openPage,
+  pollUntil,
   removeDir,
   seedCatalog,
   startServer,
@@ -51,29 +52,22 @@ test("Other… opens the photo with the chosen application, which then joins the
   await server.queueDialog(app);
   const submenu = await openWithMenu();
   await submenu.getByText("Other…").click();
-  await assert.doesNotReject(async () => {
-    for (let i = 0; i < 50; i++) {
-      const log = await server.shellLog();
-      if (log.includes(`open_path_with ${photoPath} ${app}`)) return;
-      await new Promise((r) => setTimeout(r, 100));
-    }
-    throw new Error(`no open_path_with in ${JSON.stringify(await server.shellLog())}`);
-  });
+  const opened = `open_path_with ${photoPath} ${app}`;
+  const log = await pollUntil(() => server.shellLog(), (lines) => lines.includes(opened));
+  assert.ok(log.includes(opened), `no open_path_with in ${JSON.stringify(log)}`);
   // The page remembers the application once the opener has answered.
-  let remembered = [];
-  for (let i = 0; i < 50 && remembered.length === 0; i++) {
-    remembered = await server.invoke("get_open_with_apps");
-    if (remembered.length === 0) await new Promise((r) => setTimeout(r, 100));
-  }
+  const remembered = await pollUntil(() => server.invoke("get_open_with_apps"), (apps) => apps.length > 0);
   assert.deepEqual(remembered, [{ path: app, name: "org.example.Viewer" }]);
   // The menu is built from the page's list when it opens; the list follows the command's answer.
-  let listed = false;
-  for (let i = 0; i < 20 && !listed; i++) {
-    await page.keyboard.press("Escape");
-    const again = await openWithMenu();
-    listed = (await again.getByText("org.example.Viewer").count()) > 0;
-    if (!listed) await page.waitForTimeout(100);
-  }
+  const listed = await pollUntil(
+    async () => {
+      await page.keyboard.press("Escape");
+      const again = await openWithMenu();
+      return (await again.getByText("org.example.Viewer").count()) > 0;
+    },
+    (shown) => shown,
+    { tries: 20 },
+  );
   await page.keyboard.press("Escape");
   assert.ok(listed, "the chosen application is not in the Open With menu");
 });
@@ -84,11 +78,10 @@ test("dragging a tile hands its file to the desktop without a toast", async () =
   await page.mouse.down();
   await page.mouse.move(box.x + box.width / 2 + 10, box.y + box.height / 2, { steps: 5 });
   await page.mouse.up();
-  let drag;
-  for (let i = 0; i < 50 && !drag; i++) {
-    drag = (await server.shellLog()).find((line) => line.startsWith("start_drag"));
-    if (!drag) await new Promise((r) => setTimeout(r, 100));
-  }
+  const drag = await pollUntil(
+    async () => (await server.shellLog()).find((line) => line.startsWith("start_drag")),
+    Boolean,
+  );
   assert.match(drag ?? "", new RegExp(`^start_drag main ${photoPath.replace(/[.*+?^${}()|[\]\\]/g, "\\$&")} png:\\d+$`));
   await page.waitForTimeout(300);
   assert.equal(await page.locator(".toast:not(.hidden) .toast-message").count(), 0);

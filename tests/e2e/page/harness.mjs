@@ -236,6 +236,17 @@ export async function openPageWithVersion(context, server, versionDocument = () 
   return page;
 }
 
+// Reads `read()` until `done(value)` holds or `tries` reads were made, `everyMs` apart; answers the
+// last value read, for the caller to check.
+export async function pollUntil(read, done, { tries = 50, everyMs = 100 } = {}) {
+  let value = await read();
+  for (let i = 1; i < tries && !done(value); i++) {
+    await new Promise((r) => setTimeout(r, everyMs));
+    value = await read();
+  }
+  return value;
+}
+
 export function screenshotPath(name) {
   mkdirSync(artifactsDir, { recursive: true });
   return join(artifactsDir, `${name}.png`);

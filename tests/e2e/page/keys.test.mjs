@@ -1,8 +1,8 @@
-// Keys that belong to an overlay stay there, the full-screen flag swallows no grid keys while no
-// full-screen view is on screen, and the page's alert and confirm go through the shell's dialogs.
+// Keys that belong to an overlay stay there, Escape closes the full-screen view before the open
+// photo, and the page's alert and confirm go through the shell's dialogs.
 import assert from "node:assert/strict";
 import { after, before, beforeEach, test } from "node:test";
-import { openSeededLibrary } from "./harness.mjs";
+import { openSeededLibrary, pollUntil } from "./harness.mjs";
 
 let library, server, page;
 
@@ -76,12 +76,9 @@ test("window.confirm resolves to the dialog queue's answer and alert shows a nat
   assert.equal(await page.evaluate(() => window.confirm("Nothing queued?")), false);
   await page.evaluate(() => window.alert("Export finished."));
 
-  const log = () => server.shellLog();
-  let lines = [];
-  for (let i = 0; i < 50 && !lines.includes("message_dialog : Export finished."); i++) {
-    lines = await log();
-    if (!lines.includes("message_dialog : Export finished.")) await page.waitForTimeout(50);
-  }
+  const lines = await pollUntil(() => server.shellLog(), (l) => l.includes("message_dialog : Export finished."), {
+    everyMs: 50,
+  });
   assert.ok(lines.includes("confirm_dialog : Move 3 photos to the Trash?"), lines.join("\n"));
   assert.ok(lines.includes("message_dialog : Export finished."), lines.join("\n"));
 });

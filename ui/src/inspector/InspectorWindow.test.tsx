@@ -3,6 +3,7 @@ import { act } from "react";
 import { createRoot, type Root } from "react-dom/client";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { InspectedFile, InspectorFiles } from "../bridge/types";
+import { bareFacts } from "../photos/testPhotos";
 
 // A scripted bridge: every call waits until the test answers it.
 interface Deferred<T> {
@@ -50,25 +51,10 @@ URL.revokeObjectURL = vi.fn();
 
 function record(path: string, extra: Partial<InspectedFile> = {}): InspectedFile {
   return {
-    path,
-    filename: path.slice(path.lastIndexOf("/") + 1),
-    extension: "jpg",
+    ...bareFacts(path, "jpg"),
     fileSize: 1000,
     make: "Canon",
     model: `Canon ${path}`,
-    lens: null,
-    dateTaken: null,
-    gpsLat: null,
-    gpsLon: null,
-    aperture: null,
-    shutterSpeed: null,
-    iso: null,
-    focalLength: null,
-    width: null,
-    height: null,
-    orientation: 1,
-    copyright: null,
-    artist: null,
     title: null,
     caption: null,
     rating: null,

@@ -1,13 +1,12 @@
 // Small photo and folder records for the photo-list tables.
-import type { Folder, Photo } from "../bridge/types";
+import type { Folder, Photo, PictureFacts } from "../bridge/types";
 
-export function photo(id: number, fields: Partial<Photo> = {}): Photo {
+// A picture at `path` of which nothing else is known.
+export function bareFacts(path: string, extension: string): PictureFacts {
   return {
-    id,
-    folderId: 1,
-    path: `/photos/IMG_${id}.JPG`,
-    filename: `IMG_${id}.JPG`,
-    extension: "JPG",
+    path,
+    filename: path.slice(path.lastIndexOf("/") + 1),
+    extension,
     make: null,
     model: null,
     lens: null,
@@ -23,6 +22,14 @@ export function photo(id: number, fields: Partial<Photo> = {}): Photo {
     orientation: 1,
     copyright: null,
     artist: null,
+  };
+}
+
+export function photo(id: number, fields: Partial<Photo> = {}): Photo {
+  return {
+    id,
+    folderId: 1,
+    ...bareFacts(`/photos/IMG_${id}.JPG`, "JPG"),
     keywords: [],
     dirty: false,
     fileSize: null,
