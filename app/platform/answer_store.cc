@@ -23,7 +23,7 @@ std::string random_id() {
 
 }  // namespace
 
-std::string AnswerStore::keep(std::string envelope) {
+std::string AnswerStore::keep(std::shared_ptr<AnswerStream> envelope) {
   std::string id = random_id();
   std::string pointer = "{\"fetch\":\"" + std::string(kPathPrefix) + id + "\"}";
   std::lock_guard<std::mutex> lock(mutex_);
@@ -32,18 +32,18 @@ std::string AnswerStore::keep(std::string envelope) {
   return pointer;
 }
 
-std::optional<std::string> AnswerStore::take(std::string_view path) {
-  if (path.substr(0, kPathPrefix.size()) != kPathPrefix) return std::nullopt;
+std::shared_ptr<AnswerStream> AnswerStore::take(std::string_view path) {
+  if (path.substr(0, kPathPrefix.size()) != kPathPrefix) return nullptr;
   std::string_view id = path.substr(kPathPrefix.size());
   std::lock_guard<std::mutex> lock(mutex_);
   for (auto it = waiting_.begin(); it != waiting_.end(); ++it) {
     if (it->first == id) {
-      std::string envelope = std::move(it->second);
+      std::shared_ptr<AnswerStream> envelope = std::move(it->second);
       waiting_.erase(it);
       return envelope;
     }
   }
-  return std::nullopt;
+  return nullptr;
 }
 
 }  // namespace phorvex

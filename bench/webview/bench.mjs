@@ -1,7 +1,8 @@
 // The library's first load in the real application: the phorvex executable under Xvfb (with its
 // own D-Bus session) and a HOME seeded with 100,000 photos, started RUNS times. The page reports
 // the time from navigation to the first painted grid and how long get_catalog's answer spent
-// between the native side and the page (bench/webview/probe.js). In the same run, the test
+// between the native side and the page, from its first byte leaving to its last byte read
+// (bench/webview/probe.js). In the same run, the test
 // server's road (headless chromium over loopback HTTP, as bench/page measures it) on the same
 // catalog. Run: node bench/webview/bench.mjs (after make build).
 import { spawn, spawnSync } from "node:child_process";
@@ -59,7 +60,8 @@ async function applicationLoad(home, report) {
         const ready = field("answer-ready get_catalog", 0);
         // All of the answer is in the page: the fetched resource read to its end, or the reply.
         const arrived = field("answer-read", 0) ?? field("received get_catalog", 0);
-        return { paint, transit: arrived - ready, bytes: field("answer-ready get_catalog", 1) };
+        const bytes = field("answer-read", 2) ?? field("answer-ready get_catalog", 1);
+        return { paint, transit: arrived - ready, bytes };
       }
       if (Date.now() > deadline) throw new Error(`no first paint; report:\n${lines.join("\n")}`);
       if (app.exitCode !== null) throw new Error(`the application ended; report:\n${lines.join("\n")}`);

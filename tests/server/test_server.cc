@@ -13,6 +13,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/platform/answer_stream.h"
 #include "app/platform/asset_scope.h"
 #include "app/platform/page_policy.h"
 #include "app/platform/regular_file.h"
@@ -250,14 +251,37 @@ void TestServer::invoke(const httplib::Request& req, httplib::Response& res) {
   if (!req.has_header(kTokenHeader)) return refuse(res, 403, "missing or unknown token");
   std::string label;
   if (!authorised(req, res, false, &label)) return;
-  auto answer = std::make_shared<std::promise<std::string>>();
-  auto envelope = answer->get_future();
+  // An answer comes either whole or, when long (the catalog of a large library), as a stream
+  // that is sent while the command is still writing it.
+  struct Answer {
+    std::string whole;
+    std::shared_ptr<AnswerStream> stream;
+  };
+  auto answer = std::make_shared<std::promise<Answer>>();
+  auto arrived = answer->get_future();
   PageCall call{label, req.matches[1], req.body,
-                [answer](std::string text) { answer->set_value(std::move(text)); }};
+                [answer](std::string text) { answer->set_value(Answer{std::move(text), nullptr}); },
+                [answer](std::shared_ptr<AnswerStream> stream) { answer->set_value(Answer{{}, std::move(stream)}); }};
   commands_.post([this, call = std::move(call)]() mutable { bridge_.handle(std::move(call)); });
-  // Sent from the answer itself: the catalog of a large library is tens of megabytes, and a copy
-  // into the response would cost as much as writing it to the socket.
-  auto body = std::make_shared<std::string>(envelope.get());
+  Answer got = arrived.get();
+  if (got.stream) {
+    res.set_chunked_content_provider("application/json", [stream = got.stream](size_t, httplib::DataSink& sink) {
+      std::optional<std::string> piece;
+      try {
+        piece = stream->next();
+      } catch (const std::exception&) {
+        return false;  // the answer broke off: the connection ends without its last chunk
+      }
+      if (!piece) {
+        sink.done();
+        return true;
+      }
+      return sink.write(piece->data(), piece->size());
+    });
+    return;
+  }
+  // Sent from the answer itself: a copy into the response would cost as much as writing it out.
+  auto body = std::make_shared<std::string>(std::move(got.whole));
   res.set_content_provider(
       body->size(), "application/json",
       [body](size_t offset, size_t length, httplib::DataSink& sink) {

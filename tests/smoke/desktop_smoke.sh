@@ -2,8 +2,8 @@
 # Desktop smoke test: starts the real application under Xvfb with a private D-Bus session and a
 # temporary HOME, and checks the window, the page, one command round trip, a menu accelerator, the
 # thumbnail scheme's scope, the hand-over of files to the running instance and its Inspector
-# (--inspect, the desktop entries, a cold start). Leaves screenshots
-# in the artifact folder.
+# (--inspect, the desktop entries, a cold start), and a catalog long enough to be streamed.
+# Leaves screenshots in the artifact folder.
 # Usage: desktop_smoke.sh PHORVEX_BINARY ARTIFACT_DIR
 set -euo pipefail
 
@@ -187,16 +187,25 @@ xdotool search --sync --onlyvisible --name '^IMG_10\.jpg — Inspector$' >/dev/n
 kill "$app_pid"; wait "$app_pid" 2>/dev/null || true; app_pid=""
 mkdir -p "$work/shoot"
 cp "$fixtures/Canon.jpg" "$work/shoot/harbour.jpg"
+# Thousands more photos (named after it, so harbour.jpg stays the first tile) make the catalog
+# long enough to reach the page as a stream it fetches while it is written.
 sqlite3 "$data/catalog.sqlite" \
   "INSERT INTO folders (id, path, name) VALUES (1, '$work/shoot', 'shoot');
    INSERT INTO photos (id, folder_id, path, filename, extension, imported_at)
-     VALUES (1, 1, '$work/shoot/harbour.jpg', 'harbour.jpg', 'jpg', 0);"
+     VALUES (1, 1, '$work/shoot/harbour.jpg', 'harbour.jpg', 'jpg', 0);
+   INSERT INTO folders (id, path, name) VALUES (2, '$work/archive', 'archive');
+   WITH RECURSIVE n(i) AS (SELECT 2 UNION ALL SELECT i + 1 FROM n WHERE i < 6000)
+   INSERT INTO photos (id, folder_id, path, filename, extension, imported_at, make, model)
+     SELECT i, 2, '$work/archive/zz_' || i || '.jpg', 'zz_' || i || '.jpg', 'jpg', 0, 'Canon', 'EOS R5'
+     FROM n;"
 report="$work/drag-report.txt"
 PHORVEX_SMOKE_REPORT="$report" PHORVEX_SMOKE_SCRIPT="$here/drag_probe.js" "$binary" >>"$work/app.log" 2>&1 &
 app_pid=$!
 "$(dirname "$binary")/phorvex-drop-target" 1450 100 >"$work/drop.txt" 2>>"$work/app.log" &
 drop_pid=$!
 await '^main tile ' "the tile's place in the page"
+await '^main catalog ' "the probe's own catalog load"
+expect 'main catalog fetched 6000 photos'
 window=$(xdotool search --sync --onlyvisible --name '^Phorvex$' | head -1)
 xdotool search --sync --onlyvisible --name '^Drop here$' >/dev/null
 read -r tx ty tw th inner <<<"$(grep -m1 '^main tile ' "$report" | cut -d' ' -f3-)"

@@ -1,5 +1,6 @@
 // Page-side probe of the smoke test's drag-out step: reports where the first tile sits in the
-// page (CSS pixels of the viewport) and the viewport's height, once the tile is drawn.
+// page (CSS pixels of the viewport) and the viewport's height, once the tile is drawn, and how
+// the catalog reached it.
 (() => {
   const report = (line) => window.webkit.messageHandlers.phorvexSmoke.postMessage(String(line));
   const look = () => {
@@ -10,4 +11,12 @@
             window.innerHeight].join(" "));
   };
   window.addEventListener("load", look);
+  // The catalog through the application's own road for long answers: the reply names where to
+  // fetch it, and the fetched body is the whole envelope.
+  window.addEventListener("load", async () => {
+    const reply = await window.webkit.messageHandlers.phorvex.postMessage({ name: "get_catalog", args: {} });
+    const path = JSON.parse(reply).fetch;
+    const text = path ? await (await fetch(path)).text() : reply;
+    report("catalog " + (path ? "fetched " : "whole ") + JSON.parse(text).ok.photos.length + " photos");
+  });
 })();

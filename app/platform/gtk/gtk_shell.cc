@@ -282,13 +282,7 @@ void GtkShell::on_page_call(WebWindow* window, JSCValue* message, WebKitScriptMe
   auto* pending = new Pending{webkit_script_message_reply_ref(reply),
                               JSC_CONTEXT(g_object_ref(context))};
   auto answered = std::make_shared<std::atomic<bool>>(false);
-  auto answer = [pending, answered, answers = &answers_,
-                 reported = smoke_reporting() ? name : std::string(),
-                 label = window->label](std::string envelope) {
-    if (answered->exchange(true)) return;
-    if (!reported.empty()) smoke_report_answer_ready(label, reported, envelope.size());
-    // A large answer is fetched by the page from the app: scheme and parsed while it arrives.
-    if (envelope.size() >= AnswerStore::kFetchedAnswerBytes) envelope = answers->keep(std::move(envelope));
+  auto deliver = [pending](std::string envelope) {
     post_to_main([pending, envelope = std::move(envelope)] {
       reply_now(pending->reply, pending->context, envelope);
       webkit_script_message_reply_unref(pending->reply);
@@ -296,7 +290,22 @@ void GtkShell::on_page_call(WebWindow* window, JSCValue* message, WebKitScriptMe
       delete pending;
     });
   };
-  calls_(window->label, std::move(name), std::move(args), std::move(answer));
+  std::string reported = smoke_reporting() ? name : std::string();
+  auto answer = [deliver, answered, answers = &answers_, reported, label = window->label](std::string envelope) {
+    if (answered->exchange(true)) return;
+    if (!reported.empty()) smoke_report_answer_ready(label, reported, envelope.size());
+    // A large answer is fetched by the page from the app: scheme and parsed while it arrives.
+    if (envelope.size() >= AnswerStore::kFetchedAnswerBytes) envelope = answers->keep(std::move(envelope));
+    deliver(std::move(envelope));
+  };
+  // A long answer still being written: the page starts fetching it at once.
+  auto answer_stream = [deliver, answered, answers = &answers_, reported,
+                        label = window->label](std::shared_ptr<AnswerStream> envelope) {
+    if (answered->exchange(true)) return;
+    if (!reported.empty()) smoke_report_answer_ready(label, reported, 0);
+    deliver(answers->keep(std::move(envelope)));
+  };
+  calls_(window->label, std::move(name), std::move(args), std::move(answer), std::move(answer_stream));
 }
 
 gboolean GtkShell::on_smoke_message(WebKitUserContentManager*, JSCValue* message,

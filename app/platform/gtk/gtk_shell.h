@@ -29,10 +29,11 @@ inline constexpr const char* kInspectFilesAction = "inspect-files";
 class GtkShell : public Shell {
  public:
   // One page call: the calling window's label (as the shell knows it), the name, the arguments as
-  // JSON text, and the function that answers it with the envelope text (callable from any thread,
-  // exactly once).
+  // JSON text, and the two functions that answer it, callable from any thread, one of them once:
+  // with the envelope text, or with a long envelope as a stream while it is written.
   using CallHandler = std::function<void(std::string label, std::string name, std::string args_json,
-                                         std::function<void(std::string envelope)> reply)>;
+                                         std::function<void(std::string envelope)> reply,
+                                         std::function<void(std::shared_ptr<AnswerStream> envelope)> reply_stream)>;
   using ThumbnailsDir = std::function<std::optional<std::filesystem::path>()>;
 
   // Main thread, after GTK is initialised (the application's "startup"). `page` is served on the

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "app/platform/asset_scope.h"
+#include "app/platform/gtk/answer_input_stream.h"
 #include "app/platform/page_policy.h"
 #include "app/platform/regular_file.h"
 
@@ -20,14 +21,10 @@ void refuse(WebKitURISchemeRequest* request) {
   g_error_free(error);
 }
 
-void respond(WebKitURISchemeRequest* request, std::string bytes, const std::string& content_type,
-             bool page_document) {
-  auto* owned = new std::string(std::move(bytes));
-  GBytes* data = g_bytes_new_with_free_func(
-      owned->data(), owned->size(), [](gpointer p) { delete static_cast<std::string*>(p); }, owned);
-  GInputStream* stream = g_memory_input_stream_new_from_bytes(data);
-  WebKitURISchemeResponse* response =
-      webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(data)));
+// Answers the request with `stream` as its body (`length` bytes, or -1 when not known yet).
+void respond_with(WebKitURISchemeRequest* request, GInputStream* stream, gint64 length,
+                  const std::string& content_type, bool page_document) {
+  WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, length);
   webkit_uri_scheme_response_set_status(response, 200, "OK");
   webkit_uri_scheme_response_set_content_type(response, content_type.c_str());
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
@@ -40,6 +37,15 @@ void respond(WebKitURISchemeRequest* request, std::string bytes, const std::stri
   webkit_uri_scheme_response_set_http_headers(response, headers);
   webkit_uri_scheme_request_finish_with_response(request, response);
   g_object_unref(response);
+}
+
+void respond(WebKitURISchemeRequest* request, std::string bytes, const std::string& content_type,
+             bool page_document) {
+  auto* owned = new std::string(std::move(bytes));
+  GBytes* data = g_bytes_new_with_free_func(
+      owned->data(), owned->size(), [](gpointer p) { delete static_cast<std::string*>(p); }, owned);
+  GInputStream* stream = g_memory_input_stream_new_from_bytes(data);
+  respond_with(request, stream, static_cast<gint64>(g_bytes_get_size(data)), content_type, page_document);
   g_object_unref(stream);
   g_bytes_unref(data);
 }
@@ -53,9 +59,12 @@ void serve_page(WebKitURISchemeRequest* request, gpointer data) {
   const EmbeddedAssetTable* assets = &static_cast<AppScheme*>(data)->assets;
   auto path = app_url_path(webkit_uri_scheme_request_get_uri(request));
   if (path && path->rfind(AnswerStore::kPathPrefix, 0) == 0) {
-    auto answer = static_cast<AppScheme*>(data)->answers.take(*path);
+    std::shared_ptr<AnswerStream> answer = static_cast<AppScheme*>(data)->answers.take(*path);
     if (!answer) return refuse(request);
-    return respond(request, std::move(*answer), "application/json", false);
+    GInputStream* body = answer_input_stream_new(std::move(answer));
+    respond_with(request, body, -1, "application/json", false);
+    g_object_unref(body);
+    return;
   }
   std::optional<LoadedAsset> asset;
   try {

@@ -1,6 +1,8 @@
 // The web view's two schemes: `app:` serves the embedded page (index.html carries the page's
-// Content-Security-Policy) and the large answers waiting in an AnswerStore, each once, and `asset:` serves regular files inside the real thumbnail folder and
-// refuses everything else. Both are registered as secure and CORS-enabled. Main thread only.
+// Content-Security-Policy) and the large answers waiting in an AnswerStore, each once and while
+// they are still being written, and `asset:` serves regular files inside the real thumbnail
+// folder and refuses everything else. Both are registered as secure and CORS-enabled. Main
+// thread only.
 #pragma once
 
 #include <webkit2/webkit2.h>

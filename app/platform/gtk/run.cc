@@ -64,9 +64,9 @@ void on_startup(GApplication* gapp, gpointer data) {
   auto* app = static_cast<Application*>(data);
   app->shell = std::make_unique<GtkShell>(
       GTK_APPLICATION(gapp), app->context.assets,
-      [app](std::string label, std::string name, std::string args,
-            std::function<void(std::string)> reply) {
-        PageCall call{std::move(label), std::move(name), std::move(args), std::move(reply)};
+      [app](std::string label, std::string name, std::string args, std::function<void(std::string)> reply,
+            std::function<void(std::shared_ptr<AnswerStream>)> reply_stream) {
+        PageCall call{std::move(label), std::move(name), std::move(args), std::move(reply), std::move(reply_stream)};
         app->commands.post([app, call = std::move(call)]() mutable { app->bridge->handle(std::move(call)); });
       },
       [app]() -> std::optional<std::filesystem::path> {

@@ -13,7 +13,8 @@ namespace phorvex {
 bool smoke_reporting();
 void smoke_report(const std::string& line);
 // "<label> answer-ready <command> <wall-clock ms since 1970> <bytes>": when a command's answer
-// left the native side, for the page's probe to compare with the moment it arrived.
+// left the native side (for a streamed answer: when its first piece did, with 0 bytes), for the
+// page's probe to compare with the moment it arrived.
 void smoke_report_answer_ready(const std::string& label, const std::string& command, size_t bytes);
 // The probe script's text, or nullopt when none is configured.
 std::optional<std::string> smoke_script();

@@ -63,22 +63,34 @@ std::string catalog_snapshot_json_text(const CatalogSnapshot& snapshot) {
   return out;
 }
 
-std::string read_catalog_snapshot_json(Db& db) {
+void write_catalog_snapshot_json(Db& db, const std::function<void(std::string piece)>& emit) {
   std::vector<Folder> folders = read_folders(db);
   PhotoKeywordJson keywords = PhotoKeywordJson::load(db);
   auto query = db.prepare(std::string("SELECT ") + PHOTO_COLUMNS +
                           " FROM photos ORDER BY date_taken, filename");
   std::string out;
-  out.reserve(expected_snapshot_bytes(db));
-  prefer_huge_pages(out);
+  out.reserve(kSnapshotPieceBytes + 64 * 1024);
   append_folders(out, folders);
   bool first = true;
   while (query.step()) {
     if (!first) out.push_back(',');
     first = false;
     append_photo_row_json(out, query, keywords.find(query.get_int64(0)));
+    if (out.size() >= kSnapshotPieceBytes) {
+      emit(std::move(out));
+      out = std::string();
+      out.reserve(kSnapshotPieceBytes + 64 * 1024);
+    }
   }
   out.append("]}");
+  emit(std::move(out));
+}
+
+std::string read_catalog_snapshot_json(Db& db) {
+  std::string out;
+  out.reserve(expected_snapshot_bytes(db));
+  prefer_huge_pages(out);
+  write_catalog_snapshot_json(db, [&out](std::string piece) { out += piece; });
   return out;
 }
 

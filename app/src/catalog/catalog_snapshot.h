@@ -3,6 +3,7 @@
 // Thread-safety: plain values; read_catalog_snapshot runs with the caller holding `db`.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -26,5 +27,11 @@ std::string catalog_snapshot_json_text(const CatalogSnapshot& snapshot);
 // The same text written straight from the queries, without building records: the fast path for
 // large libraries. Runs with the caller holding `db`; the first failing query throws its error.
 std::string read_catalog_snapshot_json(Db& db);
+
+// The same text again, handed to `emit` in pieces of about kSnapshotPieceBytes as the rows are
+// read, so it can be sent while the rest is written. Throws like read_catalog_snapshot_json, also
+// after some pieces were emitted.
+inline constexpr size_t kSnapshotPieceBytes = 1024 * 1024;
+void write_catalog_snapshot_json(Db& db, const std::function<void(std::string piece)>& emit);
 
 }  // namespace phorvex

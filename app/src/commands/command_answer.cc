@@ -21,6 +21,8 @@ std::string ok_envelope(const CommandAnswer& answer) {
   std::string out = "{\"ok\":";
   if (const auto* text = std::get_if<JsonText>(&answer)) {
     out += text->text;
+  } else if (const auto* streamed = std::get_if<StreamedAnswer>(&answer)) {
+    streamed->write([&out](std::string piece) { out += piece; });
   } else if (std::holds_alternative<LaterAnswer>(answer)) {
     return err_envelope("a later answer has no value of its own");
   } else {
@@ -43,8 +45,45 @@ std::string err_envelope(std::string_view message) {
   return out;
 }
 
-CallReply::CallReply(std::function<void(std::string)> deliver)
-    : slot_(std::make_shared<Slot>(std::move(deliver))) {}
+CallReply::CallReply(std::function<void(std::string)> deliver, StreamDelivery deliver_stream)
+    : slot_(std::make_shared<Slot>(std::move(deliver), std::move(deliver_stream))) {}
+
+void CallReply::stream(const StreamedAnswer& answer) const {
+  if (!slot_->deliver_stream) {
+    send(ok_envelope(CommandAnswer(answer)));
+    return;
+  }
+  std::string head = "{\"ok\":";
+  std::shared_ptr<AnswerStream> stream;
+  try {
+    answer.write([&](std::string piece) {
+      if (stream) {
+        stream->write(std::move(piece));
+        return;
+      }
+      head += piece;
+      if (head.size() < AnswerStream::kStreamedAnswerBytes) return;
+      stream = std::make_shared<AnswerStream>();
+      stream->write(std::move(head));
+      if (!slot_->answered.exchange(true)) slot_->deliver_stream(stream);
+    });
+  } catch (const std::exception& e) {
+    // The page has part of the answer already: it ends without its closing brace, so the page
+    // sees a broken answer and never a shorter one that parses.
+    if (stream) stream->fail(e.what());
+    throw;
+  } catch (...) {
+    if (stream) stream->fail("unknown exception");
+    throw;
+  }
+  if (!stream) {
+    head.push_back('}');
+    send(std::move(head));
+    return;
+  }
+  stream->write("}");
+  stream->finish();
+}
 
 void CallReply::send(std::string envelope_json) const {
   if (slot_->answered.exchange(true)) return;

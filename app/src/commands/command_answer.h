@@ -1,7 +1,7 @@
 // CommandAnswer and CallReply: what a command body gives back (a small JSON value, a large
-// answer already written as text, or work that answers the call itself when it ends), the
-// envelope texts the page receives, and the one-shot reply handle that guarantees every call is
-// answered exactly once.
+// answer already written as text, a large answer written piece by piece while it is sent, or
+// work that answers the call itself when it ends), the envelope texts the page receives, and the
+// one-shot reply handle that guarantees every call is answered exactly once.
 // Thread-safety: CallReply may be copied and answered from any thread; only the first answer is
 // delivered. A call whose last handle is dropped unanswered gets a closing error answer.
 #pragma once
@@ -15,6 +15,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/platform/answer_stream.h"
 #include "app/src/core/json_text.h"
 
 namespace phorvex {
@@ -27,9 +28,18 @@ struct LaterAnswer {
   std::function<void(const CallReply& reply)> start;
 };
 
-using CommandAnswer = std::variant<nlohmann::ordered_json, JsonText, LaterAnswer>;
+// An answer whose JSON text is written in pieces, in order, to `emit` while the call is being
+// answered; the pieces together are the same text a JsonText would hold. `write` runs once, on the
+// thread answering the call, before the command's call returns (so it may use what the command
+// was given); it throws like a command body.
+struct StreamedAnswer {
+  std::function<void(const std::function<void(std::string piece)>& emit)> write;
+};
 
-// {"ok":VALUE}; the rvalue form reuses a JsonText's buffer. Not for a LaterAnswer.
+using CommandAnswer = std::variant<nlohmann::ordered_json, JsonText, LaterAnswer, StreamedAnswer>;
+
+// {"ok":VALUE}; the rvalue form reuses a JsonText's buffer. Not for a LaterAnswer; a
+// StreamedAnswer is written whole.
 std::string ok_envelope(const CommandAnswer& answer);
 std::string ok_envelope(CommandAnswer&& answer);
 // {"err":"MESSAGE"}
@@ -39,20 +49,32 @@ inline constexpr const char* kDroppedCallMessage = "The application stopped befo
 
 class CallReply {
  public:
-  explicit CallReply(std::function<void(std::string envelope_json)> deliver);
+  using StreamDelivery = std::function<void(std::shared_ptr<AnswerStream> envelope)>;
+
+  // `deliver_stream`, when given, takes envelopes of AnswerStream::kStreamedAnswerBytes and more
+  // as a stream while they are written; without it every envelope is delivered whole.
+  explicit CallReply(std::function<void(std::string envelope_json)> deliver,
+                     StreamDelivery deliver_stream = nullptr);
 
   void ok(const CommandAnswer& answer) const { send(ok_envelope(answer)); }
   void ok(CommandAnswer&& answer) const { send(ok_envelope(std::move(answer))); }
   void err(std::string_view message) const { send(err_envelope(message)); }
+  // Writes the answer and delivers {"ok":TEXT}: whole when it is short or no stream is taken,
+  // otherwise as a stream that starts once the first kStreamedAnswerBytes are written. A throw
+  // before that propagates with nothing delivered (the caller answers the error); a throw after
+  // it ends the stream with the error's message, then propagates.
+  void stream(const StreamedAnswer& answer) const;
   // Delivers the envelope unless the call was already answered.
   void send(std::string envelope_json) const;
   bool answered() const;
 
  private:
   struct Slot {
-    explicit Slot(std::function<void(std::string)> d) : deliver(std::move(d)) {}
+    Slot(std::function<void(std::string)> d, StreamDelivery s)
+        : deliver(std::move(d)), deliver_stream(std::move(s)) {}
     ~Slot();
     std::function<void(std::string)> deliver;
+    StreamDelivery deliver_stream;
     std::atomic<bool> answered{false};
   };
   std::shared_ptr<Slot> slot_;

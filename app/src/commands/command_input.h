@@ -98,6 +98,7 @@ class CommandInput {
 inline CommandAnswer to_answer(nlohmann::ordered_json value) { return value; }
 inline CommandAnswer to_answer(const nlohmann::json& value) { return nlohmann::ordered_json(value); }
 inline CommandAnswer to_answer(JsonText text) { return text; }
+inline CommandAnswer to_answer(StreamedAnswer streamed) { return streamed; }
 inline CommandAnswer to_answer(std::string text) { return nlohmann::ordered_json(std::move(text)); }
 // A pending result answers the call from the work's completion.
 template <typename T>

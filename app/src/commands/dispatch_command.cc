@@ -35,6 +35,8 @@ void run_command(const CommandSpec& spec, const CommandCall& call, const Command
     CommandAnswer answer = spec.run(input);
     if (const auto* later = std::get_if<LaterAnswer>(&answer)) {
       later->start(call.reply);
+    } else if (const auto* streamed = std::get_if<StreamedAnswer>(&answer)) {
+      call.reply.stream(*streamed);
     } else {
       call.reply.ok(std::move(answer));
     }

@@ -33,10 +33,12 @@ void delete_thumbnail_files(const std::filesystem::path& dir) {
 
 }  // namespace
 
-JsonText get_catalog(CatalogState& state) {
-  // Written straight from the rows: for a large library this holds the lock no longer than
-  // building the records alone would, and answers in about half the time.
-  return JsonText{state.db.with([](Db& db) { return read_catalog_snapshot_json(db); })};
+StreamedAnswer get_catalog(CatalogState& state) {
+  // Written straight from the rows and sent while it is written: for a large library the page
+  // reads the first photos while the lock is still held for the rest.
+  return StreamedAnswer{[&state](const std::function<void(std::string)>& emit) {
+    state.db.with([&](Db& db) { write_catalog_snapshot_json(db, emit); });
+  }};
 }
 
 JsonText edit_photo_field(CatalogState& state, int64_t photo_id, const std::string& field,

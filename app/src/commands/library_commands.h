@@ -12,13 +12,14 @@
 #include <nlohmann/json.hpp>
 
 #include "app/src/catalog/catalog_state.h"
+#include "app/src/commands/command_answer.h"
 #include "app/src/core/json_text.h"
 
 namespace phorvex {
 
-// {"folders": [...], "photos": [...]}: rows and keywords read under the lock, the JSON text
-// written after it is released.
-JsonText get_catalog(CatalogState& state);
+// {"folders": [...], "photos": [...]}: written from the rows under the lock, in pieces that are
+// sent while the rest is written.
+StreamedAnswer get_catalog(CatalogState& state);
 
 // Deletes keyword links, photos, folders and keywords in one transaction (a failure leaves the
 // catalog unchanged), then every file of the thumbnail folder. Keyword sets, settings, the

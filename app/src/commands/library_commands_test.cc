@@ -2,6 +2,7 @@
 
 #include <gmock/gmock.h>
 
+#include "app/src/catalog/catalog_snapshot.h"
 #include "app/src/commands/bridge_test_support.h"
 
 namespace phorvex {
@@ -51,6 +52,38 @@ TEST_F(LibraryCommandsTest, GetCatalogOrdersFoldersByPathAndPhotosByDateThenName
   EXPECT_EQ(order, (std::vector<int64_t>{3, 2, 1}));
   EXPECT_EQ(snapshot["photos"][1]["keywords"], nlohmann::ordered_json::array({"Beach", "sea"}));
   EXPECT_EQ(snapshot["photos"][0]["keywords"], nlohmann::ordered_json::array());
+}
+
+TEST_F(LibraryCommandsTest, AGetCatalogStreamedWhileWrittenIsTheSameTextAsTheWholeAnswer) {
+  fill_library();
+  // Enough photos for several pieces of the snapshot, with keywords on some of them.
+  sql(R"SQL(
+    WITH RECURSIVE n(i) AS (SELECT 10 UNION ALL SELECT i + 1 FROM n WHERE i < 9000)
+    INSERT INTO photos (id, folder_id, path, filename, extension, imported_at, date_taken, make)
+      SELECT i, 1 + i % 2, '/p/trip/IMG_' || i || '.jpg', 'IMG_' || i || '.jpg', 'jpg', 0,
+             '2023:01:01 00:00:' || (i % 60), 'Canon'
+      FROM n;
+    INSERT INTO photo_keywords (photo_id, keyword_id) SELECT id, 1 FROM photos WHERE id % 7 = 0;
+  )SQL");
+  std::string whole = call("get_catalog");
+
+  auto streamed = std::make_shared<std::promise<std::shared_ptr<AnswerStream>>>();
+  auto arrived = streamed->get_future();
+  bridge_.handle(PageCall{"main", "get_catalog", "{}",
+                          [](std::string envelope) { ADD_FAILURE() << "answered whole: " << envelope.size(); },
+                          [streamed](std::shared_ptr<AnswerStream> s) { streamed->set_value(std::move(s)); }});
+  ASSERT_EQ(arrived.wait_for(std::chrono::seconds(60)), std::future_status::ready);
+  std::shared_ptr<AnswerStream> stream = arrived.get();
+  std::string text;
+  size_t pieces = 0;
+  while (std::optional<std::string> piece = stream->next()) {
+    text += *piece;
+    ++pieces;
+  }
+  EXPECT_GT(whole.size(), 2 * kSnapshotPieceBytes);
+  EXPECT_GT(pieces, 2u);
+  EXPECT_EQ(text, whole);
+  EXPECT_EQ(value_of("get_catalog")["photos"].size(), 8994u);
 }
 
 TEST_F(LibraryCommandsTest, ClearLibraryEmptiesPhotosFoldersKeywordsAndThumbnails) {

@@ -9,7 +9,7 @@ PageBridge::PageBridge(Shell& shell, AppState& state, TaskRuntime& runtime)
     : shell_(shell), state_(state), runtime_(runtime) {}
 
 void PageBridge::handle(PageCall call) {
-  CallReply reply(std::move(call.reply));
+  CallReply reply(std::move(call.reply), std::move(call.reply_stream));
   if (call.name.starts_with(kShellCallPrefix)) {
     handle_shell_call(shell_, call.window_label, call.name, call.args_json, std::move(reply));
     return;

@@ -5,8 +5,9 @@
 // "shell:window.label"), which is checked against the capability of the calling window's label as
 // the shell knows it (never a label the page claims).
 //
-// Every call is answered exactly once through `reply`, from any thread, with an envelope:
-// {"ok":VALUE} or {"err":"MESSAGE"} (MESSAGE is the command's exact error text).
+// Every call is answered exactly once, from any thread, with an envelope: {"ok":VALUE} or
+// {"err":"MESSAGE"} (MESSAGE is the command's exact error text), through `reply`, or through
+// `reply_stream` for a long answer written while it is sent (the catalog snapshot).
 // Commands answered at once run on the calling thread (the shell's command thread); task commands
 // are started on the TaskRuntime and `handle` returns at once.
 // Thread-safety: `handle` may be called from any thread.
@@ -17,6 +18,7 @@
 
 #include "app/platform/shell.h"
 #include "app/platform/task_runtime.h"
+#include "app/src/commands/command_answer.h"
 #include "app/src/lib/app_state.h"
 
 namespace phorvex {
@@ -26,6 +28,9 @@ struct PageCall {
   std::string name;          // command name or "shell:..." facility
   std::string args_json;     // one JSON object of camelCase arguments
   std::function<void(std::string envelope_json)> reply;
+  // Optional: takes a long answer as a stream while it is written (see CallReply). Without it
+  // every answer comes through `reply` whole.
+  CallReply::StreamDelivery reply_stream = nullptr;
 };
 
 class PageBridge {
