@@ -104,9 +104,13 @@ int main(int argc, char** argv) {
     return 1;
   }
 
+  // Reserved ahead, so the heap in use measures the plug-in and not this loop's own records.
   std::vector<double> inspect_seconds, run_seconds;
+  inspect_seconds.reserve(files.size());
+  run_seconds.reserve(files.size() * 8);
   size_t answered = 0, runs = 0;
   std::vector<MemoryPoint> memory;
+  memory.reserve(8);
   for (size_t i = 0; i < files.size(); ++i) {
     fs::remove(log);
     auto start = std::chrono::steady_clock::now();
