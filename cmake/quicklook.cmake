@@ -93,3 +93,10 @@ target_compile_definitions(bench_quicklook PRIVATE
   PHORVEX_FIXTURES_DIR="${CMAKE_SOURCE_DIR}/tests/fixtures/images"
   PHORVEX_QUICKLOOK_LIBRARY="$<TARGET_FILE:phorvex_quicklook>")
 add_dependencies(bench_quicklook phorvex_quicklook)
+
+# The in-process runner against a bare interpreter over the same argument lists: ./build/bench_perl_runner [files]
+add_executable(bench_perl_runner ${CMAKE_SOURCE_DIR}/bench/quicklook/perl_runner_bench.cc)
+target_link_libraries(bench_perl_runner PRIVATE phorvex_ql_core)
+target_compile_definitions(bench_perl_runner PRIVATE
+  PHORVEX_BINARY_DIR="${CMAKE_BINARY_DIR}" PHORVEX_FIXTURES_DIR="${CMAKE_SOURCE_DIR}/tests/fixtures/images")
+add_dependencies(bench_perl_runner phorvex_quicklook_resources)

@@ -1,8 +1,13 @@
 // The preview plug-in loaded as a host loads it (one qvn_ql_init), over copies of the sample files
 // one after another: qvn_ql_inspect per file and per in-process ExifTool run, against one
 // `/usr/bin/perl <bundled exiftool> -j -g -n FILE` process per file over the same files; the
-// resident size after 20 files and after all; then qvn_ql_preview per file (no target).
+// resident size and the heap in use after 20, 50, 100, 200, 400 and 800 files and after all, and
+// the resident size once the allocator has handed its free pages back (malloc_trim, here only), so
+// a growing leak and the allocator's high-water mark can be told apart; then qvn_ql_preview per
+// file (no target).
 // ./build/bench_quicklook [files]
+#include <malloc.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -46,6 +51,18 @@ long resident_kib() {
   return -1;
 }
 
+// Bytes the allocator holds for live blocks, whatever its free pages add to the resident size.
+double heap_in_use_mb() {
+  struct mallinfo2 info = ::mallinfo2();
+  return static_cast<double>(info.uordblks + info.hblkhd) / (1024.0 * 1024.0);
+}
+
+struct MemoryPoint {
+  size_t files = 0;
+  double resident_mb = 0;
+  double heap_mb = 0;
+};
+
 // A script that logs each start, then runs the plug-in's ExifTool copy as if started itself, so
 // the in-process runs can be counted.
 fs::path counting_script(const fs::path& dir, const fs::path& log) {
@@ -87,9 +104,13 @@ int main(int argc, char** argv) {
     return 1;
   }
 
+  // Reserved ahead, so the heap in use measures the plug-in and not this loop's own records.
   std::vector<double> inspect_seconds, run_seconds;
+  inspect_seconds.reserve(files.size());
+  run_seconds.reserve(files.size() * 8);
   size_t answered = 0, runs = 0;
-  long resident_20 = 0;
+  std::vector<MemoryPoint> memory;
+  memory.reserve(8);
   for (size_t i = 0; i < files.size(); ++i) {
     fs::remove(log);
     auto start = std::chrono::steady_clock::now();
@@ -99,9 +120,13 @@ int main(int argc, char** argv) {
     inspect_seconds.push_back(took);
     for (size_t r = 0; r < file_runs; ++r) run_seconds.push_back(took / static_cast<double>(file_runs));
     runs += file_runs;
-    if (i + 1 == 20) resident_20 = resident_kib();
+    size_t done = i + 1;
+    if (done == files.size() || done == 20 || done == 50 || done == 100 || done == 200 || done == 400 || done == 800) {
+      memory.push_back({done, resident_kib() / 1024.0, heap_in_use_mb()});
+    }
   }
-  long resident_all = resident_kib();
+  ::malloc_trim(0);
+  double resident_trimmed = resident_kib() / 1024.0;
 
   std::vector<double> reference_seconds;
   for (const fs::path& file : files) {
@@ -120,8 +145,9 @@ int main(int argc, char** argv) {
               ref.median_ms);
   std::printf("ratio per file: %.2f (median %.2f; target at most 1.5)\n", in.mean_ms / ref.mean_ms,
               in.median_ms / ref.median_ms);
-  std::printf("resident: %.1f MB after 20 files, %.1f MB after %zu\n", resident_20 / 1024.0,
-              resident_all / 1024.0, files.size());
+  std::printf("resident MB (heap in use MB) after N files:");
+  for (const MemoryPoint& m : memory) std::printf(" %zu: %.1f (%.2f)", m.files, m.resident_mb, m.heap_mb);
+  std::printf("\n  resident %.1f MB once malloc_trim has handed the free pages back\n", resident_trimmed);
 
   std::vector<double> preview_seconds;
   size_t previews = 0;
