@@ -1,6 +1,10 @@
 #include "tests/test_support.h"
 
+#include <grp.h>
 #include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -77,6 +81,37 @@ std::string read_file(const fs::path& path) {
 void write_file(const fs::path& path, const std::string& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out << bytes;
+}
+
+std::optional<std::string> run_as_user(const fs::path& dir, const std::function<std::string()>& run) {
+  constexpr int kCannotBecomeUser = 3;
+  const bool as_root = ::geteuid() == 0;
+  const uid_t nobody = 65534;
+  if (as_root && ::chown(dir.c_str(), nobody, nobody) != 0) return std::nullopt;
+  int report[2];
+  if (::pipe(report) != 0) throw std::runtime_error("pipe failed");
+  pid_t child = ::fork();
+  if (child < 0) throw std::runtime_error("fork failed");
+  if (child == 0) {
+    ::close(report[0]);
+    if (as_root && (::setgroups(0, nullptr) != 0 || ::setgid(nobody) != 0 || ::setuid(nobody) != 0)) {
+      _exit(kCannotBecomeUser);
+    }
+    ::umask(022);
+    std::string found = run();
+    (void)!::write(report[1], found.data(), found.size());
+    _exit(0);
+  }
+  ::close(report[1]);
+  std::string found;
+  char buffer[512];
+  for (ssize_t n; (n = ::read(report[0], buffer, sizeof buffer)) > 0;) found.append(buffer, n);
+  ::close(report[0]);
+  int status = 0;
+  if (::waitpid(child, &status, 0) != child) throw std::runtime_error("waitpid failed");
+  if (WIFEXITED(status) && WEXITSTATUS(status) == kCannotBecomeUser) return std::nullopt;
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return "the child died";
+  return found;
 }
 
 }  // namespace phorvex::testing

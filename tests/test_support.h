@@ -5,6 +5,7 @@
 #include <exception>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace phorvex::testing {
@@ -44,6 +45,13 @@ std::filesystem::path source_dir();
 std::filesystem::path binary_dir();
 std::string read_file(const std::filesystem::path& path);
 void write_file(const std::filesystem::path& path, const std::string& bytes);
+
+// Runs `run` in a child process (which may change its own limits) with the file-creation mask
+// 022: as the user "nobody", owning `dir`, when the tests run as root, since root may write where
+// users may not. Answers what `run` answered, "the child died" when it did not end normally, or
+// none when the tests run as root and can't become that user.
+std::optional<std::string> run_as_user(const std::filesystem::path& dir,
+                                       const std::function<std::string()>& run);
 
 // The message of what `f` throws, or "(no error)".
 inline std::string error_message(const std::function<void()>& f) {

@@ -11,6 +11,7 @@
 #include <system_error>
 
 #include "app/platform/paths.h"
+#include "app/platform/regular_file.h"
 #include "app/src/core/error.h"
 
 namespace fs = std::filesystem;
@@ -117,17 +118,7 @@ bool reserve_name(const fs::path& info_file, const std::string& contents) {
     if (errno == EEXIST) return false;
     throw_errno(errno);
   }
-  size_t done = 0;
-  int err = 0;
-  while (done < contents.size()) {
-    ssize_t n = ::write(fd, contents.data() + done, contents.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      err = errno;
-      break;
-    }
-    done += static_cast<size_t>(n);
-  }
+  int err = write_all(fd, contents);
   if (::close(fd) != 0 && err == 0) err = errno;
   if (err != 0) {
     ::unlink(info_file.c_str());

@@ -1,13 +1,11 @@
 #include "app/platform/plugin_registry.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstring>
 #include <fstream>
 #include <sstream>
 
+#include "app/platform/regular_file.h"
 #include "app/src/core/error.h"
 
 namespace fs = std::filesystem;
@@ -77,25 +75,8 @@ void PluginRegistry::save(const fs::path& file) const {
   for (const PluginRegistration& e : entries_) {
     text += std::string(election_word(e.election)) + "\t" + e.id + "\t" + e.path + "\n";
   }
-  std::string temp = file.string() + ".tmp-XXXXXX";
-  int fd = mkostemp(temp.data(), O_CLOEXEC);
-  if (fd < 0) throw Error("couldn't write " + file.string() + ": " + std::strerror(errno));
-  size_t done = 0;
-  while (done < text.size()) {
-    ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      int err = errno;
-      ::close(fd);
-      ::unlink(temp.c_str());
-      throw Error("couldn't write " + file.string() + ": " + std::strerror(err));
-    }
-    done += static_cast<size_t>(n);
-  }
-  if (::fsync(fd) != 0 || ::close(fd) != 0 || ::rename(temp.c_str(), file.c_str()) != 0) {
-    int err = errno;
-    ::unlink(temp.c_str());
-    throw Error("couldn't write " + file.string() + ": " + std::strerror(err));
+  if (int error = replace_file_atomically(file.string(), text)) {
+    throw Error("couldn't write " + file.string() + ": " + std::strerror(error));
   }
 }
 

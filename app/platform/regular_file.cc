@@ -1,11 +1,14 @@
 #include "app/platform/regular_file.h"
 
 #include <fcntl.h>
+#include <limits.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <fstream>
 
 #include "app/src/core/error.h"
 
@@ -14,6 +17,27 @@ namespace phorvex {
 namespace {
 
 [[noreturn]] void throw_system_error(int code) { throw Error(std::strerror(code)); }
+
+// The name template of a temporary file beside `path`: its name with a suffix, or a short hidden
+// name when that would pass the file-name limit.
+std::string temporary_template(const std::string& path) {
+  constexpr std::string_view kSuffix = ".tmp-XXXXXX";
+  const size_t slash = path.find_last_of('/');
+  const size_t name_length = slash == std::string::npos ? path.size() : path.size() - slash - 1;
+  if (name_length + kSuffix.size() <= NAME_MAX) return path + std::string(kSuffix);
+  const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash);
+  return folder + "/" + std::string(kSuffix);
+}
+
+// The steps between creating the temporary file and renaming it; answers 0 or the error.
+int fill_temporary(FileDescriptor& fd, std::string_view bytes, const Replacement& how) {
+  if (how.group) (void)::fchown(fd.get(), static_cast<uid_t>(-1), *how.group);
+  if (::fchmod(fd.get(), how.mode) != 0) return errno;
+  if (int error = write_all(fd.get(), bytes)) return error;
+  if (how.sync && ::fsync(fd.get()) != 0) return errno;
+  if (::close(fd.release()) != 0) return errno;
+  return 0;
+}
 
 }  // namespace
 
@@ -75,6 +99,39 @@ void refuse_special_file(const std::string& path) {
   if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
     throw Error(not_a_regular_file_message(path));
   }
+}
+
+int write_all(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    if (n == 0) return EIO;
+    bytes.remove_prefix(static_cast<size_t>(n));
+  }
+  return 0;
+}
+
+mode_t file_creation_mask() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("Umask:", 0) == 0) return static_cast<mode_t>(std::stoul(line.substr(6), nullptr, 8));
+  }
+  return 022;
+}
+
+int replace_file_atomically(const std::string& path, std::string_view bytes, const Replacement& how) {
+  std::string temporary = temporary_template(path);
+  FileDescriptor fd(::mkostemp(temporary.data(), O_CLOEXEC | O_NOFOLLOW));
+  if (!fd.valid()) return errno;
+  int error = fill_temporary(fd, bytes, how);
+  // rename() replaces a link at `path` itself, never what it points to.
+  if (error == 0 && ::rename(temporary.c_str(), path.c_str()) != 0) error = errno;
+  if (error != 0) ::unlink(temporary.c_str());
+  return error;
 }
 
 }  // namespace phorvex

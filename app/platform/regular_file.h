@@ -1,10 +1,14 @@
 // The file seam for photos and other files the user controls: opening and reading a file never
 // blocks. Anything that is not a regular file where one is expected (a FIFO, a device, a socket,
 // a folder put in a photo's place) is refused with a clear message, instead of waiting for a
-// writer that never comes. FileDescriptor holds one open descriptor and closes it once.
+// writer that never comes. A file is replaced whole, through a temporary file renamed over it.
+// FileDescriptor holds one open descriptor and closes it once.
 // Thread-safety: the functions may be called from any thread; a FileDescriptor has one owner.
 #pragma once
 
+#include <sys/types.h>
+
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -58,5 +62,29 @@ std::string read_regular_file(const std::string& path, Links links);
 // above when something is there that is not a regular file (links followed). A missing path
 // passes, so the program reports it in its own words.
 void refuse_special_file(const std::string& path);
+
+// Writes all of `bytes`, through interrupted and short writes; answers 0 or the error.
+int write_all(int fd, std::string_view bytes);
+
+// The process's file-creation mask, read without changing it (umask() would race other threads).
+mode_t file_creation_mask();
+
+// What replace_file_atomically makes.
+struct Replacement {
+  // The new file's mode, exactly (not narrowed by the file-creation mask).
+  mode_t mode = 0600;
+  // The new file's group, when set; a group the user may not give is passed over silently.
+  std::optional<gid_t> group;
+  // Whether the content reaches the disk before the rename, so that after a crash the target
+  // holds the old content or the new one whole. Caches that can be made again skip the wait.
+  bool sync = true;
+};
+
+// Replaces `path` with a file holding `bytes`: a new file of a unique name beside it (created
+// exclusively, never through a link), written, synced, closed and renamed over `path`. A link at
+// `path` is itself replaced, never followed. Answers 0, or the error of the step that failed;
+// then `path` is as it was and no temporary file is left.
+[[nodiscard]] int replace_file_atomically(const std::string& path, std::string_view bytes,
+                                          const Replacement& how = {});
 
 }  // namespace phorvex

@@ -1,9 +1,16 @@
 #include "app/platform/regular_file.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <functional>
+#include <set>
 
 #include "tests/test_support.h"
 
@@ -55,6 +62,120 @@ TEST(RegularFileTest, OnlyRegularFilesAreReadAndNothingBlocks) {
   EXPECT_EQ(error_message([&] { refuse_special_file(link_to_fifo); }),
             "Not a regular file: " + link_to_fifo.string());
   EXPECT_EQ(error_message([&] { refuse_special_file(folder); }), "Not a regular file: " + folder.string());
+}
+
+// What a folder holds, an entry a line in name order: "name 0640 content" for a file (a long
+// content cut short), "name -> target" for a link, "name/" for a folder.
+std::string folder_listing(const fs::path& dir) {
+  std::set<std::string> lines;
+  for (const fs::directory_entry& e : fs::directory_iterator(dir)) {
+    const std::string name = e.path().filename().string();
+    struct stat st {};
+    ::lstat(e.path().c_str(), &st);
+    if (S_ISLNK(st.st_mode)) {
+      lines.insert(name + " -> " + fs::read_symlink(e.path()).string());
+    } else if (S_ISDIR(st.st_mode)) {
+      lines.insert(name + "/");
+    } else {
+      char mode[8];
+      std::snprintf(mode, sizeof mode, "%04o", st.st_mode & 07777);
+      std::string content = testing::read_file(e.path());
+      if (content.size() > 20) content = content.substr(0, 20) + "...";
+      lines.insert(name + " " + mode + " " + content);
+    }
+  }
+  std::string listing;
+  for (const std::string& line : lines) listing += line + "\n";
+  return listing;
+}
+
+struct ReplaceCase {
+  const char* what;
+  // Sets the folder up and answers the path to replace.
+  std::function<fs::path(const fs::path& dir)> prepare;
+  std::string bytes;
+  Replacement how;
+  int error;
+  std::string listing;  // the folder afterwards
+};
+
+const std::string kLongName = std::string(246, 'n') + ".txt";
+
+const ReplaceCase kReplaceCases[] = {
+    {"a new file gets exactly the mode asked, whatever the creation mask",
+     [](const fs::path& dir) { return dir / "new.txt"; },
+     "fresh", Replacement{.mode = 0666}, 0, "new.txt 0666 fresh\n"},
+    {"an existing file is replaced whole, with the mode asked",
+     [](const fs::path& dir) {
+       testing::write_file(dir / "old.txt", "a longer old content");
+       return dir / "old.txt";
+     },
+     "new", Replacement{}, 0, "old.txt 0600 new\n"},
+    {"a cache entry is replaced the same way without waiting for the disk",
+     [](const fs::path& dir) {
+       testing::write_file(dir / "1.jpg", "old");
+       return dir / "1.jpg";
+     },
+     "new", Replacement{.mode = 0644, .sync = false}, 0, "1.jpg 0644 new\n"},
+    {"a link at the path is replaced, not followed",
+     [](const fs::path& dir) {
+       testing::write_file(dir / "real.txt", "kept");
+       fs::create_symlink("real.txt", dir / "link.txt");
+       return dir / "link.txt";
+     },
+     "new", Replacement{}, 0, "link.txt 0600 new\nreal.txt 0644 kept\n"},
+    {"a name too long for a suffix is still replaced",
+     [](const fs::path& dir) {
+       testing::write_file(dir / kLongName, "old");
+       return dir / kLongName;
+     },
+     "new", Replacement{}, 0, kLongName + " 0600 new\n"},
+    {"a missing folder fails and makes nothing",
+     [](const fs::path& dir) { return dir / "missing" / "x.txt"; },
+     "new", Replacement{}, ENOENT, ""},
+    {"a read-only folder fails and keeps the old file",
+     [](const fs::path& dir) {
+       testing::write_file(dir / "old.txt", "old");
+       ::chmod(dir.c_str(), 0555);
+       return dir / "old.txt";
+     },
+     "new", Replacement{}, EACCES, "old.txt 0644 old\n"},
+    {"a folder at the path fails at the rename and leaves no temporary file",
+     [](const fs::path& dir) {
+       fs::create_directory(dir / "taken");
+       return dir / "taken";
+     },
+     "new", Replacement{}, EISDIR, "taken/\n"},
+    {"a failed write keeps the old content and leaves no temporary file",
+     [](const fs::path& dir) {
+       testing::write_file(dir / "big.txt", "old");
+       ::signal(SIGXFSZ, SIG_IGN);
+       rlimit small{4096, 4096};
+       ::setrlimit(RLIMIT_FSIZE, &small);  // the case runs in a throwaway child
+       return dir / "big.txt";
+     },
+     std::string(10000, 'x'), Replacement{}, EFBIG, "big.txt 0644 old\n"},
+};
+
+// Each case runs in a child process as an unprivileged user: some change the process's limits,
+// and root may write into a read-only folder.
+TEST(RegularFileTest, ReplacingAFileIsWholeOrNothing) {
+  for (const ReplaceCase& c : kReplaceCases) {
+    SCOPED_TRACE(c.what);
+    testing::TempDir dir;
+    std::optional<std::string> found = testing::run_as_user(dir.path(), [&] {
+      const fs::path path = c.prepare(dir.path());
+      const int error = replace_file_atomically(path.string(), c.bytes, c.how);
+      ::chmod(dir.path().c_str(), 0755);
+      std::string found;
+      if (error != c.error) found += std::string("error: ") + std::strerror(error) + "\n";
+      const std::string listing = folder_listing(dir.path());
+      if (listing != c.listing) found += "folder:\n" + listing;
+      return found;
+    });
+    if (!found) GTEST_SKIP() << "runs as root and cannot become nobody; the cases need an unprivileged user";
+    EXPECT_EQ(*found, "");
+  }
 }
 
 }  // namespace

@@ -23,6 +23,7 @@
 #include "app/src/images/image_decoder.h"
 #include "app/src/images/jpeg_codec.h"
 #include "app/src/thumbnails/thumbnail_command.h"
+#include "tests/pending_testing.h"
 
 namespace fs = std::filesystem;
 using namespace phorvex;
@@ -105,7 +106,7 @@ int main(int argc, char** argv) {
   std::atomic<int> failures{0};
   parallel_for(count, kAtATime, [&](size_t i) {
     try {
-      get_thumbnail(state, static_cast<int64_t>(i + 1));
+      testing::settle(get_thumbnail(state, static_cast<int64_t>(i + 1)));
     } catch (const std::exception& e) {
       if (failures++ == 0) std::fprintf(stderr, "get_thumbnail failed: %s\n", e.what());
     }

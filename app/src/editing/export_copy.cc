@@ -37,10 +37,8 @@ int copy_bytes(int from, int to) {
       }
     } else {
       n = ::read(from, buf, sizeof buf);
-      for (ssize_t done = 0; n > 0 && done < n;) {
-        ssize_t w = ::write(to, buf + done, static_cast<size_t>(n - done));
-        if (w < 0 && errno != EINTR) return errno;
-        if (w > 0) done += w;
+      if (n > 0) {
+        if (int error = write_all(to, std::string_view(buf, static_cast<size_t>(n)))) return error;
       }
     }
     if (n == 0) return 0;

@@ -1,11 +1,9 @@
 #include "app/src/editing/text_file.h"
 
-#include <grp.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <functional>
@@ -138,44 +136,15 @@ const PlainWriteCase kPlainWriteCases[] = {
      }},
 };
 
-// Runs every case in a child process (some change the process's limits), as the user "nobody"
-// when the tests run as root, since root may write where users may not. The child reports its
-// findings through a pipe.
+// Runs every case in a child process (some change the process's limits), as an unprivileged
+// user.
 TEST(TextFileTest, DoesWhatAPlainWriteDoesForTheUser) {
-  const bool as_root = ::geteuid() == 0;
-  const uid_t nobody = 65534;
   for (const auto& c : kPlainWriteCases) {
     SCOPED_TRACE(c.what);
     TempDir dir;
-    if (as_root && ::chown(dir.path().c_str(), nobody, nobody) != 0) {
-      GTEST_SKIP() << "runs as root and cannot hand a folder to nobody; the cases need a user";
-    }
-    int report[2];
-    ASSERT_EQ(::pipe(report), 0);
-    pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      ::close(report[0]);
-      if (as_root && (::setgroups(0, nullptr) != 0 || ::setgid(nobody) != 0 || ::setuid(nobody) != 0)) {
-        _exit(3);
-      }
-      ::umask(022);
-      std::string found = c.run(dir.path());
-      (void)!::write(report[1], found.data(), found.size());
-      _exit(0);
-    }
-    ::close(report[1]);
-    std::string found;
-    char buffer[512];
-    for (ssize_t n; (n = ::read(report[0], buffer, sizeof buffer)) > 0;) found.append(buffer, n);
-    ::close(report[0]);
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    if (WIFEXITED(status) && WEXITSTATUS(status) == 3) {
-      GTEST_SKIP() << "runs as root and cannot become nobody; the cases need an unprivileged user";
-    }
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the child died";
-    EXPECT_EQ(found, "");
+    std::optional<std::string> found = testing::run_as_user(dir.path(), [&] { return c.run(dir.path()); });
+    if (!found) GTEST_SKIP() << "runs as root and cannot become nobody; the cases need an unprivileged user";
+    EXPECT_EQ(*found, "");
   }
 }
 

@@ -1,10 +1,8 @@
 #include "app/src/exiftool/look_config.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <mutex>
 #include <string>
 
@@ -70,32 +68,6 @@ bool holds_config(const fs::path& path) {
   }
 }
 
-bool write_all(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    bytes.remove_prefix(static_cast<size_t>(n));
-  }
-  return true;
-}
-
-// Writes the text to a fresh temporary file beside `path` and renames it over `path`.
-bool replace_with_config(const fs::path& path) {
-  std::string tmpl = path.string() + ".tmp-XXXXXX";
-  int fd = ::mkostemp(tmpl.data(), O_CLOEXEC);
-  if (fd < 0) return false;
-  bool ok;
-  {
-    FileDescriptor f(fd);
-    ok = ::fchmod(fd, 0600) == 0 && write_all(fd, LOOK_CONFIG_TEXT) && ::fsync(fd) == 0;
-  }
-  // rename() replaces a link at `path` itself, never what it points to.
-  if (ok) ok = ::rename(tmpl.c_str(), path.c_str()) == 0;
-  if (!ok) ::unlink(tmpl.c_str());
-  return ok;
-}
-
 struct LookConfigCell {
   std::mutex mutex;
   bool decided = false;
@@ -121,7 +93,8 @@ std::optional<fs::path> write_look_config() {
 }  // namespace
 
 bool ensure_look_config(const fs::path& path) {
-  return holds_config(path) || replace_with_config(path);
+  return holds_config(path) ||
+         replace_file_atomically(path.string(), LOOK_CONFIG_TEXT, Replacement{.mode = 0600}) == 0;
 }
 
 std::optional<fs::path> look_config_path() {

@@ -21,9 +21,6 @@ inline constexpr std::array<const char*, 6> kEmbeddedPreviewTags = {
 // throws Error with the system's error text, or the regular-file message of regular_file.h.
 std::string read_whole_file(const std::string& path);
 
-// Writes a whole file (created or truncated); throws Error with the system's error text.
-void write_whole_file(const std::string& path, std::string_view bytes);
-
 // One run of "exiftool -b TAG PATH": the bytes printed when ExifTool ended with success and printed
 // something, else none. Throws Error("failed to run exiftool: ...") when ExifTool can't start.
 using PreviewTagReader =

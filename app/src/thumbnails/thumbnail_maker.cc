@@ -1,12 +1,8 @@
 #include "app/src/thumbnails/thumbnail_maker.h"
 
-#include <unistd.h>
-
-#include <atomic>
-#include <cerrno>
-#include <cstdio>
 #include <cstring>
 
+#include "app/platform/regular_file.h"
 #include "app/src/core/error.h"
 #include "app/src/images/file_extension.h"
 #include "app/src/images/image_decoder.h"
@@ -20,16 +16,6 @@ namespace phorvex {
 namespace {
 
 constexpr const char* kNoPreview = "no preview:";
-
-std::atomic<uint64_t> temporary_counter{0};
-
-// "<destination without .jpg>.jpg.tmp-<pid>-<counter>".
-std::string temporary_path(const std::string& destination) {
-  std::filesystem::path path(destination);
-  path.replace_extension(".jpg.tmp-" + std::to_string(::getpid()) + "-" +
-                         std::to_string(temporary_counter.fetch_add(1)));
-  return path.string();
-}
 
 Image direct_source(const std::string& source) {
   std::string bytes = read_whole_file(source);
@@ -46,13 +32,13 @@ Image embedded_source(const std::string& source, const PreviewTagReader& read) {
   return std::move(*image);
 }
 
-void write_thumbnail(const std::string& source, const std::string& temporary,
-                     int64_t orientation, const PreviewTagReader& read) {
+std::string thumbnail_bytes(const std::string& source, int64_t orientation,
+                            const PreviewTagReader& read) {
   Image image = is_direct_image_extension(lowercase_extension(source))
                     ? direct_source(source)
                     : embedded_source(source, read);
   image = apply_orientation(std::move(image), orientation);
-  write_whole_file(temporary, encode_jpeg(image, kJpegQuality));
+  return encode_jpeg(image, kJpegQuality);
 }
 
 }  // namespace
@@ -60,14 +46,11 @@ void write_thumbnail(const std::string& source, const std::string& temporary,
 void make_thumbnail(const std::string& source, const std::string& destination, int64_t orientation,
                     const PreviewTagReader& read) {
   InteractiveReadGate::JobSlot slot = InteractiveReadGate::global().acquire_job_slot();
-  const std::string temporary = temporary_path(destination);
-  try {
-    write_thumbnail(source, temporary, orientation, read);
-    if (std::rename(temporary.c_str(), destination.c_str()) != 0) throw Error(std::strerror(errno));
-  } catch (...) {
-    std::remove(temporary.c_str());
-    throw;
-  }
+  const std::string bytes = thumbnail_bytes(source, orientation, read);
+  // A cache entry made again when lost, so it doesn't wait for the disk. Its temporary name
+  // ("<destination>.tmp-XXXXXX") is one the start-up sweep of stale entries knows.
+  const Replacement how{.mode = static_cast<mode_t>(0644 & ~file_creation_mask()), .sync = false};
+  if (int error = replace_file_atomically(destination, bytes, how)) throw Error(std::strerror(error));
 }
 
 void make_thumbnail(const std::string& source, const std::string& destination, int64_t orientation) {
