@@ -62,4 +62,12 @@ describe("sortTies", () => {
     sortTies(o, [{ ranks: Uint32Array.from(ranks), count: 3 }], (a, b) => a - b);
     expect(Array.from(o)).toEqual(want);
   });
+
+  it("sorts a long stretch, keeping the order of positions the comparison finds equal", () => {
+    const given = Array.from({ length: 100 }, (_, i) => (i * 37) % 100);
+    const o = Uint32Array.from(given);
+    const byTens = (a: number, b: number) => Math.floor(a / 10) - Math.floor(b / 10);
+    sortTies(o, [{ ranks: new Uint32Array(100), count: 1 }], byTens);
+    expect(Array.from(o)).toEqual([...given].sort(byTens));
+  });
 });

@@ -102,12 +102,63 @@ export function orderByRank(order: Uint32Array, r: Ranks): Uint32Array {
  * place: the stretches a ranked order leaves to a finer comparison.
  */
 export function sortTies(order: Uint32Array, levels: readonly Ranks[], compare: (a: number, b: number) => number): void {
-  const same = (a: number, b: number) => levels.every((l) => l.ranks[a] === l.ranks[b]);
+  const scratch = new Uint32Array(order.length);
+  const n = order.length;
   let start = 0;
-  while (start < order.length) {
+  while (start < n) {
     let end = start + 1;
-    while (end < order.length && same(order[start], order[end])) end++;
-    if (end - start > 1) order.subarray(start, end).set(Array.from(order.subarray(start, end)).sort(compare));
+    while (end < n && sameRanks(levels, order[start], order[end])) end++;
+    if (end - start > 1) mergeSort(order, scratch, start, end, compare);
     start = end;
   }
+}
+
+/** Marks (with 1) the positions of `order` that share every rank of `levels` with a neighbour. */
+export function tiedPositions(order: Uint32Array, levels: readonly Ranks[]): Uint8Array {
+  const tied = new Uint8Array(order.length);
+  for (let i = 1; i < order.length; i++) {
+    if (sameRanks(levels, order[i - 1], order[i])) tied[order[i - 1]] = tied[order[i]] = 1;
+  }
+  return tied;
+}
+
+function sameRanks(levels: readonly Ranks[], a: number, b: number): boolean {
+  for (let l = 0; l < levels.length; l++) if (levels[l].ranks[a] !== levels[l].ranks[b]) return false;
+  return true;
+}
+
+// Short stretches are sorted by insertion.
+const INSERTION_LENGTH = 12;
+
+// Sorts a[lo, hi) with `compare`, stable; `scratch` is as long as `a`. A sort of our own: it calls
+// the comparison directly, where a built-in sort may pay for each call.
+function mergeSort(
+  a: Uint32Array,
+  scratch: Uint32Array,
+  lo: number,
+  hi: number,
+  compare: (x: number, y: number) => number,
+): void {
+  if (hi - lo <= INSERTION_LENGTH) {
+    for (let i = lo + 1; i < hi; i++) {
+      const v = a[i];
+      let j = i - 1;
+      while (j >= lo && compare(a[j], v) > 0) {
+        a[j + 1] = a[j];
+        j--;
+      }
+      a[j + 1] = v;
+    }
+    return;
+  }
+  const mid = (lo + hi) >>> 1;
+  mergeSort(a, scratch, lo, mid, compare);
+  mergeSort(a, scratch, mid, hi, compare);
+  if (compare(a[mid - 1], a[mid]) <= 0) return;
+  scratch.set(a.subarray(lo, mid), lo);
+  let i = lo;
+  let j = mid;
+  let k = lo;
+  while (i < mid && j < hi) a[k++] = compare(scratch[i], a[j]) <= 0 ? scratch[i++] : a[j++];
+  while (i < mid) a[k++] = scratch[i++];
 }

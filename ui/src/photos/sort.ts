@@ -7,9 +7,10 @@ import {
   orderByRank,
   reverseRanks,
   sortTies,
+  tiedPositions,
   type Ranks,
 } from "./rankOrder";
-import { compareTextValues, dateKeys, textValue, type TextValue } from "./sortKeys";
+import { compareText, compareTextValues, dateKeys, textKey, textValue, type TextValue } from "./sortKeys";
 
 export type SortKey =
   | "captureTime"
@@ -120,8 +121,7 @@ type DateKeys = readonly (number | string | null)[];
 // by file name, then id.
 function valueRanks(photos: readonly Photo[], sort: Sort, dates: DateKeys, byDate: Ranks): Ranks {
   const n = photos.length;
-  const values: (number | string | null)[] = new Array(n);
-  for (let i = 0; i < n; i++) values[i] = sort.key === "captureTime" ? dates[i] : sortValue(photos[i], sort.key);
+  const values = sort.key === "captureTime" ? dates : photos.map((p) => sortValue(p, sort.key));
   let present = 0;
   let numbers = true;
   for (const v of values) {
@@ -177,15 +177,29 @@ function dateRanks(dates: DateKeys): Ranks {
   return { ranks, count: missing ? d.count + 1 : d.count };
 }
 
+// The last levels: file name by the collator, then id, for the photos marked in `tied` (those
+// that share a value and a capture time with another photo): their names are keyed first.
+function nameThenId(photos: readonly Photo[], tied: Uint8Array): (a: number, b: number) => number {
+  const keys = photos.map((p, i) => (tied[i] === 1 ? textKey(p.filename) : null));
+  return (a, b) => {
+    const ka = keys[a];
+    const kb = keys[b];
+    const byName =
+      ka !== null && kb !== null ? (ka < kb ? -1 : ka > kb ? 1 : 0) : compareText(photos[a].filename, photos[b].filename);
+    return byName !== 0 ? byName : photos[a].id - photos[b].id;
+  };
+}
+
 export function sortPhotos(photos: readonly Photo[], sort: Sort): Photo[] {
   const dates = dateKeys(photos);
   const byDate = dateRanks(dates);
   const byValue = valueRanks(photos, sort, dates, byDate);
-  const order = orderByRank(orderByRank(identityOrder(photos.length), byDate), byValue);
-  const names: (TextValue | undefined)[] = new Array(photos.length);
-  const nameOf = (i: number) => (names[i] ??= textValue(photos[i].filename));
-  sortTies(order, [byValue, byDate], (a, b) => compareTextValues(nameOf(a), nameOf(b)) || photos[a].id - photos[b].id);
-  const sorted: Photo[] = new Array(order.length);
-  for (let i = 0; i < order.length; i++) sorted[i] = photos[order[i]];
+  const byDateOnly = orderByRank(identityOrder(photos.length), byDate);
+  const order = byValue === byDate ? byDateOnly : orderByRank(byDateOnly, byValue);
+  const levels = [byValue, byDate];
+  sortTies(order, levels, nameThenId(photos, tiedPositions(order, levels)));
+  // Built by pushing: an engine may keep a list made at a large length in a slower form.
+  const sorted: Photo[] = [];
+  for (let i = 0; i < order.length; i++) sorted.push(photos[order[i]]);
   return sorted;
 }

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { compareText, dateNumber } from "./sortKeys";
+import { compareText, dateNumber, keyAlphabetOf } from "./sortKeys";
 
 describe("compareText agrees with the locale collator", () => {
   const collator = new Intl.Collator(undefined, { numeric: true, sensitivity: "base" });
@@ -38,6 +38,18 @@ describe("compareText agrees with the locale collator on made-up names", () => {
       if (Math.sign(compareText(a, b)) !== Math.sign(collator.compare(a, b))) mismatches.push(`${a} | ${b}`);
     }
     expect(mismatches).toEqual([]);
+  });
+});
+
+describe("keyAlphabetOf", () => {
+  const options = { numeric: true, sensitivity: "base" } as const;
+  it.each<[string, string, boolean]>([
+    ["English", "en-US", true],
+    ["German", "de-DE", true],
+    // Capitals first and "_" after the digits: keys would disagree, so every text goes to it.
+    ["POSIX", "en-US-u-va-posix", false],
+  ])("%s", (_name, locale, keyed) => {
+    expect(keyAlphabetOf(new Intl.Collator(locale, options)) !== null).toBe(keyed);
   });
 });
 

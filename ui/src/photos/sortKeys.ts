@@ -10,29 +10,39 @@ const collator = new Intl.Collator(undefined, { numeric: true, sensitivity: "bas
 // collator's own order, and each digit run for its length and its digits without leading zeros.
 // Texts that cannot be keyed (other characters, or a locale whose collator orders ASCII letters or
 // symbols differently) are compared by the collator itself.
-const keyAlphabet = (() => {
+export function keyAlphabetOf(by: Intl.Collator): Map<number, number> | null {
   const letters = "abcdefghijklmnopqrstuvwxyz";
+  // Keys stand for letters by their lower-case forms and put digit runs before letters: the
+  // by must ignore case (some, such as the POSIX one, put capitals first) and agree.
+  for (const x of letters) if (by.compare(x, x.toUpperCase()) !== 0) return null;
+  if (by.compare("9", "a") >= 0) return null;
   const pairs: string[] = [];
   for (const x of letters) for (const y of letters) pairs.push(x + y);
-  const lettersPlain = [...pairs].sort(collator.compare).every((p, i) => p === pairs[i]);
+  const lettersPlain = [...pairs].sort(by.compare).every((p, i) => p === pairs[i]);
   if (!lettersPlain) return null;
   const symbols: string[] = [];
   for (let c = 32; c < 127; c++) {
     const ch = String.fromCharCode(c);
     if (!/[0-9A-Za-z]/.test(ch)) symbols.push(ch);
   }
-  symbols.sort(collator.compare);
+  symbols.sort(by.compare);
   const code = new Map<number, number>();
   let rank = 0;
   symbols.forEach((ch, i) => {
-    if (i > 0 && collator.compare(symbols[i - 1], ch) !== 0) rank++;
+    if (i > 0 && by.compare(symbols[i - 1], ch) !== 0) rank++;
     // A symbol must sort before every digit and letter for the key to hold.
-    if (collator.compare(ch, "0") < 0 && collator.compare(ch, "a") < 0) {
+    if (by.compare(ch, "0") < 0 && by.compare(ch, "a") < 0) {
       code.set(ch.charCodeAt(0), 1 + rank);
     }
   });
   return code;
-})();
+}
+
+const keyAlphabet = keyAlphabetOf(collator);
+
+// Key codes of the ASCII symbols that have one (0: none).
+const symbolCodes = new Uint8Array(128);
+keyAlphabet?.forEach((code, c) => (symbolCodes[c] = code));
 
 const MAX_DIGIT_RUN = 40;
 
@@ -74,8 +84,8 @@ export function textKey(text: string): string | null {
       for (let j = start; j < end; j++) keyCodes.push(text.charCodeAt(j));
       i = end;
     } else {
-      const sym = keyAlphabet.get(c);
-      if (sym === undefined) return null;
+      const sym = c < 128 ? symbolCodes[c] : 0;
+      if (sym === 0) return null;
       keyCodes.push(sym);
       i++;
     }
@@ -136,12 +146,11 @@ export function dateNumber(date: string): number {
 
 // Dates of a list as numbers when every one is well-formed, else as their texts.
 export function dateKeys(photos: readonly Photo[]): (number | string | null)[] {
-  const numbers: (number | null)[] = new Array(photos.length);
-  for (let i = 0; i < photos.length; i++) {
-    const date = photos[i].dateTaken;
-    const n = date === null ? null : dateNumber(date);
-    if (Number.isNaN(n)) return photos.map((p) => p.dateTaken);
-    numbers[i] = n;
+  const numbers: (number | null)[] = [];
+  for (const p of photos) {
+    const n = p.dateTaken === null ? null : dateNumber(p.dateTaken);
+    if (Number.isNaN(n)) return photos.map((q) => q.dateTaken);
+    numbers.push(n);
   }
   return numbers;
 }
