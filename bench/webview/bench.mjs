@@ -44,6 +44,10 @@ async function applicationLoad(home, report) {
   const env = { ...process.env, HOME: home, NO_AT_BRIDGE: "1", PHORVEX_SMOKE_REPORT: report };
   env.PHORVEX_SMOKE_SCRIPT = join(here, "probe.js");
   for (const name of ["XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"]) delete env[name];
+  // A desktop session's locale, as the test server's chromium has: under the bare C locale the web
+  // view collates in the POSIX order, which the page's sort cannot key and compares text by text.
+  for (const name of ["LC_ALL", "LC_COLLATE", "LANGUAGE"]) delete env[name];
+  env.LANG = "en_US.UTF-8";
   const app = spawn(join(buildDir, "phorvex"), [], { env, stdio: "ignore" });
   const exited = new Promise((done) => app.once("exit", done));
   try {

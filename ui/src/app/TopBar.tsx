@@ -1,4 +1,4 @@
-import type { Photo } from "../bridge/types";
+import { dirtyCount } from "../photos/catalogIndex";
 import { shortcutText } from "../format/platformWords";
 import { confirmDiscardAll } from "./confirmations";
 import { useStore } from "../store/store";
@@ -21,18 +21,6 @@ function ImportPill() {
       {status.total > 0 ? `Importing ${status.scanned}/${status.total}…` : "Scanning folder…"}
     </div>
   );
-}
-
-const dirtyCounts = new WeakMap<Photo[], number>();
-
-// Counted once per catalog snapshot, not on every store change.
-function dirtyCount(photos: Photo[]): number {
-  let n = dirtyCounts.get(photos);
-  if (n === undefined) {
-    n = photos.reduce((sum, p) => sum + (p.dirty ? 1 : 0), 0);
-    dirtyCounts.set(photos, n);
-  }
-  return n;
 }
 
 function SavePill() {

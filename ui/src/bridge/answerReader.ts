@@ -22,7 +22,7 @@ export class AnswerAssembler {
   private text = ""; // decoded, not parsed yet
   private isSnapshot: boolean | undefined;
   private head: string | null = null; // the snapshot up to and including PHOTOS_START
-  private readonly photos: unknown[] = [];
+  private readonly slices: unknown[][] = []; // the photos parsed so far, a list per slice
 
   /** Takes the next bytes; throws when a completed slice of photos is not JSON. */
   push(bytes: Uint8Array): void {
@@ -40,8 +40,7 @@ export class AnswerAssembler {
     }
     const cut = this.text.lastIndexOf(PHOTO_BOUNDARY);
     if (cut < 0) return;
-    const slice = JSON.parse(`[${this.text.slice(0, cut + 1)}]`) as unknown[];
-    for (const photo of slice) this.photos.push(photo);
+    this.slices.push(JSON.parse(`[${this.text.slice(0, cut + 1)}]`) as unknown[]);
     this.text = this.text.slice(cut + 2);
   }
 
@@ -52,8 +51,8 @@ export class AnswerAssembler {
     // The last photos and the closing brackets, parsed with the head so the envelope is checked
     // whole.
     const envelope = JSON.parse(this.head + text) as SnapshotEnvelope;
-    for (const photo of envelope.ok.photos) this.photos.push(photo);
-    envelope.ok.photos = this.photos;
+    // One copy of every slice's list into the whole list, instead of a push per photo.
+    envelope.ok.photos = ([] as unknown[]).concat(...this.slices, envelope.ok.photos);
     return envelope;
   }
 }

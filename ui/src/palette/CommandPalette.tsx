@@ -1,6 +1,7 @@
 // The command palette (Ctrl+K): every action of the page, filtered by what the user types.
 import { useEffect, useMemo, useRef, useState } from "react";
 import { useEscapeKey } from "../app/useEscapeKey";
+import { dirtyCount } from "../photos/catalogIndex";
 import { useStore } from "../store/store";
 import { moveHighlight, paletteItems, type PaletteItem, visibleItems } from "./paletteItems";
 import "./palette.css";
@@ -30,10 +31,10 @@ function usePaletteItems(): PaletteItem[] {
   const filters = useStore((s) => s.filters);
   const sort = useStore((s) => s.sort);
   const photoCount = useStore((s) => s.photos.length);
-  const dirtyCount = useStore((s) => s.photos.reduce((n, p) => n + (p.dirty ? 1 : 0), 0));
+  const dirty = useStore((s) => dirtyCount(s.photos));
   return useMemo(
     () => paletteItems(useStore.getState()),
-    [view, keywordSets, filters, sort, photoCount, dirtyCount],
+    [view, keywordSets, filters, sort, photoCount, dirty],
   );
 }
 

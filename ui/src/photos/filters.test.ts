@@ -17,6 +17,7 @@ const f = (over: Partial<Filters>): Filters => ({ ...DEFAULT_FILTERS, ...over })
 describe("filterPhotos", () => {
   it.each<[string, Partial<Filters>, number[] | null, number[]]>([
     ["no filter keeps all", {}, null, [1, 2, 3, 4]],
+    ["a blank search keeps all", { search: "  " }, null, [1, 2, 3, 4]],
     ["make", { make: "Canon" }, null, [1, 2]],
     ["no make matches Unknown", { make: "Unknown" }, null, [3]],
     ["lens Unknown", { lens: "Unknown" }, null, [2, 4]],
@@ -31,6 +32,12 @@ describe("filterPhotos", () => {
     ["filters combine", { make: "Canon", search: "beach" }, [11], [2]],
   ])("%s", (_name, over, folders, want) => {
     expect(ids(filterPhotos(library, f(over), folders))).toEqual(want);
+  });
+
+  it("answers a list of its own even when nothing is filtered", () => {
+    const all = filterPhotos(library, DEFAULT_FILTERS, null);
+    expect(all).not.toBe(library);
+    expect(all).toEqual(library);
   });
 });
 

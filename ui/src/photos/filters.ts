@@ -61,6 +61,8 @@ export function filterPhotos(
   filters: Filters,
   folderIds: readonly number[] | null,
 ): Photo[] {
+  // Nothing to test: a copy, without looking at each photo.
+  if (folderIds === null && !hasActiveFilters(filters)) return photos.slice();
   const s = searchKey(filters);
   const scope = folderIds === null ? null : new Set(folderIds);
   return photos.filter((p) => passes(p, filters, s, scope));

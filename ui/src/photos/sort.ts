@@ -1,6 +1,16 @@
 // Library order: the sort keys, their comparison and the tie-break that is never reversed.
 import type { Photo } from "../bridge/types";
-import { compareTextValues, dateKeys, textValue, type TextValue } from "./sortKeys";
+import {
+  distinctRanks,
+  identityOrder,
+  numberRanks,
+  orderByRank,
+  reverseRanks,
+  sortTies,
+  tiedPositions,
+  type Ranks,
+} from "./rankOrder";
+import { compareText, compareTextValues, dateKeys, textKey, textValue, type TextValue } from "./sortKeys";
 
 export type SortKey =
   | "captureTime"
@@ -104,68 +114,92 @@ function sortValue(p: Photo, key: SortKey): SortValue {
   }
 }
 
-interface Keyed {
-  photo: Photo;
-  value: TextValue | number | null;
-  date: number | string | null;
-  name: TextValue | null;
-}
+type DateKeys = readonly (number | string | null)[];
 
-function nameOf(k: Keyed): TextValue {
-  if (k.name === null) k.name = textValue(k.photo.filename);
-  return k.name;
-}
-
-function tieBreak(a: Keyed, b: Keyed): number {
-  const da = a.date;
-  const db = b.date;
-  if (da !== db) {
-    if (da === null) return 1;
-    if (db === null) return -1;
-    return da < db ? -1 : 1;
+// Each sort level as dense ranks: the sort value (missing last, reversed for "desc"), then the
+// never-reversed tie-break's capture time (missing last). Photos that share both are put in order
+// by file name, then id.
+function valueRanks(photos: readonly Photo[], sort: Sort, dates: DateKeys, byDate: Ranks): Ranks {
+  const n = photos.length;
+  const values = sort.key === "captureTime" ? dates : photos.map((p) => sortValue(p, sort.key));
+  let present = 0;
+  let numbers = true;
+  for (const v of values) {
+    if (v === null) continue;
+    present++;
+    if (typeof v !== "number") numbers = false;
   }
-  const byName = compareTextValues(nameOf(a), nameOf(b));
-  if (byName !== 0) return byName;
-  return a.photo.id - b.photo.id;
+  // Capture times as numbers are ranked already.
+  const reuse = sort.key === "captureTime" && numbers;
+  const r = reuse ? byDate : numbers ? numberRanks(values as (number | null)[]) : textRanks(values as (string | null)[]);
+  if (sort.direction === "asc") return r;
+  return reverseRanks(r, present < n ? r.count - 1 : r.count);
+}
+
+// Dense ranks of texts in the collator's order, each distinct text keyed once; missing last.
+function textRanks(values: readonly (string | null)[]): Ranks {
+  const slots = new Map<string, number>();
+  const distinct: TextValue[] = [];
+  const slotOf = new Int32Array(values.length);
+  let missing = false;
+  values.forEach((text, i) => {
+    if (text === null) {
+      slotOf[i] = -1;
+      missing = true;
+      return;
+    }
+    let slot = slots.get(text);
+    if (slot === undefined) {
+      slot = distinct.length;
+      slots.set(text, slot);
+      distinct.push(textValue(text));
+    }
+    slotOf[i] = slot;
+  });
+  const d = distinctRanks(distinct, compareTextValues);
+  const ranks = new Uint32Array(values.length);
+  for (let i = 0; i < ranks.length; i++) ranks[i] = slotOf[i] < 0 ? d.count : d.ranks[slotOf[i]];
+  return { ranks, count: missing ? d.count + 1 : d.count };
+}
+
+// Capture times in plain ascending order (numbers when every date is well-formed), missing last.
+function dateRanks(dates: DateKeys): Ranks {
+  if (dates.every((d) => typeof d !== "string")) return numberRanks(dates as (number | null)[]);
+  const texts = [...new Set(dates.filter((d): d is string => d !== null))];
+  const d = distinctRanks(texts, (a, b) => (a < b ? -1 : a > b ? 1 : 0));
+  const rankOf = new Map(texts.map((t, i) => [t, d.ranks[i]]));
+  const ranks = new Uint32Array(dates.length);
+  let missing = false;
+  dates.forEach((date, i) => {
+    if (date === null) missing = true;
+    ranks[i] = date === null ? d.count : rankOf.get(date as string)!;
+  });
+  return { ranks, count: missing ? d.count + 1 : d.count };
+}
+
+// The last levels: file name by the collator, then id, for the photos marked in `tied` (those
+// that share a value and a capture time with another photo): their names are keyed first.
+function nameThenId(photos: readonly Photo[], tied: Uint8Array): (a: number, b: number) => number {
+  const keys = photos.map((p, i) => (tied[i] === 1 ? textKey(p.filename) : null));
+  return (a, b) => {
+    const ka = keys[a];
+    const kb = keys[b];
+    const byName =
+      ka !== null && kb !== null ? (ka < kb ? -1 : ka > kb ? 1 : 0) : compareText(photos[a].filename, photos[b].filename);
+    return byName !== 0 ? byName : photos[a].id - photos[b].id;
+  };
 }
 
 export function sortPhotos(photos: readonly Photo[], sort: Sort): Photo[] {
-  const sign = sort.direction === "desc" ? -1 : 1;
   const dates = dateKeys(photos);
-  // Texts repeat (lenses, cameras, dates of a burst): key each distinct one once.
-  const texts = new Map<string, TextValue>();
-  const keyOf = (text: string) => {
-    let v = texts.get(text);
-    if (v === undefined) {
-      v = textValue(text);
-      texts.set(text, v);
-    }
-    return v;
-  };
-  const keyed: Keyed[] = photos.map((photo, i) => {
-    const date = dates[i];
-    if (sort.key === "captureTime") {
-      const value = typeof date === "string" ? keyOf(date) : date;
-      return { photo, value, date, name: null };
-    }
-    if (sort.key === "filename") {
-      const name = textValue(photo.filename);
-      return { photo, value: name, date, name };
-    }
-    const raw = sortValue(photo, sort.key);
-    return { photo, value: typeof raw === "string" ? keyOf(raw) : raw, date, name: null };
-  });
-  keyed.sort((a, b) => {
-    const va = a.value;
-    const vb = b.value;
-    if (va === null || vb === null) {
-      if (va !== null) return -1;
-      if (vb !== null) return 1;
-      return tieBreak(a, b);
-    }
-    const c =
-      typeof va === "number" ? va - (vb as number) : compareTextValues(va, vb as TextValue);
-    return c !== 0 ? sign * c : tieBreak(a, b);
-  });
-  return keyed.map((k) => k.photo);
+  const byDate = dateRanks(dates);
+  const byValue = valueRanks(photos, sort, dates, byDate);
+  const byDateOnly = orderByRank(identityOrder(photos.length), byDate);
+  const order = byValue === byDate ? byDateOnly : orderByRank(byDateOnly, byValue);
+  const levels = [byValue, byDate];
+  sortTies(order, levels, nameThenId(photos, tiedPositions(order, levels)));
+  // Built by pushing: an engine may keep a list made at a large length in a slower form.
+  const sorted: Photo[] = [];
+  for (let i = 0; i < order.length; i++) sorted.push(photos[order[i]]);
+  return sorted;
 }

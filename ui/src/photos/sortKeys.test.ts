@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { compareText } from "./sortKeys";
+import { compareText, dateNumber, keyAlphabetOf } from "./sortKeys";
 
 describe("compareText agrees with the locale collator", () => {
   const collator = new Intl.Collator(undefined, { numeric: true, sensitivity: "base" });
@@ -38,5 +38,34 @@ describe("compareText agrees with the locale collator on made-up names", () => {
       if (Math.sign(compareText(a, b)) !== Math.sign(collator.compare(a, b))) mismatches.push(`${a} | ${b}`);
     }
     expect(mismatches).toEqual([]);
+  });
+});
+
+describe("keyAlphabetOf", () => {
+  const options = { numeric: true, sensitivity: "base" } as const;
+  it.each<[string, string, boolean]>([
+    ["English", "en-US", true],
+    ["German", "de-DE", true],
+    // Capitals first and "_" after the digits: keys would disagree, so every text goes to it.
+    ["POSIX", "en-US-u-va-posix", false],
+  ])("%s", (_name, locale, keyed) => {
+    expect(keyAlphabetOf(new Intl.Collator(locale, options)) !== null).toBe(keyed);
+  });
+});
+
+describe("dateNumber", () => {
+  it.each<[string, number]>([
+    ["2024:05:01 10:20:30", 20240501102030],
+    ["0000:00:00 00:00:00", 0],
+    ["9999:12:31 23:59:59", 99991231235959],
+    ["2024:05:01 10:20:3", NaN],
+    ["2024:05:01 10:20:300", NaN],
+    ["2024-05-01 10:20:30", NaN],
+    ["2024:05:01T10:20:30", NaN],
+    ["2024:05:01 10:20:3x", NaN],
+    ["2024:0/:01 10:20:30", NaN],
+    ["", NaN],
+  ])("%s", (text, want) => {
+    expect(dateNumber(text)).toBe(want);
   });
 });

@@ -84,7 +84,8 @@ export function useThumbnail(photoId: number | null): ThumbnailState {
 
   useEffect(() => {
     const start = stateFromCache(photoId);
-    setState(start);
+    // Unchanged (as on a first showing): the same state, so the tile is not drawn again.
+    setState((shown) => (shown.url === start.url && shown.failed === start.failed ? shown : start));
     if (photoId === null || start.url !== null || start.failed) return;
     let cancelled = false;
     let timer: ReturnType<typeof setTimeout> | undefined;
