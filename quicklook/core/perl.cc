@@ -16,6 +16,7 @@
 #include <random>
 
 #include "app/platform/paths.h"
+#include "app/platform/regular_file.h"
 #include "app/src/core/utf8.h"
 
 #ifndef PHORVEX_SYSTEM_LIBRARY_DIR
@@ -91,18 +92,6 @@ std::optional<Perl> load_candidate(const std::string& path) {
   return perl;
 }
 
-// Closes the descriptor it holds when it goes out of scope.
-struct Fd {
-  int fd = -1;
-  Fd() = default;
-  explicit Fd(int f) : fd(f) {}
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  ~Fd() {
-    if (fd >= 0) ::close(fd);
-  }
-};
-
 ProcessStartError errno_error(const std::string& what) {
   int code = errno;
   return ProcessStartError(what + ": " + std::strerror(code), code);
@@ -139,16 +128,13 @@ int create_capture_file(const char* suffix) {
   throw errno_error("could not create a capture file in " + dir.string());
 }
 
-std::string read_capture(int fd) {
-  std::string bytes;
-  if (::lseek(fd, 0, SEEK_SET) != 0) return bytes;
-  char buffer[65536];
-  while (true) {
-    ssize_t got = ::read(fd, buffer, sizeof buffer);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) return std::string();
-    if (got == 0) return bytes;
-    bytes.append(buffer, static_cast<size_t>(got));
+// The whole capture; one that can't be read back counts as empty.
+std::string read_capture(const FileDescriptor& fd) {
+  if (::lseek(fd.get(), 0, SEEK_SET) != 0) return std::string();
+  try {
+    return read_to_end(fd);
+  } catch (const std::exception&) {
+    return std::string();
   }
 }
 
@@ -279,15 +265,15 @@ ProcessOutput run_exiftool(const std::vector<std::string>& script_and_args) {
   for (std::string& arg : storage) argv.push_back(arg.data());
   argv.push_back(nullptr);
 
-  Fd out(create_capture_file(".out"));
-  Fd err(create_capture_file(".err"));
-  Fd nothing(::open("/dev/null", O_RDONLY | O_CLOEXEC));
-  if (nothing.fd < 0) throw errno_error("could not open /dev/null");
+  FileDescriptor out(create_capture_file(".out"));
+  FileDescriptor err(create_capture_file(".err"));
+  FileDescriptor nothing(::open("/dev/null", O_RDONLY | O_CLOEXEC));
+  if (!nothing.valid()) throw errno_error("could not open /dev/null");
   std::optional<int> code;
   {
     std::lock_guard<std::mutex> lock(PERL_RUN_LOCK);
     std::fflush(nullptr);
-    RedirectedStdio stdio(nothing.fd, out.fd, err.fd);
+    RedirectedStdio stdio(nothing.get(), out.get(), err.get());
     if (stdio.complete()) code = run_interpreter(*perl, argv);
     std::fflush(nullptr);
   }
@@ -295,8 +281,8 @@ ProcessOutput run_exiftool(const std::vector<std::string>& script_and_args) {
   int status = (*code & 255) << 8;
   ProcessOutput result;
   result.exit_code = WEXITSTATUS(status);
-  result.stdout_bytes = read_capture(out.fd);
-  result.stderr_bytes = read_capture(err.fd);
+  result.stdout_bytes = read_capture(out);
+  result.stderr_bytes = read_capture(err);
   return result;
 }
 

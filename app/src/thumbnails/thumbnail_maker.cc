@@ -49,7 +49,10 @@ void make_thumbnail(const std::string& source, const std::string& destination, i
   const std::string bytes = thumbnail_bytes(source, orientation, read);
   // A cache entry made again when lost, so it doesn't wait for the disk. Its temporary name
   // ("<destination>.tmp-XXXXXX") is one the start-up sweep of stale entries knows.
-  const Replacement how{.mode = static_cast<mode_t>(0644 & ~file_creation_mask()), .sync = false};
+  // The mode is worked out once: the application never changes its file-creation mask, and
+  // reading it costs a file read per thumbnail.
+  static const mode_t mode = static_cast<mode_t>(0644 & ~file_creation_mask());
+  const Replacement how{.mode = mode, .sync = false};
   if (int error = replace_file_atomically(destination, bytes, how)) throw Error(std::strerror(error));
 }
 

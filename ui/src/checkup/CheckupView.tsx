@@ -13,6 +13,7 @@ import { type CheckupGroup, checkupGroups } from "./checkupGroups";
 import { CheckupThumb } from "./CheckupThumb";
 import "../views/views.css";
 import "./checkup.css";
+import { photoIndex } from "../photos/catalogIndex";
 
 const HEAD_HEIGHT = 46;
 const GROUP_GAP = 10;
@@ -102,7 +103,7 @@ function CheckupGroups({ photos, groups }: { photos: Photo[]; groups: CheckupGro
   const width = useContainerWidth(scrollRef);
   const [open, setOpen] = useState<ReadonlySet<string>>(new Set());
   const [running, setRunning] = useState<ReadonlySet<string>>(new Set());
-  const byId = useMemo(() => new Map(photos.map((p) => [p.id, p])), [photos]);
+  const byId = photoIndex(photos);
   const columns = Math.max(1, Math.floor((width - 2 * BOX_INSET - 2 + THUMB_GAP) / (THUMB_WIDTH + THUMB_GAP)));
   const rows = useMemo(() => boxRows(groups, open, columns), [groups, open, columns]);
 

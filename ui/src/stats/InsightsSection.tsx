@@ -10,6 +10,7 @@ import type { InsightCompare } from "../insights/insightTypes";
 import { useStore } from "../store/store";
 import { buildGearTimeline } from "./gearTimeline";
 import { GearTimeline } from "./GearTimeline";
+import { photoIndex } from "../photos/catalogIndex";
 
 const COMPARE_CHOICES: [InsightCompare, string][] = [
   ["none", "Nothing"],
@@ -28,7 +29,7 @@ export function InsightsSection({ photos }: { photos: Photo[] }) {
   const timeline = useMemo(() => buildGearTimeline(photos), [photos]);
   const insights = useMemo(() => computeInsights(photos, library, compare), [photos, library, compare]);
   const cards = useMemo(() => insights.filter((c) => !dismissed.includes(c.type)), [insights, dismissed]);
-  const byId = useMemo(() => new Map(photos.map((p) => [p.id, p])), [photos]);
+  const byId = photoIndex(photos);
 
   const toggle = (id: string) => setOpenIds((s) => toggled(s, id));
   // A card that leaves the screen is closed when it comes back.
