@@ -22,6 +22,8 @@ export default defineConfig({
       },
     },
   },
+  // The answer receiver's worker, a module script of its own beside the page's.
+  worker: { format: "es" },
   test: {
     root,
     environment: "node",

@@ -42,6 +42,12 @@ after(async () => {
 
 test("the page loads the catalog through the bridge", async () => {
   assert.deepEqual(await invokeIn(page, "get_catalog", {}), { ok: { folders: [], photos: [] } });
+  // The answers came through the page's receiver: a worker from the page's own origin, which the
+  // shipped policy lets start.
+  assert.deepEqual(
+    page.workers().map((w) => new URL(w.url()).pathname.replace(/-[\w-]+\.js$/, ".js")),
+    ["/assets/answerReceiverWorker.js"],
+  );
   await page.screenshot({ path: screenshotPath("bridge-main") });
 });
 

@@ -206,6 +206,8 @@ drop_pid=$!
 await '^main tile ' "the tile's place in the page"
 await '^main catalog ' "the probe's own catalog load"
 expect 'main catalog fetched 6000 photos'
+await '^main receiver answered' "the page's receiver"
+expect 'main receiver answered in slices'
 window=$(xdotool search --sync --onlyvisible --name '^Phorvex$' | head -1)
 xdotool search --sync --onlyvisible --name '^Drop here$' >/dev/null
 read -r tx ty tw th inner <<<"$(grep -m1 '^main tile ' "$report" | cut -d' ' -f3-)"

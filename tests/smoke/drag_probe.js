@@ -11,6 +11,22 @@
             window.innerHeight].join(" "));
   };
   window.addEventListener("load", look);
+  // The page's own catalog load: its receiver, a worker started from the page's origin under the
+  // page's policy, reads the answer and hands the photos over in slices.
+  const PageWorker = window.Worker;
+  window.Worker = function (url, options) {
+    const worker = new PageWorker(url, options);
+    let slices = 0;
+    let ended = false;
+    worker.addEventListener("message", (event) => {
+      if (event.data && "slice" in event.data) slices += 1;
+      if (event.data && "end" in event.data && !ended) {
+        ended = true;
+        report("receiver answered " + (slices > 0 ? "in slices" : "whole"));
+      }
+    });
+    return worker;
+  };
   // The catalog through the application's own road for long answers: the reply names where to
   // fetch it, and the fetched body is the whole envelope.
   window.addEventListener("load", async () => {

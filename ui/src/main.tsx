@@ -1,3 +1,4 @@
+import "./catalogFirst";
 import { StrictMode } from "react";
 import { createRoot } from "react-dom/client";
 import { AppRoot, startUp } from "./app/AppRoot";

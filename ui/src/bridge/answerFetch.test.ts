@@ -1,32 +1,41 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { CallNotSent, fetchAnswer, RECEIVER_SOURCE, resetReceiver } from "./answerFetch";
+import { CallNotSent, fetchAnswer, resetReceiver } from "./answerFetch";
+import { SLICE_CHARS } from "./answerReader";
+import { runAnswerReceiver, type ReceiverCall, type ReceiverMessage, type ReceiverScope } from "./answerReceiver";
 
-// Runs the receiver's own script in this thread, with messages delivered asynchronously as
+// Runs the receiver in this thread, with messages delivered asynchronously as
 // between two threads. `fail` makes the worker fail to start, as a refused script would.
 class FakeWorker {
   static fetch: typeof fetch;
   static fail = false;
   static started = 0;
+  static options: unknown[] = [];
+  static told: string[] = []; // what the receiver told the page, by kind
   onmessage: ((event: { data: unknown }) => void) | null = null;
   onerror: ((event: { message: string; preventDefault(): void }) => void) | null = null;
-  private readonly workerSide: (event: { data: unknown }) => void;
+  private readonly scope: ReceiverScope;
 
-  constructor(_url: string) {
+  constructor(url: URL, options: unknown) {
     FakeWorker.started++;
-    const post = (data: unknown) => setTimeout(() => this.onmessage?.({ data }));
+    FakeWorker.options.push([url.pathname.split("/").pop(), options]);
+    const post = (data: ReceiverMessage) => {
+      FakeWorker.told.push(Object.keys(data).filter((k) => k !== "id")[0]);
+      setTimeout(() => this.onmessage?.({ data }));
+    };
+    this.scope = {
+      postMessage: post,
+      fetch: (...args: Parameters<typeof fetch>) => FakeWorker.fetch(...args),
+      onmessage: null,
+    };
     if (FakeWorker.fail) {
-      this.workerSide = () => undefined;
       setTimeout(() => this.onerror?.({ message: "refused", preventDefault: () => undefined }));
       return;
     }
-    this.workerSide = new Function("postMessage", "fetch", `let onmessage;\n${RECEIVER_SOURCE}\nreturn onmessage;`)(
-      post,
-      (...args: Parameters<typeof fetch>) => FakeWorker.fetch(...args),
-    );
+    runAnswerReceiver(this.scope);
   }
 
-  postMessage(data: unknown) {
-    setTimeout(() => this.workerSide({ data }));
+  postMessage(data: ReceiverCall) {
+    setTimeout(() => this.scope.onmessage?.({ data }));
   }
 
   terminate() {}
@@ -59,6 +68,8 @@ describe("fetchAnswer through the receiver", () => {
     resetReceiver();
     FakeWorker.fail = false;
     FakeWorker.started = 0;
+    FakeWorker.options = [];
+    FakeWorker.told = [];
     vi.stubGlobal("Worker", FakeWorker);
     vi.stubGlobal("location", { href: "http://127.0.0.1:1234/?token=t" });
   });
@@ -81,9 +92,24 @@ describe("fetchAnswer through the receiver", () => {
     ]);
     expect(a).toEqual(snapshot);
     expect(b).toEqual({ ok: "write mode" });
-    // Absolute addresses: a worker started from a blob has no base of its own.
+    // Absolute addresses: the worker resolves nothing against the page's address.
     expect(seen).toEqual(["http://127.0.0.1:1234/invoke/get_catalog", "http://127.0.0.1:1234/invoke/get_write_mode"]);
-    expect(FakeWorker.started).toBe(1);
+    // One receiver, started from its own module.
+    expect(FakeWorker.options).toEqual([["answerReceiverWorker.ts", { type: "module" }]]);
+  });
+
+  it("hands a large catalog's photos to the page as slices of text", async () => {
+    const photos = Array.from({ length: 12000 }, (_, i) => ({ id: i + 1, title: `},{"id":${i} 東京`, keywords: ["a"] }));
+    const large = { ok: { folders: [], photos } };
+    const text = JSON.stringify(large);
+    expect(text.length).toBeGreaterThan(2 * SLICE_CHARS);
+    FakeWorker.fetch = vi.fn(async () => chunked(text, 65536)) as typeof fetch;
+    expect(await fetchAnswer("/answers/0123", {})).toEqual(large);
+    const [ready, ...rest] = FakeWorker.told;
+    expect(ready).toBe("ready");
+    expect(rest.at(-1)).toBe("end");
+    expect(rest.slice(0, -1).length).toBeGreaterThanOrEqual(2);
+    expect(new Set(rest.slice(0, -1))).toEqual(new Set(["slice"]));
   });
 
   it("tells a call that was never sent from an answer that broke off or is not JSON", async () => {

@@ -1,44 +1,12 @@
-// Calls over HTTP, received by a worker thread. The worker only receives: it hands each piece of an
-// answer to the page as it arrives (the bytes move, they are not copied), so the page decodes and
-// parses the catalog of a large library while the rest is still on its way instead of stalling
-// the transfer. Where no worker can be started the page reads its answers itself.
+// Calls over HTTP and large answers of the web view, received by a worker (answerReceiver): it
+// reads, decodes and cuts each answer, so the page only parses finished slices of a large library's
+// catalog while the rest is still on its way. Where no worker can be started the page reads its
+// answers itself.
 import { AnswerAssembler, readAnswer } from "./answerReader";
+import type { ReceiverCall, ReceiverMessage } from "./answerReceiver";
 
 /** A call that never reached the native side; its message is passed on as it stands. */
 export class CallNotSent extends Error {}
-
-type ReceiverMessage =
-  | { ready: true }
-  | { id: number; bytes: Uint8Array }
-  | { id: number; done: true }
-  | { id: number; failed: "send" | "read"; message: string };
-
-// The worker's script, kept as text so that the page stays one script.
-export const RECEIVER_SOURCE = `
-const messageOf = (error) => String((error && error.message) || error);
-onmessage = async (event) => {
-  const { id, url, init } = event.data;
-  let response;
-  try {
-    response = await fetch(url, init);
-  } catch (error) {
-    postMessage({ id, failed: "send", message: messageOf(error) });
-    return;
-  }
-  try {
-    const reader = response.body.getReader();
-    for (;;) {
-      const { done, value } = await reader.read();
-      if (done) break;
-      postMessage({ id, bytes: value }, [value.buffer]);
-    }
-    postMessage({ id, done: true });
-  } catch (error) {
-    postMessage({ id, failed: "read", message: messageOf(error) });
-  }
-};
-postMessage({ ready: true });
-`;
 
 interface Call {
   url: string;
@@ -74,9 +42,9 @@ function receive(message: ReceiverMessage): void {
   }
   const call = calls.get(message.id);
   if (call === undefined) return;
-  if ("bytes" in message) {
+  if ("slice" in message) {
     try {
-      call.answer.push(message.bytes);
+      call.answer.add(message.slice);
     } catch (error) {
       calls.delete(message.id);
       call.reject(error);
@@ -84,9 +52,9 @@ function receive(message: ReceiverMessage): void {
     return;
   }
   calls.delete(message.id);
-  if ("done" in message) {
+  if ("end" in message) {
     try {
-      call.resolve(call.answer.finish());
+      call.resolve(call.answer.finish(message.end));
     } catch (error) {
       call.reject(error);
     }
@@ -112,10 +80,9 @@ function receiverFailed(reason: string): void {
 }
 
 function startReceiver(): Worker | null {
-  if (typeof Worker === "undefined" || typeof URL.createObjectURL !== "function") return null;
+  if (typeof Worker === "undefined") return null;
   try {
-    const script = URL.createObjectURL(new Blob([RECEIVER_SOURCE], { type: "text/javascript" }));
-    const worker = new Worker(script);
+    const worker = new Worker(new URL("./answerReceiverWorker.ts", import.meta.url), { type: "module" });
     worker.onmessage = (event: MessageEvent<ReceiverMessage>) => receive(event.data);
     worker.onerror = (event: ErrorEvent) => {
       event.preventDefault();
@@ -138,7 +105,8 @@ export function fetchAnswer(url: string, init: RequestInit): Promise<unknown> {
   const id = nextCallId++;
   return new Promise((resolve, reject) => {
     calls.set(id, { url, init, answer: new AnswerAssembler(), resolve, reject });
-    worker.postMessage({ id, url: new URL(url, location.href).href, init });
+    const call: ReceiverCall = { id, url: new URL(url, location.href).href, init };
+    worker.postMessage(call);
   });
 }
 

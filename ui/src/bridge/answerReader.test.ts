@@ -1,5 +1,5 @@
 import { describe, expect, it, vi } from "vitest";
-import { readAnswer } from "./answerReader";
+import { readAnswer, SLICE_CHARS } from "./answerReader";
 
 // A response whose body arrives in pieces of `size` bytes (the last one shorter).
 function chunkedResponse(text: string, size: number): Response {
@@ -46,10 +46,12 @@ describe("readAnswer", () => {
     ["an error answer", JSON.stringify({ err: "poisoned lock: another task failed inside" })],
     ["a small value", JSON.stringify({ ok: [1, 2, 3] })],
     ["another object with a photo list", JSON.stringify({ ok: { photos: tricky } })],
-  ])("reads %s the same at every chunk size", async (_name, text) => {
+  ])("reads %s the same at every chunk and slice size", async (_name, text) => {
     const want = JSON.parse(text);
-    for (let size = 1; size <= text.length; size += size < 40 ? 1 : 17) {
-      expect(await readAnswer(chunkedResponse(text, size))).toEqual(want);
+    for (const sliceChars of [1, 16, SLICE_CHARS]) {
+      for (let size = 1; size <= text.length; size += size < 40 ? 1 : 17) {
+        expect(await readAnswer(chunkedResponse(text, size), sliceChars)).toEqual(want);
+      }
     }
   });
 
@@ -57,7 +59,7 @@ describe("readAnswer", () => {
     const text = envelope(tricky);
     const parse = vi.spyOn(JSON, "parse");
     try {
-      await readAnswer(chunkedResponse(text, 64));
+      await readAnswer(chunkedResponse(text, 64), 16);
       // One parse for each slice of whole photos and one for the head with the last photos.
       expect(parse.mock.calls.length).toBeGreaterThan(2);
       expect(parse.mock.calls.every(([t]) => (t as string).length < text.length)).toBe(true);
@@ -71,6 +73,6 @@ describe("readAnswer", () => {
     ["a snapshot cut short", envelope(tricky).slice(0, -40)],
     ["a snapshot with a broken photo", envelope(tricky).replace('"IMG_3.JPG"', '"IMG_3.JPG')],
   ])("throws on %s", async (_name, text) => {
-    await expect(readAnswer(chunkedResponse(text, 7))).rejects.toThrow();
+    await expect(readAnswer(chunkedResponse(text, 7), 16)).rejects.toThrow();
   });
 });

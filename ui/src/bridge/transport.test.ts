@@ -71,7 +71,7 @@ describe("web view transport", () => {
     const { invoke } = await replies(`{"fetch":"/answers/${id}"}`);
     const fetchMock = answer('{"ok":{"folders":[],"photos":[{"id":1,"a":"}"},{"id":2}]}}');
     await expect(invoke("get_catalog")).resolves.toEqual({ folders: [], photos: [{ id: 1, a: "}" }, { id: 2 }] });
-    expect(fetchMock).toHaveBeenCalledWith(`/answers/${id}`);
+    expect(fetchMock).toHaveBeenCalledWith(`/answers/${id}`, {});
   });
 
   it("rejects with the exact error string of a fetched answer, and readably when it is not JSON", async () => {

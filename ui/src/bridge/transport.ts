@@ -5,10 +5,9 @@
 // thumbnails through `/asset`, with the token and the window label taken from the page's own URL.
 // The same built page runs on both. In the web view a large answer (the catalog of a big library)
 // does not come back as one string: the reply names where the page fetches it from the `app:`
-// scheme, and the page parses it in slices while it arrives, as it does over HTTP.
+// scheme, and the page's receiver reads it there while the page parses it in slices, as over HTTP.
 
 import { CallNotSent, fetchAnswer } from "./answerFetch";
-import { readAnswer } from "./answerReader";
 
 type Envelope = { ok: unknown } | { err: string };
 type Handler = (payload: unknown) => void;
@@ -86,7 +85,7 @@ export async function invoke<T>(name: string, args?: object): Promise<T> {
     if (path === null) return openEnvelope<T>(text);
     let envelope: Envelope;
     try {
-      envelope = (await readAnswer(await fetch(path))) as Envelope;
+      envelope = (await fetchAnswer(path, {})) as Envelope;
     } catch (error) {
       throw `Malformed answer from the native side: ${errorText(error)}`;
     }

@@ -14,6 +14,7 @@ import {
   trashConfirmation,
   trashToast,
 } from "./messages";
+import { catalogSnapshot } from "./catalogRequest";
 import type { Slice, UiStore } from "./types";
 
 export interface ImportStatus {
@@ -96,7 +97,7 @@ export const createCatalogSlice: Slice<CatalogSlice> = (set, get) => ({
   loadCatalog: async () => {
     set({ catalogLoading: true, catalogError: null });
     try {
-      const snapshot = await commands.getCatalog();
+      const snapshot = await catalogSnapshot();
       set({ folders: snapshot.folders, photos: snapshot.photos, catalogLoading: false });
     } catch (err) {
       set({ catalogLoading: false, catalogError: errorText(err) });
