@@ -53,3 +53,8 @@ phorvex_bench(bench_pool bench/exiftool/pool_bench.cc EXIFTOOL)
 # inspect_file through the command bridge over 200 handed-over files (generated JPEGs with EXIF
 # and raw sample copies) against one `exiftool -j -g -n FILE` per file: ./build/bench_inspect
 phorvex_bench(bench_inspect bench/inspect/inspect_bench.cc EXIFTOOL)
+
+# A bare WebKitGTK window on the test server's page over HTTP, started by
+# bench/webview/bench.mjs beside the application: bench_webview_http URL SCRIPT REPORT
+add_executable(bench_webview_http ${CMAKE_SOURCE_DIR}/bench/webview/webview_http_bench.cc)
+target_link_libraries(bench_webview_http PRIVATE PkgConfig::GTK PkgConfig::WEBKIT)
