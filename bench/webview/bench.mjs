@@ -153,7 +153,7 @@ async function main() {
     for (let i = 0; i < RUNS; i++) {
       loads.push(await applicationLoad(home, report));
       const l = loads.at(-1);
-      console.log(`  application ${i + 1}: first paint ${ms(l.paint)}, answer transit ${ms(l.transit)} (${l.bytes} bytes)`);
+      console.log(`  application ${i + 1}: first paint ${ms(l.paint)}, answer transit ${ms(l.transit)} (${l.bytes} characters)`);
     }
     const served = await testServerLoads(home);
     console.log(`  test server: first paints ${served.map((p) => p.toFixed(0)).join(" ")} ms`);

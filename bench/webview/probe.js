@@ -2,8 +2,8 @@
 // hook (PHORVEX_SMOKE_SCRIPT). It reports, through the "phorvexSmoke" handler:
 //   "sent get_catalog <wall ms>"           when the page asks for the catalog;
 //   "received get_catalog <wall ms> <n>"   when the reply reaches the page (n: its length);
-//   "answer-read <wall ms> <pieces> <n>"   when the last byte of a fetched answer has been read (n:
-//                                          its length in bytes);
+//   "answer-read <wall ms> <slices> <n>"   when the page's receiver has handed over the whole of a
+//                                          fetched answer (n: its length in characters);
 //   "first-paint <ms since navigation>"    at the first frame that shows a grid tile.
 // The native side reports "answer-ready get_catalog <wall ms> <bytes>" (smoke_report.h) when the
 // answer, or the first piece of a streamed one, leaves it, so the answer's time between the two
@@ -23,29 +23,25 @@
     return reply;
   };
 
-  const fetchPage = window.fetch.bind(window);
-  window.fetch = async (input, init) => {
-    const response = await fetchPage(input, init);
-    if (!String(input).includes("/answers/") || !response.body) return response;
-    const body = response.body;
-    const getReader = body.getReader.bind(body);
-    body.getReader = () => {
-      const reader = getReader();
-      const read = reader.read.bind(reader);
-      let pieces = 0;
-      let bytes = 0;
-      reader.read = async () => {
-        const piece = await read();
-        if (piece.done) report(`answer-read ${wallClock()} ${pieces} ${bytes}`);
-        else {
-          pieces += 1;
-          bytes += piece.value.length;
-        }
-        return piece;
-      };
-      return reader;
-    };
-    return response;
+  // A fetched answer is read by the page's receiver worker, which hands it over as slices of
+  // text and then its end: the answer is all in the page when the end arrives.
+  const PageWorker = window.Worker;
+  window.Worker = function (url, options) {
+    const worker = new PageWorker(url, options);
+    let slices = 0;
+    let chars = 0;
+    worker.addEventListener("message", ({ data }) => {
+      if (data && typeof data.slice === "string") {
+        slices += 1;
+        chars += data.slice.length + 1; // the comma between two slices stays behind
+      } else if (data && data.end) {
+        chars += (data.end.head ?? "").length + data.end.rest.length;
+        report(`answer-read ${wallClock()} ${slices} ${chars}`);
+        slices = 0;
+        chars = 0;
+      }
+    });
+    return worker;
   };
 
   const check = () =>
