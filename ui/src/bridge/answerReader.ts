@@ -91,36 +91,29 @@ export class AnswerAssembler {
   }
 }
 
-/** Both halves on one thread: bytes in arrival order in, the parsed answer out. */
-export class AnswerReader {
-  private readonly slicer: AnswerSlicer;
-  private readonly assembler = new AnswerAssembler();
-
-  constructor(sliceChars = SLICE_CHARS) {
-    this.slicer = new AnswerSlicer(sliceChars);
+/**
+ * Reads the response's body in arrival order, handing each completed slice to `onSlice`; answers
+ * the end once every byte was read (the whole text as the rest when there is no body to read).
+ */
+export async function sliceBody(
+  response: Response,
+  onSlice: (slice: string) => void,
+  sliceChars = SLICE_CHARS,
+): Promise<AnswerEnd> {
+  const reader = response.body?.getReader();
+  if (!reader) return { head: null, rest: await response.text() };
+  const slicer = new AnswerSlicer(sliceChars);
+  for (;;) {
+    const { done, value } = await reader.read();
+    if (done) break;
+    const slice = slicer.push(value);
+    if (slice !== null) onSlice(slice);
   }
-
-  /** Takes the next bytes; throws when a completed slice of photos is not JSON. */
-  push(bytes: Uint8Array): void {
-    const slice = this.slicer.push(bytes);
-    if (slice !== null) this.assembler.add(slice);
-  }
-
-  /** The whole answer once every byte was pushed; throws when it is not JSON. */
-  finish(): unknown {
-    return this.assembler.finish(this.slicer.finish());
-  }
+  return slicer.finish();
 }
 
 /** The parsed JSON of the response's body; throws when the body is not JSON. */
 export async function readAnswer(response: Response, sliceChars = SLICE_CHARS): Promise<unknown> {
-  const reader = response.body?.getReader();
-  if (!reader) return JSON.parse(await response.text());
-  const answer = new AnswerReader(sliceChars);
-  for (;;) {
-    const { done, value } = await reader.read();
-    if (done) break;
-    answer.push(value);
-  }
-  return answer.finish();
+  const answer = new AnswerAssembler();
+  return answer.finish(await sliceBody(response, (slice) => answer.add(slice), sliceChars));
 }

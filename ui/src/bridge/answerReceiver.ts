@@ -1,10 +1,10 @@
 // The page's receiver: a worker that sends calls over HTTP or fetches large answers from the
 // application's scheme, reads their bytes, decodes them and cuts the catalog's photo list into
-// slices (AnswerSlicer), handing only finished texts to the page's script thread. Reading, decoding
+// slices (sliceBody), handing only finished texts to the page's script thread. Reading, decoding
 // and cutting tens of megabytes then never hold up the page, which only parses the slices.
 // The worker's script (answerReceiverWorker) is served beside the page's, from the page's origin.
 // Thread-safety: runs on the worker's thread only; it shares nothing with the page but messages.
-import { AnswerSlicer, type AnswerEnd } from "./answerReader";
+import { sliceBody, type AnswerEnd } from "./answerReader";
 
 /** A call the page hands to the receiver. */
 export interface ReceiverCall {
@@ -38,20 +38,8 @@ async function receive(scope: ReceiverScope, { id, url, init }: ReceiverCall): P
     return;
   }
   try {
-    const slicer = new AnswerSlicer();
-    const reader = response.body?.getReader();
-    if (reader) {
-      for (;;) {
-        const { done, value } = await reader.read();
-        if (done) break;
-        const slice = slicer.push(value);
-        if (slice !== null) scope.postMessage({ id, slice });
-      }
-    } else {
-      scope.postMessage({ id, end: { head: null, rest: await response.text() } });
-      return;
-    }
-    scope.postMessage({ id, end: slicer.finish() });
+    const end = await sliceBody(response, (slice) => scope.postMessage({ id, slice }));
+    scope.postMessage({ id, end });
   } catch (error) {
     scope.postMessage({ id, failed: "read", message: messageOf(error) });
   }
