@@ -33,7 +33,7 @@ target_compile_definitions(phorvex_ql_core PRIVATE
   PHORVEX_SYSTEM_LIBRARY_DIR="/usr/lib/${CMAKE_LIBRARY_ARCHITECTURE}")
 target_link_libraries(phorvex_ql_core PUBLIC
   PkgConfig::GLIB nlohmann_json::nlohmann_json Threads::Threads ${CMAKE_DL_LIBS}
-  PkgConfig::JPEG PkgConfig::PNG PkgConfig::TIFF)
+  PkgConfig::JPEG PkgConfig::PNG PkgConfig::TIFF PkgConfig::HEIF)
 
 add_library(phorvex_quicklook SHARED ${CMAKE_SOURCE_DIR}/quicklook/core/exports.cc)
 set_target_properties(phorvex_quicklook PROPERTIES

@@ -2,6 +2,9 @@
 
 #include <cstring>
 
+#include "app/src/images/heif_decoder.h"
+#include "app/src/images/image_format.h"
+
 namespace phorvex::preview {
 namespace {
 
@@ -98,6 +101,7 @@ std::optional<int> read_exif_orientation(std::string_view bytes) {
   if (bytes.size() >= 8 && bytes.substr(0, 8) == std::string_view("\x89PNG\r\n\x1a\n", 8)) {
     return png_orientation(bytes);
   }
+  if (sniff_image_format(bytes) == ImageFormat::kHeif) return tiff_orientation(heif_exif(bytes));
   return tiff_orientation(bytes);
 }
 

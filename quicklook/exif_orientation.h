@@ -1,5 +1,6 @@
 // Reading a picture's EXIF orientation straight from its bytes, without ExifTool: the Exif block
-// of a JPEG (APP1), tag 274 of a TIFF's first directory, or a PNG's eXIf chunk.
+// of a JPEG (APP1), tag 274 of a TIFF's first directory, a PNG's eXIf chunk, or a HEIC's Exif
+// item (found through libheif).
 // Pure function; thread-safe; never reads outside `bytes`.
 #pragma once
 

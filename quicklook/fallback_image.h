@@ -1,6 +1,7 @@
 // The preview's own picture of a file when the core gives none: the file decoded by our codecs
-// (JPEG, PNG or TIFF, recognised from the content, with the decoder's size limit), turned upright
-// by its own EXIF orientation and reduced, never enlarged, to at most 1800 on its longest side.
+// (JPEG, PNG, TIFF, HEIC or a Photoshop document's merged image, recognised from the content, with
+// the decoder's size limit), turned upright by its own EXIF orientation (a HEIC by its own rotation
+// and mirroring when it has them) and reduced, never enlarged, to at most 1800 on its longest side.
 // Camera raw files get none here.
 // Thread-safe; blocks while it reads and decodes.
 #pragma once

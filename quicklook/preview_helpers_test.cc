@@ -6,10 +6,13 @@
 
 #include "app/platform/paths.h"
 #include "app/src/images/jpeg_codec.h"
+#include "app/src/images/orientation.h"
 #include "quicklook/exif_orientation.h"
 #include "quicklook/fallback_image.h"
 #include "quicklook/focus_preference.h"
 #include "tests/exiftool_testing.h"
+#include "tests/heic_testing.h"
+#include "tests/test_images.h"
 #include "tests/test_support.h"
 
 namespace phorvex::preview {
@@ -55,6 +58,33 @@ TEST(PreviewHelpersTest, TheFallbackPictureIsUprightAndAtMost1800) {
   EXPECT_EQ(small->size(), (Size{400, 300}));  // never enlarged
   EXPECT_FALSE(fallback_preview_from_bytes("garbage"));
   EXPECT_FALSE(fallback_preview("/nonexistent/x.jpg"));
+}
+
+TEST(PreviewHelpersTest, HeicCmykAndPhotoshopFallbackPicturesAreUprightAndInColour) {
+  const testing::Rgb red{255, 0, 0}, green{0, 255, 0}, blue{0, 0, 255}, white{255, 255, 255};
+  const Image upright = testing::quadrant_image(2400, 1600, red, green, blue, white);
+  const Image sideways = apply_orientation(upright, 8);
+  testing::TempDir dir;
+  struct Case {
+    std::string name;
+    std::string bytes;
+  } cases[] = {
+      {"heif-enc, EXIF orientation 6", testing::read_file(testing::heif_enc_file(dir / "a.heic", sideways, 6))},
+      {"rotation property and EXIF 6", testing::read_file(testing::turned_heic_file(dir / "b.heic", sideways, 6))},
+      {"CMYK JPEG", testing::cmyk_jpeg(upright, true)},
+      {"Photoshop", testing::photoshop_document(upright, 3, 8, true)},
+  };
+  EXPECT_EQ(read_exif_orientation(cases[0].bytes), 6);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::optional<Image> picture = fallback_preview_from_bytes(c.bytes);
+    ASSERT_TRUE(picture);
+    ASSERT_EQ(picture->size(), (Size{1800, 1200}));
+    EXPECT_LE(testing::colour_distance(testing::pixel_at(*picture, 400, 300), red), 24);
+    EXPECT_LE(testing::colour_distance(testing::pixel_at(*picture, 1400, 300), green), 24);
+    EXPECT_LE(testing::colour_distance(testing::pixel_at(*picture, 400, 900), blue), 24);
+    EXPECT_LE(testing::colour_distance(testing::pixel_at(*picture, 1400, 900), white), 24);
+  }
 }
 
 TEST(PreviewHelpersTest, TheFocusPreferenceIsStoredAndGarbageMeansTrue) {

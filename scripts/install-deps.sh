@@ -11,7 +11,10 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libgtk-3-dev libwebkit2gtk-4.1-dev
   libjpeg62-turbo-dev libpng-dev libtiff-dev
+  libheif-dev  # HEIC photos (its HEVC decoder comes with it)
+  libheif-examples  # heif-enc: tests make HEIC files with it
   libhpdf-dev libcurl4-openssl-dev libexpat1-dev libbrotli-dev
+  libfontconfig-dev  # contact sheets pick the TrueType font that has a caption's characters
   libcpp-httplib-dev
   libcairo2-dev libpango1.0-dev
   perl libperl-dev libimage-exiftool-perl
@@ -23,7 +26,9 @@ PACKAGES=(
   libxml2-utils  # xmllint: a reference of bench/gpx
   poppler-utils qpdf img2pdf  # checking contact sheets; img2pdf is the reference of bench/contact_sheet
   desktop-file-utils libglib2.0-bin  # desktop-file-validate and gio launch in the desktop smoke test
-  fonts-dejavu-core  # the preview plug-in draws its texts with fontconfig's sans-serif and monospace
+  fonts-dejavu-core  # the preview plug-in's sans-serif and monospace; contact sheets' Cyrillic, Greek …
+  fonts-ipafont-gothic  # Japanese (kana and kanji) in contact sheets and the page
+  fonts-noto-color-emoji  # the page's emoji icons (📍 ⚠️ 📌)
   ca-certificates
 )
 

@@ -11,7 +11,9 @@
 
 #include "app/src/images/image_decoder.h"
 #include "app/src/images/jpeg_codec.h"
+#include "app/src/images/orientation.h"
 #include "quicklook/core/plugin_library_testing.h"
+#include "tests/heic_testing.h"
 #include "tests/test_images.h"
 #include "tests/test_support.h"
 
@@ -49,6 +51,20 @@ TEST(QuickLookPreviewTest, FitsIn1800TurnsUprightAndReadsEmbeddedPreviewsInProce
     std::optional<std::string> jpeg = plugin.preview_bytes(path.c_str(), c.orientation);
     ASSERT_TRUE(jpeg) << c.name;
     EXPECT_EQ(decode_image(*jpeg).size(), c.expected) << c.name;
+  }
+  // Phone photos: one turned by its EXIF orientation alone, one by its own rotation property
+  // that the EXIF orientation repeats; both come out upright once.
+  const Image sideways = apply_orientation(
+      testing::quadrant_image(600, 400, {255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 255}), 8);
+  for (const fs::path& heic : {testing::heif_enc_file(dir / "a.heic", sideways, 6),
+                               testing::turned_heic_file(dir / "b.heic", sideways, 6)}) {
+    SCOPED_TRACE(heic.filename().string());
+    std::optional<std::string> jpeg = plugin.preview_bytes(heic.c_str(), 6);
+    ASSERT_TRUE(jpeg);
+    Image preview = decode_image(*jpeg);
+    ASSERT_EQ(preview.size(), (Size{1800, 1200}));
+    EXPECT_LE(testing::colour_distance(testing::pixel_at(preview, 400, 300), {255, 0, 0}), 24);
+    EXPECT_LE(testing::colour_distance(testing::pixel_at(preview, 1400, 900), {255, 255, 255}), 24);
   }
   // Raw files go through the embedded previews, read by ExifTool inside the process: this one
   // has no "-PreviewImage" but a "-JpgFromRaw".

@@ -2,7 +2,8 @@
 # Desktop smoke test: starts the real application under Xvfb with a private D-Bus session and a
 # temporary HOME, and checks the window, the page, one command round trip, a menu accelerator, the
 # thumbnail scheme's scope, the hand-over of files to the running instance and its Inspector
-# (--inspect, the desktop entries, a cold start), and a catalog long enough to be streamed.
+# (--inspect, the desktop entries, a cold start), a catalog long enough to be streamed, and the
+# tile icons drawn in colour emoji.
 # Leaves screenshots in the artifact folder.
 # Usage: desktop_smoke.sh PHORVEX_BINARY ARTIFACT_DIR
 set -euo pipefail
@@ -191,8 +192,8 @@ cp "$fixtures/Canon.jpg" "$work/shoot/harbour.jpg"
 # long enough to reach the page as a stream it fetches while it is written.
 sqlite3 "$data/catalog.sqlite" \
   "INSERT INTO folders (id, path, name) VALUES (1, '$work/shoot', 'shoot');
-   INSERT INTO photos (id, folder_id, path, filename, extension, imported_at)
-     VALUES (1, 1, '$work/shoot/harbour.jpg', 'harbour.jpg', 'jpg', 0);
+   INSERT INTO photos (id, folder_id, path, filename, extension, imported_at, gps_lat, gps_lon)
+     VALUES (1, 1, '$work/shoot/harbour.jpg', 'harbour.jpg', 'jpg', 0, 59.9127, 10.7461);
    INSERT INTO folders (id, path, name) VALUES (2, '$work/archive', 'archive');
    WITH RECURSIVE n(i) AS (SELECT 2 UNION ALL SELECT i + 1 FROM n WHERE i < 6000)
    INSERT INTO photos (id, folder_id, path, filename, extension, imported_at, make, model)
@@ -213,7 +214,25 @@ xdotool search --sync --onlyvisible --name '^Drop here$' >/dev/null
 read -r tx ty tw th inner <<<"$(grep -m1 '^main tile ' "$report" | cut -d' ' -f3-)"
 eval "$(xdotool getwindowgeometry --shell "$window")"
 # The menu bar sits above the page.
-sx=$((X + tx + tw / 2)); sy=$((Y + HEIGHT - inner + ty + th / 2))
+top=$((Y + HEIGHT - inner))
+sx=$((X + tx + tw / 2)); sy=$((top + ty + th / 2))
+
+# The tile's icons are drawn with a colour emoji font, not as empty boxes: the geotag pin (📍)
+# has red in it, where a missing glyph's box is drawn in the grey of the text.
+await '^main geotag-icon ' "the geotag icon's place in the page"
+read -r ix iy iw ih <<<"$(grep -m1 '^main geotag-icon ' "$report" | cut -d' ' -f3-)"
+sleep 1
+xwd -root -silent | xwdtopnm 2>/dev/null > "$work/screen.ppm" || fail "could not take the screenshot"
+pnmcut -left "$((X + tx))" -top "$((top + ty))" -width "$tw" -height "$th" "$work/screen.ppm" \
+  | pnmtopng > "$artifacts/desktop-emoji.png" || fail "could not cut the tile out of the screenshot"
+pnmcut -left "$((X + ix))" -top "$((top + iy))" -width "$iw" -height "$ih" "$work/screen.ppm" > "$work/pin.ppm"
+red=$(node -e '
+  const b = require("fs").readFileSync(process.argv[1]);
+  const m = /^P6\s+(\d+)\s+(\d+)\s+255\s/.exec(b.toString("latin1", 0, 40));
+  let n = 0;
+  for (let i = m[0].length; i + 2 < b.length; i += 3) if (b[i] > 150 && b[i + 1] < 110 && b[i + 2] < 110) n++;
+  console.log(n);' "$work/pin.ppm")
+[ "$red" -ge 6 ] || fail "the geotag icon has no colour (an empty box?): $red red pixels; see desktop-emoji.png"
 xdotool mousemove "$sx" "$sy" mousedown 1
 for dx in 3 6 9 12; do xdotool mousemove "$((sx + dx))" "$sy"; sleep 0.1; done
 sleep 1

@@ -1,6 +1,6 @@
 // Page-side probe of the smoke test's drag-out step: reports where the first tile sits in the
-// page (CSS pixels of the viewport) and the viewport's height, once the tile is drawn, and how
-// the catalog reached it.
+// page (CSS pixels of the viewport) and the viewport's height, once the tile is drawn, where its
+// geotag icon sits, and how the catalog reached it.
 (() => {
   const report = (line) => window.webkit.messageHandlers.phorvexSmoke.postMessage(String(line));
   const look = () => {
@@ -9,6 +9,12 @@
     const r = tile.getBoundingClientRect();
     report(["tile", Math.round(r.left), Math.round(r.top), Math.round(r.width), Math.round(r.height),
             window.innerHeight].join(" "));
+    // The geotagged photo's pin icon, which the test looks at on the screen.
+    const pin = tile.querySelector('[title="Geotagged"]');
+    if (pin) {
+      const p = pin.getBoundingClientRect();
+      report(["geotag-icon", Math.round(p.left), Math.round(p.top), Math.round(p.width), Math.round(p.height)].join(" "));
+    }
   };
   window.addEventListener("load", look);
   // The page's own catalog load: its receiver, a worker started from the page's origin under the

@@ -2,9 +2,14 @@
 
 #include <gmock/gmock.h>
 
+#include <sstream>
+
 #include "app/platform/process_runner.h"
 #include "app/src/editing/editing_test_support.h"
+#include "app/src/images/orientation.h"
 #include "app/src/thumbnails/thumbnail_name.h"
+#include "tests/heic_testing.h"
+#include "tests/test_images.h"
 #include "tests/test_support.h"
 
 namespace phorvex {
@@ -67,6 +72,67 @@ TEST_F(ContactSheetCommandTest, MakesMissingThumbnailsAndDrawsUnknownIdsAsPlaceh
   const std::string text = run_process("pdftotext", {dest, "-"}).stdout_bytes;
   EXPECT_THAT(text, HasSubstr("Ghost.jpg"));
   EXPECT_THAT(text, HasSubstr("No preview"));
+}
+
+// The page rendered at 72 dots per inch (one pixel a point, from the top-left corner).
+struct Raster {
+  uint32_t width = 0, height = 0;
+  std::string rgb;
+  testing::Rgb at(double x, double y) const {
+    size_t i = (size_t(y) * width + size_t(x)) * 3;
+    return {uint8_t(rgb[i]), uint8_t(rgb[i + 1]), uint8_t(rgb[i + 2])};
+  }
+};
+
+Raster render_first_page(const std::string& pdf) {
+  ProcessOutput out = run_process("pdftoppm", {"-r", "72", "-f", "1", "-l", "1", pdf});
+  Raster page;
+  std::istringstream in(out.stdout_bytes);
+  std::string magic;
+  int max = 0;
+  in >> magic >> page.width >> page.height >> max;
+  in.get();
+  page.rgb = out.stdout_bytes.substr(static_cast<size_t>(in.tellg()));
+  EXPECT_EQ(magic, "P6");
+  EXPECT_EQ(page.rgb.size(), size_t{page.width} * page.height * 3);
+  return page;
+}
+
+TEST_F(ContactSheetCommandTest, HeicAndCmykPhotosArePrintedUprightAndInColour) {
+  const testing::Rgb red{255, 0, 0}, green{0, 255, 0}, blue{0, 0, 255}, white{255, 255, 255};
+  const Image upright = testing::quadrant_image(600, 400, red, green, blue, white);
+  const Image sideways = apply_orientation(upright, 8);
+  std::vector<std::filesystem::path> files = {
+      testing::heif_enc_file(lib_ / "IMG_0001.heic", sideways, 6),
+      testing::turned_heic_file(lib_ / "IMG_0002.heic", sideways, 6),
+      lib_ / "cmyk.jpg",
+      lib_ / "cmyk.tif",
+  };
+  testing::write_file(files[2], testing::cmyk_jpeg(upright, true));
+  testing::write_cmyk_tiff(files[3], upright, 8, false);
+  std::vector<ContactSheetPhotoInput> photos;
+  for (const auto& file : files) {
+    int64_t id = testing::add_test_photo(*state_, file);
+    const int64_t orientation = file.extension() == ".heic" ? 6 : 1;
+    state_->db.with([&](Db& db) {
+      db.prepare("UPDATE photos SET orientation = ?1 WHERE id = ?2").bind(1, orientation).bind(2, id).run();
+    });
+    photos.push_back({id, {file.filename().string()}, {}});
+  }
+  const std::string dest = (out_ / "s.pdf").string();
+  ASSERT_EQ(run(photos, "classic", "portrait", "light", dest), 1);
+
+  // Grid cells of 127.5 x 99.45 points from (36, 62), 10 apart; a 480 x 320 thumbnail fills the
+  // cell's width, 85 points high, centred.
+  const Raster page = render_first_page(dest);
+  for (size_t k = 0; k < files.size(); ++k) {
+    SCOPED_TRACE(files[k].filename().string());
+    const double left = 36 + k * 137.5, top = 62 + (99.45 - 85) / 2;
+    EXPECT_LE(testing::colour_distance(page.at(left + 32, top + 21), red), 40);
+    EXPECT_LE(testing::colour_distance(page.at(left + 96, top + 21), green), 40);
+    EXPECT_LE(testing::colour_distance(page.at(left + 32, top + 64), blue), 40);
+    EXPECT_LE(testing::colour_distance(page.at(left + 96, top + 64), white), 40);
+  }
 }
 
 TEST_F(ContactSheetCommandTest, AThumbnailMadeStaysWhenTheWriteFails) {

@@ -196,8 +196,57 @@ TEST_F(ContactSheetPdfTest, TextsRoundTripThroughWinAnsi) {
   write(photos, false, false);
   const std::string text = run_tool("pdftotext", {pdf_.string(), "-"});
   EXPECT_THAT(text, HasSubstr("Café — 1/250 · 480 × 320 …"));
-  EXPECT_THAT(text, HasSubstr("??.jpg"));
+  EXPECT_THAT(text, HasSubstr("写真.jpg"));
   EXPECT_THAT(text, HasSubstr("No preview"));
+}
+
+TEST_F(ContactSheetPdfTest, CaptionsAndCellsInEveryScriptPrintAsStored) {
+  const std::string japanese = "東京都, 日本", russian = "Москва, Красная площадь",
+                    greek = "Αθήνα · Ακρόπολη";
+  write({{1, {japanese, russian}, {}}, {2, {greek, "Jun 15, 2024"}, {}}}, false, false);
+  std::string text = run_tool("pdftotext", {pdf_.string(), "-"});
+  for (const std::string& caption : {japanese, russian, greek, std::string("Jun 15, 2024")}) {
+    EXPECT_THAT(text, HasSubstr(caption));
+  }
+  // Helvetica stays for what WinAnsi prints; the rest comes from embedded TrueType fonts.
+  std::string fonts = run_tool("pdffonts", {pdf_.string()});
+  EXPECT_THAT(fonts, ::testing::ContainsRegex("Helvetica +Type 1 +WinAnsi +no"));
+  EXPECT_THAT(fonts, ::testing::ContainsRegex("DejaVuSans +CID TrueType +Identity-H +yes +yes"));
+  EXPECT_THAT(fonts, ::testing::ContainsRegex("IPAGothic +CID TrueType +Identity-H +yes +yes"));
+
+  auto photos = table_photos(1);
+  photos[0].columns[6] = japanese;
+  photos[0].columns[7] = greek + ", " + russian;
+  write(photos, true, true);
+  text = run_tool("pdftotext", {"-layout", pdf_.string(), "-"});
+  EXPECT_THAT(text, ::testing::ContainsRegex("Place +東京都, 日本"));
+  EXPECT_THAT(text, ::testing::ContainsRegex("Keywords +Αθήνα · Ακρόπολη, Москва, Красная площадь"));
+  // The labels and values keep their places: the layout counts characters, not glyph widths.
+  const std::string content = page_content(qdf_of(pdf_), 1);
+  EXPECT_TRUE(has_operands(content, "Td", {516, 612 - 62 - 29.9 - 13})) << content;
+
+  // A sheet WinAnsi prints whole embeds no font.
+  write(table_photos(1), true, false);
+  EXPECT_THAT(run_tool("pdffonts", {pdf_.string()}), ::testing::Not(HasSubstr("TrueType")));
+}
+
+TEST(TextRunsTest, WinAnsiStaysWithHelveticaAndTheRestGoesToAFontThatHasIt) {
+  auto runs = text_runs("Café Москва 東京\x01\xF3\xBF\xBF\xBD!", false);
+  ASSERT_EQ(runs.size(), 5u);
+  EXPECT_EQ(runs[0], (TextRun{std::nullopt, "Caf\xE9 "}));
+  ASSERT_TRUE(runs[1].font);
+  EXPECT_THAT(runs[1].font->path, ::testing::EndsWith("/DejaVuSans.ttf"));
+  EXPECT_EQ(runs[1].bytes, "Москва");
+  EXPECT_EQ(runs[2], (TextRun{std::nullopt, " "}));
+  ASSERT_TRUE(runs[3].font);
+  EXPECT_NE(runs[3].font, runs[1].font);
+  EXPECT_EQ(runs[3].bytes, "東京");
+  // A control character and one that no font has (private use) print as "?".
+  EXPECT_EQ(runs[4], (TextRun{std::nullopt, "?" "?!"}));
+  auto bold = text_runs("Ω", true);
+  ASSERT_EQ(bold.size(), 1u);
+  ASSERT_TRUE(bold[0].font);
+  EXPECT_THAT(bold[0].font->path, ::testing::EndsWith("/DejaVuSans-Bold.ttf"));
 }
 
 TEST_F(ContactSheetPdfTest, LayoutNumbers) {

@@ -4,6 +4,8 @@
 #include <hpdf.h>
 
 #include <cstdio>
+#include <functional>
+#include <map>
 #include <vector>
 
 #include "app/src/core/error.h"
@@ -37,7 +39,37 @@ char win_ansi_byte(char32_t c) {
   return '?';
 }
 
+bool printable_in_win_ansi(gunichar c) { return c == '?' || win_ansi_byte(c) != '?'; }
+
 }  // namespace
+
+std::vector<TextRun> text_runs(std::string_view utf8, bool bold) {
+  std::vector<TextRun> runs;
+  auto add = [&](const std::optional<FontFile>& font, std::string_view bytes) {
+    if (runs.empty() || runs.back().font != font) runs.push_back({font, ""});
+    runs.back().bytes += bytes;
+  };
+  const char* p = utf8.data();
+  const char* end = p + utf8.size();
+  while (p < end) {
+    gunichar c = g_utf8_get_char_validated(p, end - p);
+    if (c == static_cast<gunichar>(-1) || c == static_cast<gunichar>(-2)) {
+      add(std::nullopt, "?");
+      ++p;
+      continue;
+    }
+    const char* next = g_utf8_next_char(p);
+    if (printable_in_win_ansi(c)) {
+      add(std::nullopt, std::string(1, win_ansi_byte(c)));
+    } else if (std::optional<FontFile> font; !g_unichar_iscntrl(c) && (font = fallback_font_for(c, bold))) {
+      add(font, std::string_view(p, next - p));
+    } else {
+      add(std::nullopt, "?");
+    }
+    p = next;
+  }
+  return runs;
+}
 
 std::string to_win_ansi(std::string_view utf8) {
   std::string out;
@@ -63,6 +95,30 @@ struct PdfDocument::Impl {
   HPDF_Font regular = nullptr;
   HPDF_Font bold = nullptr;
   std::vector<HPDF_Image> images;
+  bool utf8_ready = false;
+  // Embedded fonts by file and face; null for a font libharu could not load.
+  std::map<std::pair<std::string, int>, HPDF_Font> unicode_fonts;
+
+  HPDF_Font unicode_font(const FontFile& file) {
+    auto key = std::make_pair(file.path, file.index);
+    if (auto it = unicode_fonts.find(key); it != unicode_fonts.end()) return it->second;
+    if (!utf8_ready) {
+      HPDF_UseUTFEncodings(doc);
+      utf8_ready = true;
+    }
+    const bool collection = file.path.size() > 4 && file.path.compare(file.path.size() - 4, 4, ".ttc") == 0;
+    const char* name = collection
+                           ? HPDF_LoadTTFontFromFile2(doc, file.path.c_str(), static_cast<HPDF_UINT>(file.index), HPDF_TRUE)
+                           : HPDF_LoadTTFontFromFile(doc, file.path.c_str(), HPDF_TRUE);
+    HPDF_Font font = name ? HPDF_GetFont(doc, name, "UTF-8") : nullptr;
+    if (!font || error[0] != HPDF_OK) {
+      font = nullptr;
+      error[0] = error[1] = HPDF_OK;
+      HPDF_ResetError(doc);
+    }
+    unicode_fonts[key] = font;
+    return font;
+  }
 };
 
 PdfDocument::PdfDocument(const std::string& title) : impl_(new Impl) {
@@ -121,6 +177,10 @@ struct Player {
   HPDF_Font regular;
   HPDF_Font bold;
   const std::vector<HPDF_Image>& images;
+  std::function<HPDF_Font(const FontFile&)> unicode_font;
+  // The font the last SelectFont chose; texts switch away from it only for their other runs.
+  bool selected_bold = false;
+  float selected_size = 0;
 
   void operator()(const op::SetFill& o) const { HPDF_Page_SetRGBFill(page, o.color.r, o.color.g, o.color.b); }
   void operator()(const op::SetStroke& o) const { HPDF_Page_SetRGBStroke(page, o.color.r, o.color.g, o.color.b); }
@@ -138,10 +198,27 @@ struct Player {
   }
   void operator()(const op::BeginText&) const { HPDF_Page_BeginText(page); }
   void operator()(const op::TextPosition& o) const { HPDF_Page_MoveTextPos(page, o.x, o.y); }
-  void operator()(const op::SelectFont& o) const {
-    HPDF_Page_SetFontAndSize(page, o.font == PdfFont::kHelveticaBold ? bold : regular, o.size);
+  void operator()(const op::SelectFont& o) {
+    selected_bold = o.font == PdfFont::kHelveticaBold;
+    selected_size = o.size;
+    HPDF_Page_SetFontAndSize(page, selected_bold ? bold : regular, o.size);
   }
-  void operator()(const op::ShowText& o) const { HPDF_Page_ShowText(page, to_win_ansi(o.text).c_str()); }
+  void operator()(const op::ShowText& o) {
+    HPDF_Font helvetica = selected_bold ? bold : regular;
+    HPDF_Font current = helvetica;
+    for (const TextRun& run : text_runs(o.text, selected_bold)) {
+      HPDF_Font font = run.font ? unicode_font(*run.font) : helvetica;
+      std::string bytes = run.bytes;
+      if (!font) {  // the font file could not be loaded after all
+        font = helvetica;
+        bytes.assign(g_utf8_strlen(run.bytes.data(), static_cast<gssize>(run.bytes.size())), '?');
+      }
+      if (font != current) HPDF_Page_SetFontAndSize(page, font, selected_size);
+      current = font;
+      HPDF_Page_ShowText(page, bytes.c_str());
+    }
+    if (current != helvetica) HPDF_Page_SetFontAndSize(page, helvetica, selected_size);
+  }
   void operator()(const op::EndText&) const { HPDF_Page_EndText(page); }
   void operator()(const op::DrawImage& o) const {
     if (o.image < images.size()) HPDF_Page_DrawImage(page, images[o.image], o.x, o.y, o.width, o.height);
@@ -159,7 +236,8 @@ void PdfDocument::add_page(float width, float height, const DrawOps& ops) {
   const HPDF_Box box{0, 0, width, height};
   HPDF_Dict_Add(page, "CropBox", HPDF_Box_Array_New(page->mmgr, box));
   HPDF_Dict_Add(page, "TrimBox", HPDF_Box_Array_New(page->mmgr, box));
-  Player player{page, impl_->regular, impl_->bold, impl_->images};
+  Player player{page, impl_->regular, impl_->bold, impl_->images,
+                [this](const FontFile& file) { return impl_->unicode_font(file); }};
   for (const DrawOp& o : ops) std::visit(player, o);
   check("draw a page");
 }

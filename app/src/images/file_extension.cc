@@ -35,7 +35,8 @@ std::optional<std::string> lowercase_extension(std::string_view path) {
 bool is_direct_image_extension(const std::optional<std::string>& extension) {
   if (!extension) return false;
   const std::string& e = *extension;
-  return e == "jpg" || e == "jpeg" || e == "png" || e == "tif" || e == "tiff";
+  return e == "jpg" || e == "jpeg" || e == "png" || e == "tif" || e == "tiff" || e == "heic" ||
+         e == "heif";
 }
 
 }  // namespace phorvex

@@ -18,6 +18,9 @@ struct Image {
   uint32_t width = 0;
   uint32_t height = 0;
   std::vector<uint8_t> rgb;  // width * height * 3 bytes
+  // The decoder already turned the picture by the file's own rotation and mirroring (a HEIF
+  // file's transform properties), which take the place of any EXIF orientation.
+  bool turned_by_file = false;
 
   Image() = default;
   Image(uint32_t w, uint32_t h) : width(w), height(h), rgb(size_t{w} * h * 3) {}

@@ -1,8 +1,10 @@
 #include "app/src/images/image_decoder.h"
 
+#include "app/src/images/heif_decoder.h"
 #include "app/src/images/image_format.h"
 #include "app/src/images/jpeg_codec.h"
 #include "app/src/images/png_codec.h"
+#include "app/src/images/psd_decoder.h"
 #include "app/src/images/tiff_decoder.h"
 
 namespace phorvex {
@@ -17,6 +19,10 @@ Image decode_into(std::string_view bytes, DecodeSink& sink) {
       return decode_png(bytes, sink);
     case ImageFormat::kTiff:
       return decode_tiff(bytes, sink);
+    case ImageFormat::kHeif:
+      return decode_heif(bytes, sink);
+    case ImageFormat::kPsd:
+      return decode_psd(bytes, sink);
     case ImageFormat::kUnknown:
       break;
   }

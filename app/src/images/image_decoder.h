@@ -1,5 +1,6 @@
-// Decoding an image file's bytes, whatever their format (recognised from the content): JPEG, PNG
-// or TIFF, into 8-bit RGB. Images above kMaxDecodePixels are refused before any pixel is decoded.
+// Decoding an image file's bytes, whatever their format (recognised from the content): JPEG, PNG,
+// TIFF, HEIF (HEIC) or a Photoshop document's merged image, into 8-bit RGB. Images above
+// kMaxDecodePixels are refused before any pixel is decoded.
 // Failures throw DecodeError with the decoder's own text.
 // Thread-safe.
 #pragma once

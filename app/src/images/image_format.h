@@ -6,7 +6,9 @@
 
 namespace phorvex {
 
-enum class ImageFormat { kUnknown, kJpeg, kPng, kTiff };
+// kHeif: an ISO base media file whose brand is one of the HEIF (HEIC) still-image brands.
+// kPsd: a Photoshop document (or its large-document form).
+enum class ImageFormat { kUnknown, kJpeg, kPng, kTiff, kHeif, kPsd };
 
 ImageFormat sniff_image_format(std::string_view bytes);
 

@@ -6,15 +6,20 @@
 #include "app/src/images/file_extension.h"
 #include "app/src/images/fit.h"
 #include "app/src/images/image_decoder.h"
+#include "app/src/images/heif_decoder.h"
+#include "app/src/images/heif_transform.h"
 #include "app/src/images/image_format.h"
 #include "app/src/images/jpeg_codec.h"
 #include "app/src/images/orientation.h"
 #include "app/src/images/png_codec.h"
+#include "tests/heic_testing.h"
 #include "tests/test_images.h"
 #include "tests/test_support.h"
 
 namespace phorvex {
 namespace {
+
+namespace fs = std::filesystem;
 
 using testing::colour_distance;
 using testing::pixel_at;
@@ -32,6 +37,12 @@ TEST(ImageFormatTest, RecognisesFormatsByContent) {
       {"\x89PNG\r\n\x1A\nrest"s, ImageFormat::kPng},
       {"II*\0rest"s, ImageFormat::kTiff},
       {"MM\0*rest"s, ImageFormat::kTiff},
+      {"\0\0\0\x18" "ftypheic\0\0\0\0mif1heic"s, ImageFormat::kHeif},
+      {"\0\0\0\x18" "ftypmif1\0\0\0\0mif1heic"s, ImageFormat::kHeif},
+      {"\0\0\0\x14" "ftypisom\0\0\0\0mp41"s, ImageFormat::kUnknown},  // a video
+      {"\0\0\0\x40" "ftypheic\0\0\0\0"s, ImageFormat::kUnknown},      // box longer than the bytes
+      {"8BPS\0\1rest"s, ImageFormat::kPsd},
+      {"8BPS\0\2rest"s, ImageFormat::kPsd},
       {"\xFF\xD8"s, ImageFormat::kUnknown},
       {"GIF89a"s, ImageFormat::kUnknown},
       {""s, ImageFormat::kUnknown},
@@ -206,6 +217,119 @@ TEST(ImageDecoderTest, RefusesImagesAboveTheCapBeforeDecoding) {
   } catch (const DecodeError& e) {
     EXPECT_STREQ(e.what(), "the image is too large to decode (20000 x 20000 pixels)");
   }
+}
+
+TEST(ImageDecoderTest, CmykJpegsAndTiffsComeOutInTheirColours) {
+  testing::TempDir dir;
+  const Image source = testing::quadrant_image(64, 48, kRed, kGreen, kBlue, kWhite);
+  struct Case {
+    const char* name;
+    std::string bytes;
+    int tolerance;
+  } cases[] = {
+      {"jpeg, Adobe's inverted inks", testing::cmyk_jpeg(source, true), 16},
+      {"jpeg, plain inks", testing::cmyk_jpeg(source, false), 16},
+      {"tiff, 8 bits side by side", "", 0},
+      {"tiff, 16 bits side by side", "", 0},
+      {"tiff, 16 bits in planes", "", 0},
+      {"tiff, 8 bits in planes", "", 0},
+  };
+  const struct {
+    int bits;
+    bool planar;
+  } tiffs[] = {{8, false}, {16, false}, {16, true}, {8, true}};
+  for (int i = 0; i < 4; ++i) {
+    fs::path path = dir / ("c" + std::to_string(i) + ".tif");
+    testing::write_cmyk_tiff(path, source, tiffs[i].bits, tiffs[i].planar);
+    cases[2 + i].bytes = testing::read_file(path);
+  }
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Image decoded = decode_image(c.bytes);
+    ASSERT_EQ(decoded.size(), (Size{64, 48}));
+    expect_quadrants(decoded, kRed, kGreen, kBlue, kWhite, c.tolerance);
+    Image fitted = decode_fitted(c.bytes, {480, 480});
+    ASSERT_EQ(fitted.size(), (Size{480, 360}));
+    expect_quadrants(fitted, kRed, kGreen, kBlue, kWhite, c.tolerance);
+  }
+}
+
+TEST(ImageDecoderTest, PhotoshopMergedImages) {
+  const Image source = testing::quadrant_image(40, 30, kRed, kGreen, kBlue, kWhite);
+  const Rgb grey_red{255, 255, 255}, grey_green{0, 0, 0};  // the grey document keeps the red channel
+  struct Case {
+    int mode, depth;
+    bool packbits;
+    Rgb tl, tr, bl, br;
+  } cases[] = {
+      {3, 8, false, kRed, kGreen, kBlue, kWhite},   {3, 8, true, kRed, kGreen, kBlue, kWhite},
+      {3, 16, true, kRed, kGreen, kBlue, kWhite},   {4, 8, true, kRed, kGreen, kBlue, kWhite},
+      {4, 16, false, kRed, kGreen, kBlue, kWhite},  {1, 8, true, grey_red, grey_green, grey_green, kWhite},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE("mode " + std::to_string(c.mode) + ", " + std::to_string(c.depth) + " bits" +
+                 (c.packbits ? ", PackBits" : ", raw"));
+    std::string psd = testing::photoshop_document(source, c.mode, c.depth, c.packbits);
+    Image decoded = decode_image(psd);
+    ASSERT_EQ(decoded.size(), (Size{40, 30}));
+    expect_quadrants(decoded, c.tl, c.tr, c.bl, c.br, 1);
+    EXPECT_THROW(decode_image(psd.substr(0, psd.size() - 7)), DecodeError);  // cut short
+  }
+  // The sample document: 8 x 8, RGB, PackBits, no embedded preview.
+  EXPECT_EQ(decode_image(testing::read_file(testing::fixtures_dir() / "Photoshop.psd")).size(), (Size{8, 8}));
+  std::string lab = testing::photoshop_document(source, 3, 8, false);
+  lab[25] = 9;  // Lab colour
+  EXPECT_THROW(decode_image(lab), DecodeError);
+}
+
+TEST(ImageDecoderTest, HeicPicturesAndTheirOrientation) {
+  testing::TempDir dir;
+  const Image upright = testing::quadrant_image(96, 64, kRed, kGreen, kBlue, kWhite);
+  const Image sideways = apply_orientation(upright, 8);  // what orientation 6 turns upright
+  // As a user's tools make it: stored sideways, the EXIF orientation alone says to turn it.
+  std::string plain = testing::read_file(testing::heif_enc_file(dir / "plain.heic", sideways, 6));
+  EXPECT_EQ(sniff_image_format(plain), ImageFormat::kHeif);
+  EXPECT_FALSE(heif_primary_image_is_turned(plain));
+  Image decoded = decode_image(plain);
+  EXPECT_FALSE(decoded.turned_by_file);
+  ASSERT_EQ(decoded.size(), (Size{64, 96}));
+  expect_quadrants(decoded, kGreen, kWhite, kRed, kBlue, 24);
+  Image shown = apply_orientation(decode_fitted(plain, {480, 480}), 6);
+  ASSERT_EQ(shown.size(), (Size{480, 320}));
+  expect_quadrants(shown, kRed, kGreen, kBlue, kWhite, 24);
+
+  // As phones make it: stored sideways with a rotation property that the EXIF orientation
+  // repeats. Shown upright once, never turned a second time.
+  std::string phone = testing::read_file(testing::turned_heic_file(dir / "phone.heic", sideways, 6));
+  EXPECT_TRUE(heif_primary_image_is_turned(phone));
+  Image phone_shown = apply_orientation(decode_fitted(phone, {480, 480}), 6);
+  EXPECT_TRUE(phone_shown.turned_by_file);
+  ASSERT_EQ(phone_shown.size(), (Size{480, 320}));
+  expect_quadrants(phone_shown, kRed, kGreen, kBlue, kWhite, 24);
+
+  // The Exif block that the preview plug-in reads its orientation from.
+  std::string exif = heif_exif(plain);
+  ASSERT_GE(exif.size(), 8u);
+  EXPECT_TRUE(exif.rfind("MM\0*", 0) == 0 || exif.rfind("II*\0", 0) == 0) << exif.substr(0, 4);
+  EXPECT_EQ(heif_exif("not a picture"), "");
+}
+
+TEST(ImageDecoderTest, HeicAboveTheCapIsRefusedBeforeDecoding) {
+  testing::TempDir dir;
+  std::string heic = testing::read_file(testing::heif_enc_file(dir / "a.heic", testing::solid_image(64, 64, kRed), 0));
+  // Rewrite the stored size to claim 20000 x 20000 pixels.
+  size_t ispe = heic.find("ispe");
+  ASSERT_NE(ispe, std::string::npos);
+  for (size_t at : {ispe + 8, ispe + 12}) {
+    heic[at] = 0, heic[at + 1] = 0, heic[at + 2] = static_cast<char>(20000 >> 8), heic[at + 3] = static_cast<char>(20000 & 0xFF);
+  }
+  try {
+    decode_fitted(heic, {480, 480});
+    FAIL() << "decoded";
+  } catch (const DecodeError& e) {
+    EXPECT_STREQ(e.what(), "the image is too large to decode (20000 x 20000 pixels)");
+  }
+  EXPECT_THROW(decode_image(heic.substr(0, heic.size() / 2)), DecodeError);
 }
 
 TEST(ImageDecoderTest, ReadsTheSampleTiff) {

@@ -23,6 +23,7 @@ Image remap(const Image& src, uint32_t out_w, uint32_t out_h, From from) {
 }  // namespace
 
 Image apply_orientation(Image image, int64_t orientation) {
+  if (image.turned_by_file) return image;
   const uint32_t w = image.width;
   const uint32_t h = image.height;
   struct Point {

@@ -84,6 +84,73 @@ uint32_t band_height(TIFF* tif, uint32_t height) {
   return std::clamp<uint32_t>(band, 1, height);
 }
 
+// CMYK (no ink is 0) to RGB, the same rule the JPEG decoder uses.
+uint8_t from_ink(unsigned ink, unsigned black) {
+  return static_cast<uint8_t>(((255 - ink) * (255 - black) + 127) / 255);
+}
+
+// Separated CMYK in strips, 8 or 16 bits per sample, contiguous or planar; extra samples after
+// the four inks are ignored. libtiff's RGBA reader refuses all but the 8-bit forms.
+bool is_plain_cmyk(TIFF* tif) {
+  uint16_t photometric = 0, inkset = INKSET_CMYK, samples = 0, bits = 0;
+  if (!TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &photometric) || photometric != PHOTOMETRIC_SEPARATED) return false;
+  TIFFGetFieldDefaulted(tif, TIFFTAG_INKSET, &inkset);
+  TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &samples);
+  TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &bits);
+  return inkset == INKSET_CMYK && samples >= 4 && (bits == 8 || bits == 16) && !TIFFIsTiled(tif);
+}
+
+Image decode_cmyk(TIFF* tif, const TiffSource& source, DecodeSink& sink) {
+  uint32_t width = 0, height = 0;
+  uint16_t samples = 0, bits = 0, planar = PLANARCONFIG_CONTIG;
+  TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &width);
+  TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &height);
+  TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &samples);
+  TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &bits);
+  TIFFGetFieldDefaulted(tif, TIFFTAG_PLANARCONFIG, &planar);
+  const Size full{width, height};
+  DecodeSink::check_size(full);
+  sink.begin(full, full);
+
+  const bool contiguous = planar == PLANARCONFIG_CONTIG;
+  const size_t bytes_per_sample = bits / 8;
+  const size_t step = contiguous ? samples : 1;  // samples between one pixel's ink and the next's
+  const tmsize_t scanline = TIFFScanlineSize(tif);
+  const size_t needed = size_t{width} * step * bytes_per_sample;
+  if (scanline <= 0 || size_t(scanline) < needed) fail(source, "the TIFF image data could not be read");
+  const uint32_t band = band_height(tif, height);
+  // One band of rows, each ink in its own plane when the file is planar: ink c of row y at
+  // row y's start + c * band * scanline.
+  std::vector<uint8_t> rows(size_t(scanline) * band * (contiguous ? 1 : 4));
+  std::vector<uint8_t> rgb(size_t{width} * 3);
+  for (uint32_t top = 0; top < height; top += band) {
+    const uint32_t count = std::min(band, height - top);
+    for (uint16_t plane = 0; plane < (contiguous ? 1 : 4); ++plane) {
+      for (uint32_t y = 0; y < count; ++y) {
+        uint8_t* row = rows.data() + (size_t{plane} * band + y) * size_t(scanline);
+        if (TIFFReadScanline(tif, row, top + y, plane) < 0) fail(source, "the TIFF image data could not be read");
+      }
+    }
+    for (uint32_t y = 0; y < count; ++y) {
+      auto ink = [&](uint32_t x, unsigned c) -> unsigned {
+        size_t row = contiguous ? y : size_t{c} * band + y;
+        size_t sample = contiguous ? size_t{x} * step + c : x;
+        const uint8_t* at = rows.data() + row * size_t(scanline) + sample * bytes_per_sample;
+        if (bytes_per_sample == 1) return *at;
+        uint16_t wide;  // libtiff hands 16-bit samples over in the machine's byte order
+        std::memcpy(&wide, at, 2);
+        return wide >> 8;
+      };
+      for (uint32_t x = 0; x < width; ++x) {
+        const unsigned black = ink(x, 3);
+        for (unsigned c = 0; c < 3; ++c) rgb[size_t{x} * 3 + c] = from_ink(ink(x, c), black);
+      }
+      sink.add_row(rgb.data());
+    }
+  }
+  return sink.finish();
+}
+
 }  // namespace
 
 Image decode_tiff(std::string_view bytes, DecodeSink& sink) {
@@ -96,6 +163,7 @@ Image decode_tiff(std::string_view bytes, DecodeSink& sink) {
                                  on_size, on_map, on_unmap, options);
   TIFFOpenOptionsFree(options);
   if (!handle.tif) fail(source, "not a readable TIFF image");
+  if (is_plain_cmyk(handle.tif)) return decode_cmyk(handle.tif, source, sink);
 
   char message[1024] = "";
   if (!TIFFRGBAImageOK(handle.tif, message)) throw DecodeError(message);

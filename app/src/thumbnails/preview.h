@@ -13,8 +13,8 @@ namespace phorvex {
 
 inline constexpr Size kPreviewBox{1800, 1800};
 
-// The preview's JPEG bytes. Throws Error: the system's text when a JPEG, PNG or TIFF can't be
-// read, the decoder's text when it doesn't decode, "failed to run exiftool: ..." when ExifTool
+// The preview's JPEG bytes. Throws Error: the system's text when a JPEG, PNG, TIFF or HEIC can't
+// be read, the decoder's text when it doesn't decode, "failed to run exiftool: ..." when ExifTool
 // can't start, "no decodable embedded preview found in <path>" when no embedded image decodes.
 // Callers run it on the blocking pool inside an interactive read.
 std::string make_preview(const std::string& path, int64_t orientation);

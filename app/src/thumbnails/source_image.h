@@ -1,5 +1,6 @@
-// Loading the picture that a thumbnail or a preview is made from: a JPEG, PNG or TIFF file decoded
-// directly, or else the first image embedded in the file (by ExifTool) that decodes.
+// Loading the picture that a thumbnail or a preview is made from: a JPEG, PNG, TIFF or HEIC file
+// decoded directly, or else the first image embedded in the file (by ExifTool) that decodes, or
+// else, for a Photoshop document without one, its merged image.
 // Thread-safe; blocking (file reads, ExifTool runs).
 #pragma once
 
@@ -27,8 +28,9 @@ using PreviewTagReader =
     std::function<std::optional<std::string>(const std::string& tag, const std::string& path)>;
 std::optional<std::string> read_preview_tag(const std::string& tag, const std::string& path);
 
-// The first embedded image, in tag order, that decodes, fitted to `box`; none when no tag gives
-// one. An image that doesn't decode is passed over. Errors of `read` pass through; a path that is
+// The first embedded image, in tag order, that decodes, fitted to `box`; when no tag gives one,
+// the merged image of a Photoshop document; none otherwise. An image that doesn't decode is passed
+// over. Errors of `read` pass through; a path that is
 // there but is not a regular file is refused before anything reads it.
 std::optional<Image> decode_embedded_preview(const std::string& path, Size box,
                                              const PreviewTagReader& read = read_preview_tag);

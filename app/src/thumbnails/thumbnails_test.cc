@@ -14,6 +14,7 @@
 #include "app/src/commands/bridge_test_support.h"
 #include "app/src/images/image_decoder.h"
 #include "app/src/images/jpeg_codec.h"
+#include "app/src/images/orientation.h"
 #include "app/src/images/png_codec.h"
 #include "app/src/thumbnails/interactive_read_gate.h"
 #include "app/src/thumbnails/preview.h"
@@ -24,6 +25,7 @@
 #include "tests/pending_testing.h"
 #include "tests/catalog_fixture.h"
 #include "tests/exiftool_testing.h"
+#include "tests/heic_testing.h"
 #include "tests/test_images.h"
 #include "tests/test_support.h"
 
@@ -313,6 +315,52 @@ TEST_F(ThumbnailTest, RawFilesGiveTheirFirstDecodableEmbeddedImage) {
   EXPECT_FALSE(fs::exists(destination("2-0000000000000002.jpg")));
   EXPECT_EQ(error_message([&] { make_preview(nef, 1); }),
             "no decodable embedded preview found in " + nef.string());
+}
+
+// Quadrants red, green / blue, white, sampled a few pixels in from each corner.
+void expect_upright_quadrants(const Image& image, int tolerance) {
+  uint32_t r = image.width - 6, b = image.height - 6;
+  EXPECT_LE(colour_distance(pixel_at(image, 5, 5), kRed), tolerance);
+  EXPECT_LE(colour_distance(pixel_at(image, r, 5), kGreen), tolerance);
+  EXPECT_LE(colour_distance(pixel_at(image, 5, b), kBlue), tolerance);
+  EXPECT_LE(colour_distance(pixel_at(image, r, b), kWhite), tolerance);
+}
+
+TEST_F(ThumbnailTest, HeicCmykAndPhotoshopPicturesComeOutUprightAndInColour) {
+  // Each file shows red, green / blue, white once turned by its orientation.
+  const Image upright = testing::quadrant_image(960, 640, kRed, kGreen, kBlue, kWhite);
+  const Image sideways = apply_orientation(upright, 8);
+  testing::write_cmyk_tiff(dir_ / "cmyk.tif", upright, 16, false);
+  testing::write_file(dir_ / "cmyk.jpg", testing::cmyk_jpeg(upright, true));
+  testing::write_file(dir_ / "layers.psd", testing::photoshop_document(upright, 3, 8, true));
+  struct Case {
+    fs::path file;
+    int64_t orientation;
+  } cases[] = {
+      {testing::heif_enc_file(dir_ / "IMG_0001.HEIC", sideways, 6), 6},
+      {testing::turned_heic_file(dir_ / "IMG_0002.heic", sideways, 6), 6},
+      {dir_ / "cmyk.jpg", 1},
+      {dir_ / "cmyk.tif", 1},
+      {dir_ / "layers.psd", 1},
+  };
+  FakeTags no_embedded_image;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file.filename().string());
+    std::string dest = destination();
+    make_thumbnail(c.file, dest, c.orientation, no_embedded_image.reader());
+    Image thumb = decode_image(testing::read_file(dest));
+    ASSERT_EQ(thumb.size(), (Size{480, 320}));
+    expect_upright_quadrants(thumb, 24);
+    Image preview = decode_image(make_preview(c.file, c.orientation, no_embedded_image.reader()));
+    ASSERT_EQ(preview.size(), (Size{1800, 1200}));
+    expect_upright_quadrants(preview, 24);
+  }
+  // The sample document has no embedded preview: its merged image, asked of ExifTool first.
+  fs::path psd = testing::copy_fixture("Photoshop.psd", dir_.path());
+  std::string dest = destination("3-0000000000000003.jpg");
+  make_thumbnail(psd, dest, 1);
+  EXPECT_EQ(decode_image(testing::read_file(dest)).size(), (Size{480, 480}));
+  EXPECT_EQ(decode_image(make_preview(psd, 1)).size(), (Size{1800, 1800}));
 }
 
 class ThumbnailCommandTest : public ThumbnailTest {
