@@ -211,8 +211,8 @@ TEST_F(ContactSheetPdfTest, CaptionsAndCellsInEveryScriptPrintAsStored) {
   // Helvetica stays for what WinAnsi prints; the rest comes from embedded TrueType fonts.
   std::string fonts = run_tool("pdffonts", {pdf_.string()});
   EXPECT_THAT(fonts, ::testing::ContainsRegex("Helvetica +Type 1 +WinAnsi +no"));
-  EXPECT_THAT(fonts, ::testing::ContainsRegex("DejaVuSans +CID TrueType +Identity-H +yes +yes"));
-  EXPECT_THAT(fonts, ::testing::ContainsRegex("IPAGothic +CID TrueType +Identity-H +yes +yes"));
+  EXPECT_THAT(fonts, ::testing::ContainsRegex("\\+DejaVuSans[^ ]* +CID TrueType +Identity-H +yes"));
+  EXPECT_THAT(fonts, ::testing::ContainsRegex("\\+IPAGothic +CID TrueType +Identity-H +yes"));
 
   auto photos = table_photos(1);
   photos[0].columns[6] = japanese;

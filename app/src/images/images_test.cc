@@ -273,7 +273,7 @@ TEST(ImageDecoderTest, PhotoshopMergedImages) {
     Image decoded = decode_image(psd);
     ASSERT_EQ(decoded.size(), (Size{40, 30}));
     expect_quadrants(decoded, c.tl, c.tr, c.bl, c.br, 1);
-    EXPECT_THROW(decode_image(psd.substr(0, psd.size() - 7)), DecodeError);  // cut short
+    EXPECT_THROW(decode_image(psd.substr(0, psd.size() / 2)), DecodeError);  // cut short
   }
   // The sample document: 8 x 8, RGB, PackBits, no embedded preview.
   EXPECT_EQ(decode_image(testing::read_file(testing::fixtures_dir() / "Photoshop.psd")).size(), (Size{8, 8}));

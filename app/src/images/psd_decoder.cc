@@ -1,5 +1,6 @@
 #include "app/src/images/psd_decoder.h"
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -69,9 +70,9 @@ Image decode_psd(std::string_view bytes, DecodeSink& sink) {
   const bool large = version == 2;
   r.skip(6);
   const uint64_t channels = r.be(2);
-  const auto rows = static_cast<uint32_t>(r.be(4));
-  const auto columns = static_cast<uint32_t>(r.be(4));
-  const Size size{columns, rows};
+  const auto image_height = static_cast<uint32_t>(r.be(4));
+  const auto image_width = static_cast<uint32_t>(r.be(4));
+  const Size size{image_width, image_height};
   const uint64_t depth = r.be(2);
   const uint64_t mode = r.be(2);
   DecodeSink::check_size(size);
@@ -107,44 +108,44 @@ Image decode_psd(std::string_view bytes, DecodeSink& sink) {
   const size_t width = size.width, height = size.height;
   const size_t bytes_per_sample = depth / 8;
   const size_t row_bytes = width * bytes_per_sample;
-  // The merged image's channels one after another, each top to bottom, 8 bits kept per sample.
-  std::vector<uint8_t> planes(used * width * height);
-  std::vector<uint8_t> row(row_bytes);
-  std::vector<uint64_t> packed_sizes;
+  // The stored rows of the colour channels (every row of channel 0 first, then channel 1 …),
+  // found before anything is decoded so that a document cut short fails at once. (Nothing is
+  // reserved ahead: what these lists hold is bounded by the bytes the document really has.)
+  std::vector<std::string_view> rows;
   if (compression == 1) {
-    packed_sizes.reserve(channels * height);
-    for (size_t i = 0; i < channels * height; ++i) packed_sizes.push_back(r.be(large ? 4 : 2));
-  }
-  for (size_t c = 0; c < used; ++c) {
-    for (size_t y = 0; y < height; ++y) {
-      const uint8_t* source;
-      if (compression == 1) {
-        unpack_bits(r.take(packed_sizes[c * height + y]), row.data(), row_bytes);
-        source = row.data();
-      } else {
-        source = reinterpret_cast<const uint8_t*>(r.take(row_bytes).data());
-      }
-      uint8_t* plane_row = planes.data() + (c * height + y) * width;
-      // 16-bit samples are big-endian: their high byte comes first.
-      for (size_t x = 0; x < width; ++x) plane_row[x] = source[x * bytes_per_sample];
-    }
+    std::vector<uint64_t> packed_sizes;
+    for (size_t i = 0; i < used * height; ++i) packed_sizes.push_back(r.be(large ? 4 : 2));
+    r.skip((channels - used) * height * (large ? 4 : 2));
+    for (uint64_t packed : packed_sizes) rows.push_back(r.take(packed));
+  } else {
+    for (size_t i = 0; i < used * height; ++i) rows.push_back(r.take(row_bytes));
   }
 
   sink.begin(size, size);
+  std::vector<uint8_t> unpacked(used * row_bytes);
   std::vector<uint8_t> rgb(width * 3);
-  const size_t plane = width * height;
   for (size_t y = 0; y < height; ++y) {
-    const uint8_t* p = planes.data() + y * width;
+    // Channel c of this row at unpacked + c * row_bytes.
+    for (size_t c = 0; c < used; ++c) {
+      std::string_view stored = rows[c * height + y];
+      if (compression == 1) {
+        unpack_bits(stored, unpacked.data() + c * row_bytes, row_bytes);
+      } else {
+        std::memcpy(unpacked.data() + c * row_bytes, stored.data(), row_bytes);
+      }
+    }
+    // 16-bit samples are big-endian: their high byte comes first.
+    auto sample = [&](size_t c, size_t x) -> unsigned { return unpacked[c * row_bytes + x * bytes_per_sample]; };
     for (size_t x = 0; x < width; ++x) {
       uint8_t* out = rgb.data() + x * 3;
       if (used == 1) {
-        out[0] = out[1] = out[2] = p[x];
+        out[0] = out[1] = out[2] = static_cast<uint8_t>(sample(0, x));
       } else if (used == 3) {
-        for (size_t c = 0; c < 3; ++c) out[c] = p[c * plane + x];
+        for (size_t c = 0; c < 3; ++c) out[c] = static_cast<uint8_t>(sample(c, x));
       } else {
         // Photoshop stores CMYK inverted: 255 is no ink.
-        const unsigned k = p[3 * plane + x];
-        for (size_t c = 0; c < 3; ++c) out[c] = static_cast<uint8_t>((p[c * plane + x] * k + 127) / 255);
+        const unsigned k = sample(3, x);
+        for (size_t c = 0; c < 3; ++c) out[c] = static_cast<uint8_t>((sample(c, x) * k + 127) / 255);
       }
     }
     sink.add_row(rgb.data());
