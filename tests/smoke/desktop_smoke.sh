@@ -222,7 +222,7 @@ sx=$((X + tx + tw / 2)); sy=$((top + ty + th / 2))
 await '^main geotag-icon ' "the geotag icon's place in the page"
 read -r ix iy iw ih <<<"$(grep -m1 '^main geotag-icon ' "$report" | cut -d' ' -f3-)"
 sleep 1
-xwd -root -silent | xwdtopnm 2>/dev/null > "$work/screen.ppm" || fail "could not take the screenshot"
+xwd -root -silent | xwdtopnm 2>/dev/null | pnmdepth 255 > "$work/screen.ppm" || fail "could not take the screenshot"
 pnmcut -left "$((X + tx))" -top "$((top + ty))" -width "$tw" -height "$th" "$work/screen.ppm" \
   | pnmtopng > "$artifacts/desktop-emoji.png" || fail "could not cut the tile out of the screenshot"
 pnmcut -left "$((X + ix))" -top "$((top + iy))" -width "$iw" -height "$ih" "$work/screen.ppm" > "$work/pin.ppm"
@@ -230,7 +230,7 @@ red=$(node -e '
   const b = require("fs").readFileSync(process.argv[1]);
   const m = /^P6\s+(\d+)\s+(\d+)\s+255\s/.exec(b.toString("latin1", 0, 40));
   let n = 0;
-  for (let i = m[0].length; i + 2 < b.length; i += 3) if (b[i] > 150 && b[i + 1] < 110 && b[i + 2] < 110) n++;
+  for (let i = m ? m[0].length : b.length; i + 2 < b.length; i += 3) if (b[i] > 150 && b[i + 1] < 110 && b[i + 2] < 110) n++;
   console.log(n);' "$work/pin.ppm")
 [ "$red" -ge 6 ] || fail "the geotag icon has no colour (an empty box?): $red red pixels; see desktop-emoji.png"
 xdotool mousemove "$sx" "$sy" mousedown 1
