@@ -51,6 +51,33 @@ async function waitFor(check, what) {
   assert.fail(`timed out waiting for ${what}`);
 }
 
+test("the selection tray lies inside the content area at every width from the minimum up", async () => {
+  await page.getByRole("button", { name: "Select all" }).click();
+  const tray = page.locator(".selection-tray:not(.hidden)");
+  await tray.waitFor();
+  for (const width of [960, 1024, 1280, 1440]) {
+    await page.setViewportSize({ width, height: 800 });
+    await page.waitForTimeout(300); // the tray's fade and the panels' transitions
+    const area = {
+      left: (await rectOf(page.locator(".folder-panel"))).right,
+      right: width,
+      top: (await rectOf(page.locator(".main"))).top,
+      bottom: 800,
+    };
+    const parts = tray.locator(".tray-count, .tray-btn");
+    const labels = await parts.allTextContents();
+    assert.equal(labels.length, 9);
+    for (let i = 0; i < labels.length; i++) {
+      const r = await rectOf(parts.nth(i));
+      const inside = r.left >= area.left && r.right <= area.right && r.top >= area.top && r.bottom <= area.bottom;
+      assert.ok(inside, `at ${width} px "${labels[i].trim()}" lies at ${r.left}..${r.right} outside ${area.left}..${area.right}`);
+    }
+    if (width === 960 || width === 1280) await page.screenshot({ path: screenshotPath(`tray-${width}`) });
+  }
+  await page.setViewportSize({ width: 1440, height: 900 });
+  await page.getByRole("button", { name: "Select none" }).click();
+});
+
 test("the full-screen view draws the focus box centred on the camera's focus point", async () => {
   const photo = (await server.invoke("get_catalog")).photos.find((p) => p.filename === "OlympusE1.jpg");
   const { focus } = await server.invoke("get_maker_notes", { photoId: photo.id });
@@ -94,33 +121,6 @@ test("the full-screen view draws the focus box centred on the camera's focus poi
   await page.getByRole("switch", { name: "Show focus point" }).click(); // off again
   await page.keyboard.press("Escape"); // closes the photo's panel
   await page.locator(".detail-panel.hidden").waitFor({ state: "attached" });
-});
-
-test("the selection tray lies inside the content area at every width from the minimum up", async () => {
-  await page.getByRole("button", { name: "Select all" }).click();
-  const tray = page.locator(".selection-tray:not(.hidden)");
-  await tray.waitFor();
-  for (const width of [960, 1024, 1280, 1440]) {
-    await page.setViewportSize({ width, height: 800 });
-    await page.waitForTimeout(300); // the tray's fade and the panels' transitions
-    const area = {
-      left: (await rectOf(page.locator(".folder-panel"))).right,
-      right: width,
-      top: (await rectOf(page.locator(".main"))).top,
-      bottom: 800,
-    };
-    const parts = tray.locator(".tray-count, .tray-btn");
-    const labels = await parts.allTextContents();
-    assert.equal(labels.length, 9);
-    for (let i = 0; i < labels.length; i++) {
-      const r = await rectOf(parts.nth(i));
-      const inside = r.left >= area.left && r.right <= area.right && r.top >= area.top && r.bottom <= area.bottom;
-      assert.ok(inside, `at ${width} px "${labels[i].trim()}" lies at ${r.left}..${r.right} outside ${area.left}..${area.right}`);
-    }
-    if (width === 960 || width === 1280) await page.screenshot({ path: screenshotPath(`tray-${width}`) });
-  }
-  await page.setViewportSize({ width: 1440, height: 900 });
-  await page.getByRole("button", { name: "Select none" }).click();
 });
 
 test("a confirmation asked for while Settings is open lies on top and is answered", async () => {
