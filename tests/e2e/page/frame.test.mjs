@@ -1,6 +1,6 @@
 // The page's frame against the test server: the full-screen view's focus box on its point, the
-// selection tray inside the content area at every window width, and a confirmation asked for
-// while a dialog is open lying on top of it.
+// selection tray inside the content area at every window width, key caps and inputs inside their
+// places, and a confirmation asked for while a dialog is open lying on top of it.
 import assert from "node:assert/strict";
 import { copyFileSync } from "node:fs";
 import { join } from "node:path";
@@ -121,6 +121,31 @@ test("the full-screen view draws the focus box centred on the camera's focus poi
   await page.getByRole("switch", { name: "Show focus point" }).click(); // off again
   await page.keyboard.press("Escape"); // closes the photo's panel
   await page.locator(".detail-panel.hidden").waitFor({ state: "attached" });
+});
+
+test("the shortcuts sheet's key caps and the time shift's inputs stay inside their places", async () => {
+  await server.sendEvent("menu://shortcuts");
+  const rows = page.locator(".shortcuts-box .shortcut-row");
+  await rows.first().waitFor();
+  for (let i = 0; i < (await rows.count()); i++) {
+    const caps = rows.nth(i).locator(".kbd");
+    const lastCap = await rectOf(caps.last());
+    const action = await rectOf(rows.nth(i).locator(".shortcut-action"));
+    assert.ok(lastCap.right <= action.left, `row ${i}: a key cap reaches ${lastCap.right}, its text starts at ${action.left}`);
+  }
+  await page.keyboard.press("Escape");
+  await rows.first().waitFor({ state: "detached" });
+
+  await page.getByRole("button", { name: "Select all" }).click();
+  await page.getByRole("button", { name: "Shift timestamps…" }).click();
+  const dialog = page.getByRole("dialog", { name: "Shift timestamps" });
+  const box = await rectOf(dialog);
+  for (const label of ["Days", "Hours", "Minutes"]) {
+    const input = await rectOf(dialog.getByLabel(label));
+    assert.ok(input.left >= box.left && input.right <= box.right, `${label}: ${input.left}..${input.right} in ${box.left}..${box.right}`);
+  }
+  await dialog.getByRole("button", { name: "Cancel" }).click();
+  await page.getByRole("button", { name: "Select none" }).click();
 });
 
 test("a confirmation asked for while Settings is open lies on top and is answered", async () => {
