@@ -2,8 +2,8 @@
 # Desktop smoke test: starts the real application under Xvfb with a private D-Bus session and a
 # temporary HOME, and checks the window, the page, one command round trip, a menu accelerator, the
 # thumbnail scheme's scope, the hand-over of files to the running instance and its Inspector
-# (--inspect, the desktop entries, a cold start), a catalog long enough to be streamed, and the
-# tile icons drawn in colour emoji.
+# (--inspect, the desktop entries, a cold start), a catalog long enough to be streamed, whole and
+# unreadable, and the tile icons drawn in colour emoji.
 # Leaves screenshots in the artifact folder.
 # Usage: desktop_smoke.sh PHORVEX_BINARY ARTIFACT_DIR
 set -euo pipefail
@@ -243,6 +243,19 @@ for _ in $(seq 1 50); do grep -q '^drop-done' "$work/drop.txt" && break; sleep 0
 kill "$drop_pid" 2>/dev/null || true
 grep -qx "file://$work/shoot/harbour.jpg" "$work/drop.txt" \
   || fail "the drop target received: $(cat "$work/drop.txt")"
+
+# A catalog that cannot be read, long enough to be streamed: its answer breaks off after the first
+# pieces and carries SQLite's message, which the library shows in place of the photos.
+kill "$app_pid"; wait "$app_pid" 2>/dev/null || true; app_pid=""
+sqlite3 "$data/catalog.sqlite" "UPDATE photos SET iso = 100.5, date_taken = '2099:12:31 00:00:00' WHERE id = 6000;"
+report="$work/error-report.txt"
+PHORVEX_SMOKE_REPORT="$report" PHORVEX_SMOKE_SCRIPT="$here/catalog_error_probe.js" "$binary" >>"$work/app.log" 2>&1 &
+app_pid=$!
+await '^main catalog ' "the unreadable catalog's answer"
+grep -qE '^main catalog fetched broken after [0-9]{6,} characters: \{"err":"Invalid column type Real at index: 13, name: iso"\}$' "$report" \
+  || fail "the unreadable catalog's answer"
+await '^main library ' "the library's message"
+expect "main library Couldn't read the libraryInvalid column type Real at index: 13, name: iso"
 
 # A start-up failure is fatal: the message on standard error, then abort.
 kill "$app_pid"; wait "$app_pid" 2>/dev/null || true; app_pid=""

@@ -45,8 +45,23 @@ std::string err_envelope(std::string_view message) {
   return out;
 }
 
+std::string broken_answer_end(std::string_view message) {
+  std::string out(1, kAnswerBreak);
+  out += err_envelope(message);
+  return out;
+}
+
 CallReply::CallReply(std::function<void(std::string)> deliver, StreamDelivery deliver_stream)
     : slot_(std::make_shared<Slot>(std::move(deliver), std::move(deliver_stream))) {}
+
+namespace {
+
+void break_off(AnswerStream& stream, std::string_view message) {
+  stream.write(broken_answer_end(message));
+  stream.finish();
+}
+
+}  // namespace
 
 void CallReply::stream(const StreamedAnswer& answer) const {
   if (!slot_->deliver_stream) {
@@ -68,12 +83,12 @@ void CallReply::stream(const StreamedAnswer& answer) const {
       if (!slot_->answered.exchange(true)) slot_->deliver_stream(stream);
     });
   } catch (const std::exception& e) {
-    // The page has part of the answer already: it ends without its closing brace, so the page
-    // sees a broken answer and never a shorter one that parses.
-    if (stream) stream->fail(e.what());
+    // The page has part of the answer already: the error follows it behind the break, so the page
+    // sees the failure and never a shorter answer.
+    if (stream) break_off(*stream, e.what());
     throw;
   } catch (...) {
-    if (stream) stream->fail("unknown exception");
+    if (stream) break_off(*stream, "unknown exception");
     throw;
   }
   if (!stream) {

@@ -47,6 +47,14 @@ std::string err_envelope(std::string_view message);
 
 inline constexpr const char* kDroppedCallMessage = "The application stopped before answering";
 
+// A streamed answer that breaks off after its beginning went out ends with this byte followed by
+// the error's envelope, and then ends as usual. The byte never occurs in JSON text, so on either
+// road (HTTP or the app: scheme) the page tells a broken answer from a whole one and takes the
+// envelope after it as the call's answer, as if the error had been answered whole.
+inline constexpr char kAnswerBreak = '\0';
+// kAnswerBreak followed by {"err":"MESSAGE"}
+std::string broken_answer_end(std::string_view message);
+
 class CallReply {
  public:
   using StreamDelivery = std::function<void(std::shared_ptr<AnswerStream> envelope)>;
@@ -62,7 +70,7 @@ class CallReply {
   // Writes the answer and delivers {"ok":TEXT}: whole when it is short or no stream is taken,
   // otherwise as a stream that starts once the first kStreamedAnswerBytes are written. A throw
   // before that propagates with nothing delivered (the caller answers the error); a throw after
-  // it ends the stream with the error's message, then propagates.
+  // it ends the stream with broken_answer_end(the error's message), then propagates.
   void stream(const StreamedAnswer& answer) const;
   // Delivers the envelope unless the call was already answered.
   void send(std::string envelope_json) const;

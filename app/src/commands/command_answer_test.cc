@@ -85,13 +85,14 @@ TEST_P(CallReplyStreamTest, DeliversTheSameTextWholeOrStreamedAndNeverAShorterAn
       ASSERT_NE(stream, nullptr);
       reply.err("disk I/O error");  // too late: the stream was the answer
       EXPECT_TRUE(whole.empty());
-      std::string text, out;
-      AnswerStream::State state;
-      while ((state = stream->take(out)) == AnswerStream::State::kPiece) text += out;
-      EXPECT_EQ(state, AnswerStream::State::kFailed);
-      EXPECT_EQ(out, "disk I/O error");
-      EXPECT_EQ(expected.rfind(text, 0), 0u) << "the part sent is the answer's beginning";
-      EXPECT_LT(text.size(), expected.size());
+      // The stream ends as usual; the error's envelope follows the break.
+      std::string text;
+      while (std::optional<std::string> piece = stream->next()) text += *piece;
+      size_t at = text.find('\0');
+      ASSERT_NE(at, std::string::npos);
+      EXPECT_EQ(text.substr(at + 1), R"({"err":"disk I/O error"})");
+      EXPECT_EQ(expected.rfind(text.substr(0, at), 0), 0u) << "the part sent is the answer's beginning";
+      EXPECT_LT(at, expected.size());
       break;
     }
   }

@@ -1,6 +1,10 @@
 #include "app/src/import/import_folder.h"
 
+#include <dirent.h>
 #include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include "app/src/exiftool/metadata_reader.h"
 #include "app/src/import/photo_paths.h"
@@ -20,10 +24,31 @@ std::string import_root(const std::string& path) {
   return root;
 }
 
+namespace {
+
+// A folder that is gone (its disk unmounted, say) or cannot be listed is an error, not an import
+// of nothing: the undo of a folder's removal imports a remembered path and must say why nothing
+// came back.
+void check_readable(const std::string& start) {
+  struct stat st;
+  int failed = ::stat(start.c_str(), &st) != 0 ? errno : 0;
+  if (failed == 0 && S_ISDIR(st.st_mode)) {
+    if (DIR* dir = ::opendir(start.c_str())) {
+      ::closedir(dir);
+    } else {
+      failed = errno;
+    }
+  }
+  if (failed != 0) throw Error("Can't read " + start + ": " + std::strerror(failed));
+}
+
+}  // namespace
+
 nlohmann::ordered_json import_folder_with(Shell& shell, CatalogState& state, const std::string& path,
                                           const BatchReader& read) {
   const std::string root = import_root(path);
   const std::string start = normalized_path(path);  // a file path walks just that file
+  check_readable(start);
   return state.db.with([&](Db& db) {
     ImportCounts counts = import_tree(db, shell, start, root, read);
     nlohmann::ordered_json answer;

@@ -150,9 +150,13 @@ TEST_F(ImportTest, FortyOneFilesMakeTwoBatchesWithRealExifTool) {
             41);
 }
 
-TEST_F(ImportTest, EmptyOrMissingFoldersImportNothing) {
+TEST_F(ImportTest, AnEmptyFolderImportsNothingAndAMissingOneIsAnError) {
   EXPECT_EQ(import(root_), import_result(0, 0));
-  EXPECT_EQ(import(dir_ / "missing"), import_result(0, 0));
+  fs::path missing = dir_ / "unmounted" / "DCIM";
+  EXPECT_EQ(error_message([&] { import(missing); }),
+            "Can't read " + missing.string() + ": No such file or directory");
+  EXPECT_EQ(error_message([&] { import(missing / "IMG_0001.JPG"); }),
+            "Can't read " + (missing / "IMG_0001.JPG").string() + ": No such file or directory");
   EXPECT_TRUE(shell_.events().empty());
 }
 

@@ -1,4 +1,5 @@
 import { useLayoutEffect } from "react";
+import { useShallow } from "zustand/react/shallow";
 import { events } from "../bridge/events";
 import { FolderPanel } from "../folders/FolderPanel";
 import { LibraryView } from "../library/LibraryView";
@@ -12,7 +13,7 @@ import { isTextEntry, useStore } from "../store/store";
 import { CheckupView } from "../checkup/CheckupView";
 import { MapView } from "../map/MapView";
 import { StatsView } from "../stats/StatsView";
-import { BatchDialogs } from "../batch/BatchDialogs";
+import { BatchEditDialog, KeywordSetPicker, ReferenceCopyDialog, TimestampShiftDialog } from "../batch/BatchDialogs";
 import { CompareView } from "../compare/CompareView";
 import { Lightbox } from "../compare/Lightbox";
 import { DetailPanel } from "../detail/DetailPanel";
@@ -21,6 +22,7 @@ import { ShortcutsSheet } from "../palette/ShortcutsSheet";
 import { ConfirmDialog } from "./ConfirmDialog";
 import { SettingsDialog } from "../settings/SettingsDialog";
 import { ContextMenu } from "./ContextMenu";
+import { OverlayLayer } from "./overlayStack";
 import { Rail } from "./Rail";
 import { SelectionTray } from "./SelectionTray";
 import { ToastBar } from "./ToastBar";
@@ -92,23 +94,78 @@ export function AppRoot() {
         <TopBar />
         <main className="main">
           <FolderPanel />
-          <CurrentView />
+          <div className="view-area">
+            <CurrentView />
+            <SelectionTray />
+          </div>
           <DetailPanel />
         </main>
       </div>
-      <SelectionTray />
-      <RenameDialog />
-      <ExportDialog />
-      <ContactSheetDialog />
+      <Dialogs />
+    </>
+  );
+}
+
+// The palette, the dialogs and the confirmation, each on its own layer so that the newest one
+// lies on top; the toast and the context menu lie below them, the full-screen view lower still.
+function Dialogs() {
+  const open = useStore(
+    useShallow((s) => ({
+      palette: s.cmdkOpen,
+      shortcuts: s.shortcutsOpen,
+      reference: s.refFlow.refPhotoId !== null,
+      keywordSet: s.keywordSetPickerFlow.open,
+      rename: s.renameFlow.open,
+      timestampShift: s.timestampShiftFlow.open,
+      geotag: s.geotagFlow.open,
+      exporting: s.exportFlow.open,
+      contactSheet: s.contactSheetFlow.open,
+      batchEdit: s.batchEditFlow.open,
+      settings: s.settingsOpen,
+      confirmation: s.confirmDialog !== null,
+    })),
+  );
+  return (
+    <>
+      <OverlayLayer open={open.palette}>
+        <CommandPalette />
+      </OverlayLayer>
+      <OverlayLayer open={open.shortcuts}>
+        <ShortcutsSheet />
+      </OverlayLayer>
+      <OverlayLayer open={open.reference}>
+        <ReferenceCopyDialog />
+      </OverlayLayer>
+      <OverlayLayer open={open.keywordSet}>
+        <KeywordSetPicker />
+      </OverlayLayer>
+      <OverlayLayer open={open.rename}>
+        <RenameDialog />
+      </OverlayLayer>
+      <OverlayLayer open={open.timestampShift}>
+        <TimestampShiftDialog />
+      </OverlayLayer>
+      <OverlayLayer open={open.geotag}>
+        <GeotagDialog />
+      </OverlayLayer>
+      <OverlayLayer open={open.exporting}>
+        <ExportDialog />
+      </OverlayLayer>
+      <OverlayLayer open={open.contactSheet}>
+        <ContactSheetDialog />
+      </OverlayLayer>
+      <OverlayLayer open={open.batchEdit}>
+        <BatchEditDialog />
+      </OverlayLayer>
+      <OverlayLayer open={open.settings}>
+        <SettingsDialog />
+      </OverlayLayer>
       <ToastBar />
       <ContextMenu />
-      <ConfirmDialog />
-      <GeotagDialog />
-      <BatchDialogs />
-      <CommandPalette />
-      <ShortcutsSheet />
+      <OverlayLayer open={open.confirmation}>
+        <ConfirmDialog />
+      </OverlayLayer>
       <Lightbox />
-      <SettingsDialog />
     </>
   );
 }

@@ -1,6 +1,6 @@
 import { useEffect, useRef } from "react";
 import { useStore } from "../store/store";
-import { useEscapeKey } from "./useEscapeKey";
+import { useEscapeKey } from "./overlayStack";
 
 export function ConfirmDialog() {
   const dialog = useStore((s) => s.confirmDialog);

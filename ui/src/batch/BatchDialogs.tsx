@@ -259,14 +259,3 @@ export function TimestampShiftDialog() {
     </div>
   );
 }
-
-export function BatchDialogs() {
-  return (
-    <>
-      <BatchEditDialog />
-      <KeywordSetPicker />
-      <ReferenceCopyDialog />
-      <TimestampShiftDialog />
-    </>
-  );
-}

@@ -69,6 +69,20 @@ describe("readAnswer", () => {
   });
 
   it.each([
+    ["the first photos", envelope(tricky).indexOf('{"id":3')],
+    ["a slice's worth of photos", envelope(tricky).length - 40],
+    ["the head", 3],
+  ])("answers the error that follows a break after %s, never the photos before it", async (_name, at) => {
+    const err = { err: "Invalid column type Real at index: 13, name: iso" };
+    const text = `${envelope(tricky).slice(0, at)}\u0000${JSON.stringify(err)}`;
+    for (const sliceChars of [1, 16, SLICE_CHARS]) {
+      for (const size of [1, 5, 64, text.length]) {
+        expect(await readAnswer(chunkedResponse(text, size), sliceChars)).toEqual(err);
+      }
+    }
+  });
+
+  it.each([
     ["a page instead of JSON", "<html>502</html>"],
     ["a snapshot cut short", envelope(tricky).slice(0, -40)],
     ["a snapshot with a broken photo", envelope(tricky).replace('"IMG_3.JPG"', '"IMG_3.JPG')],

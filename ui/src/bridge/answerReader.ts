@@ -16,6 +16,11 @@ const SNAPSHOT_START = '{"ok":{"folders":[';
 const PHOTOS_START = '"photos":[';
 const PHOTO_BOUNDARY = '},{"id":';
 
+// An answer that broke off after its beginning was sent goes on with this character and the
+// error's envelope ({"err":…}). It never occurs in JSON text, so what follows it is the call's
+// answer, read as if the error had come whole; the photos before it are dropped.
+export const ANSWER_BREAK = "\u0000";
+
 // A slice is cut once this many characters of photos are waiting: large enough that a big
 // library takes a few hundred parses, not one per piece of the transfer.
 export const SLICE_CHARS = 256 * 1024;
@@ -36,6 +41,7 @@ export class AnswerSlicer {
   private text = ""; // decoded, not cut yet
   private isSnapshot: boolean | undefined;
   private head: string | null = null; // the snapshot up to and including PHOTOS_START
+  private failure: string | null = null; // what came after ANSWER_BREAK, once it came
 
   constructor(private readonly sliceChars = SLICE_CHARS) {}
 
@@ -44,7 +50,18 @@ export class AnswerSlicer {
    * records separated by commas, to be parsed inside brackets.
    */
   push(bytes: Uint8Array): string | null {
-    this.text += this.decoder.decode(bytes, { stream: true });
+    const text = this.decoder.decode(bytes, { stream: true });
+    if (this.failure !== null) {
+      this.failure += text;
+      return null;
+    }
+    const broken = text.indexOf(ANSWER_BREAK);
+    if (broken >= 0) {
+      this.failure = text.slice(broken + 1);
+      this.text = "";
+      return null;
+    }
+    this.text += text;
     if (this.isSnapshot === undefined) {
       if (this.text.length < SNAPSHOT_START.length) return null;
       this.isSnapshot = this.text.startsWith(SNAPSHOT_START);
@@ -64,8 +81,9 @@ export class AnswerSlicer {
     return slice;
   }
 
-  /** The rest, once every byte was pushed. */
+  /** The rest, once every byte was pushed: after a break, the error's envelope alone. */
   finish(): AnswerEnd {
+    if (this.failure !== null) return { head: null, rest: this.failure + this.decoder.decode() };
     return { head: this.head, rest: this.text + this.decoder.decode() };
   }
 }

@@ -6,7 +6,7 @@ import { useMakerNotes, usePreview } from "../detail/previewCache";
 import { useFullScreenViewShown } from "../library/fullScreenView";
 import { useThumbnail } from "../photos/thumbnails";
 import { useStore } from "../store/store";
-import { focusLayout, type NaturalSize, sizeFor } from "./focusBox";
+import { fittedSize, focusLayout, type NaturalSize, sizeFor } from "./focusBox";
 import "./compare.css";
 
 function useWindowSize() {
@@ -52,6 +52,9 @@ function LightboxContent({ photoId }: { photoId: number }) {
           className="lightbox-img"
           src={src}
           alt={photo.filename}
+          // Once its size is known the image is drawn at the fitted size (a small preview scaled
+          // up too), so that it lies exactly under the focus layer.
+          style={natural ? fittedSize(windowSize, natural) : undefined}
           onClick={(e) => e.stopPropagation()}
           onLoad={(e) => {
             const img = e.currentTarget;

@@ -22,14 +22,20 @@ export function sizeFor(recorded: NaturalSize | null, url: string | null): Natur
   return recorded !== null && url !== null && recorded.url === url ? recorded : null;
 }
 
-export function focusLayout(
-  windowSize: { width: number; height: number },
-  natural: { width: number; height: number },
-  focus: FocusPoint,
-): { layer: Rect; box: Rect } {
+interface Size {
+  width: number;
+  height: number;
+}
+
+// The image's drawn size: fitted into 92 % of the window's width by 88 % of its height, scaled up
+// as well as down.
+export function fittedSize(windowSize: Size, natural: Size): Size {
   const s = Math.min((0.92 * windowSize.width) / natural.width, (0.88 * windowSize.height) / natural.height);
-  const width = natural.width * s;
-  const height = natural.height * s;
+  return { width: natural.width * s, height: natural.height * s };
+}
+
+export function focusLayout(windowSize: Size, natural: Size, focus: FocusPoint): { layer: Rect; box: Rect } {
+  const { width, height } = fittedSize(windowSize, natural);
   const layer = { left: windowSize.width / 2 - width / 2, top: windowSize.height / 2 - height / 2, width, height };
   const boxW = Math.max(MIN_FOCUS_BOX, (focus.w / 100) * width);
   const boxH = Math.max(MIN_FOCUS_BOX, (focus.h / 100) * height);

@@ -124,6 +124,15 @@ describe("sessions and groups", () => {
     expect(sessionLabel(splitSessions([photos[2]])[0])).toBe("1 Jan 2024");
   });
 
+  it.each<[string, (string | null)[], string | null]>([
+    ["the earliest-seen place wins a tie reached later", ["Porto", "Braga", "Braga", "Porto"], "Porto"],
+    ["a higher count wins over an earlier place", ["Porto", "Braga", "Braga"], "Braga"],
+    ["texts after the first comma and blanks do not count", [" Faro , PT", "Faro, Portugal", "Évora"], "Faro"],
+    ["no place at all", [null, null], null],
+  ])("mostCommonPlace: %s", (_name, places, want) => {
+    expect(mostCommonPlace(places.map((place, i) => photo(i + 1, { place })))).toBe(want);
+  });
+
   it("datedPhotos keeps the input order of equal instants", () => {
     const photos = [photo(1, { dateTaken: dateAt(t0 + 1000) }), photo(2, { dateTaken: dateAt(t0) }), photo(3, { dateTaken: dateAt(t0) })];
     expect(datedPhotos(photos).map((d) => d.photo.id)).toEqual([2, 3, 1]);

@@ -381,14 +381,16 @@ export function splitSessions(photos: readonly Photo[]): ShootingSession[] {
 }
 
 export function mostCommonPlace(photos: readonly Photo[]): string | null {
-  const counts = new Map<string, number>();
-  let best: string | null = null;
-  let bestCount = 0;
+  const counts = new Map<string, number>(); // in the order the places were first seen
   for (const p of photos) {
     if (p.place === null || p.place === undefined) continue;
     const name = p.place.split(",")[0].trim();
-    const n = (counts.get(name) ?? 0) + 1;
-    counts.set(name, n);
+    counts.set(name, (counts.get(name) ?? 0) + 1);
+  }
+  // Only a higher count replaces the best, so a tie goes to the place seen first.
+  let best: string | null = null;
+  let bestCount = 0;
+  for (const [name, n] of counts) {
     if (n > bestCount) {
       best = name;
       bestCount = n;

@@ -50,6 +50,19 @@ export function LibraryView() {
   const loading = useStore((s) => s.catalogLoading);
   const total = useStore((s) => s.photos.length);
   const importFolder = useStore((s) => s.importFolder);
+  const catalogError = useStore((s) => s.catalogError);
+  if (catalogError !== null) {
+    // The catalog could not be read: what the library shows would not be the catalog.
+    return (
+      <section className="library">
+        <div className="empty-state catalog-error" role="alert">
+          <strong>Couldn't read the library</strong>
+          <br />
+          {catalogError}
+        </div>
+      </section>
+    );
+  }
   if (!loading && total === 0) {
     return (
       <section className="library">

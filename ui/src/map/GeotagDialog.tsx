@@ -1,6 +1,7 @@
 // The dialog that places the selected photos on a GPX track: track file, clock offset, match
 // window, the preview of where each photo lands, and the apply.
-import { useEffect, useMemo } from "react";
+import { useMemo } from "react";
+import { useEscapeKey } from "../app/overlayStack";
 import type { GeotagPreviewItem } from "../bridge/types";
 import { plural } from "../format/format";
 import { HelpButton } from "../help/HelpButton";
@@ -35,6 +36,11 @@ function statusLine(
   return `${matched} of ${plural(targets, "photo")} matched the track — the rest have no date, or fall outside the track's recorded time.`;
 }
 
+// Escape closes the dialog, except while the track is being applied.
+function closeUnlessApplying() {
+  if (!useStore.getState().applyingGeotag) useStore.getState().closeGeotagModal();
+}
+
 export function GeotagDialog() {
   const f = useStore((s) => s.geotagFlow);
   const applying = useStore((s) => s.applyingGeotag);
@@ -47,17 +53,7 @@ export function GeotagDialog() {
   }, [f.open, f.targetIds, photos]);
   const matched = matchedCount(f.matches);
 
-  useEffect(() => {
-    if (!f.open) return;
-    const onKey = (e: KeyboardEvent) => {
-      if (e.key !== "Escape") return;
-      e.preventDefault();
-      e.stopPropagation();
-      if (!useStore.getState().applyingGeotag) useStore.getState().closeGeotagModal();
-    };
-    window.addEventListener("keydown", onKey, true);
-    return () => window.removeEventListener("keydown", onKey, true);
-  }, [f.open]);
+  useEscapeKey(f.open, closeUnlessApplying);
 
   return (
     <div className={`cmdk-overlay${f.open ? "" : " hidden"}`}>

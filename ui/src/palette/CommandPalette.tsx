@@ -1,6 +1,6 @@
 // The command palette (Ctrl+K): every action of the page, filtered by what the user types.
 import { useEffect, useMemo, useRef, useState } from "react";
-import { useEscapeKey } from "../app/useEscapeKey";
+import { useEscapeKey } from "../app/overlayStack";
 import { dirtyCount } from "../photos/catalogIndex";
 import { useStore } from "../store/store";
 import { moveHighlight, paletteItems, type PaletteItem, visibleItems } from "./paletteItems";

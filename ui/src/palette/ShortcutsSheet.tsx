@@ -1,5 +1,5 @@
 // The keyboard shortcuts sheet, drawn from the one shortcut table.
-import { useEscapeKey } from "../app/useEscapeKey";
+import { useEscapeKey } from "../app/overlayStack";
 import { keyCap } from "../format/platformWords";
 import { openHelp } from "../help/helpTopics";
 import { useStore } from "../store/store";

@@ -181,6 +181,22 @@ describe("folders", () => {
     expect(commands.importFolder).toHaveBeenCalledWith("/Shoot");
   });
 
+  it("shows the import's error when the removed folder can no longer be imported on Undo", async () => {
+    store.setState(snapshot([photo(1, { folderId: 2 })], [folder(2, null, "Card")]));
+    store.getState().removeFolder(2);
+    commands.removeFolder.mockResolvedValue([1]);
+    commands.getCatalog.mockResolvedValue(snapshot([], []));
+    store.getState().confirmDialog!.onConfirm();
+    await vi.waitFor(() => expect(toast().message).toBe("Removed folder from catalog: 1 photo"));
+
+    commands.importFolder.mockRejectedValue("Can't read /Card: No such file or directory");
+    store.getState().undoLast();
+    await vi.waitFor(() =>
+      expect(toast().message).toBe("Import failed: Can't read /Card: No such file or directory"),
+    );
+    expect(toast().undo).toBeNull();
+  });
+
   it("reports a folder that is not there as skipped", async () => {
     commands.rescanFolder.mockResolvedValue({ updated: 0, removed: 0, removedIds: [], failed: 0, skippedRoots: ["/Volumes/Card"] });
     await store.getState().rescanFolder(5, "Card");

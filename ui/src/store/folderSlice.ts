@@ -63,7 +63,13 @@ export const createFolderSlice: Slice<FolderSlice> = (set, get) => ({
         evictPhotoCaches(removed);
         await get().loadCatalog();
         get().showToast(removeFolderToast(removed.length), async () => {
-          await commands.importFolder(path).catch(() => undefined);
+          try {
+            await commands.importFolder(path);
+          } catch (err) {
+            // The folder is gone or its disk is not mounted: nothing came back, and the user says so.
+            get().showToast(`Import failed: ${errorText(err)}`);
+            return;
+          }
           await get().loadCatalog();
         });
       } catch (err) {
