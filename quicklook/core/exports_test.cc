@@ -74,6 +74,21 @@ TEST(QuickLookPreviewTest, ARelativePathStartingWithADashIsAFileNotAnOption) {
   EXPECT_NE(envelope.find(R"("make":"Panasonic")"), std::string::npos) << envelope;
 }
 
+TEST(QuickLookInspectTest, AHostWithStandardInputClosedReadsFiles) {
+  PluginLibrary& plugin = PluginLibrary::ready();
+  TempDir dir;
+  fs::path photo = testing::copy_fixture("Canon.jpg", dir.path());
+  int kept = ::dup(0);
+  ASSERT_GE(kept, 3);
+  ::close(0);
+  std::string envelope = plugin.inspect_text(photo.c_str());
+  bool closed_after = ::fcntl(0, F_GETFD) == -1;
+  ::dup2(kept, 0);
+  ::close(kept);
+  EXPECT_NE(envelope.find(R"("make":"Canon")"), std::string::npos) << envelope;
+  EXPECT_TRUE(closed_after);
+}
+
 TEST(QuickLookPreviewTest, FailuresAndMissingArgumentsGiveNullAndLeaveTheLengthAlone) {
   PluginLibrary& plugin = PluginLibrary::ready();
   TempDir dir;

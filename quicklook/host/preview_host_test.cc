@@ -55,18 +55,6 @@ TEST(PreviewHostTest, AFileWithAFocusBoxThroughThePlugin) {
   EXPECT_EQ(s.text.find("focus=none"), std::string::npos) << s.text;
 }
 
-TEST(PreviewHostTest, AHostStartedWithStandardInputClosedReadsTheFile) {
-  testing::TempDir config, out;
-  testing::ScopedEnv xdg("XDG_CONFIG_HOME", config.path().string());
-  fs::path photo = testing::fixtures_dir() / "Canon1DmkIII.jpg";
-  ProcessOutput run = run_process("/bin/sh", {"-c", "exec \"$0\" \"$@\" <&-", kHost.string(), "--plugin",
-                                              kPlugin.string(), "--text", (out / "view.txt").string(), photo.string()});
-  ASSERT_TRUE(run.success()) << run.stderr_bytes;
-  std::string text = testing::read_file(out / "view.txt");
-  EXPECT_NE(text.find("MAKER NOTES \u2014 CANON"), std::string::npos) << text;
-  EXPECT_EQ(text.find("exiftool returned nothing"), std::string::npos) << text;
-}
-
 TEST(PreviewHostTest, TheFocusBoxIsDrawnWhereItsValuesPutIt) {
   testing::TempDir config;
   testing::ScopedEnv xdg("XDG_CONFIG_HOME", config.path().string());
