@@ -124,6 +124,44 @@ TEST(PanelViewTest, UnbreakableWordsWrapInsideTheirColumnWithoutHyphens) {
   cairo_surface_destroy(surface);
 }
 
+// A panel holding only a header with `title`, laid out and drawn 340 x 200.
+struct TitlePanel {
+  PanelView view;
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 340, 200);
+  explicit TitlePanel(const std::string& title) {
+    PanelContent content;
+    content.header(title, std::nullopt);
+    view.set_content(content, true);
+    view.layout(200);
+    cairo_t* cr = cairo_create(surface);
+    view.draw(cr, 200, false);
+    cairo_destroy(cr);
+    cairo_surface_flush(surface);
+  }
+  ~TitlePanel() { cairo_surface_destroy(surface); }
+  double title_height() const { return view.laid_out().front().frame.h; }
+  // The pixel rows [y0, y1) as bytes.
+  std::string rows(int y0, int y1) const {
+    const unsigned char* data = cairo_image_surface_get_data(surface);
+    int stride = cairo_image_surface_get_stride(surface);
+    return std::string(reinterpret_cast<const char*>(data) + y0 * stride, static_cast<size_t>((y1 - y0) * stride));
+  }
+};
+
+TEST(PanelViewTest, ATitleBrokenInsideAWordGainsNoHyphen) {
+  // The longest run of the letter that fits one line, drawn alone, is exactly the first line of a
+  // longer run: no hyphen is added where the line breaks.
+  size_t fits = 1;
+  double one_line = TitlePanel("W").title_height();
+  while (TitlePanel(std::string(fits + 1, 'W')).title_height() == one_line) ++fits;
+  ASSERT_GT(fits, 5u);
+  TitlePanel alone(std::string(fits, 'W'));
+  TitlePanel wrapped(std::string(fits * 3, 'W'));
+  ASSERT_GT(wrapped.title_height(), 2 * one_line);
+  int top = 18, bottom = 18 + static_cast<int>(one_line) - 2;
+  EXPECT_TRUE(alone.rows(top, bottom) == wrapped.rows(top, bottom));
+}
+
 TEST(PanelViewTest, ScrollingStaysInsideTheContentAndTheCheckboxAnswersAClick) {
   PanelView view = laid_out_panel(300);
   view.scroll_by(-50);

@@ -97,10 +97,6 @@ ProcessStartError errno_error(const std::string& what) {
   return ProcessStartError(what + ": " + std::strerror(code), code);
 }
 
-// A fresh capture file in the private folder, readable and writable by this user only and
-// already without a name, so nothing is left behind and no other file can be reached through
-// a planted link. Falls back to a unique name, unlinked at once, where unnamed files aren't
-// supported.
 // `fd` moved above the standard descriptors: a host started with 0, 1 or 2 closed hands those
 // numbers to the next file opened, and the run points them elsewhere.
 int off_standard_descriptors(int fd) {
@@ -112,6 +108,10 @@ int off_standard_descriptors(int fd) {
   return moved;
 }
 
+// A fresh capture file in the private folder, readable and writable by this user only and
+// already without a name, so nothing is left behind and no other file can be reached through
+// a planted link. Falls back to a unique name, unlinked at once, where unnamed files aren't
+// supported.
 int create_capture_file(const char* suffix) {
   fs::path dir;
   try {

@@ -22,9 +22,8 @@ SetOnce<ExifToolRunner> EXIFTOOL_RUNNER;
 namespace {
 
 // The script and the caller's arguments through the in-process runner, when one is installed;
-// none otherwise.
-// A process that has an in-process runner never starts ExifTool as a process of its own: a command
-// without the bundled script is refused.
+// none otherwise. A process that has an in-process runner never starts ExifTool as a process of
+// its own: a command without the bundled script is refused.
 std::optional<ProcessOutput> run_in_process(const ExifToolCommand& cmd) {
   std::optional<ExifToolRunner> runner = EXIFTOOL_RUNNER.get();
   if (!runner) return std::nullopt;
