@@ -15,6 +15,7 @@ describe("the desktop's words", () => {
       "quit Phorvex, then install the new version the same way you installed this one.",
     ],
     ["Couldn't change the Quick Look setting: ", "Couldn't change the Phorvex Preview setting: "],
+    ["This copy of Phorvex has no Quick Look preview to change.", "This copy of Phorvex has no Phorvex Preview to change."],
     ["Move to Trash (⌘⌫)", "Move to Trash (Ctrl+Backspace)"],
     ["under Services if it isn't listed", "under Open With if it isn't listed"],
   ])("%s", (text, local) => expect(platformText(text)).toBe(local));

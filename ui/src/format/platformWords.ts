@@ -33,6 +33,7 @@ const counterparts: [string, string][] = [
   ["Services menu", `${w.services} menu`],
   ["Services", w.services],
   ["Finder", w.fileManager],
+  ["Quick Look preview", w.preview],
   ["Quick Look", w.preview],
   ["macOS", w.system],
 ];
