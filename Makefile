@@ -8,15 +8,10 @@ JOBS ?= $(shell nproc)
 run: build install-desktop
 	./$(BUILD_DIR)/phorvex
 
-# Registers the built application with the desktop for this user (Open With, file managers).
-DESKTOP_DIR ?= $(HOME)/.local/share/applications
+# Registers the built application with the desktop for this user: Open With in file managers
+# (Phorvex, Inspect in Phorvex, Phorvex Preview) and the preview plug-in.
 install-desktop: build
-	mkdir -p $(DESKTOP_DIR)
-	sed 's|@EXEC@|$(abspath $(BUILD_DIR))/phorvex|' app/platform/gtk/phorvex.desktop.in > $(DESKTOP_DIR)/phorvex.desktop
-	sed 's|@EXEC@|$(abspath $(BUILD_DIR))/phorvex|' app/platform/gtk/phorvex-inspect.desktop.in > $(DESKTOP_DIR)/phorvex-inspect.desktop
-	sed 's|@EXEC@|$(abspath $(BUILD_DIR))/phorvex-preview|' quicklook/host/phorvex-preview.desktop.in > $(DESKTOP_DIR)/phorvex-preview.desktop
-	./$(BUILD_DIR)/phorvex-plugins -a $(abspath $(BUILD_DIR))/quicklook -i com.kestrane.app.quicklook
-	-update-desktop-database $(DESKTOP_DIR) >/dev/null 2>&1
+	./scripts/install-desktop.sh $(BUILD_DIR)
 
 test: build
 	$(MAKE) native-tests ui-tests e2e-tests

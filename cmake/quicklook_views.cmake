@@ -36,3 +36,8 @@ add_test(NAME preview_window_smoke
           ${PHORVEX_QUICKLOOK_DIR} ${CMAKE_SOURCE_DIR}/tests/fixtures/images/Canon1DmkIII.jpg
           ${CMAKE_SOURCE_DIR}/test-artifacts)
 set_tests_properties(preview_window_smoke PROPERTIES TIMEOUT 120)
+
+# "Phorvex Preview" under Open With for every photo type, registered in a fresh home.
+add_test(NAME preview_open_with
+  COMMAND ${CMAKE_SOURCE_DIR}/tests/smoke/preview_open_with.sh ${CMAKE_BINARY_DIR})
+set_tests_properties(preview_open_with PROPERTIES TIMEOUT 120)

@@ -49,7 +49,7 @@ TEST(PanelContentTest, AFileWithoutMetadataShowsDashesAndTheFooter) {
       "section EXPOSURE", "Aperture=— mono", "Shutter=— mono", "ISO=— mono",
       "section DATE & LOCATION", "Taken=— mono", "Latitude=— mono", "Longitude=— mono",
       "section FILE", "Format=JPG mono", "Dimensions=— mono", "Size=— mono",
-      "footer Phorvex preview. To use the standard Linux preview instead, turn it off in "
+      "footer Phorvex Preview (Open With \u203a Phorvex Preview). To stop it showing photos, turn it off in "
       "Phorvex Settings \u2192 File Manager."}));
   // Spacing: 20 before each section, 22 before the footer.
   const auto& e = panel.elements();

@@ -29,7 +29,8 @@ struct TextStyle {
   PangoWeight weight = PANGO_WEIGHT_NORMAL;
   Colour colour = Palette::text_primary;
   double letter_spacing = 0;
-  PangoWrapMode wrap = PANGO_WRAP_WORD;
+  // A word longer than the line breaks between characters, so nothing runs past the width.
+  PangoWrapMode wrap = PANGO_WRAP_WORD_CHAR;
   bool wraps = true;
   bool right = false;
 };
@@ -76,12 +77,16 @@ PangoLayout* make_layout(cairo_t* cr, const std::string& text, const TextStyle& 
   pango_font_description_set_weight(font, s.weight);
   pango_layout_set_font_description(layout, font);
   pango_font_description_free(font);
+  PangoAttrList* attrs = pango_attr_list_new();
   if (s.letter_spacing != 0) {
-    PangoAttrList* attrs = pango_attr_list_new();
     pango_attr_list_insert(attrs, pango_attr_letter_spacing_new(static_cast<int>(s.letter_spacing * PANGO_SCALE)));
-    pango_layout_set_attributes(layout, attrs);
-    pango_attr_list_unref(attrs);
   }
+#if PANGO_VERSION_CHECK(1, 44, 0)
+  // A line broken inside a word shows the text as it is: no hyphen is added at the break.
+  pango_attr_list_insert(attrs, pango_attr_insert_hyphens_new(FALSE));
+#endif
+  pango_layout_set_attributes(layout, attrs);
+  pango_attr_list_unref(attrs);
   if (s.wraps) {
     pango_layout_set_width(layout, static_cast<int>(width * PANGO_SCALE));
     pango_layout_set_wrap(layout, s.wrap);

@@ -1,8 +1,11 @@
 #include "quicklook/panel_view.h"
+#include "quicklook/palette.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <string>
 
 namespace phorvex::preview {
 namespace {
@@ -63,6 +66,100 @@ TEST(PanelViewTest, ElementsStackWithTheirSpacingInsideTheInsets) {
   ASSERT_NE(lens, laid.end());
   EXPECT_GT(lens->value_frame.h, lens->label_frame.h * 1.5);
   EXPECT_GT(view.content_height(), 760);
+}
+
+// Whether any pixel of the 340-unit panel drawn into `surface` differs from the panel colour
+// inside the rectangle [x0, x1) x [y0, y1).
+bool drawn_inside(cairo_surface_t* surface, int x0, int y0, int x1, int y1) {
+  cairo_surface_flush(surface);
+  const unsigned char* data = cairo_image_surface_get_data(surface);
+  int stride = cairo_image_surface_get_stride(surface);
+  for (int y = y0; y < y1; ++y) {
+    for (int x = x0; x < x1; ++x) {
+      uint32_t argb = *reinterpret_cast<const uint32_t*>(data + y * stride + x * 4);
+      if (((argb >> 16) & 0xff) != Palette::panel.r || ((argb >> 8) & 0xff) != Palette::panel.g ||
+          (argb & 0xff) != Palette::panel.b) {
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+TEST(PanelViewTest, UnbreakableWordsWrapInsideTheirColumnWithoutHyphens) {
+  const std::string word(120, 'W');  // no break opportunity anywhere
+  InspectedFile f = canon();
+  f.filename = "IMG_" + std::string(60, '0') + ".JPG";
+  f.lens = "XF" + word;
+  f.caption = "Caption" + word;
+  f.has_serial_numbers = true;
+  PanelContent content;
+  render(content, f);
+  content.note("No preview for /photos/" + word + ".CR2");
+  PanelView view;
+  view.set_content(content, true);
+  view.layout(2000);
+  double height = view.content_height();
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 340, static_cast<int>(height));
+  cairo_t* cr = cairo_create(surface);
+  view.draw(cr, height, false);
+  cairo_destroy(cr);
+  // Nothing is drawn in the right inset, past the column's 300 units.
+  EXPECT_FALSE(drawn_inside(surface, 321, 0, 340, static_cast<int>(height)));
+  for (const LaidOutElement& e : view.laid_out()) {
+    if (e.element.kind != ElementKind::kRow) continue;
+    // The gap between a row's label and its value stays empty, over the row's whole height.
+    int gap_from = static_cast<int>(std::ceil(e.label_frame.x + e.label_frame.w)) + 1;
+    int gap_to = static_cast<int>(std::floor(e.value_frame.x)) - 1;
+    EXPECT_FALSE(drawn_inside(surface, gap_from, static_cast<int>(e.frame.y), gap_to,
+                              static_cast<int>(e.frame.y + e.frame.h)))
+        << e.element.text;
+    if (e.element.text == "Lens" || e.element.text == "Caption") {
+      EXPECT_GT(e.value_frame.h, 4 * e.label_frame.h) << e.element.text;  // wrapped over several lines
+    }
+  }
+  // The title and the note wrap too: several lines each.
+  EXPECT_GT(view.laid_out().front().frame.h, 30);
+  EXPECT_GT(view.laid_out().back().frame.h, 30);
+  cairo_surface_destroy(surface);
+}
+
+// A panel holding only a header with `title`, laid out and drawn 340 x 200.
+struct TitlePanel {
+  PanelView view;
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 340, 200);
+  explicit TitlePanel(const std::string& title) {
+    PanelContent content;
+    content.header(title, std::nullopt);
+    view.set_content(content, true);
+    view.layout(200);
+    cairo_t* cr = cairo_create(surface);
+    view.draw(cr, 200, false);
+    cairo_destroy(cr);
+    cairo_surface_flush(surface);
+  }
+  ~TitlePanel() { cairo_surface_destroy(surface); }
+  double title_height() const { return view.laid_out().front().frame.h; }
+  // The pixel rows [y0, y1) as bytes.
+  std::string rows(int y0, int y1) const {
+    const unsigned char* data = cairo_image_surface_get_data(surface);
+    int stride = cairo_image_surface_get_stride(surface);
+    return std::string(reinterpret_cast<const char*>(data) + y0 * stride, static_cast<size_t>((y1 - y0) * stride));
+  }
+};
+
+TEST(PanelViewTest, ATitleBrokenInsideAWordGainsNoHyphen) {
+  // The longest run of the letter that fits one line, drawn alone, is exactly the first line of a
+  // longer run: no hyphen is added where the line breaks.
+  size_t fits = 1;
+  double one_line = TitlePanel("W").title_height();
+  while (TitlePanel(std::string(fits + 1, 'W')).title_height() == one_line) ++fits;
+  ASSERT_GT(fits, 5u);
+  TitlePanel alone(std::string(fits, 'W'));
+  TitlePanel wrapped(std::string(fits * 3, 'W'));
+  ASSERT_GT(wrapped.title_height(), 2 * one_line);
+  int top = 18, bottom = 18 + static_cast<int>(one_line) - 2;
+  EXPECT_TRUE(alone.rows(top, bottom) == wrapped.rows(top, bottom));
 }
 
 TEST(PanelViewTest, ScrollingStaysInsideTheContentAndTheCheckboxAnswersAClick) {

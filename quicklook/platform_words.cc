@@ -5,10 +5,15 @@
 namespace phorvex::preview {
 namespace {
 
+// Longer phrases first, so a sentence that means something else here is replaced whole before its
+// words are. Here no key press hands a file to the preview: the file manager's Open With does, and
+// switching the preview off leaves no other preview to fall back to.
 constexpr std::pair<const char*, const char*> kWords[] = {
+    {"Phorvex preview. To use the standard macOS preview instead, turn it off",
+     "Phorvex Preview (Open With \u203a Phorvex Preview). To stop it showing photos, turn it off"},
     {"macOS", "Linux"},
     {"Finder", "File Manager"},
-    {"Quick Look", "preview plug-in"},
+    {"Quick Look", "Phorvex Preview"},
 };
 
 }  // namespace

@@ -7,7 +7,7 @@
 
 namespace phorvex::preview {
 
-// `text` with each such word replaced by its counterpart here.
+// `text` with each such word or phrase replaced by its counterpart here.
 std::string platform_words(std::string text);
 
 }  // namespace phorvex::preview

@@ -26,6 +26,7 @@ PACKAGES=(
   libxml2-utils  # xmllint: a reference of bench/gpx
   poppler-utils qpdf img2pdf  # checking contact sheets; img2pdf is the reference of bench/contact_sheet
   desktop-file-utils libglib2.0-bin  # desktop-file-validate and gio launch in the desktop smoke test
+  shared-mime-info  # update-mime-database: the raw types install-desktop adds for this user
   fonts-dejavu-core  # the preview plug-in's sans-serif and monospace; contact sheets' Cyrillic, Greek …
   fonts-ipafont-gothic  # Japanese (kana and kanji) in contact sheets and the page
   fonts-noto-color-emoji  # the page's emoji icons (📍 ⚠️ 📌)

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string_view>
 
 #include "app/src/core/unicode_text.h"
@@ -49,6 +50,10 @@ std::string quoted_output(std::string_view bytes) {
   return out + "\"";
 }
 
+// The plug-in runs ExifTool inside its host only: with the runner installed, a command that has no
+// script is refused instead of being started as a process. Every entry point installs it first.
+void run_exiftool_in_process_only() { EXIFTOOL_RUNNER.set(&run_exiftool); }
+
 std::string selftest_text() {
   ExifToolCommand cmd = exiftool_command_inner();
   cmd.arg("-ver");
@@ -81,10 +86,11 @@ using namespace phorvex::quicklook;
 
 extern "C" bool qvn_ql_init(const char* script_path) {
   try {
+    run_exiftool_in_process_only();
     std::optional<std::string> path = utf8_argument(script_path);
-    if (!path) return false;
+    std::error_code ec;
+    if (!path || !std::filesystem::is_regular_file(*path, ec)) return false;
     BUNDLED_EXIFTOOL_PATH.set(std::move(*path));
-    EXIFTOOL_RUNNER.set(&run_exiftool);
     return LOADED_PERL.get().has_value();
   } catch (...) {
     return false;
@@ -94,6 +100,7 @@ extern "C" bool qvn_ql_init(const char* script_path) {
 extern "C" char* qvn_ql_inspect(const char* path) {
   try {
     try {
+      run_exiftool_in_process_only();
       std::optional<std::string> file = utf8_argument(path);
       if (!file) return into_c_string(error_envelope("No file"));
       return into_c_string(inspect_envelope(*file));
@@ -107,6 +114,7 @@ extern "C" char* qvn_ql_inspect(const char* path) {
 
 extern "C" uint8_t* qvn_ql_preview(const char* path, int64_t orientation, size_t* length) {
   try {
+    run_exiftool_in_process_only();
     std::optional<std::string> file = utf8_argument(path);
     if (!file) return nullptr;
     std::string jpeg = make_preview(*file, orientation);
@@ -124,6 +132,7 @@ extern "C" uint8_t* qvn_ql_preview(const char* path, int64_t orientation, size_t
 extern "C" char* qvn_ql_selftest(void) {
   try {
     try {
+      run_exiftool_in_process_only();
       return into_c_string(selftest_text());
     } catch (const std::exception& e) {
       return into_c_string(std::string("failed: ") + e.what());

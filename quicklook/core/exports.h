@@ -17,9 +17,10 @@ extern "C" {
 
 #define QVN_QL_EXPORT __attribute__((visibility("default")))
 
-// Stores the ExifTool script path (the first successful call wins for the life of the process),
-// installs the in-process runner and loads the system Perl library. True when the library is
-// loaded; false for a null or non-UTF-8 path (then nothing is stored).
+// Stores the ExifTool script path (the first successful call wins for the life of the process)
+// and loads the system Perl library. True when the library is loaded; false for a null or
+// non-UTF-8 path or one that isn't a regular file (then nothing is stored). ExifTool runs only
+// inside the process: without a stored script every run fails, and no process is ever started.
 QVN_QL_EXPORT bool qvn_ql_init(const char* script_path);
 
 // The JSON envelope {"file": <the file's summary>} or {"error": <message>}; never null unless the

@@ -13,6 +13,7 @@
 #include "app/src/images/jpeg_codec.h"
 #include "app/src/images/orientation.h"
 #include "quicklook/core/plugin_library_testing.h"
+#include "tests/exiftool_testing.h"
 #include "tests/heic_testing.h"
 #include "tests/test_images.h"
 #include "tests/test_support.h"
@@ -73,6 +74,35 @@ TEST(QuickLookPreviewTest, FitsIn1800TurnsUprightAndReadsEmbeddedPreviewsInProce
   ASSERT_TRUE(embedded);
   Size size = decode_image(*embedded).size();
   EXPECT_EQ(std::max(size.width, size.height), 1800u);
+}
+
+TEST(QuickLookPreviewTest, ARelativePathStartingWithADashIsAFileNotAnOption) {
+  PluginLibrary& plugin = PluginLibrary::ready();
+  TempDir dir;
+  fs::copy_file(testing::fixtures_dir() / "Panasonic.rw2", dir / "-photo.rw2");
+  fs::path before = fs::current_path();
+  fs::current_path(dir.path());
+  std::optional<std::string> jpeg = plugin.preview_bytes("-photo.rw2", 1);
+  std::string envelope = plugin.inspect_text("-photo.rw2");
+  fs::current_path(before);
+  ASSERT_TRUE(jpeg.has_value());
+  EXPECT_EQ(decode_image(*jpeg).size().width, 1800u);
+  EXPECT_NE(envelope.find(R"("make":"Panasonic")"), std::string::npos) << envelope;
+}
+
+TEST(QuickLookInspectTest, AHostWithStandardInputClosedReadsFiles) {
+  PluginLibrary& plugin = PluginLibrary::ready();
+  TempDir dir;
+  fs::path photo = testing::copy_fixture("Canon.jpg", dir.path());
+  int kept = ::dup(0);
+  ASSERT_GE(kept, 3);
+  ::close(0);
+  std::string envelope = plugin.inspect_text(photo.c_str());
+  bool closed_after = ::fcntl(0, F_GETFD) == -1;
+  ::dup2(kept, 0);
+  ::close(kept);
+  EXPECT_NE(envelope.find(R"("make":"Canon")"), std::string::npos) << envelope;
+  EXPECT_TRUE(closed_after);
 }
 
 TEST(QuickLookPreviewTest, FailuresAndMissingArgumentsGiveNullAndLeaveTheLengthAlone) {
@@ -148,7 +178,7 @@ TEST(QuickLookPluginTest, PrintsNothingOfItsOwnOrExifTools) {
 
 TEST(QuickLookSelftestTest, AnswersTheBundledExifToolsVersionAndKeepsTheFirstScript) {
   PluginLibrary& plugin = PluginLibrary::ready();
-  EXPECT_TRUE(plugin.init("/nowhere/exiftool"));  // the first script stays
+  EXPECT_FALSE(plugin.init("/nowhere/exiftool"));  // no such script; the first one stays
   std::string text = plugin.take(plugin.selftest()).value();
   EXPECT_EQ(text.rfind("status=Some(0) out=\"13.", 0), 0u) << text;
   EXPECT_EQ(text.substr(text.size() - 6), "err=\"\"") << text;
@@ -157,27 +187,47 @@ TEST(QuickLookSelftestTest, AnswersTheBundledExifToolsVersionAndKeepsTheFirstScr
 // Tests below need the plug-in untouched by earlier tests: ctest runs each test in a process of
 // its own.
 
-TEST(QuickLookSelftestTest, ASecondInitNeverReplacesTheFirstScript) {
+// An "exiftool" first on the search path that leaves a mark when anything starts it.
+struct MarkingExifTool {
+  TempDir dir;
+  testing::ScopedEnv path{"PATH", dir.path().string() + ":" + std::getenv("PATH")};
+  MarkingExifTool() {
+    testing::write_file(dir / "exiftool", "#!/bin/sh\ntouch \"" + (dir / "started").string() + "\"\necho 99\n");
+    fs::permissions(dir / "exiftool", fs::perms::owner_all);
+  }
+  bool started() const { return fs::exists(dir / "started"); }
+};
+
+TEST(QuickLookSelftestTest, InitWithAMissingScriptAnswersFalseAndNothingStartsAProcess) {
   if (PluginLibrary::loaded_in_this_process()) GTEST_SKIP() << "needs a process of its own";
   PluginLibrary& plugin = PluginLibrary::built();
-  EXPECT_TRUE(plugin.init("/nowhere/exiftool"));
+  MarkingExifTool marking;
+  TempDir dir;
+  fs::path photo = testing::copy_fixture("Canon.jpg", dir.path());
+  fs::path raw = testing::copy_fixture("Panasonic.rw2", dir.path());
+  for (const char* missing : {"/nowhere/exiftool", dir.path().c_str()}) {  // absent, and a folder
+    EXPECT_FALSE(plugin.init(missing)) << missing;
+  }
+  EXPECT_EQ(plugin.take(plugin.selftest()).value(), "failed: the bundled ExifTool script isn't in place");
+  std::string envelope = plugin.inspect_text(photo.c_str());
+  EXPECT_EQ(envelope.rfind(R"({"error":"failed to run exiftool: )", 0), 0u) << envelope;
+  EXPECT_FALSE(plugin.preview_bytes(raw.c_str(), 1).has_value());
+  EXPECT_FALSE(marking.started());
+  // A later init with the real script works as the first.
   EXPECT_TRUE(plugin.init(PluginLibrary::script().c_str()));
-  // The missing script means "exiftool" from the search path, the system's older copy.
   std::string text = plugin.take(plugin.selftest()).value();
-  EXPECT_EQ(text.find("out=\"13."), std::string::npos) << text;
+  EXPECT_EQ(text.rfind("status=Some(0) out=\"13.", 0), 0u) << text;
+  EXPECT_FALSE(marking.started());
 }
 
 TEST(QuickLookSelftestTest, InitWithoutAUtf8PathStoresNothing) {
   if (PluginLibrary::loaded_in_this_process()) GTEST_SKIP() << "needs a process of its own";
   PluginLibrary& plugin = PluginLibrary::built();
+  MarkingExifTool marking;
   EXPECT_FALSE(plugin.init(nullptr));
   EXPECT_FALSE(plugin.init("/tmp/\xff/exiftool"));
-  TempDir empty;
-  std::string old_path = std::getenv("PATH");
-  ::setenv("PATH", empty.path().c_str(), 1);
-  std::string text = plugin.take(plugin.selftest()).value();
-  ::setenv("PATH", old_path.c_str(), 1);
-  EXPECT_EQ(text, "failed: No such file or directory") << text;
+  EXPECT_EQ(plugin.take(plugin.selftest()).value(), "failed: the bundled ExifTool script isn't in place");
+  EXPECT_FALSE(marking.started());
 }
 
 }  // namespace

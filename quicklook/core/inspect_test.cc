@@ -87,17 +87,6 @@ TEST(QuickLookInspectTest, MissingFilesTextFilesAndUnusablePaths) {
   EXPECT_EQ(plugin.inspect_text("/tmp/\xff\xfe.jpg"), R"({"error":"No file"})");
 }
 
-TEST(QuickLookInspectTest, WithoutAStoredScriptTheReadLooksOnTheSearchPath) {
-  if (PluginLibrary::loaded_in_this_process()) GTEST_SKIP() << "needs a process of its own";
-  PluginLibrary& plugin = PluginLibrary::built();
-  EXPECT_FALSE(plugin.init("/tmp/\xff/exiftool"));
-  TempDir dir, empty;
-  fs::path photo = testing::copy_fixture("Canon.jpg", dir.path());
-  testing::ScopedEnv path("PATH", empty.path().string());
-  std::string text = plugin.inspect_text(photo.c_str());
-  EXPECT_EQ(text.rfind(R"({"error":"failed to run exiftool: )", 0), 0u) << text;
-}
-
 TEST(QuickLookInspectTest, TheMainReadUsesTheConfigFileNamedAfterThePlugIn) {
   if (PluginLibrary::loaded_in_this_process()) GTEST_SKIP() << "needs a process of its own";
   TempDir runtime, dir;

@@ -97,6 +97,17 @@ ProcessStartError errno_error(const std::string& what) {
   return ProcessStartError(what + ": " + std::strerror(code), code);
 }
 
+// `fd` moved above the standard descriptors: a host started with 0, 1 or 2 closed hands those
+// numbers to the next file opened, and the run points them elsewhere.
+int off_standard_descriptors(int fd) {
+  if (fd < 0 || fd > 2) return fd;
+  int moved = ::fcntl(fd, F_DUPFD_CLOEXEC, 3);
+  int code = errno;
+  ::close(fd);
+  errno = code;
+  return moved;
+}
+
 // A fresh capture file in the private folder, readable and writable by this user only and
 // already without a name, so nothing is left behind and no other file can be reached through
 // a planted link. Falls back to a unique name, unlinked at once, where unnamed files aren't
@@ -108,7 +119,7 @@ int create_capture_file(const char* suffix) {
   } catch (const std::exception& e) {
     throw ProcessStartError(e.what(), EACCES);
   }
-  int fd = ::open(dir.c_str(), O_TMPFILE | O_RDWR | O_EXCL | O_CLOEXEC, 0600);
+  int fd = off_standard_descriptors(::open(dir.c_str(), O_TMPFILE | O_RDWR | O_EXCL | O_CLOEXEC, 0600));
   if (fd >= 0) return fd;
   if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
     throw errno_error("could not create a capture file in " + dir.string());
@@ -121,7 +132,9 @@ int create_capture_file(const char* suffix) {
     fd = ::open(name.c_str(), O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_RDWR, 0600);
     if (fd >= 0) {
       ::unlink(name.c_str());
-      return fd;
+      fd = off_standard_descriptors(fd);
+      if (fd >= 0) return fd;
+      break;
     }
     if (errno != EEXIST) break;
   }
@@ -139,14 +152,16 @@ std::string read_capture(const FileDescriptor& fd) {
 }
 
 // Descriptors 0, 1 and 2 pointed elsewhere for the length of a run, and put back afterwards as
-// far as they were changed.
+// far as they were changed; one that was closed before the run is closed again after it.
 class RedirectedStdio {
  public:
   RedirectedStdio(int in, int out, int err) {
     int targets[3] = {in, out, err};
     for (int i = 0; i < 3; ++i) {
       kept_[i] = ::fcntl(i, F_DUPFD_CLOEXEC, 3);
-      if (kept_[i] < 0) return;
+      if (kept_[i] >= 0) continue;
+      if (errno != EBADF) return;
+      was_closed_[i] = true;
     }
     for (int i = 0; i < 3; ++i) {
       while (::dup2(targets[i], i) < 0) {
@@ -157,18 +172,22 @@ class RedirectedStdio {
   }
   ~RedirectedStdio() {
     for (int i = 0; i < 3; ++i) {
-      if (kept_[i] < 0) continue;
       if (i < redirected_) {
-        while (::dup2(kept_[i], i) < 0 && errno == EINTR) {
+        if (was_closed_[i]) {
+          ::close(i);
+        } else if (kept_[i] >= 0) {
+          while (::dup2(kept_[i], i) < 0 && errno == EINTR) {
+          }
         }
       }
-      ::close(kept_[i]);
+      if (kept_[i] >= 0) ::close(kept_[i]);
     }
   }
   bool complete() const { return redirected_ == 3; }
 
  private:
   int kept_[3] = {-1, -1, -1};
+  bool was_closed_[3] = {false, false, false};
   int redirected_ = 0;
 };
 
@@ -267,7 +286,7 @@ ProcessOutput run_exiftool(const std::vector<std::string>& script_and_args) {
 
   FileDescriptor out(create_capture_file(".out"));
   FileDescriptor err(create_capture_file(".err"));
-  FileDescriptor nothing(::open("/dev/null", O_RDONLY | O_CLOEXEC));
+  FileDescriptor nothing(off_standard_descriptors(::open("/dev/null", O_RDONLY | O_CLOEXEC)));
   if (!nothing.valid()) throw errno_error("could not open /dev/null");
   std::optional<int> code;
   {

@@ -153,6 +153,31 @@ TEST_F(PerlRunTest, StandardInputIsEmptyDuringARunAndTheHostsIsKept) {
   EXPECT_EQ(std::string(buffer, got > 0 ? static_cast<size_t>(got) : 0), "data\n");
 }
 
+TEST_F(PerlRunTest, AHostWithAStandardDescriptorClosedStillGetsBothOutputs) {
+  // Each of 0, 1 and 2 closed in turn (a host started with it closed): the capture files must not
+  // take its number, and it is closed again after the run.
+  for (int closed : {0, 1, 2}) {
+    std::fflush(nullptr);
+    int kept = ::dup(closed);
+    ASSERT_GE(kept, 3);
+    ::close(closed);
+    ProcessOutput out;
+    std::string failure;
+    try {
+      out = run_script("print 'out'; print STDERR 'err';");
+    } catch (const std::exception& e) {
+      failure = e.what();
+    }
+    bool closed_after = ::fcntl(closed, F_GETFD) == -1;
+    ::dup2(kept, closed);
+    ::close(kept);
+    EXPECT_EQ(failure, "") << closed;
+    EXPECT_EQ(out.stdout_bytes, "out") << closed;
+    EXPECT_EQ(out.stderr_bytes, "err") << closed;
+    EXPECT_TRUE(closed_after) << closed;
+  }
+}
+
 TEST_F(PerlRunTest, SignalDispositionsOutliveNoRun) {
   struct sigaction before_int, before_cont, after_int, after_cont;
   ::sigaction(SIGINT, nullptr, &before_int);

@@ -1,7 +1,8 @@
-// phorvex-preview: our stand-in for the desktop's preview loader. Loads the preview plug-in that
-// this user registered (phorvex-plugins) and left switched on, and shows one file with it: in a
-// window (Escape or Space closes it), or written as a PNG picture or as a text description of
-// every element, for tests and benchmarks.
+// phorvex-preview: our stand-in for the desktop's preview loader, the "Phorvex Preview" choice of
+// the file manager's Open With. Loads the preview plug-in that this user registered
+// (phorvex-plugins) and left switched on, and shows one file with it: in a window (Escape or Space
+// closes it), or written as a PNG picture or as a text description of every element, for tests and
+// benchmarks. What stops it is said on standard error and, when it was to show a window, in one.
 //   phorvex-preview [--plugin DIR] [--png FILE [--size WxH]] [--text FILE] PATH
 // Nothing is written to standard output: while the plug-in runs ExifTool, that descriptor is the
 // run's capture, so GLib's messages go to standard error too.
@@ -23,8 +24,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-constexpr const char* kLibraryName = "libphorvex-quicklook.so";
 
 struct Plugin {
   decltype(&qvn_ql_controller_new) make = nullptr;
@@ -59,6 +58,18 @@ int fail(const std::string& message) {
   return 1;
 }
 
+// The message in a window of its own as well, when a display is there to show it on.
+int fail_shown(const std::string& message, int& argc, char**& argv, bool windowed) {
+  int status = fail(message);
+  if (!windowed || !gtk_init_check(&argc, &argv)) return status;
+  GtkWidget* dialog = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_INFO, GTK_BUTTONS_CLOSE, "%s",
+                                             message.c_str());
+  gtk_window_set_title(GTK_WINDOW(dialog), "Phorvex Preview");
+  gtk_dialog_run(GTK_DIALOG(dialog));
+  gtk_widget_destroy(dialog);
+  return status;
+}
+
 std::optional<Options> parse(int argc, char** argv) {
   Options o;
   for (int i = 1; i < argc; ++i) {
@@ -89,15 +100,17 @@ std::optional<std::string> registered_plugin(std::string& why) {
     }
     return r.path;
   }
-  why = switched_off ? "the preview plug-in is switched off (Settings, or phorvex-plugins -e use -i " +
-                           std::string(phorvex::kQuickLookBundleId) + ")"
-                     : "no preview plug-in is registered (phorvex-plugins -a DIR -i " +
-                           std::string(phorvex::kQuickLookBundleId) + ")";
+  std::string id = phorvex::kQuickLookBundleId;
+  why = switched_off ? "Phorvex Preview is switched off. Turn it on in Phorvex Settings \u2192 File Manager, or "
+                       "run phorvex-plugins -e use -i " + id + "."
+                     : "Phorvex Preview isn't registered with this desktop. Run make install-desktop in the "
+                       "Phorvex source folder (make run does it too), or phorvex-plugins -a FOLDER -i " + id +
+                           " with the quicklook folder beside the phorvex program.";
   return std::nullopt;
 }
 
 std::optional<Plugin> load_plugin(const fs::path& dir, std::string& why) {
-  void* library = dlopen((dir / kLibraryName).c_str(), RTLD_NOW | RTLD_LOCAL);
+  void* library = dlopen((dir / phorvex::kQuickLookLibraryName).c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!library) {
     why = dlerror();
     return std::nullopt;
@@ -228,9 +241,15 @@ int main(int argc, char** argv) {
   std::optional<Options> options = parse(argc, argv);
   if (!options) {
     std::fputs("usage: phorvex-preview [--plugin DIR] [--png FILE [--size WxH]] [--text FILE] PATH\n", stderr);
+    // Started without a file (from the applications menu): say how it is meant to be used.
+    if (argc == 1) {
+      fail_shown("Choose a photo in the file manager and open it with Open With \u203a Phorvex Preview.", argc, argv,
+                 true);
+    }
     return 2;
   }
   Options& o = *options;
+  bool windowed = !o.png && !o.text;
   std::string why;
   std::optional<std::string> dir = o.plugin_dir;
   try {
@@ -238,11 +257,10 @@ int main(int argc, char** argv) {
   } catch (const std::exception& e) {
     why = e.what();
   }
-  if (!dir) return fail(why);
+  if (!dir) return fail_shown(why, argc, argv, windowed);
   std::optional<Plugin> plugin = load_plugin(*dir, why);
-  if (!plugin) return fail("couldn't load the preview plug-in in " + *dir + ": " + why);
+  if (!plugin) return fail_shown("couldn't load the preview plug-in in " + *dir + ": " + why, argc, argv, windowed);
 
-  bool windowed = !o.png && !o.text;
   if (windowed && !gtk_init_check(&argc, &argv)) return fail("no display to show the preview on");
 
   Session s;

@@ -81,6 +81,58 @@ TEST(PreviewHostTest, TheFocusBoxIsDrawnWhereItsValuesPutIt) {
   EXPECT_EQ(pixel(static_cast<int>(x + w / 2), static_cast<int>(std::ceil(y))), accent);
 }
 
+TEST(PreviewHostTest, AnUnbreakableLensNameWrapsInsideThePanel) {
+  // A lens name and a caption with no break opportunity: both wrap inside the value column, clear
+  // of their labels and of the panel's right inset, and the picture is kept for people to look at.
+  TempDir dir, config;
+  testing::ScopedEnv xdg("XDG_CONFIG_HOME", config.path().string());
+  fs::path photo = testing::copy_fixture("Canon1DmkIII.jpg", dir.path());
+  testing::use_bundled_exiftool();
+  ExifToolCommand set = exiftool_command_inner();
+  set.arg("-LensModel=EF" + std::string(90, 'W') + "-USM").arg("-XMP-dc:Description=" + std::string(80, 'M'))
+      .arg("-overwrite_original").arg(photo.string());
+  ASSERT_TRUE(set.output().success());
+  const int width = 1180, height = 2000;
+  fs::path artifacts = testing::source_dir() / "test-artifacts";
+  fs::create_directories(artifacts);
+  fs::path png = artifacts / "preview-long-lens.png";
+  ProcessOutput run = run_process(kHost.string(), {"--plugin", kPlugin.string(), "--size", "1180x2000", "--png",
+                                                   png.string(), "--text", (dir / "view.txt").string(), photo.string()});
+  ASSERT_TRUE(run.success()) << run.stderr_bytes;
+  std::string text = testing::read_file(dir / "view.txt");
+  Image image = decode_image(testing::read_file(png));
+  ASSERT_EQ(image.size(), (Size{width, height}));
+  const int panel_x = width - 340;
+  auto background = [&](int x0, int y0, int x1, int y1) {
+    for (int y = y0; y < y1; ++y) {
+      for (int x = x0; x < x1; ++x) {
+        const uint8_t* p = image.pixel(static_cast<uint32_t>(x), static_cast<uint32_t>(y));
+        if (p[0] != 33 || p[1] != 30 || p[2] != 27) return false;  // the panel colour
+      }
+    }
+    return true;
+  };
+  EXPECT_TRUE(background(width - 19, 0, width, height)) << "text in the panel's right inset";
+  for (const char* label : {"\tLens\t", "\tCaption\t"}) {
+    size_t at = text.find(label);
+    ASSERT_NE(at, std::string::npos) << label << "\n" << text;
+    size_t line_start = text.rfind('\n', at) + 1;
+    double fx, fy, fw, fh, lx, ly, lw, lh, vx, vy, vw, vh;
+    std::string line = text.substr(line_start, text.find('\n', at) - line_start);
+    size_t lpos = line.find("label="), vpos = line.find("value=");
+    ASSERT_EQ(std::sscanf(line.c_str() + 4, "%lf,%lf,%lf,%lf", &fx, &fy, &fw, &fh), 4) << line;
+    ASSERT_EQ(std::sscanf(line.c_str() + lpos, "label=%lf,%lf,%lf,%lf", &lx, &ly, &lw, &lh), 4) << line;
+    ASSERT_EQ(std::sscanf(line.c_str() + vpos, "value=%lf,%lf,%lf,%lf", &vx, &vy, &vw, &vh), 4) << line;
+    ASSERT_LE(fy + fh, height) << line;
+    EXPECT_GT(vh, 3 * lh) << line;  // wrapped over several lines
+    EXPECT_LE(vw, 190) << line;
+    // Between the label and the value nothing is drawn, over the row's whole height.
+    EXPECT_TRUE(background(panel_x + static_cast<int>(std::ceil(lx + lw)) + 1, static_cast<int>(fy),
+                           panel_x + static_cast<int>(std::floor(vx)) - 1, static_cast<int>(fy + fh)))
+        << line;
+  }
+}
+
 TEST(PreviewHostTest, APluginFolderWithoutExifToolShowsThePerlMessageAndTheFallbackPicture) {
   TempDir bare;
   fs::copy_file(kPlugin / "libphorvex-quicklook.so", bare / "libphorvex-quicklook.so");
@@ -133,7 +185,7 @@ TEST(PreviewHostTest, TheRegistryDecidesWhichPluginLoads) {
   fs::path photo = testing::fixtures_dir() / "Canon.jpg";
   Shown none = show({}, photo);
   EXPECT_EQ(none.process.exit_code, 1);
-  EXPECT_NE(none.process.stderr_bytes.find("no preview plug-in is registered"), std::string::npos);
+  EXPECT_NE(none.process.stderr_bytes.find("Phorvex Preview isn't registered with this desktop"), std::string::npos);
 
   std::string tool = (testing::binary_dir() / "phorvex-plugins").string();
   ASSERT_TRUE(run_process(tool, {"-a", kPlugin.string(), "-i", "com.kestrane.app.quicklook"}).success());
@@ -143,7 +195,8 @@ TEST(PreviewHostTest, TheRegistryDecidesWhichPluginLoads) {
   ASSERT_TRUE(run_process(tool, {"-e", "ignore", "-i", "com.kestrane.app.quicklook"}).success());
   Shown off = show({}, photo);
   EXPECT_EQ(off.process.exit_code, 1);
-  EXPECT_NE(off.process.stderr_bytes.find("switched off"), std::string::npos);
+  EXPECT_NE(off.process.stderr_bytes.find("Phorvex Preview is switched off. Turn it on in Phorvex Settings"),
+            std::string::npos);
 }
 
 TEST(PreviewHostTest, AStoredFalseHidesTheBoxAndTheCheckboxStartsOff) {

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The preview host's window under Xvfb: it comes up with the file's name as its title, a picture
-# of it is kept for people to look at, and Escape closes it.
+# of it is kept for people to look at, and Escape closes it. Switched off, the host says so in a
+# window of its own.
 # Usage: preview_window_smoke.sh PREVIEW_BINARY PLUGIN_DIR FILE ARTIFACT_DIR
 set -euo pipefail
 
@@ -29,4 +30,24 @@ for _ in $(seq 1 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
 if kill -0 "$pid" 2>/dev/null; then echo "FAIL: Escape did not close the window" >&2; exit 1; fi
 wait "$pid"
 [ ! -s "$work/out.log" ] || { echo "FAIL: the host wrote to standard output" >&2; exit 1; }
+
+# Registered and switched off, as Settings leaves it: the message comes in a window, not only on
+# standard error, and Escape closes that window too.
+tool="$(dirname "$binary")/phorvex-plugins"
+"$tool" -a "$plugin" -i com.kestrane.app.quicklook
+"$tool" -e ignore -i com.kestrane.app.quicklook
+"$binary" "$file" >"$work/out.log" 2>"$work/err.log" &
+pid=$!
+window=$(timeout 30 xdotool search --sync --onlyvisible --name '^Phorvex Preview$' | head -1)
+[ -n "$window" ] || { echo "FAIL: no window says the preview is switched off" >&2; cat "$work/err.log" >&2; exit 1; }
+grep -q "Phorvex Preview is switched off" "$work/err.log" || { echo "FAIL: nothing on standard error" >&2; exit 1; }
+sleep 1
+xwd -id "$window" -silent | xwdtopnm 2>/dev/null | pnmtopng > "$artifacts/preview-switched-off.png"
+xdotool windowactivate --sync "$window" 2>/dev/null || xdotool windowfocus --sync "$window"
+xdotool key --clearmodifiers Escape
+for _ in $(seq 1 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+if kill -0 "$pid" 2>/dev/null; then echo "FAIL: Escape did not close the message" >&2; exit 1; fi
+status=0
+wait "$pid" || status=$?
+[ "$status" = 1 ] || { echo "FAIL: the switched-off host ended with status $status" >&2; exit 1; }
 echo "preview window smoke test passed"

@@ -21,12 +21,13 @@ SetOnce<ExifToolRunner> EXIFTOOL_RUNNER;
 
 namespace {
 
-// The script and the caller's arguments through the in-process runner, when one is installed and
-// the command runs the bundled script; none otherwise.
+// The script and the caller's arguments through the in-process runner, when one is installed;
+// none otherwise. A process that has an in-process runner never starts ExifTool as a process of
+// its own: a command without the bundled script is refused.
 std::optional<ProcessOutput> run_in_process(const ExifToolCommand& cmd) {
-  if (!cmd.script) return std::nullopt;
   std::optional<ExifToolRunner> runner = EXIFTOOL_RUNNER.get();
   if (!runner) return std::nullopt;
+  if (!cmd.script) throw ProcessStartError("the bundled ExifTool script isn't in place", ENOENT);
   std::vector<std::string> script_and_args{*cmd.script};
   script_and_args.insert(script_and_args.end(), cmd.args.begin(), cmd.args.end());
   return (*runner)(script_and_args);

@@ -24,7 +24,8 @@ extern SetOnce<std::string> BUNDLED_EXIFTOOL_PATH;
 // Throws ProcessStartError when the run can't be carried out.
 using ExifToolRunner = ProcessOutput (*)(const std::vector<std::string>& script_and_args);
 
-// An in-process runner, set once by the preview plug-in; the application never sets it.
+// An in-process runner, set once by the preview plug-in; the application never sets it. Once it is
+// set, ExifTool runs only through it.
 extern SetOnce<ExifToolRunner> EXIFTOOL_RUNNER;
 
 struct ExifToolCommand {
@@ -43,11 +44,12 @@ struct ExifToolCommand {
   // Every argument after the program, in the order the process receives them.
   std::vector<std::string> argv() const;
 
-  // Runs the command to its end: inside this process when EXIFTOOL_RUNNER is set and the command
-  // runs the bundled script; otherwise on a long-lived ExifTool of the pool (a process of its own
-  // when an argument can't travel to one). A non-zero exit is not an error here; throws
-  // ProcessStartError when no process can be started, when the one running the command dies or
-  // doesn't answer in time, or when the in-process run can't be made.
+  // Runs the command to its end: inside this process when EXIFTOOL_RUNNER is set (a command
+  // without the bundled script is then refused, never started as a process); otherwise on a
+  // long-lived ExifTool of the pool (a process of its own when an argument can't travel to one).
+  // A non-zero exit is not an error here; throws ProcessStartError when no process can be
+  // started, when the one running the command dies or doesn't answer in time, or when the
+  // in-process run can't be made.
   ProcessOutput output() const;
 };
 

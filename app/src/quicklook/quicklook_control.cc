@@ -1,5 +1,6 @@
 #include "app/src/quicklook/quicklook_control.h"
 
+#include <filesystem>
 #include <future>
 
 #include "app/platform/paths.h"
@@ -85,7 +86,10 @@ QuickLookStatus parse_plugin_listing(std::string_view output, const std::string&
 
 QuickLookStatus quicklook_status(const QuickLookTools& tools) {
   if (!tools.expected_path || tools.expected_path->empty()) return {};
-  return parse_plugin_listing(run_query(tools), *tools.expected_path);
+  QuickLookStatus status = parse_plugin_listing(run_query(tools), *tools.expected_path);
+  std::error_code ec;
+  status.built = std::filesystem::is_regular_file(std::filesystem::path(*tools.expected_path) / kQuickLookLibraryName, ec);
+  return status;
 }
 
 QuickLookStatus set_quicklook_state(const QuickLookTools& tools, bool enabled) {
@@ -113,6 +117,7 @@ nlohmann::ordered_json quicklook_status_json(QuickLookStatus status) {
   nlohmann::ordered_json out;
   out["installed"] = status.installed;
   out["enabled"] = status.installed && status.enabled;
+  out["built"] = status.built;
   return out;
 }
 

@@ -14,6 +14,8 @@
 namespace phorvex {
 
 inline constexpr const char* kQuickLookBundleId = "com.kestrane.app.quicklook";
+// The plug-in's library, in its folder.
+inline constexpr const char* kQuickLookLibraryName = "libphorvex-quicklook.so";
 
 struct QuickLookTools {
   std::string plugin_tool;  // query and election
@@ -28,6 +30,8 @@ struct QuickLookTools {
 struct QuickLookStatus {
   bool installed = false;
   bool enabled = false;
+  // This copy's plug-in folder holds the plug-in: built, whether registered or not.
+  bool built = false;
   bool operator==(const QuickLookStatus&) const = default;
 };
 
@@ -42,7 +46,7 @@ QuickLookStatus quicklook_status(const QuickLookTools& tools);
 // the page when this copy has no registered plug-in or the tool refuses.
 QuickLookStatus set_quicklook_state(const QuickLookTools& tools, bool enabled);
 
-// {"installed": bool, "enabled": bool}.
+// {"installed": bool, "enabled": bool, "built": bool}.
 nlohmann::ordered_json quicklook_status_json(QuickLookStatus status);
 
 // Commands: the work runs on the blocking pool.

@@ -149,10 +149,22 @@ TEST(QuickLookControlTest, RealPluginToolRegistryRoundTrip) {
   EXPECT_FALSE(unknown.stderr_bytes.empty());
 }
 
-TEST(QuickLookControlTest, ThisBuildHasNoRegisteredPreviewPlugin) {
+TEST(QuickLookControlTest, BuiltIsWhetherThePluginFolderHoldsTheLibraryRegisteredOrNot) {
+  TempDir config, folder;
+  testing::ScopedEnv xdg("XDG_CONFIG_HOME", config.path().string());
+  std::string tool = (testing::binary_dir() / "phorvex-plugins").string();
+  QuickLookTools tools{tool, tool, folder.path().string()};
+  EXPECT_EQ(quicklook_status(tools), QuickLookStatus{});
+  testing::write_file(folder / kQuickLookLibraryName, "");
+  EXPECT_EQ(quicklook_status(tools), (QuickLookStatus{false, false, true}));
+  ASSERT_TRUE(run_process(tool, {"-a", folder.path().string(), "-i", kQuickLookBundleId}).success());
+  EXPECT_EQ(quicklook_status(tools), (QuickLookStatus{true, true, true}));
+}
+
+TEST(QuickLookControlTest, ThisBuildHasItsPluginBuiltButNotRegistered) {
   TempDir config;
   testing::ScopedEnv xdg("XDG_CONFIG_HOME", config.path().string());
-  EXPECT_EQ(get_quicklook_status().dump(), R"({"installed":false,"enabled":false})");
+  EXPECT_EQ(get_quicklook_status().dump(), R"({"installed":false,"enabled":false,"built":true})");
   EXPECT_EQ(testing::error_message([] { set_quicklook_enabled(true); }),
             "This copy of Phorvex has no Quick Look preview to change.");
 }

@@ -71,8 +71,10 @@ test("write mode and default metadata survive a reload", async () => {
   assert.equal(await dialog().getByPlaceholder("© 2026 Your Name").inputValue(), "© 2026 Ada Example");
   assert.equal(await dialog().getByPlaceholder("Your Name", { exact: true }).inputValue(), "");
 
-  await dialog().getByRole("button", { name: "File manager" }).click();
-  await dialog().getByText("The preview plug-in isn't available in this build").waitFor();
+  // The test server's plug-in folder holds the built plug-in, which nobody registered.
+  await dialog().getByRole("button", { name: "File Manager" }).click();
+  await dialog().getByText("Phorvex Preview isn't registered with this desktop yet").waitFor();
+  await dialog().getByText("make install-desktop").waitFor();
   assert.equal(await dialog().getByRole("switch").isDisabled(), true);
   await dialog().getByRole("button", { name: "Applications" }).click();
   await closeSettings();

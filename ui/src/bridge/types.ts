@@ -183,6 +183,8 @@ export interface OpenWithApp {
 export interface QuickLookStatus {
   installed: boolean;
   enabled: boolean;
+  // The preview plug-in is part of this copy (built), whether or not it is registered.
+  built: boolean;
 }
 
 export interface FocusPoint {

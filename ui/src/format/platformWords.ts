@@ -1,39 +1,56 @@
 // The one table of desktop words. Texts first written for another desktop name its key caps, its
-// file browser, its menu of services and its file preview; here they show this desktop's
-// counterparts. Every other word of a text stays as it is.
+// file browser, its menu of services, its file preview and how its programs are installed; here
+// they show this desktop's counterparts. Every other word of a text stays as it is.
 
 // This desktop's words, by what they name.
 export const platformWords = {
   commandKey: "Ctrl",
   optionKey: "Alt",
+  backspaceKey: "Backspace",
   fileManager: "the file manager",
-  FileManager: "File manager",
+  FileManager: "File Manager",
   services: "Open With",
-  preview: "the preview plug-in",
-  Preview: "The preview plug-in",
-  PreviewTitle: "Preview plug-in",
+  // The preview plug-in as the file manager's Open With lists it, and the way to it.
+  preview: "Phorvex Preview",
+  previewWayIn: "Open With › Phorvex Preview",
   system: "Linux",
 };
 
-// The other desktop's words, each with its counterpart here (longer phrases first).
+const w = platformWords;
+
+// The other desktop's words and sentences, each with its counterpart here. Whole sentences that
+// mean something else here come first (no key hands a file to the preview, switching it off leaves
+// no other preview to return to, and a new version isn't dragged into place), then single words.
 const counterparts: [string, string][] = [
-  ["Services menu", `${platformWords.services} menu`],
-  ["Services", platformWords.services],
-  ["Finder", platformWords.fileManager],
-  ["Quick Look", platformWords.preview],
+  ["Press Space on a RAW file in Finder", `Right-click a RAW file in ${w.fileManager} and choose ${w.previewWayIn}`],
+  ["Turn this off to get the standard macOS preview back.", `Turn this off to stop ${w.preview} showing photos.`],
+  ["Use Phorvex for Quick Look on RAW files", `Show photos in ${w.preview}`],
+  ["Finder: Inspector and Quick Look", `${w.FileManager}: Inspector and ${w.preview}`],
+  [
+    "then drag the new version over the old one, same as a first install.",
+    "then install the new version the same way you installed this one.",
+  ],
+  ["Services menu", `${w.services} menu`],
+  ["Services", w.services],
+  ["Finder", w.fileManager],
+  ["Quick Look preview", w.preview],
+  ["Quick Look", w.preview],
+  ["macOS", w.system],
 ];
 
 // A key cap as this desktop labels it.
 export function keyCap(key: string): string {
-  if (key === "⌘") return platformWords.commandKey;
-  if (key === "⌥") return platformWords.optionKey;
+  if (key === "⌘") return w.commandKey;
+  if (key === "⌥") return w.optionKey;
+  if (key === "⌫") return w.backspaceKey;
   return key;
 }
 
 // A shortcut text such as "⌘K", "⌘ ⌫" or "⌘-click" with this desktop's key names ("Ctrl+K",
-// "Ctrl ⌫", "Ctrl-click").
+// "Ctrl Backspace", "Ctrl-click").
 export function shortcutText(text: string): string {
-  return text.replace(/[⌘⌥]/g, (cap: string, at: number) => {
+  return text.replace(/[⌘⌥⌫]/g, (cap: string, at: number) => {
+    if (cap === "⌫") return keyCap(cap);
     const next = text.charAt(at + 1);
     return keyCap(cap) + (next === "" || next === " " || next === "-" ? "" : "+");
   });

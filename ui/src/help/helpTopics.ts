@@ -1,5 +1,6 @@
 // Help topics: pages of the product's web site, opened in the user's browser.
 import { shell } from "../bridge/shell";
+import { platformText } from "../format/platformWords";
 
 export const HELP_BASE = "https://phorvex.app/help";
 
@@ -16,7 +17,7 @@ export const helpTopics: { title: string; slug: string }[] = [
   { title: "Stats and Insights", slug: "insights" },
   { title: "Checkup", slug: "checkup" },
   { title: "Exporting, CSV and contact sheets", slug: "export" },
-  { title: "Finder: Inspector and Quick Look", slug: "finder" },
+  { title: platformText("Finder: Inspector and Quick Look"), slug: "finder" },
   { title: "Move to Trash and Undo", slug: "trash-and-undo" },
   { title: "Settings", slug: "settings" },
   { title: "Keyboard shortcuts", slug: "shortcuts" },

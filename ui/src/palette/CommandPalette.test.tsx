@@ -96,7 +96,7 @@ describe("ShortcutsSheet", () => {
     expect(host.querySelectorAll(".shortcuts-group")).toHaveLength(7);
     expect(host.querySelectorAll(".shortcut-row")).toHaveLength(23);
     const trash = [...host.querySelectorAll(".shortcut-row")].find((r) => r.textContent?.includes("Trash"))!;
-    expect([...trash.querySelectorAll("kbd")].map((k) => k.textContent)).toEqual(["Ctrl", "⌫"]);
+    expect([...trash.querySelectorAll("kbd")].map((k) => k.textContent)).toEqual(["Ctrl", "Backspace"]);
     key(window, "Escape");
     expect(useStore.getState().shortcutsOpen).toBe(false);
   });

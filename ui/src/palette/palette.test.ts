@@ -108,7 +108,7 @@ describe("ShortcutTable", () => {
   });
 
   it.each([
-    ["⌘ ⌫", ["Ctrl", "⌫"]],
+    ["⌘ ⌫", ["Ctrl", "Backspace"]],
     ["← → ↑ ↓", ["←", "→", "↑", "↓"]],
     ["1 … 9", ["1", "…", "9"]],
     ["Space", ["Space"]],
@@ -118,7 +118,7 @@ describe("ShortcutTable", () => {
 
   it.each([
     ["⌘K", "Ctrl+K"],
-    ["⌘⌫", "Ctrl+⌫"],
+    ["⌘⌫", "Ctrl+Backspace"],
     ["⌘ Z", "Ctrl Z"],
     ["⌘-click", "Ctrl-click"],
     ["⌥⌘K", "Alt+Ctrl+K"],

@@ -33,38 +33,58 @@ const toggle = () => view.host.querySelector<HTMLButtonElement>('[role="switch"]
 
 describe("the preview plug-in switch", () => {
   it("asks on every visit, shows Checking… only before the first answer, and rolls back a refused change", async () => {
-    let answer!: (s: { installed: boolean; enabled: boolean }) => void;
+    let answer!: (s: { installed: boolean; enabled: boolean; built: boolean }) => void;
     commands.getQuicklookStatus.mockImplementationOnce(() => new Promise((r) => (answer = r)));
     act(() => useStore.getState().openSettings());
-    act(() => button("File manager").click());
+    act(() => button("File Manager").click());
     expect(label()).toBe("Checking…");
     expect(toggle().disabled).toBe(true);
-    await act(async () => answer({ installed: true, enabled: false }));
-    expect(label()).toBe("Use Phorvex for the preview plug-in on RAW files");
+    await act(async () => answer({ installed: true, enabled: false, built: true }));
+    expect(label()).toBe("Show photos in Phorvex Preview");
 
-    commands.setQuicklookEnabled.mockRejectedValue("This copy of Phorvex has no preview plug-in to change.");
-    commands.getQuicklookStatus.mockResolvedValue({ installed: true, enabled: false });
+    commands.setQuicklookEnabled.mockRejectedValue("Couldn't change the Quick Look setting: not allowed");
+    commands.getQuicklookStatus.mockResolvedValue({ installed: true, enabled: false, built: true });
     act(() => toggle().click());
     expect(toggle().getAttribute("aria-checked")).toBe("true");
     await flush();
     expect(toggle().getAttribute("aria-checked")).toBe("false");
-    expect(view.host.querySelector(".settings-error")?.textContent).toBe("This copy of Phorvex has no preview plug-in to change.");
+    expect(view.host.querySelector(".settings-error")?.textContent).toBe(
+      "Couldn't change the Phorvex Preview setting: not allowed",
+    );
 
     act(() => button("Metadata").click());
     commands.getQuicklookStatus.mockReturnValue(new Promise(() => undefined));
-    act(() => button("File manager").click());
+    act(() => button("File Manager").click());
     expect(commands.getQuicklookStatus).toHaveBeenCalledTimes(3);
-    expect(label()).toBe("Use Phorvex for the preview plug-in on RAW files");
+    expect(label()).toBe("Show photos in Phorvex Preview");
     expect(view.host.querySelector(".settings-error")).toBeNull();
   });
 
-  it("a failed status read shows the switch as not available", async () => {
-    commands.getQuicklookStatus.mockRejectedValue("get_quicklook_status is not available in this build yet");
+  it("tells the way in on this desktop: the file manager's Open With", () => {
+    commands.getQuicklookStatus.mockReturnValue(new Promise(() => undefined));
     act(() => useStore.getState().openSettings());
-    act(() => button("File manager").click());
+    act(() => button("File Manager").click());
+    const text = view.host.querySelector(".settings-section")!.textContent!;
+    expect(text).toContain("Right-click a RAW file in the file manager and choose Open With › Phorvex Preview to see");
+    expect(text).toContain("Turn this off to stop Phorvex Preview showing photos.");
+    expect(text).not.toMatch(/Space|Quick Look|Finder|macOS/);
+  });
+
+  it.each([
+    ["a failed status read", null, "Phorvex Preview isn't available in this build", false],
+    ["a copy built without the plug-in", { installed: false, enabled: false, built: false }, "Phorvex Preview isn't available in this build", false],
+    ["a built plug-in nobody registered", { installed: false, enabled: false, built: true }, "Phorvex Preview isn't registered with this desktop yet", true],
+  ])("%s", async (_case, status, text, howToRegister) => {
+    if (status === null) commands.getQuicklookStatus.mockRejectedValue("get_quicklook_status is not available");
+    else commands.getQuicklookStatus.mockResolvedValue(status);
+    act(() => useStore.getState().openSettings());
+    act(() => button("File Manager").click());
     await flush();
-    expect(label()).toBe("The preview plug-in isn't available in this build");
+    expect(label()).toBe(text);
     expect(toggle().disabled).toBe(true);
+    const register = view.host.querySelector(".settings-register")?.textContent ?? null;
+    expect(register !== null).toBe(howToRegister);
+    if (register !== null) expect(register).toContain("make install-desktop");
   });
 });
 

@@ -1,7 +1,7 @@
 import { useEffect, useState } from "react";
 import { commands, errorText } from "../bridge/commands";
 import type { QuickLookStatus } from "../bridge/types";
-import { platformWords as w } from "../format/platformWords";
+import { platformText, platformWords as w } from "../format/platformWords";
 import { HelpButton } from "../help/HelpButton";
 import { helpPages } from "../help/helpTopics";
 import { unsavedEditsSentence } from "../store/messages";
@@ -129,7 +129,7 @@ function ApplicationsTab() {
   );
 }
 
-const NOT_INSTALLED: QuickLookStatus = { installed: false, enabled: false };
+const NOT_INSTALLED: QuickLookStatus = { installed: false, enabled: false, built: false };
 
 async function readPreviewStatus(): Promise<QuickLookStatus> {
   try {
@@ -164,7 +164,7 @@ function usePreviewSwitch(visible: boolean) {
       setStatus(await commands.setQuicklookEnabled(enabled));
       setError(null);
     } catch (err) {
-      setError(errorText(err));
+      setError(platformText(errorText(err)));
       setStatus(await readPreviewStatus());
     } finally {
       setBusy(false);
@@ -175,14 +175,23 @@ function usePreviewSwitch(visible: boolean) {
 
 function FileManagerTab({ preview }: { preview: ReturnType<typeof usePreviewSwitch> }) {
   const { status, error, busy, toggle } = preview;
-  const switchLabel = `Use Phorvex for ${w.preview} on RAW files`;
-  const label = status === null ? "Checking…" : status.installed ? switchLabel : `${w.Preview} isn't available in this build`;
+  const switchLabel = platformText("Use Phorvex for Quick Look on RAW files");
+  const unregistered = status !== null && !status.installed && status.built;
+  const label =
+    status === null
+      ? "Checking…"
+      : status.installed
+        ? switchLabel
+        : unregistered
+          ? `${w.preview} isn't registered with this desktop yet`
+          : platformText("Quick Look isn't available in this build");
   return (
     <section className="settings-section">
-      <h4>{w.PreviewTitle}</h4>
+      <h4>{w.preview}</h4>
       <p className="settings-note">
-        Press Space on a RAW file in {w.fileManager} to see the photo with its camera settings, maker notes and focus
-        point. Turn this off to get the standard {w.system} preview back.
+        {platformText(
+          "Press Space on a RAW file in Finder to see the photo with its camera settings, maker notes and focus point. Turn this off to get the standard macOS preview back.",
+        )}
       </p>
       <div className="toggle-row">
         <span className="toggle-label">{label}</span>
@@ -196,6 +205,13 @@ function FileManagerTab({ preview }: { preview: ReturnType<typeof usePreviewSwit
           onClick={() => void toggle()}
         />
       </div>
+      {unregistered && (
+        <p className="settings-note settings-register">
+          To register it, run <code>make install-desktop</code> in the Phorvex source folder (<code>make run</code> does
+          it too), or <code>phorvex-plugins -a FOLDER -i com.kestrane.app.quicklook</code> with the{" "}
+          <code>quicklook</code> folder beside the <code>phorvex</code> program.
+        </p>
+      )}
       {error && <div className="settings-error">{error}</div>}
       <h4 className="settings-spaced">Inspector</h4>
       <p className="settings-note">

@@ -106,6 +106,9 @@ describe("update check", () => {
       "Download update",
       false,
     ]);
+    expect(dialog.message).toBe(
+      "A newer version of Phorvex is ready. This opens the download page — quit Phorvex, then install the new version the same way you installed this one.",
+    );
     openUrl.mockRejectedValue("no browser");
     dialog.onConfirm();
     expect(openUrl).toHaveBeenCalledWith("https://phorvex.app/download");

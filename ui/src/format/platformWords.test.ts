@@ -1,0 +1,32 @@
+import { describe, expect, it } from "vitest";
+import { helpTopics } from "../help/helpTopics";
+import { keyCap, platformText } from "./platformWords";
+
+describe("the desktop's words", () => {
+  it.each([
+    // The preview's way in is Open With, and switching it off brings no other preview back.
+    [
+      "Press Space on a RAW file in Finder to see the photo. Turn this off to get the standard macOS preview back.",
+      "Right-click a RAW file in the file manager and choose Open With › Phorvex Preview to see the photo. Turn this off to stop Phorvex Preview showing photos.",
+    ],
+    ["Finder: Inspector and Quick Look", "File Manager: Inspector and Phorvex Preview"],
+    [
+      "quit Phorvex, then drag the new version over the old one, same as a first install.",
+      "quit Phorvex, then install the new version the same way you installed this one.",
+    ],
+    ["Couldn't change the Quick Look setting: ", "Couldn't change the Phorvex Preview setting: "],
+    ["This copy of Phorvex has no Quick Look preview to change.", "This copy of Phorvex has no Phorvex Preview to change."],
+    ["Move to Trash (⌘⌫)", "Move to Trash (Ctrl+Backspace)"],
+    ["under Services if it isn't listed", "under Open With if it isn't listed"],
+  ])("%s", (text, local) => expect(platformText(text)).toBe(local));
+
+  it("names every key cap as this desktop's keyboards do", () => {
+    expect(["⌘", "⌥", "⌫", "Space"].map(keyCap)).toEqual(["Ctrl", "Alt", "Backspace", "Space"]);
+  });
+
+  it("no help topic names the other desktop's file browser or preview", () => {
+    const titles = helpTopics.map((t) => t.title).join("\n");
+    expect(titles).not.toMatch(/Finder|Quick Look/);
+    expect(helpTopics.find((t) => t.slug === "finder")?.title).toBe("File Manager: Inspector and Phorvex Preview");
+  });
+});
