@@ -3,8 +3,8 @@
 #include <glib-unix.h>
 #include <gtk/gtk.h>
 #include <pthread.h>
-#include <signal.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -48,6 +48,8 @@ namespace {
 
 // The session's end (SIGTERM, SIGHUP) and Ctrl+C in a terminal quit through the loop, like the
 // user's quit.
+constexpr int kQuitSignals[] = {SIGTERM, SIGINT, SIGHUP};
+
 gboolean quit_on_signal(gpointer gapp) {
   g_application_quit(G_APPLICATION(gapp));
   return G_SOURCE_CONTINUE;
@@ -168,7 +170,7 @@ void run(int argc, char** argv) {
   g_signal_connect(gapp, "startup", G_CALLBACK(on_startup), app);
   g_signal_connect(gapp, "activate", G_CALLBACK(on_activate), app);
   g_signal_connect(gapp, "open", G_CALLBACK(on_open), app);
-  for (int signal : {SIGTERM, SIGINT, SIGHUP}) g_unix_signal_add(signal, quit_on_signal, gapp);
+  for (int signal : kQuitSignals) g_unix_signal_add(signal, quit_on_signal, gapp);
   std::optional<std::vector<std::string>> inspect = inspect_arguments(argc, argv);
   // Registering runs "startup" when this process becomes the instance, so the files are kept first.
   if (inspect) app->inspect_uris = *inspect;
@@ -187,6 +189,8 @@ void run(int argc, char** argv) {
   }
   if (inspect) argc = 1;
   int status = g_application_run(G_APPLICATION(gapp), argc, argv);
+  // No loop takes the signals any more: while the last commands finish, one ends the process.
+  for (int signal : kQuitSignals) std::signal(signal, SIG_DFL);
 
   app->commands.stop();
   int code = app->shell ? app->shell->requested_exit_code().value_or(status) : status;
