@@ -53,19 +53,18 @@ bool ensure_private_dir(const fs::path& dir, std::string& why) {
   return true;
 }
 
-// Folders made by made_private_dir, removed when the process ends.
+// Folders made by made_private_dir, removed when the process ends. Each belongs to the process
+// that made it: a child forked from that process never removes it.
 struct MadeDirs {
   std::mutex mutex;
   std::vector<fs::path> dirs;
+  pid_t maker = getpid();
 };
 
 MadeDirs& made_dirs() {
   static MadeDirs* made = [] {
     static MadeDirs cell;
-    std::atexit([] {
-      std::error_code ignored;
-      for (const fs::path& dir : made_dirs().dirs) fs::remove_all(dir, ignored);
-    });
+    std::atexit([] { remove_private_temp_dirs(); });
     return &cell;
   }();
   return *made;
@@ -151,6 +150,15 @@ fs::path private_temp_dir() {
     if (fs::path(tmp).is_absolute()) base = tmp;
   }
   return made_private_dir(base);
+}
+
+void remove_private_temp_dirs() {
+  MadeDirs& made = made_dirs();
+  std::lock_guard<std::mutex> lock(made.mutex);
+  if (getpid() != made.maker) return;
+  std::error_code ignored;
+  for (const fs::path& dir : made.dirs) fs::remove_all(dir, ignored);
+  made.dirs.clear();
 }
 
 fs::path quicklook_plugin_dir() {

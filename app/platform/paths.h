@@ -33,6 +33,12 @@ std::filesystem::path resource_dir();
 // A folder that exists with the wrong owner or mode is refused with an Error.
 std::filesystem::path private_temp_dir();
 
+// Removes the temporary folders private_temp_dir made in this process (never
+// $XDG_RUNTIME_DIR/phorvex, which outlives it). Runs by itself at exit(); a road out of the
+// process that skips the exit handlers (_Exit, abort, a signal) calls it first. Does nothing in a
+// child forked from the process that made them.
+void remove_private_temp_dirs();
+
 // The preview plug-in folder, derived from the executable's path.
 std::filesystem::path quicklook_plugin_dir();
 

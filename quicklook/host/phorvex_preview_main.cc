@@ -7,7 +7,9 @@
 // Nothing is written to standard output: while the plug-in runs ExifTool, that descriptor is the
 // run's capture, so GLib's messages go to standard error too.
 #include <dlfcn.h>
+#include <glib-unix.h>
 #include <gtk/gtk.h>
+#include <signal.h>
 
 #include <cstdio>
 #include <cstring>
@@ -228,6 +230,11 @@ int show_window(Session& s, const Options& o) {
   g_signal_connect(s.area, "scroll-event", G_CALLBACK(on_scroll), &s);
   g_signal_connect(window, "key-press-event", G_CALLBACK(on_key), &s);
   g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
+  // The session's end and Ctrl+C close the window like Escape, so the plug-in's clean-up (its
+  // private temporary folder) runs on the way out.
+  for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
+    g_unix_signal_add(signal, [](gpointer) -> gboolean { gtk_main_quit(); return G_SOURCE_REMOVE; }, nullptr);
+  }
   gtk_widget_show_all(window);
   gtk_main();
   return 0;

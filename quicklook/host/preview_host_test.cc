@@ -55,6 +55,20 @@ TEST(PreviewHostTest, AFileWithAFocusBoxThroughThePlugin) {
   EXPECT_EQ(s.text.find("focus=none"), std::string::npos) << s.text;
 }
 
+// Without XDG_RUNTIME_DIR the plug-in's private folder is made in TMPDIR; it goes with the host.
+TEST(PreviewHostTest, NoTemporaryFolderOutlivesTheHost) {
+  testing::TempDir config, tmp;
+  testing::ScopedEnv xdg("XDG_CONFIG_HOME", config.path().string());
+  testing::ScopedEnv tmpdir("TMPDIR", tmp.path().string());
+  testing::ScopedEnv runtime("XDG_RUNTIME_DIR", "", true);
+  Shown s = show({"--plugin", kPlugin.string()}, testing::fixtures_dir() / "Canon.jpg");
+  ASSERT_TRUE(s.process.success()) << s.process.stderr_bytes;
+  EXPECT_TRUE(has_line_starting(s.text, "header-title\t")) << s.text;
+  std::vector<std::string> left;
+  for (const auto& entry : fs::directory_iterator(tmp.path())) left.push_back(entry.path().filename().string());
+  EXPECT_EQ(left, std::vector<std::string>{});
+}
+
 TEST(PreviewHostTest, TheFocusBoxIsDrawnWhereItsValuesPutIt) {
   testing::TempDir config;
   testing::ScopedEnv xdg("XDG_CONFIG_HOME", config.path().string());

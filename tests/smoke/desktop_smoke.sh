@@ -28,8 +28,9 @@ cleanup() {
 }
 trap cleanup EXIT
 
-export HOME="$work/home" NO_AT_BRIDGE=1
+export HOME="$work/home" NO_AT_BRIDGE=1 TMPDIR="$work/tmp"
 unset XDG_DATA_HOME XDG_CONFIG_HOME XDG_CACHE_HOME XDG_RUNTIME_DIR
+mkdir -p "$TMPDIR"
 data="$HOME/.local/share/com.kestrane.app"
 mkdir -p "$data/thumbnails"
 fixtures="$here/../fixtures/images"
@@ -69,6 +70,15 @@ await() {
 
 expect() {
   grep -qF -- "$1" "$report" || fail "missing in the report: $1"
+}
+
+# Without XDG_RUNTIME_DIR the application's private folder is made in TMPDIR ("phorvex-" and six
+# random characters); it must go with the process.
+private_folders() { find "$TMPDIR" -mindepth 1 -maxdepth 1 -type d -name 'phorvex-??????'; }
+quit_and_expect_no_private_folder() {
+  [ -n "$(private_folders)" ] || fail "no private folder in $TMPDIR while the application ran"
+  kill "$app_pid"; wait "$app_pid" 2>/dev/null || true; app_pid=""
+  [ -z "$(private_folders)" ] || fail "left in the temporary folder after the application ended: $(private_folders)"
 }
 
 PHORVEX_SMOKE_REPORT="$report" PHORVEX_SMOKE_SCRIPT="$probe" "$binary" >"$work/app.log" 2>&1 &
@@ -174,7 +184,7 @@ sleep 0.5
 kill -0 "$app_pid" 2>/dev/null || fail "the application ended after the name that is not UTF-8"
 
 # With no instance running, `phorvex --inspect FILE` starts the application with both windows.
-kill "$app_pid"; wait "$app_pid" 2>/dev/null || true; app_pid=""
+quit_and_expect_no_private_folder
 report="$work/cold-report.txt"
 PHORVEX_SMOKE_REPORT="$report" PHORVEX_SMOKE_SCRIPT="$probe" "$binary" --inspect "$work/pics/IMG_10.jpg" >>"$work/app.log" 2>&1 &
 app_pid=$!
@@ -185,7 +195,7 @@ xdotool search --sync --onlyvisible --name '^IMG_10\.jpg — Inspector$' >/dev/n
 
 
 # Dragging a tile onto another application's window hands over the photo's file.
-kill "$app_pid"; wait "$app_pid" 2>/dev/null || true; app_pid=""
+quit_and_expect_no_private_folder
 mkdir -p "$work/shoot"
 cp "$fixtures/Canon.jpg" "$work/shoot/harbour.jpg"
 # Thousands more photos (named after it, so harbour.jpg stays the first tile) make the catalog

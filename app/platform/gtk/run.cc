@@ -1,8 +1,10 @@
 #include "app/platform/gtk/run.h"
 
+#include <glib-unix.h>
 #include <gtk/gtk.h>
 #include <pthread.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -17,6 +19,7 @@
 #include "app/platform/command_thread.h"
 #include "app/platform/gtk/gtk_shell.h"
 #include "app/platform/large_stack_thread.h"
+#include "app/platform/paths.h"
 #include "app/platform/gtk/smoke_report.h"
 #include "app/platform/gtk/window_icon.h"
 #include "app/platform/task_runtime.h"
@@ -28,6 +31,29 @@
 namespace phorvex {
 
 namespace {
+
+// Every road out of the process: the web view's threads may still use static objects, so their
+// destructors and the exit handlers are skipped; what this process made in the temporary folder
+// is removed first.
+[[noreturn]] void leave(int code) {
+  paths::remove_private_temp_dirs();
+  std::fflush(nullptr);
+  std::_Exit(code);
+}
+
+[[noreturn]] void abort_process() {
+  paths::remove_private_temp_dirs();
+  std::abort();
+}
+
+// The session's end (SIGTERM, SIGHUP) and Ctrl+C in a terminal quit through the loop, like the
+// user's quit.
+constexpr int kQuitSignals[] = {SIGTERM, SIGINT, SIGHUP};
+
+gboolean quit_on_signal(gpointer gapp) {
+  g_application_quit(G_APPLICATION(gapp));
+  return G_SOURCE_CONTINUE;
+}
 
 struct Application {
   AppContext context;
@@ -90,7 +116,7 @@ void on_startup(GApplication* gapp, gpointer data) {
   } catch (const std::exception& e) {
     std::cerr << "Failed to setup app: error encountered during setup hook: " << e.what()
               << std::endl;
-    std::abort();
+    abort_process();
   }
   app->commands.open();
   if (!app->inspect_uris.empty()) {
@@ -144,13 +170,14 @@ void run(int argc, char** argv) {
   g_signal_connect(gapp, "startup", G_CALLBACK(on_startup), app);
   g_signal_connect(gapp, "activate", G_CALLBACK(on_activate), app);
   g_signal_connect(gapp, "open", G_CALLBACK(on_open), app);
+  for (int signal : kQuitSignals) g_unix_signal_add(signal, quit_on_signal, gapp);
   std::optional<std::vector<std::string>> inspect = inspect_arguments(argc, argv);
   // Registering runs "startup" when this process becomes the instance, so the files are kept first.
   if (inspect) app->inspect_uris = *inspect;
   GError* error = nullptr;
   if (!g_application_register(G_APPLICATION(gapp), nullptr, &error)) {
     std::cerr << "error while building the application: " << error->message << std::endl;
-    std::abort();
+    abort_process();
   }
   if (inspect && g_application_get_is_remote(G_APPLICATION(gapp))) {
     // Hand the files to the running instance's Inspector (not also "open") and leave.
@@ -158,16 +185,16 @@ void run(int argc, char** argv) {
     if (GDBusConnection* bus = g_application_get_dbus_connection(G_APPLICATION(gapp))) {
       g_dbus_connection_flush_sync(bus, nullptr, nullptr);
     }
-    std::fflush(nullptr);
-    std::_Exit(0);
+    leave(0);
   }
   if (inspect) argc = 1;
   int status = g_application_run(G_APPLICATION(gapp), argc, argv);
+  // No loop takes the signals any more: while the last commands finish, one ends the process.
+  for (int signal : kQuitSignals) std::signal(signal, SIG_DFL);
 
   app->commands.stop();
   int code = app->shell ? app->shell->requested_exit_code().value_or(status) : status;
-  std::fflush(nullptr);
-  std::_Exit(code);
+  leave(code);
 }
 
 }  // namespace phorvex

@@ -4,8 +4,14 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <filesystem>
+#include <functional>
+#include <future>
+#include <thread>
 
 #include "app/src/commands/bridge_test_support.h"
 #include "app/src/editing/editing_test_support.h"
@@ -88,6 +94,81 @@ TEST_F(SpecialFilesTest, ASidecarThatIsNotAFileFailsThatPhoto) {
   EXPECT_EQ(result["updated"], 0);
   ASSERT_EQ(result["failures"].size(), 1u);
   EXPECT_EQ(result["failures"][0]["error"], "Not a regular file: " + sidecar.string());
+}
+
+// Makes one call on a thread of its own and answers its envelope, or "" when none came within a
+// generous guard; the FIFO is then given an end of file, so that the stalled command finishes.
+std::string call_guarded(const std::function<std::string()>& call, const fs::path& fifo) {
+  auto answer = std::make_shared<std::promise<std::string>>();
+  std::future<std::string> future = answer->get_future();
+  std::thread caller([answer, call] { answer->set_value(call()); });
+  const bool answered = future.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+  while (!answered && future.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready) {
+    int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+    if (fd >= 0) ::close(fd);
+  }
+  caller.join();
+  return answered ? future.get() : "";
+}
+
+// The catalog lock is held while a track is read: a FIFO in the track's place must answer at once.
+TEST_F(SpecialFilesTest, AFifoAsTheTrackAnswersAtOnce) {
+  fs::path track = dir_.path() / "track.gpx";
+  ASSERT_EQ(::mkfifo(track.c_str(), 0600), 0);
+  const std::string expected = "couldn't open " + track.string() + ": Not a regular file: " + track.string();
+  const std::string ids = "[" + std::to_string(good_) + "]";
+  const std::string suggest = R"({"photoIds":)" + ids + R"(,"gpxPath":")" + track.string() + "\"}";
+  const std::string geotag = R"({"photoIds":)" + ids + R"(,"gpxPath":")" + track.string() +
+                             R"(","timeOffsetSeconds":0,"maxGapSeconds":60})";
+  const std::pair<const char*, std::string> calls[] = {
+      {"suggest_gpx_offset", suggest}, {"preview_geotag_from_gpx", geotag}, {"apply_geotag_from_gpx", geotag}};
+  for (const auto& c : calls) {
+    SCOPED_TRACE(c.first);
+    std::string envelope = call_guarded([&] { return call(c.first, c.second); }, track);
+    ASSERT_FALSE(envelope.empty()) << "no answer";
+    EXPECT_EQ(nlohmann::json::parse(envelope)["err"], expected);
+  }
+  EXPECT_TRUE(value_of("get_catalog").is_object());  // the catalog lock is free again
+}
+
+// A photo whose file became a FIFO is not moved, and no ExifTool run waits on it; the other
+// photo of the batch is renamed.
+TEST_F(SpecialFilesTest, RenamingAFifoPhotoFailsItAtOnce) {
+  for (const char* mode : {"sidecar", "direct"}) {
+    SCOPED_TRACE(mode);
+    value_of("set_write_mode", std::string(R"({"mode":")") + mode + "\"}");
+    const fs::path fifo = dir_.path() / "fifo.jpg";
+    const std::string good_name = std::string("renamed-") + mode + ".jpg";
+    const std::string args = R"({"renames":[{"photoId":)" + std::to_string(bad_[0].first) +
+                             R"(,"newFilename":"moved.jpg"},{"photoId":)" + std::to_string(good_) +
+                             R"(,"newFilename":")" + good_name + "\"}]}";
+    std::string envelope = call_guarded([&] { return call("rename_photos", args); }, fifo);
+    ASSERT_FALSE(envelope.empty()) << "no answer";
+    auto outcomes = nlohmann::json::parse(envelope)["ok"];
+    ASSERT_EQ(outcomes.size(), 2u) << envelope;
+    EXPECT_EQ(outcomes[0]["ok"], false);
+    EXPECT_EQ(outcomes[0]["error"], bad_[0].second);
+    EXPECT_EQ(outcomes[1]["ok"], true);
+    EXPECT_TRUE(fs::exists(fs::symlink_status(fifo)));
+    EXPECT_FALSE(fs::exists(dir_.path() / "moved.jpg"));
+    EXPECT_TRUE(fs::exists(dir_.path() / good_name));
+  }
+}
+
+// Every ExifTool run refuses an argument naming something that is not a regular file, before a
+// process sees it.
+TEST_F(SpecialFilesTest, TheRunnerRefusesAFifoArgument) {
+  const fs::path fifo = dir_.path() / "fifo.jpg";
+  std::string message;
+  std::string envelope = call_guarded([&] {
+    try {
+      exiftool_command_inner().arg("-overwrite_original").arg("-XMP-dc:Title=T").arg(fifo).output();
+      return std::string("(no error)");
+    } catch (const ProcessStartError& e) {
+      return run_failure_message(e);
+    }
+  }, fifo);
+  EXPECT_EQ(envelope, "failed to run exiftool: " + bad_[0].second);
 }
 
 }  // namespace

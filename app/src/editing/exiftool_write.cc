@@ -55,6 +55,7 @@ bool wrote_nothing_with_warning(const std::string& stdout_text, const std::strin
 
 void run_exiftool_checked(const std::vector<std::string>& args, EmptyCopy empty_copy) {
   ExifToolCommand cmd = exiftool_command_inner();
+  cmd.writes = true;
   for (const auto& a : args) cmd.arg(a);
   ProcessOutput out;
   try {

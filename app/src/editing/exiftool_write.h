@@ -1,5 +1,7 @@
 // run_exiftool_checked: the one way the editing side runs an ExifTool write (saving, exporting,
-// renaming). Each argument is its own process argument; nothing is quoted or interpreted.
+// renaming). Each argument is its own process argument; nothing is quoted or interpreted. A write
+// may run for two minutes and a second more per 5 MB of the files it names; one that is killed
+// or dies leaves no temporary file of ExifTool's beside them.
 // Thread-safety: blocking; safe from any thread.
 #pragma once
 

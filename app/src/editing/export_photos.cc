@@ -10,6 +10,7 @@
 #include "app/src/core/in_order_work.h"
 #include "app/src/editing/export_copy.h"
 #include "app/src/editing/exiftool_write.h"
+#include "app/src/editing/strip_check.h"
 #include "app/src/exiftool/exiftool_pool.h"
 #include "app/src/exiftool/metadata_reader.h"
 #include "app/src/editing/write_mode.h"
@@ -61,13 +62,22 @@ ExportPlan copy_one(Db& db, int64_t photo_id, const std::string& dest_dir, Write
   return plan;
 }
 
-void write_copy(const ExportPlan& plan, const std::vector<std::string>& strip_args) {
+void write_copy(const ExportPlan& plan, const StripOptionsInput& strip,
+                const std::vector<std::string>& strip_args) {
   if (plan.side) {
     // A sidecar holding nothing the copy can take (only other namespaces) leaves it as it is.
     run_on_copy({"-tagsFromFile", exiftool_path_arg(*plan.side), "-all:all", "-overwrite_original"},
                 plan.copy, "couldn't merge sidecar into export: ", EmptyCopy::kNothingToCopyIsDone);
   }
-  if (!strip_args.empty()) run_on_copy(strip_args, plan.copy, "couldn't strip metadata: ");
+  if (strip_args.empty()) return;
+  run_on_copy(strip_args, plan.copy, "couldn't strip metadata: ");
+  // What ExifTool could not remove would leave with the copy: such a copy is not handed out.
+  try {
+    check_stripped_copy(plan.copy, strip);
+  } catch (const Error& e) {
+    ::unlink(plan.copy.c_str());
+    throw Error(std::string("couldn't strip metadata: ") + e.what());
+  }
 }
 
 }  // namespace
@@ -110,7 +120,7 @@ nlohmann::ordered_json export_photos(CatalogState& state, const std::vector<int6
         [&](size_t i) -> std::optional<std::string> {
           if (!plans[i]) return errors[i];
           try {
-            write_copy(*plans[i], strip_args);
+            write_copy(*plans[i], strip, strip_args);
           } catch (const Error& e) {
             return std::string(e.what());
           }

@@ -1,6 +1,8 @@
 // Exporting copies of photos into a folder the user chose: each copy gets a free name, the
 // photo's sidecar is merged into it in sidecar mode, and the chosen groups of metadata are
-// stripped from it. The library's own files and rows are never changed.
+// stripped from it. A copy that still holds something of a stripped group when read back (what
+// ExifTool cannot remove) is deleted and its outcome fails. The library's own files and rows are
+// never changed.
 // Thread-safety: the command holds the catalog's `db` lock for its whole body (copies and
 // ExifTool runs included).
 #pragma once

@@ -77,7 +77,8 @@ TEST_F(ExportPhotosTest, GpsStripLeavesNoPositionInTheCopy) {
     testing::ExifToolArgLog log;
     EXPECT_EQ(run({id}, strip)[0]["ok"], true);
     EXPECT_EQ(log.calls(), (std::vector<Args>{
-                               {"-overwrite_original", "-GPS*=", (out_ / "GPS.jpg").string()}}));
+                               {"-overwrite_original", "-GPS*=", (out_ / "GPS.jpg").string()},
+                               {"-j", "-a", "-G0:1", "-e", (out_ / "GPS.jpg").string()}}));
   }
   EXPECT_FALSE(has_gps(tags_of(out_ / "GPS.jpg")));
   EXPECT_TRUE(has_gps(tags_of(lib_ / "a" / "GPS.jpg")));  // the library's file is untouched
@@ -103,6 +104,60 @@ TEST_F(ExportPhotosTest, EverythingStripRemovesTheMetadata) {
   nlohmann::json tags = tags_of(out_ / "Canon.jpg");
   EXPECT_FALSE(tags.contains("IFD0:Make"));
   EXPECT_FALSE(tags.contains("Canon:SerialNumber"));
+}
+
+// ExifTool can't remove single maker-note tags, nor the base EXIF or the maker notes of several
+// raw formats. A copy that still holds something the user asked to strip is deleted and fails,
+// naming what stays; the library's file is never touched.
+TEST_F(ExportPhotosTest, ACopyThatKeepsAStrippedGroupFails) {
+  StripOptionsInput serials;
+  serials.serial_numbers = true;
+  StripOptionsInput everything;
+  everything.everything = true;
+  struct Case {
+    const char* fixture;
+    StripOptionsInput strip;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"Canon1DmkIII.jpg", serials,
+       "couldn't strip metadata: still in the copy: serial numbers (Canon:SerialNumber, "
+       "Canon:InternalSerialNumber); ExifTool cannot remove single maker-note tags"},
+      {"Canon.jpg", serials,
+       "couldn't strip metadata: still in the copy: serial numbers (Canon:SerialNumber); "
+       "ExifTool cannot remove single maker-note tags"},
+      {"DNG.dng", everything,
+       "couldn't strip metadata: still in the copy: serial numbers (IFD0:CameraSerialNumber), "
+       "keywords and credit (IFD0:Artist); ExifTool cannot remove the base EXIF of this kind of file"},
+      {"CanonRaw.cr2", everything,
+       "couldn't strip metadata: still in the copy: serial numbers (Canon:SerialNumber), the camera "
+       "owner's name (Canon:OwnerName), maker notes (Canon:MacroMode, Canon:SelfTimer, Canon:Quality, "
+       "Canon:CanonFlashMode, Canon:ContinuousDrive and 131 more); ExifTool cannot remove the maker "
+       "notes of this kind of file"},
+      {"CanonRaw.cr3", everything,
+       "couldn't strip metadata: still in the copy: serial numbers (Canon:InternalSerialNumber, "
+       "ExifIFD:SerialNumber, ExifIFD:LensSerialNumber), maker notes (Canon:CompressorVersion, "
+       "Canon:MacroMode, Canon:SelfTimer, Canon:Quality, Canon:CanonFlashMode and 289 more); "
+       "ExifTool cannot remove the maker notes or the base EXIF of this kind of file"},
+      {"PhaseOne.iiq", everything,
+       "couldn't strip metadata: still in the copy: serial numbers (PhaseOne:SerialNumber), maker "
+       "notes (PhaseOne:RawData, PhaseOne:CameraOrientation, PhaseOne:SensorWidth, "
+       "PhaseOne:SensorHeight, PhaseOne:SensorLeftMargin and 24 more); ExifTool cannot remove the "
+       "maker notes of this kind of file"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fixture);
+    const std::string name = std::string("lib-") + c.fixture;
+    int64_t id = add(c.fixture, "a", name);
+    const std::string before = testing::read_file(lib_ / "a" / name);
+    auto outcome = run({id}, c.strip)[0];
+    EXPECT_EQ(outcome["ok"], false);
+    EXPECT_TRUE(outcome["exportedFilename"].is_null());
+    EXPECT_EQ(outcome["error"], c.error);
+    EXPECT_FALSE(std::filesystem::exists(out_ / name));
+    EXPECT_EQ(testing::read_file(lib_ / "a" / name), before);
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(out_.path()));
 }
 
 TEST_F(ExportPhotosTest, SidecarIsMergedOnlyInSidecarMode) {

@@ -14,6 +14,7 @@
 #include "app/src/exiftool/exiftool_command.h"
 #include "app/src/exiftool/metadata_reader.h"
 #include "app/platform/blocking_job.h"
+#include "app/platform/regular_file.h"
 
 namespace phorvex {
 
@@ -103,6 +104,14 @@ RenameFileResult rename_one(const RenamePlanItem& item, WriteMode mode) {
   const std::filesystem::path target = current.parent_path() / item.new_filename;
   result.new_path = target.string();
   if (target == current) return result;
+  try {
+    // ExifTool would wait for good on a FIFO in the photo's place.
+    refuse_special_file(item.path);
+  } catch (const Error& e) {
+    result.error = e.what();
+    result.new_path.reset();
+    return result;
+  }
   if (!move_files(item.new_filename, mode, result)) {
     result.new_path.reset();
     return result;

@@ -1,9 +1,13 @@
 #include "app/src/exiftool/exiftool_command.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
 #include <system_error>
 
+#include "app/platform/regular_file.h"
 #include "app/src/exiftool/exiftool_pool.h"
 #include "app/src/exiftool/exiftool_process.h"
 #include "app/src/exiftool/look_config.h"
@@ -33,7 +37,45 @@ std::optional<ProcessOutput> run_in_process(const ExifToolCommand& cmd) {
   return (*runner)(script_and_args);
 }
 
+// What the files a command names tell before it runs.
+struct NamedFiles {
+  uint64_t bytes = 0;  // their total size
+  // For a write: ExifTool's temporary file beside each, where none is there yet.
+  std::vector<std::string> temporaries;
+};
+
+// Looks at every argument that names an existing entry (options, values and paths not there are
+// passed over; ExifTool reports those in its own words). Throws ProcessStartError for an entry
+// that is not a regular file.
+NamedFiles look_at_named_files(const std::vector<std::string>& args, bool writes) {
+  NamedFiles named;
+  for (const std::string& a : args) {
+    if (a.empty() || a.front() == '-') continue;
+    struct stat st;
+    if (::stat(a.c_str(), &st) != 0) continue;
+    if (!S_ISREG(st.st_mode)) throw ProcessStartError(not_a_regular_file_message(a), EINVAL);
+    named.bytes += static_cast<uint64_t>(st.st_size);
+    if (!writes) continue;
+    std::string temporary = a + "_exiftool_tmp";
+    struct stat tmp_st;
+    if (::lstat(temporary.c_str(), &tmp_st) != 0 && errno == ENOENT) {
+      named.temporaries.push_back(std::move(temporary));
+    }
+  }
+  return named;
+}
+
+// After a write that was killed or died: its temporary files go.
+void remove_left_temporaries(const NamedFiles& named) {
+  for (const std::string& temporary : named.temporaries) ::unlink(temporary.c_str());
+}
+
 }  // namespace
+
+std::chrono::milliseconds command_deadline(uint64_t bytes, std::chrono::milliseconds base) {
+  constexpr uint64_t kBytesPerSecond = 5'000'000;
+  return base + std::chrono::milliseconds(bytes / (kBytesPerSecond / 1000));
+}
 
 ExifToolCommand& ExifToolCommand::arg(std::string value) {
   args.push_back(std::move(value));
@@ -47,6 +89,18 @@ std::vector<std::string> ExifToolCommand::argv() const {
 }
 
 ProcessOutput ExifToolCommand::output() const {
+  const NamedFiles named = look_at_named_files(args, writes);
+  try {
+    ProcessOutput out = run(named.bytes);
+    if (out.signal != 0) remove_left_temporaries(named);
+    return out;
+  } catch (const ProcessStartError&) {
+    remove_left_temporaries(named);
+    throw;
+  }
+}
+
+ProcessOutput ExifToolCommand::run(uint64_t named_bytes) const {
   if (std::optional<ProcessOutput> in_process = run_in_process(*this)) return *in_process;
   ExifToolPool& pool = ExifToolPool::global();
   // "-config" is only read when ExifTool starts, so it belongs to how the process is started.
@@ -61,7 +115,7 @@ ProcessOutput ExifToolCommand::output() const {
   // Resolved now, so a change of the search path reaches the next command.
   std::string resolved = resolve_program(program);
   if (resolved.empty()) throw ProcessStartError(std::strerror(ENOENT), ENOENT);
-  return pool.run(resolved, startup_args, rest);
+  return pool.run(resolved, startup_args, rest, command_deadline(named_bytes, pool.deadline()));
 }
 
 ExifToolCommand exiftool_command_inner() {

@@ -6,6 +6,8 @@
 // threads at once is fine.
 #pragma once
 
+#include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -36,6 +38,10 @@ struct ExifToolCommand {
   std::optional<std::string> script;
   // The caller's arguments, in the order added ("-config" and its path first when present).
   std::vector<std::string> args;
+  // Whether the command writes the files it names in place. When such a run is killed or dies,
+  // the temporary file ExifTool was writing beside a file ("FILE_exiftool_tmp") is removed, if it
+  // wasn't there before the run; left behind, it would make every later write of the file fail.
+  bool writes = false;
 
   ExifToolCommand& arg(std::string value);
   ExifToolCommand& arg(const std::filesystem::path& value) { return arg(value.string()); }
@@ -46,12 +52,23 @@ struct ExifToolCommand {
 
   // Runs the command to its end: inside this process when EXIFTOOL_RUNNER is set (a command
   // without the bundled script is then refused, never started as a process); otherwise on a
-  // long-lived ExifTool of the pool (a process of its own when an argument can't travel to one).
+  // long-lived ExifTool of the pool (a process of its own when an argument can't travel to one),
+  // with a deadline that grows with the size of the files the command names (command_deadline).
   // A non-zero exit is not an error here; throws ProcessStartError when no process can be
   // started, when the one running the command dies or doesn't answer in time, or when the
-  // in-process run can't be made.
+  // in-process run can't be made. An argument that names something other than a regular file
+  // (a FIFO, a device, a folder) is refused before any run with not_a_regular_file_message:
+  // ExifTool would wait on a FIFO for good.
   ProcessOutput output() const;
+
+ private:
+  ProcessOutput run(uint64_t named_bytes) const;
 };
+
+// How long a command naming files of `bytes` in all may run: `base` (the pool's deadline, two
+// minutes) and one second more for every 5 MB, so a large TIFF or PSD written to slow storage
+// is not killed halfway.
+std::chrono::milliseconds command_deadline(uint64_t bytes, std::chrono::milliseconds base);
 
 // Without BUNDLED_EXIFTOOL_PATH, commands run "exiftool" from the search path.
 // A plain command: the bundled script through /usr/bin/perl, else "exiftool" from the search path.

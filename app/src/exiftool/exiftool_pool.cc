@@ -75,7 +75,7 @@ ExifToolPool::ExifToolPool()
 ExifToolPool::~ExifToolPool() { shutdown(); }
 
 ProcessOutput ExifToolPool::run(const std::string& program, const std::vector<std::string>& startup_args,
-                                const std::vector<std::string>& args) {
+                                const std::vector<std::string>& args, std::chrono::milliseconds deadline) {
   std::string key = surroundings(program) + '\0' + program;
   for (const std::string& a : startup_args) key += '\0' + a;
   Lease lease = acquire(key, program, startup_args);
@@ -84,11 +84,6 @@ ProcessOutput ExifToolPool::run(const std::string& program, const std::vector<st
     std::vector<std::string> all = startup_args;
     all.insert(all.end(), args.begin(), args.end());
     return run_process(program, all);
-  }
-  std::chrono::milliseconds deadline;
-  {
-    std::lock_guard<std::mutex> lock(mu_);
-    deadline = deadline_;
   }
   try {
     ProcessOutput out = lease.process->run(args, deadline);

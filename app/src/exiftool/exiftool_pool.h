@@ -37,10 +37,11 @@ class ExifToolPool {
   ExifToolPool& operator=(const ExifToolPool&) = delete;
 
   // Runs `args` (each with an argfile_line) on a process started as `program startup_args
-  // -stay_open True -@ -`, as one command. Throws ProcessStartError when no process can be
-  // started, or when the one running the command dies or misses the deadline.
+  // -stay_open True -@ -`, as one command that must answer within `deadline`. Throws
+  // ProcessStartError when no process can be started, or when the one running the command dies
+  // or misses the deadline.
   ProcessOutput run(const std::string& program, const std::vector<std::string>& startup_args,
-                    const std::vector<std::string>& args);
+                    const std::vector<std::string>& args, std::chrono::milliseconds deadline);
 
   // Ends every process (busy ones when their command is done). Runs after this start one-shot
   // processes.
@@ -54,6 +55,7 @@ class ExifToolPool {
   std::vector<pid_t> pids() const;
 
   size_t size_limit() const;
+  // The base deadline of a command (two minutes); ExifToolCommand adds time for large files.
   std::chrono::milliseconds deadline() const;
 
   // Tests: a smaller pool, a shorter deadline or idle time. Ends the idle processes.

@@ -271,10 +271,12 @@ TEST_F(ExifToolPoolTest, OptionsDoNotLeakIntoTheNextCommand) {
 TEST_F(ExifToolPoolTest, KilledProcessFailsItsCommandAndTheNextOneRunsOnANewProcess) {
   ExifToolPool& pool = ExifToolPool::global();
   pool.set_limits_for_test(1, 120s, 120s);
-  // A long read: the sample folder many times over.
+  // A long read: the sample files many times over.
   ExifToolCommand slow = exiftool_command_inner();
   slow.arg("-j");
-  for (int i = 0; i < 40; ++i) slow.arg(testing::fixtures_dir());
+  for (int i = 0; i < 40; ++i) {
+    for (const auto& entry : fs::directory_iterator(testing::fixtures_dir())) slow.arg(entry.path());
+  }
   std::string message;
   std::thread reader([&] {
     try {
@@ -366,7 +368,7 @@ TEST_F(ExifToolPoolTest, ProcessesInheritNoOtherDescriptorAndAreReapedAtShutdown
     std::vector<std::thread> threads;
     for (int i = 0; i < 3; ++i) {
       threads.emplace_back([&] {
-        ProcessOutput out = pool.run("/usr/bin/perl", {script}, {"-ver"});
+        ProcessOutput out = pool.run("/usr/bin/perl", {script}, {"-ver"}, pool.deadline());
         EXPECT_TRUE(out.success());
       });
     }
@@ -382,7 +384,7 @@ TEST_F(ExifToolPoolTest, ProcessesInheritNoOtherDescriptorAndAreReapedAtShutdown
     pool.shutdown();
     EXPECT_TRUE(pool.pids().empty());
     // After shutdown a command still runs, on a process of its own.
-    EXPECT_TRUE(pool.run("/usr/bin/perl", {script}, {"-ver"}).success());
+    EXPECT_TRUE(pool.run("/usr/bin/perl", {script}, {"-ver"}, pool.deadline()).success());
     EXPECT_TRUE(pool.pids().empty());
   }
   ::close(leaked);

@@ -194,6 +194,23 @@ std::map<std::string, std::string> resolve_lens_names(const std::vector<std::str
 }
 
 std::vector<std::optional<ExifData>> read_batch(const std::vector<std::string>& paths) {
+  // A file that became something else (a FIFO, a folder) since the walk fails alone: the runner
+  // would refuse the whole batch for it.
+  std::vector<std::string> regular;
+  std::vector<size_t> positions;
+  for (size_t i = 0; i < paths.size(); ++i) {
+    struct stat st;
+    if (::stat(paths[i].c_str(), &st) == 0 && !S_ISREG(st.st_mode)) continue;
+    regular.push_back(paths[i]);
+    positions.push_back(i);
+  }
+  if (regular.size() != paths.size()) {
+    std::vector<std::optional<ExifData>> result(paths.size());
+    if (regular.empty()) return result;
+    std::vector<std::optional<ExifData>> read = read_batch(regular);
+    for (size_t k = 0; k < read.size() && k < positions.size(); ++k) result[positions[k]] = std::move(read[k]);
+    return result;
+  }
   std::vector<std::string> args, keys;
   for (const std::string& p : paths) {
     args.push_back(exiftool_path_arg(p));

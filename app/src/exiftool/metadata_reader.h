@@ -15,8 +15,9 @@
 namespace phorvex {
 
 // One entry per path, in the given order: the file's ExifData, or none when ExifTool printed no
-// record for it (vanished, unreadable). Throws Error "failed to run exiftool: ..." or "failed to
-// parse exiftool output: ...". Empty output with a non-zero exit means no records at all.
+// record for it (vanished, unreadable) or it is no longer a regular file. Throws Error "failed to
+// run exiftool: ..." or "failed to parse exiftool output: ...". Empty output with a non-zero exit
+// means no records at all.
 std::vector<std::optional<ExifData>> read_batch(const std::vector<std::string>& paths);
 
 struct MetadataRead {

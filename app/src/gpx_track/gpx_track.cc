@@ -191,8 +191,13 @@ struct ParserDeleter {
 }  // namespace
 
 std::vector<TrackPoint> load_gpx_track(const std::string& path) {
-  FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (!file.valid()) throw Error("couldn't open " + path + ": " + std::strerror(errno));
+  // A FIFO or a device in the track's place is refused at once instead of being waited on.
+  FileDescriptor file;
+  try {
+    file = open_regular_file(path, Links::kFollow);
+  } catch (const Error& e) {
+    throw Error("couldn't open " + path + ": " + e.what());
+  }
   const int fd = file.get();
 
   std::unique_ptr<XML_ParserStruct, ParserDeleter> parser(

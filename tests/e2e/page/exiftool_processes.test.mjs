@@ -1,4 +1,5 @@
-// The test server's ExifTool processes: started by an import, gone once the server has exited.
+// The test server's ExifTool processes and its private temporary folder: made by an import, gone
+// once the server has exited.
 import assert from "node:assert/strict";
 import { copyFileSync, existsSync, readdirSync, readFileSync } from "node:fs";
 import { join } from "node:path";
@@ -55,5 +56,32 @@ test("no ExifTool process outlives the test server", async () => {
     await server.stop();
     removeDir(home);
     removeDir(photos);
+  }
+});
+
+// Without XDG_RUNTIME_DIR the server's private folder is made in TMPDIR ("phorvex-" and six random
+// characters); it goes with the server.
+test("no temporary folder outlives the test server", async () => {
+  const home = tempDir("tmpdir-home");
+  const photos = tempDir("tmpdir-photos");
+  const tmp = tempDir("tmpdir-tmp");
+  copyFileSync(join(fixturesDir, "Canon.jpg"), join(photos, "Canon.jpg"));
+  const saved = process.env.TMPDIR;
+  process.env.TMPDIR = tmp;
+  let server;
+  try {
+    server = await startServer(home);
+    assert.equal((await server.invoke("import_folder", { path: photos })).imported, 1);
+    const made = readdirSync(tmp).filter((name) => name.startsWith("phorvex-"));
+    assert.equal(made.length, 1, `no private folder in ${tmp}: ${readdirSync(tmp)}`);
+    await server.stop();
+    assert.deepEqual(readdirSync(tmp).filter((name) => name.startsWith("phorvex-")), []);
+  } finally {
+    if (saved === undefined) delete process.env.TMPDIR;
+    else process.env.TMPDIR = saved;
+    await server?.stop();
+    removeDir(home);
+    removeDir(photos);
+    removeDir(tmp);
   }
 });
