@@ -156,48 +156,70 @@ bool writes_anything(const SavePlan& plan) {
   return !plan.fields.empty() || plan.keywords_pending || (plan.sidecar && !exists(plan.side));
 }
 
-// The photo's ExifTool runs, in their order; the first failure is thrown. Answers the photo
-// file's new size and time when it was written.
-std::optional<FileStamp> write_plan(const SavePlan& plan) {
-  if (!writes_anything(plan)) return std::nullopt;
+// What one photo's runs did: the first failure, and the photo file's size and time when a run
+// wrote it (also before a later run failed: the catalog then still describes the file).
+struct Written {
+  std::optional<std::string> error;
+  std::optional<FileStamp> stamp;
+};
+
+// The photo's ExifTool runs, in their order, up to the first failure.
+Written write_plan(const SavePlan& plan) {
+  Written written;
+  if (!writes_anything(plan)) return written;
   // Nothing else in the process writes or moves these files while they are written.
   FileClaims::Claim claim = FileClaims::global().claim({plan.path, plan.side});
-  // ExifTool would wait on a FIFO or a device for good, and the catalog with it.
-  refuse_special_file(plan.path);
-  if (plan.sidecar) refuse_special_file(plan.side);
-  refuse_changed_file(plan);
-  const std::vector<std::string> in_place =
-      plan.sidecar ? std::vector<std::string>{"-overwrite_original"} : std::vector<std::string>{};
-  if (plan.sidecar && !plan.fields.empty() && !exists(plan.side)) run_exiftool_checked({"-o", plan.side, plan.path});
-  if (!plan.fields.empty()) run_exiftool_checked(joined(in_place, plan.fields, plan.target));
-  if (plan.sidecar && !exists(plan.side)) run_exiftool_checked({"-o", plan.side, plan.path});
+  bool file_written = false;
+  auto run = [&](const std::vector<std::string>& args) {
+    run_exiftool_checked(args);
+    file_written = !plan.sidecar;
+  };
+  try {
+    // ExifTool would wait on a FIFO or a device for good, and the catalog with it.
+    refuse_special_file(plan.path);
+    if (plan.sidecar) refuse_special_file(plan.side);
+    refuse_changed_file(plan);
+    const std::vector<std::string> in_place =
+        plan.sidecar ? std::vector<std::string>{"-overwrite_original"} : std::vector<std::string>{};
+    if (plan.sidecar && !plan.fields.empty() && !exists(plan.side)) run({"-o", plan.side, plan.path});
+    if (!plan.fields.empty()) run(joined(in_place, plan.fields, plan.target));
+    if (plan.sidecar && !exists(plan.side)) run({"-o", plan.side, plan.path});
 
-  if (plan.keywords_pending) {
-    run_exiftool_checked(joined(in_place, {std::string("-") + kKeywordTag + "="}, plan.target));
-    if (!plan.keywords.empty()) {
-      std::vector<std::string> adds;
-      for (const auto& keyword : plan.keywords) {
-        adds.push_back(std::string("-") + kKeywordTag + "+=" + keyword);
+    if (plan.keywords_pending) {
+      run(joined(in_place, {std::string("-") + kKeywordTag + "="}, plan.target));
+      if (!plan.keywords.empty()) {
+        std::vector<std::string> adds;
+        for (const auto& keyword : plan.keywords) {
+          adds.push_back(std::string("-") + kKeywordTag + "+=" + keyword);
+        }
+        run(joined(in_place, adds, plan.target));
       }
-      run_exiftool_checked(joined(in_place, adds, plan.target));
     }
+  } catch (const Error& e) {
+    written.error = e.what();
   }
-  if (plan.sidecar) return std::nullopt;
-  return stamp_on_disk(plan.path);
+  if (file_written) written.stamp = stamp_on_disk(plan.path);
+  return written;
 }
 
-// The photo is saved: nothing is pending, and the catalog keeps the written file's size and time.
-void finish_save(Db& db, int64_t photo_id, const std::optional<FileStamp>& written) {
-  with_savepoint(db, [&] {
-    clear_pending_edits(db, photo_id);
-    if (written) {
-      db.prepare("UPDATE photos SET file_size = ?1, file_mtime = ?2 WHERE id = ?3")
-          .bind(1, written->size)
-          .bind(2, written->mtime)
-          .bind(3, photo_id)
-          .run();
-    }
-  });
+// Puts a photo's save into the catalog: a saved photo has nothing pending; a written file's size
+// and time are kept either way. Answers the failure, if any.
+std::optional<std::string> finish_save(Db& db, int64_t photo_id, const Written& written) {
+  try {
+    with_savepoint(db, [&] {
+      if (!written.error) clear_pending_edits(db, photo_id);
+      if (written.stamp) {
+        db.prepare("UPDATE photos SET file_size = ?1, file_mtime = ?2 WHERE id = ?3")
+            .bind(1, written.stamp->size)
+            .bind(2, written.stamp->mtime)
+            .bind(3, photo_id)
+            .run();
+      }
+    });
+  } catch (const Error& e) {
+    if (!written.error) return std::string(e.what());
+  }
+  return written.error;
 }
 
 std::string failure_filename(Db& db, int64_t photo_id) {
@@ -273,8 +295,7 @@ SaveResult save_photos_inner(Db& db, const std::vector<int64_t>& photo_ids, Writ
     for (int64_t id : photo_ids) {
       std::optional<std::string> error;
       try {
-        std::optional<FileStamp> written = write_plan(plan_save(db, id, mode));
-        finish_save(db, id, written);
+        error = finish_save(db, id, write_plan(plan_save(db, id, mode)));
       } catch (const Error& e) {
         error = e.what();
       }
@@ -285,32 +306,16 @@ SaveResult save_photos_inner(Db& db, const std::vector<int64_t>& photo_ids, Writ
 
   // Each file has its own runs, so different photos are written at once; the catalog follows in
   // the photos' order.
-  struct Written {
-    std::optional<std::string> error;
-    std::optional<FileStamp> stamp;
-  };
   InOrderWork<Written> writes(
       photo_ids.size(),
       [&](size_t i) -> Written {
         if (!plans[i]) return {plan_errors[i], std::nullopt};
-        try {
-          return {std::nullopt, write_plan(*plans[i])};
-        } catch (const Error& e) {
-          return {std::string(e.what()), std::nullopt};
-        }
+        return write_plan(*plans[i]);
       },
       ExifToolPool::global().size_limit());
   for (size_t i = 0; i < photo_ids.size(); ++i) {
     Written written = writes.take(i);
-    std::optional<std::string> error = written.error;
-    if (!error) {
-      try {
-        finish_save(db, photo_ids[i], written.stamp);
-      } catch (const Error& e) {
-        error = e.what();
-      }
-    }
-    record(photo_ids[i], error);
+    record(photo_ids[i], plans[i] ? finish_save(db, photo_ids[i], written) : written.error);
   }
   return result;
 }
