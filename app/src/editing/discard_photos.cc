@@ -1,10 +1,13 @@
 #include "app/src/editing/discard_photos.h"
 
+#include <sys/stat.h>
+
+#include "app/src/catalog/pending_edits.h"
 #include "app/src/catalog/photo.h"
 #include "app/src/catalog/update_counts.h"
 #include "app/src/core/error.h"
 #include "app/src/core/in_order_work.h"
-#include "app/src/editing/cleared_fields.h"
+#include "app/src/editing/file_claims.h"
 #include "app/src/editing/save_photos.h"
 #include "app/src/core/savepoint.h"
 #include "app/src/exiftool/exiftool_pool.h"
@@ -44,12 +47,27 @@ void write_row(Db& db, int64_t photo_id, const ExifData& d) {
       .run();
 }
 
-// Puts what was read from the file into the photo's row and keywords.
-void apply_read(Db& db, int64_t photo_id, const MetadataRead& read) {
+// The row describes the file as it is now: its size and time too, so a direct save after the
+// discard is not refused as a file changed since it was read.
+void write_file_stamp(Db& db, int64_t photo_id, const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return;
+  std::optional<int64_t> mtime;
+  if (st.st_mtime >= 0) mtime = static_cast<int64_t>(st.st_mtime);
+  db.prepare("UPDATE photos SET file_size = ?1, file_mtime = ?2 WHERE id = ?3")
+      .bind(1, static_cast<int64_t>(st.st_size))
+      .bind(2, mtime)
+      .bind(3, photo_id)
+      .run();
+}
+
+// Puts what was read from the file at `path` into the photo's row and keywords.
+void apply_read(Db& db, int64_t photo_id, const std::string& path, const MetadataRead& read) {
   with_savepoint(db, [&] {
     write_row(db, photo_id, read.data);
+    write_file_stamp(db, photo_id, path);
     write_photo_keywords(db, photo_id, read.keywords);
-    forget_cleared_fields(db, photo_id);
+    clear_pending_edits(db, photo_id);
   });
 }
 
@@ -57,7 +75,12 @@ void apply_read(Db& db, int64_t photo_id, const MetadataRead& read) {
 
 void revert_photo_from_file(Db& db, int64_t photo_id, WriteMode mode) {
   const std::string path = photo_path(db, photo_id);
-  apply_read(db, photo_id, read_metadata(path, mode == WriteMode::kDirect));
+  std::optional<MetadataRead> read;
+  {
+    FileClaims::Claim claim = FileClaims::global().claim({path, sidecar_path(path)});
+    read = read_metadata(path, mode == WriteMode::kDirect);
+  }
+  apply_read(db, photo_id, path, *read);
 }
 
 JsonText discard_photo(CatalogState& state, int64_t photo_id) {
@@ -85,6 +108,8 @@ nlohmann::ordered_json discard_all_dirty(CatalogState& state) {
         [&](size_t i) -> std::optional<MetadataRead> {
           if (!paths[i]) return std::nullopt;
           try {
+            FileClaims::Claim claim =
+                FileClaims::global().claim({*paths[i], sidecar_path(*paths[i])});
             return read_metadata(*paths[i], mode == WriteMode::kDirect);
           } catch (const Error&) {
             return std::nullopt;
@@ -96,7 +121,7 @@ nlohmann::ordered_json discard_all_dirty(CatalogState& state) {
       bool reverted = false;
       if (read) {
         try {
-          apply_read(db, ids[i], *read);
+          apply_read(db, ids[i], *paths[i], *read);
           reverted = true;
         } catch (const Error&) {
         }

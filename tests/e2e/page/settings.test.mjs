@@ -116,8 +116,9 @@ test("clearing the library from its tab", async () => {
   await dialog().getByRole("button", { name: "Clear library…" }).click();
   const question = dialog().getByText(`Remove all ${PHOTOS} photos and folders from the catalog index?`, { exact: false });
   await question.waitFor();
-  // The default fill and its Undo left every photo with a pending edit.
-  assert.match(await question.textContent(), new RegExp(`${PHOTOS} of them have unsaved edits, which will be lost`));
+  // The default fill and its Undo left the photos as they were: only the copyright typed into
+  // photo 2 is still pending.
+  assert.match(await question.textContent(), /1 of them has unsaved edits, which will be lost/);
   await page.screenshot({ path: screenshotPath("settings-clear-library") });
   await dialog().getByRole("button", { name: "Yes, clear library" }).click();
   await page.waitForSelector(".cmdk-overlay.hidden", { state: "attached" });
