@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/platform/fake_shell.h"
+#include "app/src/exiftool/exiftool_command.h"
 #include "app/src/images/jpeg_codec.h"
 #include "app/src/import/import_folder.h"
 #include "app/src/import/photo_paths.h"
@@ -41,19 +42,19 @@ struct FakeReader {
   std::atomic<int> batches = 0;
 
   BatchReader reader() {
-    return [this](const std::vector<std::string>& paths) {
+    return [this](const std::vector<std::string>& paths, Sidecars) {
       bool listed = std::find(paths.begin(), paths.end(), fail_on_path) != paths.end();
       if (batches++ == fail_on_batch || listed) throw Error("failed to run exiftool: batch broke");
-      std::vector<std::optional<ExifData>> out;
+      std::vector<std::optional<MetadataRead>> out;
       for (const std::string& path : paths) {
         if (without_record.count(fs::path(path).filename().string())) {
           out.push_back(std::nullopt);
           continue;
         }
-        ExifData data;
-        data.make = make;
-        data.raw_exif_json = "{}";
-        out.push_back(data);
+        MetadataRead read;
+        read.data.make = make;
+        read.data.raw_exif_json = "{}";
+        out.push_back(read);
       }
       return out;
     };
@@ -248,6 +249,59 @@ TEST_F(ImportTest, FilesWithoutARecordCountAsFailed) {
   reader_.without_record = {"gone.jpg"};
   EXPECT_EQ(import(root_), import_result(1, 1));
   EXPECT_EQ(count("SELECT COUNT(*) FROM photos"), 1);
+}
+
+constexpr fs::perms kOthersMayRead = fs::perms::group_read | fs::perms::group_exec |
+                                    fs::perms::others_read | fs::perms::others_exec;
+
+// ExifTool started as an unprivileged user when the tests run as root, since root may open a
+// file of mode 000; it drops "-config" (the configuration file lies in root's private folder).
+class ExifToolWithoutPrivileges {
+ public:
+  ExifToolWithoutPrivileges()
+      : path_env_("PATH", (dir_.path() / "bin").string() + ":" + std::string(std::getenv("PATH"))) {
+    fs::create_directories(dir_.path() / "bin");
+    const fs::path wrapper = dir_.path() / "bin" / "exiftool";
+    const std::string run = ::geteuid() == 0
+        ? "'/usr/bin/setpriv', '--reuid=65534', '--regid=65534', '--clear-groups', "
+        : "";
+    testing::write_file(wrapper,
+                        "#!/usr/bin/perl\n"
+                        "my @args;\n"
+                        "while (@ARGV) { my $a = shift @ARGV; if ($a eq '-config') { shift @ARGV; next; } push @args, $a; }\n"
+                        "exec " + run + "'/usr/bin/perl', '" + testing::bundled_exiftool().string() + "', @args;\n");
+    for (const fs::path& d : {dir_.path(), dir_.path() / "bin"}) fs::permissions(d, kOthersMayRead, fs::perm_options::add);
+    fs::permissions(wrapper, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                 fs::perms::others_read | fs::perms::others_exec);
+    BUNDLED_EXIFTOOL_PATH.reset_for_test();
+  }
+  ~ExifToolWithoutPrivileges() { testing::use_bundled_exiftool(); }
+
+ private:
+  testing::TempDir dir_;
+  testing::ScopedEnv path_env_;
+};
+
+TEST_F(ImportTest, AFileExifToolCannotOpenCountsAsFailedAndKeepsItsRow) {
+  ExifToolWithoutPrivileges exiftool;
+  for (const fs::path& d : {dir_.path(), root_}) fs::permissions(d, kOthersMayRead, fs::perm_options::add);
+  fs::path canon = testing::copy_fixture("Canon.jpg", root_);
+  fs::path sony = testing::copy_fixture("Sony.jpg", root_);
+  for (const fs::path& f : {canon, sony}) fs::permissions(f, fs::perms::others_read, fs::perm_options::add);
+  EXPECT_EQ(import_folder(shell_, state_, root_), import_result(2, 0));
+  const std::string row = "SELECT make || ' ' || date_taken || ' ' || iso || ' ' || dirty FROM photos WHERE path = '" +
+                          canon.string() + "'";
+  ASSERT_EQ(column(row), std::vector<std::string>{"Canon 2003:12:04 06:46:52 100 0"});
+
+  fs::permissions(canon, fs::perms::none);
+  EXPECT_EQ(rescan_folder(shell_, state_, folder_id(root_)),
+            ordered_json::parse(R"({"updated":1,"removed":0,"removedIds":[],"failed":1,"skippedRoots":[]})"));
+  EXPECT_EQ(column(row), std::vector<std::string>{"Canon 2003:12:04 06:46:52 100 0"});
+
+  // A fresh import of the same folder: the unreadable file makes no row.
+  state_.db.with([](Db& db) { db.execute_batch("DELETE FROM photos; DELETE FROM folders"); });
+  EXPECT_EQ(import_folder(shell_, state_, root_), import_result(1, 1));
+  EXPECT_EQ(column("SELECT filename FROM photos"), std::vector<std::string>{"Sony.jpg"});
 }
 
 class RescanTest : public ImportTest {

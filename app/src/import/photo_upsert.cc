@@ -4,6 +4,8 @@
 
 #include <optional>
 
+#include "app/src/catalog/photo_keyword_links.h"
+#include "app/src/core/savepoint.h"
 #include "app/src/core/utf8.h"
 #include "app/src/images/file_extension.h"
 
@@ -15,8 +17,8 @@ const char* const kPhotoUpsertSql =
     "make, model, lens, date_taken, gps_lat, gps_lon,\n"
     "aperture, shutter_speed, iso, focal_length, width, height, orientation,\n"
     "has_serial_numbers, title, caption, rating, color_label,\n"
-    "shutter_count, look_name, raw_exif_json\n"
-    ") VALUES (?1,?2,?3,?4,?5,?6,?7,?8,?9,?10,?11,?12,?13,?14,?15,?16,?17,?18,?19,?20,?21,?22,?23,?24,?25,?26,?27,?28)\n"
+    "shutter_count, look_name, raw_exif_json, copyright, artist\n"
+    ") VALUES (?1,?2,?3,?4,?5,?6,?7,?8,?9,?10,?11,?12,?13,?14,?15,?16,?17,?18,?19,?20,?21,?22,?23,?24,?25,?26,?27,?28,?29,?30)\n"
     "ON CONFLICT(path) DO UPDATE SET\n"
     "folder_id=excluded.folder_id, filename=excluded.filename, extension=excluded.extension, "
     "file_size=excluded.file_size, file_mtime=excluded.file_mtime,\n"
@@ -28,11 +30,13 @@ const char* const kPhotoUpsertSql =
     "has_serial_numbers=excluded.has_serial_numbers, title=excluded.title, caption=excluded.caption, "
     "rating=excluded.rating, color_label=excluded.color_label,\n"
     "shutter_count=excluded.shutter_count, look_name=excluded.look_name, "
-    "raw_exif_json=excluded.raw_exif_json\n"
-    "WHERE dirty = 0";
+    "raw_exif_json=excluded.raw_exif_json, copyright=excluded.copyright, artist=excluded.artist\n"
+    "WHERE dirty = 0\n"
+    "RETURNING id";
 
 void upsert_photo(Db& db, int64_t folder_id, const std::string& path, int64_t imported_at,
-                  const ExifData& exif) {
+                  const MetadataRead& read) {
+  const ExifData& exif = read.data;
   std::optional<std::string_view> name = last_path_component(path);
   std::optional<int64_t> file_size, file_mtime;
   struct stat st;
@@ -69,8 +73,16 @@ void upsert_photo(Db& db, int64_t folder_id, const std::string& path, int64_t im
       .bind(25, exif.color_label)
       .bind(26, exif.shutter_count)
       .bind(27, exif.look_name)
-      .bind(28, exif.raw_exif_json);
-  stmt.run();
+      .bind(28, exif.raw_exif_json)
+      .bind(29, exif.copyright)
+      .bind(30, exif.artist);
+  with_savepoint(db, [&] {
+    // A row left alone for its pending edits answers no id and keeps its keywords too.
+    if (!stmt.step()) return;
+    const int64_t photo_id = stmt.get_int64(0);
+    stmt.reset();
+    write_photo_keywords(db, photo_id, read.keywords);
+  });
 }
 
 }  // namespace phorvex
