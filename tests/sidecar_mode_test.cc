@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <set>
 
@@ -14,15 +15,34 @@
 #include "app/src/import/remove_folder.h"
 #include "app/src/import/rescan.h"
 #include "tests/exiftool_testing.h"
-#include "tests/tag_dump.h"
+#include "tests/metadata_dump.h"
 
 namespace phorvex {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::dump_changes;
+using testing::metadata_dump;
 using testing::sql_value;
-using testing::TagDump;
-using testing::tag_dump;
+using Lines = std::vector<std::string>;
+
+// Dump lines with their column padding taken out: "+ [XMP-xmp] Rating : 3".
+Lines unpadded(const Lines& lines) {
+  Lines out;
+  for (const std::string& line : lines) {
+    std::string text;
+    for (char c : line) {
+      if (c != ' ' || text.empty() || text.back() != ' ') text.push_back(c);
+    }
+    out.push_back(text);
+  }
+  return out;
+}
+
+// What changed in `file` since `before` was taken.
+Lines changes_since(const Lines& before, const fs::path& file) {
+  return unpadded(dump_changes(before, metadata_dump(file)));
+}
 
 class SidecarModeTest : public ::testing::Test {
  protected:
@@ -71,8 +91,9 @@ TEST_F(SidecarModeTest, ASavedTitleStaysThroughARescanAndARemoveAndUndo) {
 
   edit("GPS.jpg", "title", "Harbour");
   save("GPS.jpg");
-  TagDump want = tag_dump(side);
-  ASSERT_EQ(want["[XMP-dc] Title"], "Harbour");
+  Lines saved = metadata_dump(side);
+  const Lines saved_lines = unpadded(saved);
+  ASSERT_NE(std::find(saved_lines.begin(), saved_lines.end(), "[XMP-dc] Title : Harbour"), saved_lines.end());
 
   // The rescan shows the sidecar's title, and the next save of another field keeps it.
   rescan_folder(shell_, *state_, folder());
@@ -80,18 +101,17 @@ TEST_F(SidecarModeTest, ASavedTitleStaysThroughARescanAndARemoveAndUndo) {
   EXPECT_EQ(column("GPS.jpg", "dirty"), "0");
   edit("GPS.jpg", "rating", "3");
   save("GPS.jpg");
-  want["[XMP-xmp] Rating"] = "3";
-  EXPECT_EQ(tag_dump(side), want);
+  EXPECT_EQ(changes_since(saved, side), Lines{"+ [XMP-xmp] Rating : 3"});
 
   // Remove folder, then Undo: the folder is imported again.
+  saved = metadata_dump(side);
   remove_folder(*state_, folder());
   import();
   EXPECT_EQ(column("GPS.jpg", "title"), "Harbour");
   EXPECT_EQ(column("GPS.jpg", "rating"), "3");
-  edit("GPS.jpg", "caption", "Masts");
+  edit("GPS.jpg", "colorLabel", "Red");
   save("GPS.jpg");
-  want["[XMP-dc] Description"] = "Masts";
-  EXPECT_EQ(tag_dump(side), want);
+  EXPECT_EQ(changes_since(saved, side), Lines{"+ [XMP-xmp] Label : Red"});
 
   EXPECT_EQ(testing::read_file(photo), photo_bytes);
   EXPECT_EQ(listing(), (std::set<std::string>{"GPS.jpg", "GPS.xmp"}));
@@ -105,7 +125,7 @@ TEST_F(SidecarModeTest, ASidecarNamedInOtherLetterCaseIsReadAndWritten) {
   make.arg("-o").arg(side).arg("-XMP-dc:Title=From the sidecar").arg("-XMP-dc:Subject=harbour")
       .arg((root_ / "IMG_1.jpg").string());
   ASSERT_TRUE(make.output().success());
-  TagDump want = tag_dump(side);
+  const Lines made = metadata_dump(side);
 
   import();
   EXPECT_EQ(column("IMG_1.jpg", "title"), "From the sidecar");
@@ -114,8 +134,7 @@ TEST_F(SidecarModeTest, ASidecarNamedInOtherLetterCaseIsReadAndWritten) {
 
   edit("IMG_1.jpg", "rating", "2");
   save("IMG_1.jpg");
-  want["[XMP-xmp] Rating"] = "2";
-  EXPECT_EQ(tag_dump(side), want);
+  EXPECT_EQ(changes_since(made, side), Lines{"+ [XMP-xmp] Rating : 2"});
   EXPECT_EQ(listing(), (std::set<std::string>{"IMG_1.XMP", "IMG_1.jpg"}));
 }
 

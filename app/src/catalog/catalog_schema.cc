@@ -1,5 +1,6 @@
 #include "app/src/catalog/catalog_schema.h"
 
+#include "app/src/catalog/pending_edits.h"
 #include "app/src/core/savepoint.h"
 
 namespace phorvex {
@@ -103,19 +104,7 @@ Db open_catalog(const std::string& path) {
   return db;
 }
 
-void create_cleared_fields_table(Db& db) {
-  db.execute_batch(
-      "CREATE TABLE IF NOT EXISTS photo_cleared_fields (\n"
-      "    photo_id INTEGER NOT NULL REFERENCES photos(id) ON DELETE CASCADE,\n"
-      "    field TEXT NOT NULL,\n"
-      "    PRIMARY KEY (photo_id, field)\n"
-      ")");
-}
-
-void run_schema(Db& db) {
-  db.execute_batch(kSchemaBatch);
-  create_cleared_fields_table(db);
-}
+void run_schema(Db& db) { db.execute_batch(kSchemaBatch); }
 
 void run_column_migrations(Db& db) {
   for (const auto& statement : kColumnMigrations) {
@@ -125,6 +114,7 @@ void run_column_migrations(Db& db) {
       if (std::string(e.what()).find("duplicate column name") == std::string::npos) throw;
     }
   }
+  run_pending_edits_migration(db);
 }
 
 void run_keyword_set_migration(Db& db) {

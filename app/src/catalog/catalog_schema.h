@@ -17,10 +17,8 @@ extern const std::vector<std::string> kColumnMigrations;
 Db open_catalog(const std::string& path);
 
 void run_schema(Db& db);
-// The table of fields the user emptied since the last save (`photo_cleared_fields`); created by
-// run_schema, when missing.
-void create_cleared_fields_table(Db& db);
-// Each ALTER in order; "duplicate column name" failures are ignored, any other fails.
+// Each ALTER in order; "duplicate column name" failures are ignored, any other fails. Then the
+// pending-edits record is created when missing (run_pending_edits_migration).
 void run_column_migrations(Db& db);
 // Moves the legacy keyword list into a set named "My Keywords", once per catalog.
 void run_keyword_set_migration(Db& db);

@@ -1,10 +1,11 @@
 #include "app/src/editing/discard_photos.h"
 
+#include "app/src/catalog/pending_edits.h"
 #include "app/src/catalog/photo.h"
 #include "app/src/catalog/update_counts.h"
 #include "app/src/core/error.h"
 #include "app/src/core/in_order_work.h"
-#include "app/src/editing/cleared_fields.h"
+#include "app/src/editing/file_claims.h"
 #include "app/src/editing/save_photos.h"
 #include "app/src/core/savepoint.h"
 #include "app/src/exiftool/exiftool_pool.h"
@@ -49,7 +50,7 @@ void apply_read(Db& db, int64_t photo_id, const MetadataRead& read) {
   with_savepoint(db, [&] {
     write_row(db, photo_id, read.data);
     write_photo_keywords(db, photo_id, read.keywords);
-    forget_cleared_fields(db, photo_id);
+    clear_pending_edits(db, photo_id);
   });
 }
 
@@ -57,7 +58,12 @@ void apply_read(Db& db, int64_t photo_id, const MetadataRead& read) {
 
 void revert_photo_from_file(Db& db, int64_t photo_id, WriteMode mode) {
   const std::string path = photo_path(db, photo_id);
-  apply_read(db, photo_id, read_metadata(path, mode == WriteMode::kDirect));
+  std::optional<MetadataRead> read;
+  {
+    FileClaims::Claim claim = FileClaims::global().claim({path, sidecar_to_write(path)});
+    read = read_metadata(path, mode == WriteMode::kDirect);
+  }
+  apply_read(db, photo_id, *read);
 }
 
 JsonText discard_photo(CatalogState& state, int64_t photo_id) {
@@ -85,6 +91,8 @@ nlohmann::ordered_json discard_all_dirty(CatalogState& state) {
         [&](size_t i) -> std::optional<MetadataRead> {
           if (!paths[i]) return std::nullopt;
           try {
+            FileClaims::Claim claim =
+                FileClaims::global().claim({*paths[i], sidecar_to_write(*paths[i])});
             return read_metadata(*paths[i], mode == WriteMode::kDirect);
           } catch (const Error&) {
             return std::nullopt;

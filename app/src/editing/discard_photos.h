@@ -15,7 +15,7 @@
 namespace phorvex {
 
 // Overwrites the photo's metadata columns and keyword links with what the file says, clears
-// `place`, `dirty` and the remembered cleared fields, all as one unit: a failure leaves the row as
+// `place` and the pending record (`dirty`), all as one unit: a failure leaves the row as
 // it was. Throws Error ("Photo not found" for an id without a row, else the reader's message).
 void revert_photo_from_file(Db& db, int64_t photo_id, WriteMode mode);
 

@@ -55,8 +55,8 @@ TEST_F(DiscardPhotosTest, DirectModeReadsThePhoto) {
   EXPECT_EQ(photo["make"], "Canon");
   EXPECT_EQ(photo["dirty"], false);
   EXPECT_TRUE(photo["place"].is_null());
-  // The cleared artist is forgotten: the next save removes nothing.
-  EXPECT_EQ(sql_value(*state_, "SELECT COUNT(*) FROM photo_cleared_fields"), "0");
+  // The pending record is forgotten: the next save writes nothing.
+  EXPECT_EQ(sql_value(*state_, "SELECT COUNT(*) FROM photo_pending_edits"), "0");
 }
 
 TEST_F(DiscardPhotosTest, SidecarModeReadsTheSidecarWhenThereIsOne) {

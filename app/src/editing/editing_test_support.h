@@ -9,7 +9,6 @@
 
 #include "app/src/catalog/catalog_schema.h"
 #include "app/src/catalog/catalog_state.h"
-#include "app/src/editing/cleared_fields.h"
 
 namespace phorvex::testing {
 
@@ -18,7 +17,6 @@ inline std::unique_ptr<CatalogState> make_test_catalog() {
   db.execute_batch("PRAGMA foreign_keys=1");
   run_schema(db);
   run_column_migrations(db);
-  create_cleared_fields_table(db);
   db.execute_batch("INSERT INTO folders (id, path, name) VALUES (1, '/photos', 'photos')");
   return std::make_unique<CatalogState>(std::filesystem::path("/nonexistent-thumbnails"),
                                         std::move(db));

@@ -10,6 +10,7 @@
 #include "app/src/core/in_order_work.h"
 #include "app/src/editing/export_copy.h"
 #include "app/src/editing/exiftool_write.h"
+#include "app/src/editing/file_claims.h"
 #include "app/src/exiftool/exiftool_pool.h"
 #include "app/src/exiftool/metadata_reader.h"
 #include "app/src/catalog/write_mode.h"
@@ -51,6 +52,7 @@ struct ExportPlan {
 ExportPlan copy_one(Db& db, int64_t photo_id, const std::string& dest_dir, WriteMode mode,
                     std::set<std::string>& used) {
   Photo photo = load_photo(db, photo_id);
+  FileClaims::Claim claim = FileClaims::global().claim({photo.path, sidecar_path(photo.path)});
   ExportPlan plan;
   plan.name = copy_into_folder(photo.path, dest_dir, photo.filename, used);
   plan.copy = dest_dir + "/" + plan.name;
@@ -63,6 +65,7 @@ ExportPlan copy_one(Db& db, int64_t photo_id, const std::string& dest_dir, Write
 
 void write_copy(const ExportPlan& plan, const std::vector<std::string>& strip_args) {
   if (plan.side) {
+    FileClaims::Claim claim = FileClaims::global().claim({*plan.side});
     // A sidecar holding nothing the copy can take (only other namespaces) leaves it as it is.
     run_on_copy({"-tagsFromFile", exiftool_path_arg(*plan.side), "-all:all", "-overwrite_original"},
                 plan.copy, "couldn't merge sidecar into export: ", EmptyCopy::kNothingToCopyIsDone);

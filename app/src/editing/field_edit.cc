@@ -3,7 +3,7 @@
 #include <string_view>
 
 #include "app/src/core/error.h"
-#include "app/src/editing/cleared_fields.h"
+#include "app/src/catalog/pending_edits.h"
 #include "app/src/editing/date_shift.h"
 #include "app/src/core/savepoint.h"
 
@@ -16,44 +16,50 @@ bool is_coordinate(const EditableField& field) {
   return key == "gpsLat" || key == "gpsLon";
 }
 
-void bind_parsed(Statement& stmt, int index, const ParsedFieldValue& value) {
-  std::visit(
-      [&](const auto& v) {
-        using T = std::decay_t<decltype(v)>;
-        if constexpr (std::is_same_v<T, std::monostate>) {
-          stmt.bind_null(index);
-        } else {
-          stmt.bind(index, v);
-        }
-      },
-      value);
+// True when the typed text is exactly a stored text, e.g. the page sending back a value it was
+// shown (a copyright the file holds with a trailing blank, which validation would trim).
+bool reproduces(std::string_view raw, const CellValue& stored) {
+  const auto* text = std::get_if<std::string>(&stored);
+  return text && *text == raw;
 }
 
-// Writes an already validated value.
-void write_field(Db& db, int64_t photo_id, const EditableField& field,
-                 const ParsedFieldValue& value) {
+// Writes an already validated value (`raw` as typed) and records the field as pending, or as no
+// longer pending when the value is the one its file holds.
+void write_field(Db& db, int64_t photo_id, const EditableField& field, ParsedFieldValue value,
+                 std::string_view raw) {
   with_savepoint(db, [&] {
     // The column name comes from the field table, never from the caller.
+    auto current = db.prepare(std::string("SELECT ") + field.column + " FROM photos WHERE id = ?1");
+    current.bind(1, photo_id);
+    if (!current.step()) return;  // no row: nothing to change
+    const CellValue before = read_cell(current, 0);
+    // A text typed back exactly as the file or the catalog holds it is that value, untrimmed.
+    const std::optional<CellValue> in_file = pending_file_value(db, photo_id, field.key);
+    if (in_file && reproduces(raw, *in_file)) {
+      value = *in_file;
+    } else if (reproduces(raw, before)) {
+      value = before;
+    }
     auto update = db.prepare(std::string("UPDATE photos SET ") + field.column +
-                             " = ?1, dirty = 1 WHERE id = ?2");
-    bind_parsed(update, 1, value);
+                             " = ?1 WHERE id = ?2");
+    bind_cell(update, 1, value);
     update.bind(2, photo_id).run();
     if (is_coordinate(field)) {
       db.prepare("UPDATE photos SET place = NULL WHERE id = ?1").bind(1, photo_id).run();
     }
-    note_field_cleared(db, photo_id, field,
-                       std::holds_alternative<std::monostate>(value));
+    note_field_edit(db, photo_id, field.key, before, value);
   });
 }
 
 struct ValidatedEdit {
   const EditableField* field;
   ParsedFieldValue value;
+  std::string raw;
 };
 
 ValidatedEdit validate(std::string_view key, std::string_view raw) {
   const EditableField& field = editable_field(key);
-  return ValidatedEdit{&field, parse_field_value(key, raw)};
+  return ValidatedEdit{&field, parse_field_value(key, raw), std::string(raw)};
 }
 
 // Applies `edits` to one photo in list order, each on its own, except that all coordinate edits
@@ -64,7 +70,7 @@ bool apply_validated_edits(Db& db, int64_t photo_id, const std::vector<Validated
   for (const auto& edit : edits) {
     try {
       if (!is_coordinate(*edit.field)) {
-        write_field(db, photo_id, *edit.field, edit.value);
+        write_field(db, photo_id, *edit.field, edit.value, edit.raw);
         continue;
       }
       if (position_done) continue;
@@ -72,7 +78,7 @@ bool apply_validated_edits(Db& db, int64_t photo_id, const std::vector<Validated
       with_savepoint(db, [&] {
         for (const auto& coordinate : edits) {
           if (is_coordinate(*coordinate.field)) {
-            write_field(db, photo_id, *coordinate.field, coordinate.value);
+            write_field(db, photo_id, *coordinate.field, coordinate.value, coordinate.raw);
           }
         }
       });
@@ -87,14 +93,14 @@ bool apply_validated_edits(Db& db, int64_t photo_id, const std::vector<Validated
 
 void apply_field_edit(Db& db, int64_t photo_id, std::string_view key, std::string_view raw) {
   ValidatedEdit edit = validate(key, raw);
-  write_field(db, photo_id, *edit.field, edit.value);
+  write_field(db, photo_id, *edit.field, edit.value, edit.raw);
 }
 
 void apply_field_edits_together(Db& db, int64_t photo_id, std::span<const FieldValue> edits) {
   std::vector<ValidatedEdit> validated;
   for (const auto& edit : edits) validated.push_back(validate(edit.field, edit.value));
   with_savepoint(db, [&] {
-    for (const auto& edit : validated) write_field(db, photo_id, *edit.field, edit.value);
+    for (const auto& edit : validated) write_field(db, photo_id, *edit.field, edit.value, edit.raw);
   });
 }
 
@@ -116,7 +122,7 @@ nlohmann::ordered_json batch_edit_field(CatalogState& state, const std::vector<i
     with_savepoint(db, [&] {
       for (int64_t id : photo_ids) {
         try {
-          write_field(db, id, *edit.field, edit.value);
+          write_field(db, id, *edit.field, edit.value, edit.raw);
           ++counts.updated;
         } catch (const Error&) {
           ++counts.failed;

@@ -1,5 +1,5 @@
-// Field edits: the one write path of a typed value into a photo's catalog row (the photo becomes
-// dirty; files are not touched until it is saved), and the edit commands built on it.
+// Field edits: the one write path of a typed value into a photo's catalog row (the field becomes
+// pending; files are not touched until it is saved), and the edit commands built on it.
 // Thread-safety: the Db-taking functions run with the caller holding the catalog's `db` lock; the
 // CatalogState-taking commands take that lock themselves for their whole body.
 #pragma once
@@ -19,9 +19,11 @@
 
 namespace phorvex {
 
-// Validates `raw` for `key` and writes it into the photo's row with dirty = 1; a coordinate edit
-// also clears `place`. The edit is one unit: it is written whole or not at all. An id without a
-// row changes nothing and succeeds. Throws Error (validation) or SqliteError.
+// Validates `raw` for `key`, writes it into the photo's row and records the field in the pending
+// record (pending edits): a value other than the file's makes the field pending, the file's own
+// value (also typed back exactly as stored, untrimmed) makes it not pending; `dirty` follows. A
+// coordinate edit also clears `place`. The edit is one unit: it is written whole or not at all.
+// An id without a row changes nothing and succeeds. Throws Error (validation) or SqliteError.
 void apply_field_edit(Db& db, int64_t photo_id, std::string_view key, std::string_view raw);
 
 // Applies several edits to one photo as a single unit (all written or none), e.g. a position's

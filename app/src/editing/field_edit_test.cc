@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <limits>
+#include <set>
 
+#include "app/src/catalog/pending_edits.h"
 #include "app/src/core/error.h"
 #include "app/src/editing/editing_test_support.h"
 
@@ -49,6 +52,49 @@ TEST_F(FieldEditTest, EditAnswersTheReloadedDirtyPhoto) {
   EXPECT_EQ(value("SELECT typeof(focal_length) FROM photos WHERE id = 1"), "real");
   photo = edit_photo_field_inner(*state_, a_, "iso", "400");
   EXPECT_EQ(value("SELECT typeof(iso) FROM photos WHERE id = 1"), "integer");
+}
+
+// Every road that edits records what it changed, and its Undo (the former values sent back the
+// way the page sends them) leaves the photo clean again.
+TEST_F(FieldEditTest, EveryRoadMarksItsFieldsAndItsUndoLeavesThePhotoClean) {
+  exec_sql(*state_, "UPDATE photos SET copyright = '(c) File ', gps_lat = 1.25, gps_lon = 2.5");
+  struct Road {
+    const char* name;
+    std::function<void()> edit, undo;
+    std::set<std::string> pending;
+  };
+  const Road roads[] = {
+      {"panel", [&] { edit_photo_field_inner(*state_, a_, "title", "T"); },
+       [&] { edit_photo_field_inner(*state_, a_, "title", ""); }, {"title"}},
+      {"batch", [&] { batch_edit_field(*state_, {a_}, "copyright", "(c) Me"); },
+       // The page sends back the text it was shown, trailing blank included.
+       [&] { batch_edit_field(*state_, {a_}, "copyright", "(c) File "); }, {"copyright"}},
+      {"apply fields",
+       [&] { apply_fields(*state_, {a_}, {{"rating", "5"}, {"colorLabel", "Red"}}); },
+       [&] { apply_fields(*state_, {a_}, {{"rating", "2"}, {"colorLabel", ""}}); },
+       {"colorLabel", "rating"}},
+      {"time shift", [&] { shift_timestamps(*state_, {a_}, 3600); },
+       [&] { shift_timestamps(*state_, {a_}, -3600); }, {"dateTaken"}},
+      {"position",
+       [&] {
+         state_->db.with([&](Db& db) {
+           const FieldValue edits[] = {{"gpsLat", "-33.5"}, {"gpsLon", "151.25"}};
+           apply_field_edits_together(db, a_, edits);
+         });
+       },
+       [&] { apply_fields(*state_, {a_}, {{"gpsLat", "1.25"}, {"gpsLon", "2.5"}}); },
+       {"gpsLat", "gpsLon"}},
+  };
+  for (const Road& road : roads) {
+    SCOPED_TRACE(road.name);
+    road.edit();
+    EXPECT_EQ(state_->db.with([&](Db& db) { return pending_edits(db, a_).fields; }), road.pending);
+    EXPECT_EQ(value("SELECT dirty FROM photos WHERE id = 1"), "1");
+    road.undo();
+    EXPECT_TRUE(state_->db.with([&](Db& db) { return pending_edits(db, a_).empty(); }));
+    EXPECT_EQ(value("SELECT dirty FROM photos WHERE id = 1"), "0");
+  }
+  EXPECT_EQ(value("SELECT copyright FROM photos WHERE id = 1"), "(c) File ");
 }
 
 TEST_F(FieldEditTest, CoordinateEditsClearThePlace) {

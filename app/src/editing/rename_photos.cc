@@ -10,6 +10,7 @@
 #include "app/src/core/unicode_text.h"
 #include "app/src/core/utf8.h"
 #include "app/src/editing/exiftool_write.h"
+#include "app/src/editing/file_claims.h"
 #include "app/src/editing/no_replace_move.h"
 #include "app/src/exiftool/exiftool_command.h"
 #include "app/src/exiftool/metadata_reader.h"
@@ -103,6 +104,9 @@ RenameFileResult rename_one(const RenamePlanItem& item, WriteMode mode) {
   const std::filesystem::path target = current.parent_path() / item.new_filename;
   result.new_path = target.string();
   if (target == current) return result;
+  // No save, discard or export of these files runs while they move.
+  FileClaims::Claim claim = FileClaims::global().claim(
+      {item.path, sidecar_path(item.path), result.new_path.value(), sidecar_path(*result.new_path)});
   if (!move_files(item.new_filename, mode, result)) {
     result.new_path.reset();
     return result;

@@ -1,6 +1,8 @@
 #include "app/platform/regular_file.h"
 #include "app/src/editing/save_photos.h"
 
+#include "app/src/catalog/pending_edits.h"
+
 #include <sys/stat.h>
 
 #include <string_view>
@@ -8,7 +10,7 @@
 #include "app/src/core/error.h"
 #include "app/src/core/in_order_work.h"
 #include "app/src/core/number_text.h"
-#include "app/src/editing/cleared_fields.h"
+#include "app/src/editing/file_claims.h"
 #include "app/src/editing/editable_field.h"
 #include "app/src/editing/exiftool_write.h"
 #include "app/src/exiftool/exiftool_pool.h"
@@ -74,11 +76,38 @@ std::vector<std::string> joined(std::vector<std::string> head, const std::vector
 // (sidecar mode) has no such limit.
 constexpr int64_t kMaxFileIso = 65535;
 
-void refuse_unwritable_values(const Photo& photo, WriteMode mode) {
-  if (mode == WriteMode::kDirect && photo.iso && *photo.iso > kMaxFileIso) {
+void refuse_unwritable_values(const Photo& photo, const PendingEdits& pending, WriteMode mode) {
+  if (mode == WriteMode::kDirect && pending.has_field("iso") && photo.iso &&
+      *photo.iso > kMaxFileIso) {
     throw Error("ISO " + std::to_string(*photo.iso) + " can't be written into the file: its ISO " +
                 "field holds at most " + std::to_string(kMaxFileIso) + " (sidecar mode can)");
   }
+}
+
+// The size and modification time the catalog keeps for a photo's file.
+struct FileStamp {
+  std::optional<int64_t> size;
+  std::optional<int64_t> mtime;
+};
+
+std::optional<FileStamp> stamp_on_disk(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+  FileStamp stamp;
+  stamp.size = static_cast<int64_t>(st.st_size);
+  if (st.st_mtime >= 0) stamp.mtime = static_cast<int64_t>(st.st_mtime);
+  return stamp;
+}
+
+FileStamp stamp_in_catalog(Db& db, int64_t photo_id) {
+  auto stmt = db.prepare("SELECT file_size, file_mtime FROM photos WHERE id = ?1");
+  stmt.bind(1, photo_id);
+  FileStamp stamp;
+  if (stmt.step()) {
+    stamp.size = stmt.get_optional_int64(0);
+    stamp.mtime = stmt.get_optional_int64(1);
+  }
+  return stamp;
 }
 
 // What saving one photo writes, read from the catalog before any ExifTool run.
@@ -88,48 +117,86 @@ struct SavePlan {
   std::string side;    // the sidecar's path (sidecar mode)
   std::string target;  // what the field and keyword runs write
   std::vector<std::string> fields;
+  bool keywords_pending = false;
   std::vector<std::string> keywords;
+  FileStamp read_stamp;                 // the file as the catalog last saw it
+  std::set<std::string> target_keys;    // the identity of what the runs write
 };
 
 SavePlan plan_save(Db& db, int64_t photo_id, WriteMode mode) {
   Photo photo = load_photo(db, photo_id);
-  refuse_unwritable_values(photo, mode);
+  const PendingEdits pending = pending_edits(db, photo_id);
+  refuse_unwritable_values(photo, pending, mode);
   SavePlan plan;
-  plan.fields = field_arguments(photo, cleared_field_keys(db, photo_id), mode);
+  plan.fields = field_arguments(photo, pending, mode);
   plan.sidecar = mode == WriteMode::kSidecar;
   plan.path = exiftool_path_arg(photo.path);
   plan.side = sidecar_to_write(plan.path);
   // In sidecar mode every run after the first copy goes to the sidecar and replaces it in place.
   plan.target = plan.sidecar ? plan.side : plan.path;
+  plan.keywords_pending = pending.keywords;
   plan.keywords = photo.keywords;
+  plan.read_stamp = stamp_in_catalog(db, photo_id);
+  plan.target_keys = file_identity_keys(plan.target);
   return plan;
 }
 
-// The photo's ExifTool runs, in their order; the first failure is thrown.
-void write_plan(const SavePlan& plan) {
+// In direct mode a file that is no longer the one the catalog read (replaced, or written by
+// another program) is not written: the catalog's other values would not describe it.
+void refuse_changed_file(const SavePlan& plan) {
+  if (plan.sidecar || !plan.read_stamp.size || !plan.read_stamp.mtime) return;
+  std::optional<FileStamp> now = stamp_on_disk(plan.path);
+  if (!now) return;  // ExifTool reports the missing file
+  if (now->size != plan.read_stamp.size || now->mtime != plan.read_stamp.mtime) {
+    throw Error(kChangedOnDiskMessage);
+  }
+}
+
+bool writes_anything(const SavePlan& plan) {
+  return !plan.fields.empty() || plan.keywords_pending || (plan.sidecar && !exists(plan.side));
+}
+
+// The photo's ExifTool runs, in their order; the first failure is thrown. Answers the photo
+// file's new size and time when it was written.
+std::optional<FileStamp> write_plan(const SavePlan& plan) {
+  if (!writes_anything(plan)) return std::nullopt;
+  // Nothing else in the process writes or moves these files while they are written.
+  FileClaims::Claim claim = FileClaims::global().claim({plan.path, plan.side});
   // ExifTool would wait on a FIFO or a device for good, and the catalog with it.
   refuse_special_file(plan.path);
   if (plan.sidecar) refuse_special_file(plan.side);
+  refuse_changed_file(plan);
   const std::vector<std::string> in_place =
       plan.sidecar ? std::vector<std::string>{"-overwrite_original"} : std::vector<std::string>{};
   if (plan.sidecar && !plan.fields.empty() && !exists(plan.side)) run_exiftool_checked({"-o", plan.side, plan.path});
   if (!plan.fields.empty()) run_exiftool_checked(joined(in_place, plan.fields, plan.target));
   if (plan.sidecar && !exists(plan.side)) run_exiftool_checked({"-o", plan.side, plan.path});
 
-  run_exiftool_checked(joined(in_place, {std::string("-") + kKeywordTag + "="}, plan.target));
-  if (!plan.keywords.empty()) {
-    std::vector<std::string> adds;
-    for (const auto& keyword : plan.keywords) {
-      adds.push_back(std::string("-") + kKeywordTag + "+=" + keyword);
+  if (plan.keywords_pending) {
+    run_exiftool_checked(joined(in_place, {std::string("-") + kKeywordTag + "="}, plan.target));
+    if (!plan.keywords.empty()) {
+      std::vector<std::string> adds;
+      for (const auto& keyword : plan.keywords) {
+        adds.push_back(std::string("-") + kKeywordTag + "+=" + keyword);
+      }
+      run_exiftool_checked(joined(in_place, adds, plan.target));
     }
-    run_exiftool_checked(joined(in_place, adds, plan.target));
   }
+  if (plan.sidecar) return std::nullopt;
+  return stamp_on_disk(plan.path);
 }
 
-void finish_save(Db& db, int64_t photo_id) {
+// The photo is saved: nothing is pending, and the catalog keeps the written file's size and time.
+void finish_save(Db& db, int64_t photo_id, const std::optional<FileStamp>& written) {
   with_savepoint(db, [&] {
-    db.prepare("UPDATE photos SET dirty = 0 WHERE id = ?1").bind(1, photo_id).run();
-    forget_cleared_fields(db, photo_id);
+    clear_pending_edits(db, photo_id);
+    if (written) {
+      db.prepare("UPDATE photos SET file_size = ?1, file_mtime = ?2 WHERE id = ?3")
+          .bind(1, written->size)
+          .bind(2, written->mtime)
+          .bind(3, photo_id)
+          .run();
+    }
   });
 }
 
@@ -158,13 +225,12 @@ nlohmann::ordered_json SaveResult::to_json() const {
   return {{"updated", updated}, {"failures", std::move(list)}};
 }
 
-std::vector<std::string> field_arguments(const Photo& photo, const std::set<std::string>& cleared,
+std::vector<std::string> field_arguments(const Photo& photo, const PendingEdits& pending,
                                          WriteMode mode) {
   std::vector<std::string> args;
   for (const EditableField& field : editable_fields()) {
-    std::optional<std::string> value = field_text(photo, field.key);
-    if (!value && !cleared.count(field.key)) continue;  // unknown, not removed
-    const std::string text = value.value_or("");
+    if (!pending.has_field(field.key)) continue;  // the file holds it already
+    const std::string text = field_text(photo, field.key).value_or("");
     args.push_back(std::string("-") + field.tag + "=" + text);
     // ExifTool stores the file's own GPS coordinates without sign; the hemisphere goes beside
     // them (a signed value picks it). Sidecars keep the sign in the coordinate itself.
@@ -189,25 +255,26 @@ SaveResult save_photos_inner(Db& db, const std::vector<int64_t>& photo_ids, Writ
   // Every photo's plan first: the catalog is only read here.
   std::vector<std::optional<SavePlan>> plans(photo_ids.size());
   std::vector<std::optional<std::string>> plan_errors(photo_ids.size());
-  std::set<std::string> targets;
   bool shared_target = false;
   for (size_t i = 0; i < photo_ids.size(); ++i) {
     try {
       plans[i] = plan_save(db, photo_ids[i], mode);
-      shared_target |= !targets.insert(plans[i]->target).second;
+      for (size_t j = 0; j < i && !shared_target; ++j) {
+        shared_target = plans[j] && same_file(plans[j]->target_keys, plans[i]->target_keys);
+      }
     } catch (const Error& e) {
       plan_errors[i] = e.what();
     }
   }
 
   if (shared_target) {
-    // A photo listed twice, or two photos sharing one sidecar: one after another, each planned
-    // after the one before it was saved.
+    // A photo listed twice, two rows reaching one file (through a link), or two photos sharing
+    // one sidecar: one after another, each planned after the one before it was saved.
     for (int64_t id : photo_ids) {
       std::optional<std::string> error;
       try {
-        write_plan(plan_save(db, id, mode));
-        finish_save(db, id);
+        std::optional<FileStamp> written = write_plan(plan_save(db, id, mode));
+        finish_save(db, id, written);
       } catch (const Error& e) {
         error = e.what();
       }
@@ -218,23 +285,27 @@ SaveResult save_photos_inner(Db& db, const std::vector<int64_t>& photo_ids, Writ
 
   // Each file has its own runs, so different photos are written at once; the catalog follows in
   // the photos' order.
-  InOrderWork<std::optional<std::string>> writes(
+  struct Written {
+    std::optional<std::string> error;
+    std::optional<FileStamp> stamp;
+  };
+  InOrderWork<Written> writes(
       photo_ids.size(),
-      [&](size_t i) -> std::optional<std::string> {
-        if (!plans[i]) return plan_errors[i];
+      [&](size_t i) -> Written {
+        if (!plans[i]) return {plan_errors[i], std::nullopt};
         try {
-          write_plan(*plans[i]);
+          return {std::nullopt, write_plan(*plans[i])};
         } catch (const Error& e) {
-          return std::string(e.what());
+          return {std::string(e.what()), std::nullopt};
         }
-        return std::nullopt;
       },
       ExifToolPool::global().size_limit());
   for (size_t i = 0; i < photo_ids.size(); ++i) {
-    std::optional<std::string> error = writes.take(i);
+    Written written = writes.take(i);
+    std::optional<std::string> error = written.error;
     if (!error) {
       try {
-        finish_save(db, photo_ids[i]);
+        finish_save(db, photo_ids[i], written.stamp);
       } catch (const Error& e) {
         error = e.what();
       }

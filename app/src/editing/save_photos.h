@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/src/catalog/catalog_state.h"
+#include "app/src/catalog/pending_edits.h"
 #include "app/src/catalog/photo.h"
 #include "app/src/core/sqlite_db.h"
 #include "app/src/catalog/write_mode.h"
@@ -29,14 +30,24 @@ struct SaveResult {
   nlohmann::ordered_json to_json() const;
 };
 
-// The ExifTool arguments that write the photo's fields, in field-table order: "-Tag=value" for
-// every field with a value and "-Tag=" for every field the user cleared. In direct mode a
-// position is written with its hemispheres too ("-GPSLatitudeRef=value").
-std::vector<std::string> field_arguments(const Photo& photo, const std::set<std::string>& cleared,
+// The message of a direct-mode save refused because the file is no longer the one the catalog read.
+inline constexpr const char* kChangedOnDiskMessage =
+    "the file changed on disk since it was read: rescan its folder, then save again";
+
+// The ExifTool arguments that write the photo's pending fields, in field-table order:
+// "-Tag=value" for a field changed to a value and "-Tag=" for one the user cleared; fields not
+// pending are left out. In direct mode a position is written with its hemispheres too
+// ("-GPSLatitudeRef=value").
+std::vector<std::string> field_arguments(const Photo& photo, const PendingEdits& pending,
                                          WriteMode mode);
 
-// Saves each photo in order (duplicates again); a photo's failure is reported, never thrown.
-// Different files are written at once; the catalog and the result follow the given order.
+// Saves each photo in order (duplicates again): its pending fields, and its keywords when they
+// are pending; a photo with nothing pending gets no run (in sidecar mode, only the sidecar's
+// creation when it has none). In direct mode a file whose size or time differs from the catalog's
+// is refused with kChangedOnDiskMessage and stays pending. After a save nothing is pending and the
+// catalog keeps the written file's size and time. A photo's failure is reported, never thrown.
+// Different files are written at once; rows reaching one file (or one sidecar) one after another.
+// The catalog and the result follow the given order.
 SaveResult save_photos_inner(Db& db, const std::vector<int64_t>& photo_ids, WriteMode mode);
 
 // Command save_photos: the listed photos in the current write mode.

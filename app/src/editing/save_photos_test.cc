@@ -60,13 +60,25 @@ class SavePhotosTest : public ::testing::Test {
   std::vector<std::unique_ptr<testing::TempDir>> dirs_;
 };
 
-TEST_F(SavePhotosTest, DirectModeRunsWithoutFieldsClearKeywordsOnly) {
-  exec_sql(*state_, "UPDATE photos SET dirty = 1");
+TEST_F(SavePhotosTest, EmptiedKeywordsAloneGetTheClearRunOnly) {
+  state_->db.with([&](Db& db) {
+    write_photo_keywords(db, id_, {"From file"});  // as read from the file
+    set_photo_keywords_inner(db, id_, {});
+  });
   testing::ExifToolArgLog log;
   SaveResult result = save({id_}, WriteMode::kDirect);
   EXPECT_EQ(result.to_json().dump(), R"({"updated":1,"failures":[]})");
   EXPECT_EQ(log.calls(), (std::vector<Args>{{"-XMP-dc:Subject=", photo_.string()}}));
   EXPECT_EQ(dirty(), "0");
+}
+
+TEST_F(SavePhotosTest, NothingPendingMeansNoRunInDirectMode) {
+  edit("title", "Changed");
+  edit("title", "");  // back to what the file holds (nothing)
+  EXPECT_EQ(dirty(), "0");
+  testing::ExifToolArgLog log;
+  EXPECT_EQ(save({id_}, WriteMode::kDirect).to_json().dump(), R"({"updated":1,"failures":[]})");
+  EXPECT_EQ(log.calls(), std::vector<Args>{});
 }
 
 TEST_F(SavePhotosTest, DirectModeRunsAndReadBack) {
@@ -128,17 +140,13 @@ TEST_F(SavePhotosTest, SidecarModeWritesOnlyTheSidecar) {
   edit("rating", "2");
   testing::ExifToolArgLog log;
   EXPECT_EQ(save({id_}, WriteMode::kSidecar).updated, 1u);
-  EXPECT_EQ(log.calls(), (std::vector<Args>{{"-overwrite_original", "-GPSLatitude=-12.5", "-Rating=2", s},
-                                            {"-overwrite_original", "-XMP-dc:Subject=", s},
-                                            {"-overwrite_original", "-XMP-dc:Subject+=Beach", s}}));
+  EXPECT_EQ(log.calls(), (std::vector<Args>{{"-overwrite_original", "-Rating=2", s}}));
 }
 
 TEST_F(SavePhotosTest, SidecarIsCreatedEvenWithoutFields) {
   testing::ExifToolArgLog log;
   EXPECT_EQ(save({id_}, WriteMode::kSidecar).updated, 1u);
-  EXPECT_EQ(log.calls(), (std::vector<Args>{{"-o", side_.string(), photo_.string()},
-                                            {"-overwrite_original", "-XMP-dc:Subject=",
-                                             side_.string()}}));
+  EXPECT_EQ(log.calls(), (std::vector<Args>{{"-o", side_.string(), photo_.string()}}));
 }
 
 // A field the user emptied is removed from the file or sidecar; a field that was never read is
@@ -161,17 +169,19 @@ TEST_F(SavePhotosTest, ClearedFieldsAreRemovedOnSave) {
     {
       testing::ExifToolArgLog log;
       ASSERT_EQ(save({id_}, mode).updated, 1u);
-      EXPECT_EQ(log.calls().at(0), with_head({"-Artist=Someone", "-Title="}));
+      EXPECT_EQ(log.calls(), std::vector<Args>{with_head({"-Title="})});
     }
     EXPECT_FALSE(read_back(target).contains("XMP-dc:Title"));
     // Once saved, the clear is forgotten: the next save does not write it again.
     testing::ExifToolArgLog log;
     save({id_}, mode);
-    EXPECT_EQ(log.calls().at(0), with_head({"-Artist=Someone"}));
+    EXPECT_EQ(log.calls(), std::vector<Args>{});
+    exec_sql(*state_, "UPDATE photos SET artist = NULL");  // the next mode starts from nothing
   }
 }
 
 TEST_F(SavePhotosTest, ClearedPositionRemovesItsHemispheresInDirectMode) {
+  exec_sql(*state_, "UPDATE photos SET gps_lat = 1.5, gps_lon = 2.5");  // as read from the file
   edit("gpsLat", "");
   edit("gpsLon", "");
   testing::ExifToolArgLog log;
@@ -200,7 +210,8 @@ TEST_F(SavePhotosTest, FailuresKeepThePhotoDirty) {
 // ExifTool exits 0 but writes nothing when it refuses a value with a warning. (The value comes
 // from the catalog as it stands; editing would have refused it.)
 TEST_F(SavePhotosTest, RefusedValueIsAFailureNotASave) {
-  exec_sql(*state_, "UPDATE photos SET aperture = -1, dirty = 1");
+  exec_sql(*state_, "UPDATE photos SET aperture = -1, dirty = 1;"
+                    "INSERT INTO photo_pending_edits (photo_id, field) VALUES (1, 'aperture')");
   SaveResult result = save({id_}, WriteMode::kDirect);
   ASSERT_EQ(result.failures.size(), 1u);
   EXPECT_EQ(result.failures[0].error,
@@ -264,6 +275,9 @@ TEST_F(SavePhotosTest, ManyPhotosEachGetTheirOwnValuesAndFailuresKeepTheirOrder)
     state_->db.with([&](Db& db) {
       if (i == 4 || i == 9) {  // a value ExifTool refuses, alone: the photo isn't saved
         db.prepare("UPDATE photos SET aperture = -1, dirty = 1 WHERE id = ?1").bind(1, ids.back()).run();
+        db.prepare("INSERT INTO photo_pending_edits (photo_id, field) VALUES (?1, 'aperture')")
+            .bind(1, ids.back())
+            .run();
         return;
       }
       apply_field_edit(db, ids.back(), "title", "Photo " + std::to_string(i));

@@ -23,6 +23,13 @@ std::optional<std::string> case_key(const std::string& name) {
   return unicode_lower(name);
 }
 
+// Whether a name ends in ".xmp" in any letter case (no other character lower-cases to x, m or p).
+bool ends_with_xmp(std::string_view name) {
+  if (name.size() < 4) return false;
+  std::string_view tail = name.substr(name.size() - 4);
+  return tail[0] == '.' && (tail[1] | 0x20) == 'x' && (tail[2] | 0x20) == 'm' && (tail[3] | 0x20) == 'p';
+}
+
 // The folder's .xmp names by case-blind key; empty when the folder can't be listed.
 std::map<std::string, std::string> list_sidecar_names(const std::string& folder) {
   std::map<std::string, std::string> names;
@@ -30,8 +37,9 @@ std::map<std::string, std::string> list_sidecar_names(const std::string& folder)
   if (!dir) return names;
   while (const dirent* entry = ::readdir(dir)) {
     const std::string name = entry->d_name;
+    if (!ends_with_xmp(name)) continue;
     std::optional<std::string> key = case_key(name);
-    if (!key || key->size() < 4 || key->compare(key->size() - 4, 4, ".xmp") != 0) continue;
+    if (!key) continue;
     auto [it, added] = names.emplace(*key, name);
     if (!added && name < it->second) it->second = name;
   }

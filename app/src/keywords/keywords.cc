@@ -2,6 +2,7 @@
 
 #include <unordered_set>
 
+#include "app/src/catalog/pending_edits.h"
 #include "app/src/core/savepoint.h"
 #include "app/src/core/unicode_text.h"
 
@@ -23,8 +24,9 @@ std::vector<std::string> set_photo_keywords_inner(Db& db, int64_t photo_id,
                                                   const std::vector<std::string>& keywords) {
   std::vector<std::string> cleaned = clean_keyword_list(keywords);
   with_savepoint(db, [&] {
+    const std::vector<std::string> before = photo_keyword_names(db, photo_id);
     write_photo_keywords(db, photo_id, cleaned);
-    db.prepare("UPDATE photos SET dirty = 1 WHERE id = ?1").bind(1, photo_id).run();
+    note_keywords_edit(db, photo_id, before, photo_keyword_names(db, photo_id));
   });
   return cleaned;
 }

@@ -22,8 +22,8 @@ namespace phorvex {
 // lower-case form equals an earlier one's; input order and letter case are kept.
 std::vector<std::string> clean_keyword_list(const std::vector<std::string>& keywords);
 
-// Cleans `keywords`, makes them the photo's keyword list and marks the photo dirty, as one unit;
-// returns the cleaned list.
+// Cleans `keywords`, makes them the photo's keyword list and records the list as pending (or as
+// no longer pending when it is the list the file holds), as one unit; returns the cleaned list.
 std::vector<std::string> set_photo_keywords_inner(Db& db, int64_t photo_id,
                                                   const std::vector<std::string>& keywords);
 

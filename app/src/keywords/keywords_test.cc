@@ -1,5 +1,7 @@
 #include "app/src/keywords/keywords.h"
 
+#include "app/src/catalog/pending_edits.h"
+
 #include <gtest/gtest.h>
 
 #include "tests/catalog_fixture.h"
@@ -112,11 +114,27 @@ TEST_F(KeywordsTest, AddKeepsCurrentNamesFirstAndCountsPerPhoto) {
 
 TEST_F(KeywordsTest, SetForPhotosWithEmptyListClearsAll) {
   int64_t other = add_photo(db_, folder_, "/p/b.jpg");
+  write_photo_keywords(db_, other, {"From file"});  // as read from its file
   set_keywords_for_photos_inner(db_, {photo_, other}, {"x"});
   UpdateCounts counts = set_keywords_for_photos_inner(db_, {photo_, other}, {});
   EXPECT_EQ(counts.to_json().dump(), R"({"updated":2,"failed":0})");
   EXPECT_EQ(photo_keyword_names(db_, other), Names{});
   EXPECT_TRUE(dirty(other));
+  // The photo without keywords in its file is back to what the file holds: nothing is pending.
+  EXPECT_FALSE(dirty(photo_));
+}
+
+// Putting back the list the file holds (an Undo) is no edit; the same list is no edit either.
+TEST_F(KeywordsTest, TheFilesOwnListIsNoEdit) {
+  write_photo_keywords(db_, photo_, {"Sea", "Dune"});
+  set_photo_keywords_inner(db_, photo_, {"Dune", "Sea"});
+  EXPECT_FALSE(dirty(photo_));
+  set_photo_keywords_inner(db_, photo_, {"Sea", "Dune", "Sky"});
+  EXPECT_TRUE(dirty(photo_));
+  EXPECT_TRUE(pending_edits(db_, photo_).keywords);
+  set_photo_keywords_inner(db_, photo_, {"sea", "dune"});
+  EXPECT_FALSE(dirty(photo_));
+  EXPECT_TRUE(pending_edits(db_, photo_).empty());
 }
 
 TEST_F(KeywordsTest, SetAndReloadAnswersThePhoto) {

@@ -5,6 +5,7 @@
 
 #include "app/platform/desktop_trash.h"
 #include "app/src/core/error.h"
+#include "app/src/core/savepoint.h"
 #include "app/src/trash/row_snapshot.h"
 #include "app/src/trash/trash_batch.h"
 #include "app/src/trash/trash_photos.h"
@@ -13,8 +14,8 @@ namespace phorvex {
 
 namespace {
 
-// "INSERT INTO photos (a, b, ...) VALUES (?1, ?2, ...)" with the snapshot's values bound.
-void insert_row(Db& db, const RowSnapshot& row) {
+// "INSERT INTO {table} (a, b, ...) VALUES (?1, ?2, ...)" with the snapshot's values bound.
+void insert_row(Db& db, const char* table, const RowSnapshot& row) {
   std::string columns;
   std::string params;
   for (size_t i = 0; i < row.size(); ++i) {
@@ -25,7 +26,8 @@ void insert_row(Db& db, const RowSnapshot& row) {
     columns += row[i].first;
     params += "?" + std::to_string(i + 1);
   }
-  Statement stmt = db.prepare("INSERT INTO photos (" + columns + ") VALUES (" + params + ")");
+  Statement stmt =
+      db.prepare(std::string("INSERT INTO ") + table + " (" + columns + ") VALUES (" + params + ")");
   for (size_t i = 0; i < row.size(); ++i) bind_sql_value(stmt, static_cast<int>(i + 1), row[i].second);
   stmt.run();
 }
@@ -69,7 +71,14 @@ nlohmann::ordered_json restore_trashed(CatalogState& state, uint64_t token) {
       if (err != 0) continue;
 
       try {
-        insert_row(db, photo.row);
+        with_savepoint(db, [&] {
+          insert_row(db, "photos", photo.row);
+          // The pending edits come back with the row, so the next save writes what it would
+          // have written before the photo went to the Trash.
+          for (const RowSnapshot& pending : photo.pending_rows) {
+            insert_row(db, "photo_pending_edits", pending);
+          }
+        });
       } catch (const Error&) {
         needs_rescan += 1;
         continue;

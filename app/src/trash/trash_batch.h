@@ -1,5 +1,5 @@
 // What an undo of a move to the Trash needs: each photo's catalog row as it was (every column
-// with its SQLite type), its keyword links, and where each of its files went. One TrashBatch per
+// with its SQLite type), its keyword links, its pending edits, and where each of its files went. One TrashBatch per
 // trash_photos call, kept in the TrashUndoStore under a token (at most 20 batches, oldest dropped).
 // Thread-safety: plain values; the store functions run with the `trash_undo` lock held.
 #pragma once
@@ -36,6 +36,7 @@ struct TrashedPhoto {
   int64_t photo_id = 0;
   RowSnapshot row;
   std::vector<int64_t> keyword_ids;
+  std::vector<RowSnapshot> pending_rows;  // its rows of the pending-edits record, as stored
   std::vector<MovedFile> moved_files;  // the photo file first, then its backup and sidecar
 };
 

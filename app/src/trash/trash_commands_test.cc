@@ -9,7 +9,11 @@
 #include <vector>
 
 #include "app/platform/desktop_trash.h"
+#include "app/src/catalog/pending_edits.h"
 #include "app/src/core/error.h"
+#include "app/src/editing/field_edit.h"
+#include "app/src/editing/save_photos.h"
+#include "app/src/exiftool/exiftool_command.h"
 #include "app/src/import/remove_folder.h"
 #include "app/src/thumbnails/thumbnail_command.h"
 #include "app/src/thumbnails/thumbnail_name.h"
@@ -17,6 +21,7 @@
 #include "app/src/trash/trash_photos.h"
 #include "tests/pending_testing.h"
 #include "tests/catalog_fixture.h"
+#include "tests/exiftool_testing.h"
 #include "tests/test_support.h"
 
 namespace fs = std::filesystem;
@@ -218,6 +223,31 @@ TEST_F(TrashCommandsTest, TrashThenRestorePutsEverythingBack) {
   EXPECT_NE(rows[b][0].find("text:'Title'"), std::string::npos);
   EXPECT_EQ(testing::settle(get_thumbnail(*state_, a)).get<std::string>(), first_thumb);
   EXPECT_EQ(fs::path(first_thumb).filename(), thumbnail_file_name(a, file("a.jpg").string()));
+}
+
+// The pending record goes to the Trash with the row: a title cleared before the trip is still a
+// pending clear after Undo, and the save removes it from the file.
+TEST_F(TrashCommandsTest, APendingClearSurvivesTrashAndUndo) {
+  testing::use_bundled_exiftool();
+  fs::copy_file(testing::fixtures_dir() / "Canon.jpg", file("t.jpg"));
+  ASSERT_TRUE(exiftool_command_inner().arg("-overwrite_original").arg("-XMP-dc:Title=Old title")
+                  .arg(file("t.jpg").string()).output().success());
+  int64_t id = with_db([&](Db& db) {
+    int64_t photo = add_photo(db, folder_id_, file("t.jpg").string());
+    db.prepare("UPDATE photos SET title = 'Old title' WHERE id = ?1").bind(1, photo).run();
+    apply_field_edit(db, photo, "title", "");
+    return photo;
+  });
+  ordered_json trashed = trash_photos(*state_, {id});
+  restore_trashed(*state_, trashed["undoToken"].get<uint64_t>());
+  EXPECT_EQ(with_db([&](Db& db) { return pending_edits(db, id).fields; }),
+            std::set<std::string>{"title"});
+
+  with_db([&](Db& db) { return save_photos_inner(db, {id}, WriteMode::kDirect); });
+  ProcessOutput title =
+      exiftool_command_inner().arg("-s3").arg("-XMP-dc:Title").arg(file("t.jpg").string()).output();
+  EXPECT_EQ(title.stdout_bytes, "");
+  EXPECT_TRUE(with_db([&](Db& db) { return pending_edits(db, id).empty(); }));
 }
 
 TEST_F(TrashCommandsTest, RestoreReportsWhatCouldNotComeBack) {

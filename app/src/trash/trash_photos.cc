@@ -48,6 +48,14 @@ std::vector<int64_t> read_keyword_ids(Db& db, int64_t id) {
   return query_all(stmt, [](Statement& row) { return row.get_int64(0); });
 }
 
+// The photo's rows of the pending-edits record (which fields and whether its keywords wait to be
+// saved, with the values its file holds).
+std::vector<RowSnapshot> read_pending_rows(Db& db, int64_t id) {
+  Statement stmt = db.prepare("SELECT * FROM photo_pending_edits WHERE photo_id = ?1");
+  stmt.bind(1, id);
+  return query_all(stmt, [](Statement& row) { return read_row_as_pairs(row); });
+}
+
 // Puts the files of a photo whose row could not be deleted back where they were.
 void put_back(const std::vector<MovedFile>& moved) {
   for (auto it = moved.rbegin(); it != moved.rend(); ++it) {
@@ -81,6 +89,7 @@ nlohmann::ordered_json trash_photos(CatalogState& state, const std::vector<int64
       try {
         record.row = read_snapshot(db, photo.id);
         record.keyword_ids = read_keyword_ids(db, photo.id);
+        record.pending_rows = read_pending_rows(db, photo.id);
       } catch (const Error& e) {
         failures.push_back(trash_failure(photo.path, e.what()));
         continue;

@@ -1,0 +1,57 @@
+// File claims: the files that work writing (or moving) photos and sidecars is busy with, so two
+// such jobs running at once never reach one file, whatever path each was given. A file is known
+// by its identity, not by the text of its path: the device and inode it reaches (through symbolic
+// links and hard links), and the folder's identity with the name for a file not yet created.
+// Thread-safety: FileClaims is process-wide and safe from any thread; a Claim has one owner.
+#pragma once
+
+#include <condition_variable>
+#include <mutex>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace phorvex {
+
+// The keys under which `path` is known: "file DEV:INO" when something is there, and the folder's
+// identity with the final name (after following a link in the last component), so a file that is
+// created meanwhile is still the same file. A path whose folder is missing is known by its text.
+std::set<std::string> file_identity_keys(const std::string& path);
+
+// True when two paths reach one file (their keys meet).
+bool same_file(const std::set<std::string>& a, const std::set<std::string>& b);
+
+class FileClaims {
+ public:
+  static FileClaims& global();
+
+  // Holds the files of one job until it goes away.
+  class Claim {
+   public:
+    Claim(Claim&& other) noexcept : owner_(other.owner_), keys_(std::move(other.keys_)) {
+      other.owner_ = nullptr;
+    }
+    Claim& operator=(Claim&&) = delete;
+    Claim(const Claim&) = delete;
+    Claim& operator=(const Claim&) = delete;
+    ~Claim();
+
+   private:
+    friend class FileClaims;
+    Claim(FileClaims* owner, std::set<std::string> keys) : owner_(owner), keys_(std::move(keys)) {}
+    FileClaims* owner_;
+    std::set<std::string> keys_;
+  };
+
+  // Waits until no other claim holds any of the files `paths` reach, then holds them all.
+  Claim claim(const std::vector<std::string>& paths);
+
+ private:
+  void release(const std::set<std::string>& keys);
+
+  std::mutex mu_;
+  std::condition_variable freed_;
+  std::set<std::string> held_;
+};
+
+}  // namespace phorvex
