@@ -1,8 +1,8 @@
 // The photo upsert of imports and rescans: one `photos` row per file with its 30 columns, and the
 // file's keywords as the photo's keyword list. A file already in the catalog (same path text)
-// gets every column but path and imported_at replaced, unless its row has pending edits
-// (dirty = 1): that row and its keywords stay exactly as they were, and the upsert still
-// succeeds. dirty and place are never written here.
+// gets every column but path and imported_at replaced, and its keywords. A row with pending edits
+// keeps its pending fields and (when they are pending) its keywords, and the pending record
+// learns what the file holds now; its other columns follow the file. place is never written here.
 // Thread-safety: uses the caller's connection.
 #pragma once
 
