@@ -1,5 +1,6 @@
 // The camera samples imported through the folder dialog: the library shows the keywords,
-// copyright and artist the files hold, and the Checkup lists only the photos that lack them.
+// copyright, artist and lens names the files hold, and the Checkup lists only the photos that
+// lack them.
 import assert from "node:assert/strict";
 import { copyFileSync, mkdirSync } from "node:fs";
 import { join } from "node:path";
@@ -14,6 +15,13 @@ const SAMPLES = {
   "GPS.jpg": { keywords: ["Communications"], copyright: "ian Britton - FreeFoto.com", artist: "Ian Britton" },
   "Ricoh.jpg": { keywords: [], copyright: "(C) by Caplio RR1 User", artist: null },
   "Sony.jpg": { keywords: [], copyright: null, artist: null },
+  "Pentax.jpg": { keywords: [], copyright: null, artist: null },
+  "OlympusE1.jpg": { keywords: [], copyright: null, artist: null },
+};
+// Lenses that the files hold only as raw codes ("3 44", "0 05 00") are shown by name.
+const LENSES = {
+  "Pentax.jpg": "Sigma AF 10-20mm F4-5.6 EX DC",
+  "OlympusE1.jpg": "Olympus Zuiko Digital 14-54mm F2.8-3.5",
 };
 
 let session, page, server;
@@ -41,6 +49,9 @@ test("an import shows the files' keywords, copyright and artist", async () => {
   );
   assert.deepEqual(shown, SAMPLES);
   assert.ok(photos.every((p) => !p.dirty));
+  for (const [name, lens] of Object.entries(LENSES)) {
+    assert.equal(photos.find((p) => p.filename === name).lens, lens, name);
+  }
 });
 
 test("the Checkup lists only the photos without them", async () => {
@@ -59,10 +70,10 @@ test("the Checkup lists only the photos without them", async () => {
   const blank = (s) => s === null || s.trim() === "";
   const copyright = await groupPhotos("Missing copyright");
   assert.deepEqual(copyright, names(photos, (p) => blank(p.copyright)));
-  assert.deepEqual(copyright, ["IPTC.jpg", "Sony.jpg"]);
+  assert.deepEqual(copyright, ["IPTC.jpg", "OlympusE1.jpg", "Pentax.jpg", "Sony.jpg"]);
   const artist = await groupPhotos("Missing artist");
-  assert.deepEqual(artist, ["IPTC.jpg", "Ricoh.jpg", "Sony.jpg"]);
+  assert.deepEqual(artist, ["IPTC.jpg", "OlympusE1.jpg", "Pentax.jpg", "Ricoh.jpg", "Sony.jpg"]);
   const keywords = await groupPhotos("No keywords");
-  assert.deepEqual(keywords, ["Ricoh.jpg", "Sony.jpg"]);
+  assert.deepEqual(keywords, ["OlympusE1.jpg", "Pentax.jpg", "Ricoh.jpg", "Sony.jpg"]);
   await page.screenshot({ path: screenshotPath("checkup-imported-samples") });
 });
