@@ -8,6 +8,7 @@
 
 #include "app/platform/fake_shell.h"
 #include "app/src/catalog/photo.h"
+#include "app/src/editing/discard_photos.h"
 #include "app/src/editing/field_edit.h"
 #include "app/src/editing/save_photos.h"
 #include "app/src/catalog/write_mode.h"
@@ -159,6 +160,10 @@ TEST_F(SaveImportedFilesTest, AFileChangedOnDiskIsRefusedInDirectMode) {
   EXPECT_EQ(testing::read_file(canon), nikon);
   EXPECT_FALSE(fs::exists(canon.string() + "_original"));
   EXPECT_EQ(dirty_count(), 1);
+  // Read again (a discard), the photo describes the new file and saves into it.
+  discard_photo(state_, replaced);
+  edit_photo_field_inner(state_, replaced, "rating", "1");
+  EXPECT_EQ(save_photos(state_, {replaced}).dump(), R"({"updated":1,"failures":[]})");
 
   edit_photo_field_inner(state_, other, "rating", "4");
   EXPECT_EQ(save_photos(state_, {other}).dump(), R"({"updated":1,"failures":[]})");
