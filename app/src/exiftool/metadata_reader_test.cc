@@ -316,8 +316,12 @@ TEST_F(MetadataReaderTest, ASidecarGivesItsEditableFieldsAndKeywordsOverThePhoto
 }
 
 TEST_F(MetadataReaderTest, ARecordHoldingOnlyExifToolsErrorIsNoRecord) {
-  const std::string error_only = R"({"SourceFile":"/p/a.jpg","ExifTool":{"ExifToolVersion":13.64,"Error":"Error opening file"},"File":{"FileName":"a.jpg","Directory":"/p"}})";
-  const std::string with_data = R"({"SourceFile":"/p/b.jpg","ExifTool":{"Error":"File format error"},"File":{"FileName":"b.jpg","FileSize":12},"EXIF":{"Make":"Canon"}})";
+  const std::string error_only =
+      R"({"SourceFile":"/p/a.jpg","ExifTool":{"ExifToolVersion":13.64,"Error":"Error opening file"},)"
+      R"("File":{"FileName":"a.jpg","Directory":"/p"}})";
+  const std::string with_data =
+      R"({"SourceFile":"/p/b.jpg","ExifTool":{"Error":"File format error"},)"
+      R"("File":{"FileName":"b.jpg","FileSize":12},"EXIF":{"Make":"Canon"}})";
   const std::string plain = R"({"SourceFile":"/p/c.jpg","File":{"FileName":"c.jpg"},"EXIF":{"Make":"Nikon"}})";
   TempDir bin;
   testing::write_exiftool_stand_in(bin.path() / "exiftool",

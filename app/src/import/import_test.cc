@@ -273,9 +273,16 @@ class ExifToolWithoutPrivileges {
     testing::write_file(wrapper,
                         "#!/usr/bin/perl\n"
                         "my @args;\n"
-                        "while (@ARGV) { my $a = shift @ARGV; if ($a eq '-config') { shift @ARGV; next; } push @args, $a; }\n"
-                        "exec " + run + "'/usr/bin/perl', '" + testing::bundled_exiftool().string() + "', @args;\n");
-    for (const fs::path& d : {dir_.path(), dir_.path() / "bin"}) fs::permissions(d, kOthersMayRead, fs::perm_options::add);
+                        "while (@ARGV) {\n"
+                        "  my $a = shift @ARGV;\n"
+                        "  if ($a eq '-config') { shift @ARGV; next; }\n"
+                        "  push @args, $a;\n"
+                        "}\n"
+                        "exec " + run + "'/usr/bin/perl', '" + testing::bundled_exiftool().string() +
+                            "', @args;\n");
+    for (const fs::path& d : {dir_.path(), dir_.path() / "bin"}) {
+      fs::permissions(d, kOthersMayRead, fs::perm_options::add);
+    }
     fs::permissions(wrapper, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                                  fs::perms::others_read | fs::perms::others_exec);
     BUNDLED_EXIFTOOL_PATH.reset_for_test();
@@ -294,8 +301,8 @@ TEST_F(ImportTest, AFileExifToolCannotOpenCountsAsFailedAndKeepsItsRow) {
   fs::path sony = testing::copy_fixture("Sony.jpg", root_);
   for (const fs::path& f : {canon, sony}) fs::permissions(f, fs::perms::others_read, fs::perm_options::add);
   EXPECT_EQ(import_folder(shell_, state_, root_), import_result(2, 0));
-  const std::string row = "SELECT make || ' ' || date_taken || ' ' || iso || ' ' || dirty FROM photos WHERE path = '" +
-                          canon.string() + "'";
+  const std::string row = "SELECT make || ' ' || date_taken || ' ' || iso || ' ' || dirty FROM photos "
+                          "WHERE path = '" + canon.string() + "'";
   ASSERT_EQ(column(row), std::vector<std::string>{"Canon 2003:12:04 06:46:52 100 0"});
 
   fs::permissions(canon, fs::perms::none);
@@ -380,7 +387,8 @@ TEST_F(RescanTest, PendingEditsStayAndLearnTheFilesValuesWhileTheRestFollowsTheF
                   "FROM photos WHERE id = " + std::to_string(id)).at(0);
   };
   EXPECT_EQ(row(gps_id), "Harbour | Communications | New owner | Ian Britton | 1");
-  EXPECT_EQ(row(xmp_id), "Test IPTC picture | UTF-16 (big-endian) encoded XMP | Copyright 2004 Phil Harvey | Someone | 1");
+  EXPECT_EQ(row(xmp_id),
+            "Test IPTC picture | UTF-16 (big-endian) encoded XMP | Copyright 2004 Phil Harvey | Someone | 1");
   EXPECT_EQ(row(iptc_id), "Test IPTC picture | Edited | - | - | 0");
   state_.db.with([&](Db& db) {
     EXPECT_EQ(photo_keyword_names(db, xmp_id), std::vector<std::string>{"Mine"});

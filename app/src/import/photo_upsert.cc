@@ -22,7 +22,8 @@ const char* const kPhotoUpsertSql =
     "aperture, shutter_speed, iso, focal_length, width, height, orientation,\n"
     "has_serial_numbers, title, caption, rating, color_label,\n"
     "shutter_count, look_name, raw_exif_json, copyright, artist\n"
-    ") VALUES (?1,?2,?3,?4,?5,?6,?7,?8,?9,?10,?11,?12,?13,?14,?15,?16,?17,?18,?19,?20,?21,?22,?23,?24,?25,?26,?27,?28,?29,?30)\n"
+    ") VALUES (?1,?2,?3,?4,?5,?6,?7,?8,?9,?10,?11,?12,?13,?14,?15,?16,?17,?18,?19,?20,?21,?22,?23,?24,"
+    "?25,?26,?27,?28,?29,?30)\n"
     "ON CONFLICT(path) DO UPDATE SET\n"
     "folder_id=excluded.folder_id, filename=excluded.filename, extension=excluded.extension, "
     "file_size=excluded.file_size, file_mtime=excluded.file_mtime,\n"
@@ -89,9 +90,9 @@ std::vector<Column> file_columns(int64_t folder_id, const std::string& path,
 
 // SQLite's NOCASE order: ASCII letters folded, then bytes.
 bool nocase_less(const std::string& a, const std::string& b) {
-  return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](unsigned char x, unsigned char y) {
-    return (x >= 'A' && x <= 'Z' ? x + 32 : x) < (y >= 'A' && y <= 'Z' ? y + 32 : y);
-  });
+  auto fold = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? c + 32 : c; };
+  return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
+                                      [&](unsigned char x, unsigned char y) { return fold(x) < fold(y); });
 }
 
 // A keyword list as the catalog would read it back once linked: each name as the vocabulary
@@ -133,7 +134,8 @@ void refresh_pending_row(Db& db, const std::string& path_text, const std::vector
     if (!c.field || !pending.has_field(c.field)) continue;
     Statement current = db.prepare(std::string("SELECT ") + c.name + " FROM photos WHERE id = ?1");
     current.bind(1, photo_id);
-    const CellValue catalog_value = query_row(current, [](const Statement& row) { return read_cell(row, 0); });
+    const CellValue catalog_value =
+        query_row(current, [](const Statement& row) { return read_cell(row, 0); });
     note_file_value(db, photo_id, c.field, c.value, catalog_value);
   }
   if (pending.keywords) {
