@@ -86,7 +86,7 @@ void compare(const char* what, const std::vector<std::string>& paths) {
     batches.emplace_back(paths.begin() + i, paths.begin() + std::min(paths.size(), i + 40));
   }
   {
-    InOrderWork<std::vector<std::optional<ExifData>>> reads(
+    InOrderWork<std::vector<std::optional<MetadataRead>>> reads(
         batches.size(), [&](size_t b) { return read_batch(batches[b]); }, ExifToolPool::global().size_limit());
     for (size_t b = 0; b < batches.size(); ++b) {
       for (const auto& d : reads.take(b)) read += d.has_value();

@@ -18,7 +18,7 @@
 #include "app/src/catalog/catalog_schema.h"
 #include "app/src/catalog/catalog_state.h"
 #include "app/src/editing/rename_photos.h"
-#include "app/src/editing/write_mode.h"
+#include "app/src/catalog/write_mode.h"
 #include "bench/bench_support.h"
 
 namespace fs = std::filesystem;

@@ -18,7 +18,7 @@
 #include "app/src/catalog/catalog_state.h"
 #include "app/src/editing/field_edit.h"
 #include "app/src/editing/save_photos.h"
-#include "app/src/editing/write_mode.h"
+#include "app/src/catalog/write_mode.h"
 #include "app/src/keywords/keywords.h"
 #include "app/src/lib/app_state.h"
 #include "app/platform/process_runner.h"

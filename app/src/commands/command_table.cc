@@ -12,7 +12,7 @@
 #include "app/src/editing/rename_photos.h"
 #include "app/src/editing/save_photos.h"
 #include "app/src/editing/text_file.h"
-#include "app/src/editing/write_mode.h"
+#include "app/src/catalog/write_mode.h"
 #include "app/src/keywords/keyword_sets.h"
 #include "app/src/keywords/keywords.h"
 #include "app/src/makernotes/maker_notes_command.h"

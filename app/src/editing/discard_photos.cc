@@ -77,7 +77,7 @@ void revert_photo_from_file(Db& db, int64_t photo_id, WriteMode mode) {
   const std::string path = photo_path(db, photo_id);
   std::optional<MetadataRead> read;
   {
-    FileClaims::Claim claim = FileClaims::global().claim({path, sidecar_path(path)});
+    FileClaims::Claim claim = FileClaims::global().claim({path, sidecar_to_write(path)});
     read = read_metadata(path, mode == WriteMode::kDirect);
   }
   apply_read(db, photo_id, path, *read);
@@ -109,7 +109,7 @@ nlohmann::ordered_json discard_all_dirty(CatalogState& state) {
           if (!paths[i]) return std::nullopt;
           try {
             FileClaims::Claim claim =
-                FileClaims::global().claim({*paths[i], sidecar_path(*paths[i])});
+                FileClaims::global().claim({*paths[i], sidecar_to_write(*paths[i])});
             return read_metadata(*paths[i], mode == WriteMode::kDirect);
           } catch (const Error&) {
             return std::nullopt;

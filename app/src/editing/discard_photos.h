@@ -10,7 +10,7 @@
 #include "app/src/catalog/catalog_state.h"
 #include "app/src/core/json_text.h"
 #include "app/src/core/sqlite_db.h"
-#include "app/src/editing/write_mode.h"
+#include "app/src/catalog/write_mode.h"
 
 namespace phorvex {
 

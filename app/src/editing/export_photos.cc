@@ -14,7 +14,7 @@
 #include "app/src/editing/file_claims.h"
 #include "app/src/exiftool/exiftool_pool.h"
 #include "app/src/exiftool/metadata_reader.h"
-#include "app/src/editing/write_mode.h"
+#include "app/src/catalog/write_mode.h"
 
 namespace phorvex {
 

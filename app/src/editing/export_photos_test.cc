@@ -4,7 +4,7 @@
 
 #include "app/src/core/error.h"
 #include "app/src/editing/editing_test_support.h"
-#include "app/src/editing/write_mode.h"
+#include "app/src/catalog/write_mode.h"
 #include "app/src/exiftool/exiftool_command.h"
 #include "tests/exiftool_testing.h"
 

@@ -50,7 +50,7 @@ bool move_files(const std::string& new_filename, WriteMode mode, RenameFileResul
     result.error = "a file named \"" + new_filename + "\" already exists";
     return false;
   }
-  result.old_sidecar = sidecar_path(result.old_path);
+  result.old_sidecar = sidecar_to_write(result.old_path);
   result.new_sidecar = sidecar_path(new_path);
   const bool sidecar_changes = result.old_sidecar != result.new_sidecar;
   if (sidecar_changes && entry_exists(result.old_sidecar)) {

@@ -15,7 +15,7 @@
 
 #include "app/src/catalog/catalog_state.h"
 #include "app/src/editing/edit_records.h"
-#include "app/src/editing/write_mode.h"
+#include "app/src/catalog/write_mode.h"
 
 namespace phorvex {
 

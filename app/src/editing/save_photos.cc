@@ -131,7 +131,7 @@ SavePlan plan_save(Db& db, int64_t photo_id, WriteMode mode) {
   plan.fields = field_arguments(photo, pending, mode);
   plan.sidecar = mode == WriteMode::kSidecar;
   plan.path = exiftool_path_arg(photo.path);
-  plan.side = sidecar_path(plan.path);
+  plan.side = sidecar_to_write(plan.path);
   // In sidecar mode every run after the first copy goes to the sidecar and replaces it in place.
   plan.target = plan.sidecar ? plan.side : plan.path;
   plan.keywords_pending = pending.keywords;

@@ -13,7 +13,7 @@
 #include "app/src/catalog/pending_edits.h"
 #include "app/src/catalog/photo.h"
 #include "app/src/core/sqlite_db.h"
-#include "app/src/editing/write_mode.h"
+#include "app/src/catalog/write_mode.h"
 
 namespace phorvex {
 

@@ -11,7 +11,7 @@
 #include "app/src/editing/discard_photos.h"
 #include "app/src/editing/field_edit.h"
 #include "app/src/editing/save_photos.h"
-#include "app/src/editing/write_mode.h"
+#include "app/src/catalog/write_mode.h"
 #include "app/src/import/import_folder.h"
 #include "app/src/keywords/keywords.h"
 #include "tests/catalog_fixture.h"

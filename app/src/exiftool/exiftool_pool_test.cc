@@ -298,10 +298,10 @@ TEST_F(ExifToolPoolTest, KilledProcessFailsItsCommandAndTheNextOneRunsOnANewProc
   reader.join();
   EXPECT_EQ(message, "failed to run exiftool: the exiftool process ended during the command (killed by signal 9)");
 
-  std::vector<std::optional<ExifData>> read = read_batch({(testing::fixtures_dir() / "Canon.jpg").string()});
+  std::vector<std::optional<MetadataRead>> read = read_batch({(testing::fixtures_dir() / "Canon.jpg").string()});
   ASSERT_EQ(read.size(), 1u);
   ASSERT_TRUE(read[0]);
-  EXPECT_EQ(read[0]->make, "Canon");
+  EXPECT_EQ(read[0]->data.make, "Canon");
   ASSERT_EQ(pool.pids().size(), 1u);
   EXPECT_NE(pool.pids()[0], victim);
   EXPECT_TRUE(process_gone(victim));
@@ -323,10 +323,10 @@ TEST_F(ExifToolPoolTest, AProcessThatStopsAnsweringHitsTheDeadline) {
   EXPECT_EQ(testing::error_message([] { read_batch({"x.jpg"}); }),
             "failed to run exiftool: no answer from exiftool within 1 second");
   EXPECT_LT(std::chrono::steady_clock::now() - started, 5s);
-  std::vector<std::optional<ExifData>> read = read_batch({"x.jpg"});
+  std::vector<std::optional<MetadataRead>> read = read_batch({"x.jpg"});
   ASSERT_EQ(read.size(), 1u);
   ASSERT_TRUE(read[0]);
-  EXPECT_EQ(read[0]->make, "Stand-in");
+  EXPECT_EQ(read[0]->data.make, "Stand-in");
 }
 
 TEST_F(ExifToolPoolTest, PathsWithALineBreakOrALeadingDashAreRead) {
@@ -349,13 +349,13 @@ TEST_F(ExifToolPoolTest, PathsWithALineBreakOrALeadingDashAreRead) {
   char old_cwd[4096];
   ASSERT_NE(::getcwd(old_cwd, sizeof old_cwd), nullptr);
   ASSERT_EQ(::chdir(dir.path().c_str()), 0);
-  std::vector<std::optional<ExifData>> read;
+  std::vector<std::optional<MetadataRead>> read;
   std::string message = testing::error_message([&] { read = read_batch({"-dash.jpg"}); });
   ASSERT_EQ(::chdir(old_cwd), 0);
   EXPECT_EQ(message, "(no error)");
   ASSERT_EQ(read.size(), 1u);
   ASSERT_TRUE(read[0]);
-  EXPECT_EQ(read[0]->make, "SONY");
+  EXPECT_EQ(read[0]->data.make, "SONY");
 }
 
 TEST_F(ExifToolPoolTest, ProcessesInheritNoOtherDescriptorAndAreReapedAtShutdown) {

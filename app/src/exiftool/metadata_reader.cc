@@ -2,7 +2,6 @@
 
 #include <sys/stat.h>
 
-#include <filesystem>
 #include <set>
 
 #include "app/platform/regular_file.h"
@@ -57,9 +56,9 @@ struct LensEntry {
   const std::string* path_arg;
 };
 
-bool needs_lens_fallback(const ExifData& d) { return !d.lens || looks_like_hex_lens_id(*d.lens); }
+bool needs_lens_fallback(const ExifData& d) { return !d.lens || looks_like_raw_lens_code(*d.lens); }
 
-// Replaces missing or raw-number lens names with the names of one lens run over those files.
+// Replaces missing or raw-code lens names with the names of one lens run over those files.
 void apply_lens_fallback(const std::vector<LensEntry>& entries) {
   std::vector<std::string> paths;
   std::map<std::string, std::set<std::string>> args_by_key;
@@ -98,19 +97,114 @@ std::vector<std::string> keyword_list(const ExifValue* subject) {
   return keywords;
 }
 
-// The keyword run: empty on any failure.
-std::vector<std::string> read_keywords(const std::string& target_arg) {
-  ExifToolCommand cmd = exiftool_command_inner();
-  cmd.arg("-j").arg("-XMP-dc:Subject").arg(target_arg);
-  try {
-    ProcessOutput out = cmd.output();
-    if (!is_valid_utf8(out.stdout_bytes)) return {};
-    ExifValue records = parse_exif_json(out.stdout_bytes);
-    if (!records.is_array() || records.items().empty()) return {};
-    return keyword_list(records.items().front().find("Subject"));
-  } catch (const std::exception&) {
-    return {};
+const ExifValue* group_member(const ExifValue& record, std::string_view group, std::string_view tag) {
+  const ExifValue* g = record.find(group);
+  return g && g->is_object() ? g->find(tag) : nullptr;
+}
+
+// The record's keywords: its XMP subject, else its IPTC keywords; none when it has neither.
+std::optional<std::vector<std::string>> record_keywords(const ExifValue& record) {
+  if (const ExifValue* subject = group_member(record, "XMP", "Subject")) return keyword_list(subject);
+  if (const ExifValue* keywords = group_member(record, "IPTC", "Keywords")) return keyword_list(keywords);
+  return std::nullopt;
+}
+
+// ExifTool's error when the record holds nothing but it: the file could not even be opened, so
+// no group beyond ExifTool's own and the file name's was filled.
+std::optional<std::string> error_only(const ExifValue& record) {
+  const ExifValue* error = group_member(record, "ExifTool", "Error");
+  if (!error || !error->is_text()) return std::nullopt;
+  for (const auto& [name, value] : record.members()) {
+    if (name == "SourceFile" || name == "ExifTool") continue;
+    if (name != "File" || !value.is_object()) return std::nullopt;
+    for (const auto& [tag, unused] : value.members()) {
+      if (tag != "FileName" && tag != "Directory") return std::nullopt;
+    }
   }
+  return error->string_value();
+}
+
+// The sidecar's editable fields, where it has them, over the photo's.
+void take_sidecar_fields(ExifData& photo, const ExifData& sidecar) {
+  auto take = [](auto& mine, const auto& theirs) {
+    if (theirs) mine = theirs;
+  };
+  take(photo.lens, sidecar.lens);
+  take(photo.focal_length, sidecar.focal_length);
+  take(photo.aperture, sidecar.aperture);
+  take(photo.shutter_speed, sidecar.shutter_speed);
+  take(photo.iso, sidecar.iso);
+  take(photo.copyright, sidecar.copyright);
+  take(photo.artist, sidecar.artist);
+  take(photo.gps_lat, sidecar.gps_lat);
+  take(photo.gps_lon, sidecar.gps_lon);
+  take(photo.date_taken, sidecar.date_taken);
+  take(photo.title, sidecar.title);
+  take(photo.caption, sidecar.caption);
+  take(photo.rating, sidecar.rating);
+  take(photo.color_label, sidecar.color_label);
+}
+
+// One path's outcome in a read: its metadata, or why there is none.
+struct FileOutcome {
+  std::optional<MetadataRead> read;
+  std::optional<std::string> error;  // ExifTool's error for a file it could not open
+};
+
+// Reads the photos (and, with Sidecars::kRead, their sidecars) in one ExifTool run.
+std::vector<FileOutcome> read_files(const std::vector<std::string>& paths, Sidecars sidecars) {
+  // The photos' arguments first, then each sidecar once (two photos may share one).
+  std::vector<std::string> args, keys;
+  for (const std::string& p : paths) {
+    args.push_back(exiftool_path_arg(p));
+    keys.push_back(exiftool_source_name(args.back()));
+  }
+  std::vector<std::optional<size_t>> sidecar_arg(paths.size());
+  if (sidecars == Sidecars::kRead) {
+    SidecarFinder finder;
+    std::map<std::string, size_t> added;
+    for (size_t i = 0; i < paths.size(); ++i) {
+      std::optional<std::string> side = finder.find(paths[i]);
+      if (!side) continue;
+      auto [it, is_new] = added.emplace(exiftool_path_arg(*side), args.size());
+      if (is_new) {
+        args.push_back(it->first);
+        keys.push_back(exiftool_source_name(it->first));
+      }
+      sidecar_arg[i] = it->second;
+    }
+  }
+  ExifToolCommand cmd = exiftool_command_with_config();
+  cmd.arg("-j").arg("-g").arg("-n");
+  for (const std::string& a : args) cmd.arg(a);
+  ProcessOutput out = run(cmd);
+  std::vector<ExifValue> records = parse_exiftool_records(out.stdout_bytes, out.exit_code);
+  std::vector<std::optional<size_t>> match = match_records(keys, records);
+
+  std::vector<FileOutcome> result(paths.size());
+  std::vector<LensEntry> lens_entries;
+  for (size_t i = 0; i < paths.size(); ++i) {
+    if (!match[i]) continue;
+    const ExifValue& record = records[*match[i]];
+    if ((result[i].error = error_only(record))) continue;
+    MetadataRead& read = result[i].read.emplace();
+    read.data = build_exif_data(record);
+    std::optional<std::vector<std::string>> keywords = record_keywords(record);
+    if (sidecar_arg[i] && match[*sidecar_arg[i]]) {
+      const ExifValue& side = records[*match[*sidecar_arg[i]]];
+      if (!error_only(side)) {
+        take_sidecar_fields(read.data, build_exif_data(side));
+        if (auto side_keywords = record_keywords(side)) keywords = std::move(side_keywords);
+      }
+    }
+    read.keywords = std::move(keywords).value_or(std::vector<std::string>{});
+  }
+  // The lens run asks the photo itself, whose maker notes know the lens.
+  for (size_t i = 0; i < paths.size(); ++i) {
+    if (result[i].read) lens_entries.push_back({&result[i].read->data, &records[*match[i]], &args[i]});
+  }
+  apply_lens_fallback(lens_entries);
+  return result;
 }
 
 bool is_hex_digit(char c) {
@@ -156,6 +250,33 @@ bool looks_like_hex_lens_id(std::string_view text) {
   return pieces >= 4;
 }
 
+bool looks_like_raw_lens_code(std::string_view text) {
+  if (looks_like_hex_lens_id(text)) return true;
+  // Decimal numbers ("44", "05", "3.5") separated by runs of spaces; at least two of them.
+  size_t numbers = 0;
+  size_t i = 0;
+  while (i < text.size()) {
+    if (text[i] == ' ') {
+      ++i;
+      continue;
+    }
+    size_t digits = 0, dots = 0;
+    for (; i < text.size() && text[i] != ' '; ++i) {
+      if (text[i] >= '0' && text[i] <= '9') {
+        ++digits;
+      } else if (text[i] == '.' && digits > 0 && dots == 0) {
+        ++dots;
+        digits = 0;  // a fraction needs digits of its own
+      } else {
+        return false;
+      }
+    }
+    if (digits == 0) return false;
+    ++numbers;
+  }
+  return numbers >= 2;
+}
+
 std::vector<ExifValue> parse_exiftool_records(const std::string& stdout_bytes, int exit_code) {
   std::string text = lossy_utf8(stdout_bytes);
   if (exit_code != 0 && trim_white_space(text).empty()) return {};
@@ -186,14 +307,15 @@ std::map<std::string, std::string> resolve_lens_names(const std::vector<std::str
     if (!name) continue;
     TagMap map = flatten_groups(record);
     std::optional<std::string> lens = get_str(map, {"LensID", "LensType", "Lens", "LensSpec", "LensInfo"});
-    if (lens && !trim_white_space(*lens).empty() && !looks_like_hex_lens_id(*lens)) {
+    if (lens && !trim_white_space(*lens).empty() && !looks_like_raw_lens_code(*lens)) {
       names.insert_or_assign(*name, std::move(*lens));
     }
   }
   return names;
 }
 
-std::vector<std::optional<ExifData>> read_batch(const std::vector<std::string>& paths) {
+std::vector<std::optional<MetadataRead>> read_batch(const std::vector<std::string>& paths,
+                                                    Sidecars sidecars) {
   // A file that became something else (a FIFO, a folder) since the walk fails alone: the runner
   // would refuse the whole batch for it.
   std::vector<std::string> regular;
@@ -204,63 +326,23 @@ std::vector<std::optional<ExifData>> read_batch(const std::vector<std::string>& 
     regular.push_back(paths[i]);
     positions.push_back(i);
   }
-  if (regular.size() != paths.size()) {
-    std::vector<std::optional<ExifData>> result(paths.size());
-    if (regular.empty()) return result;
-    std::vector<std::optional<ExifData>> read = read_batch(regular);
-    for (size_t k = 0; k < read.size() && k < positions.size(); ++k) result[positions[k]] = std::move(read[k]);
-    return result;
+  std::vector<std::optional<MetadataRead>> result(paths.size());
+  if (regular.empty()) return result;
+  std::vector<FileOutcome> outcomes = read_files(regular, sidecars);
+  for (size_t k = 0; k < outcomes.size() && k < positions.size(); ++k) {
+    result[positions[k]] = std::move(outcomes[k].read);
   }
-  std::vector<std::string> args, keys;
-  for (const std::string& p : paths) {
-    args.push_back(exiftool_path_arg(p));
-    keys.push_back(exiftool_source_name(args.back()));
-  }
-  ExifToolCommand cmd = exiftool_command_with_config();
-  cmd.arg("-j").arg("-g").arg("-n");
-  for (const std::string& a : args) cmd.arg(a);
-  ProcessOutput out = run(cmd);
-  std::vector<ExifValue> records = parse_exiftool_records(out.stdout_bytes, out.exit_code);
-
-  std::vector<std::optional<size_t>> match = match_records(keys, records);
-  std::vector<std::optional<ExifData>> result(paths.size());
-  std::vector<LensEntry> lens_entries;
-  for (size_t i = 0; i < paths.size(); ++i) {
-    if (!match[i]) continue;
-    result[i] = build_exif_data(records[*match[i]]);
-  }
-  for (size_t i = 0; i < paths.size(); ++i) {
-    if (result[i]) lens_entries.push_back({&*result[i], &records[*match[i]], &args[i]});
-  }
-  apply_lens_fallback(lens_entries);
   return result;
 }
 
-std::string sidecar_path(const std::string& path) {
-  return std::filesystem::path(path).replace_extension("xmp").string();
-}
-
 MetadataRead read_metadata(const std::string& path, bool read_file_itself) {
-  std::string target = path;
-  if (!read_file_itself) {
-    std::string sidecar = sidecar_path(path);
-    struct stat st;
-    if (::stat(sidecar.c_str(), &st) == 0) target = sidecar;
-  }
   // ExifTool would wait on a FIFO for good, holding the catalog with it.
-  refuse_special_file(target);
-  std::string target_arg = exiftool_path_arg(target);
-  ExifToolCommand cmd = exiftool_command_with_config();
-  cmd.arg("-j").arg("-g").arg("-n").arg(target_arg);
-  ProcessOutput out = run(cmd);
-  std::vector<ExifValue> records = parse_exiftool_records(out.stdout_bytes, out.exit_code);
-  if (records.empty()) throw Error("exiftool returned nothing for " + lossy_utf8(target));
-
-  MetadataRead read;
-  read.data = build_exif_data(records.front());
-  apply_lens_fallback({{&read.data, &records.front(), &target_arg}});
-  read.keywords = read_keywords(target_arg);
-  return read;
+  refuse_special_file(path);
+  FileOutcome outcome =
+      std::move(read_files({path}, read_file_itself ? Sidecars::kIgnore : Sidecars::kRead).front());
+  if (outcome.error) throw Error("exiftool could not read " + lossy_utf8(path) + ": " + *outcome.error);
+  if (!outcome.read) throw Error("exiftool returned nothing for " + lossy_utf8(path));
+  return std::move(*outcome.read);
 }
 
 }  // namespace phorvex

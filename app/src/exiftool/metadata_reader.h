@@ -1,7 +1,12 @@
 // Reading metadata through ExifTool: many files in one run for imports and rescans (read_batch),
-// one file or its .xmp sidecar with its keywords (read_metadata), and the second, smaller run that
-// repairs missing or raw-number lens names. Records are matched to the paths they belong to by
-// ExifTool's "SourceFile", so a file ExifTool leaves out never shifts another file's metadata.
+// one file for the Inspector and the re-read after a discard (read_metadata), and the second,
+// smaller run that repairs missing or raw-code lens names. A file's keywords come from the same
+// record (XMP-dc:Subject, or IPTC:Keywords when the file has no XMP subject). With sidecars, a
+// photo's .xmp sidecar is read in the same run and its editable fields and keywords win over the
+// photo's where it has them; everything else comes from the photo. Records are matched to the
+// paths they belong to by ExifTool's "SourceFile", so a file ExifTool leaves out never shifts
+// another file's metadata; a record that holds only ExifTool's error (a file it could not open)
+// counts as no record.
 // Thread-safety: blocking; any thread; no state between calls beyond the configuration path.
 #pragma once
 
@@ -11,32 +16,39 @@
 #include <vector>
 
 #include "app/src/exiftool/exif_data.h"
+#include "app/src/exiftool/sidecar_file.h"
 
 namespace phorvex {
-
-// One entry per path, in the given order: the file's ExifData, or none when ExifTool printed no
-// record for it (vanished, unreadable) or it is no longer a regular file. Throws Error "failed to
-// run exiftool: ..." or "failed to parse exiftool output: ...". Empty output with a non-zero exit
-// means no records at all.
-std::vector<std::optional<ExifData>> read_batch(const std::vector<std::string>& paths);
 
 struct MetadataRead {
   ExifData data;
   std::vector<std::string> keywords;
 };
 
-// Reads `path` itself, or with `read_file_itself` false its sidecar (the path with its extension
-// replaced by "xmp") when that exists, then the keyword list of the same target. Throws Error.
-MetadataRead read_metadata(const std::string& path, bool read_file_itself);
+// Whether a read takes the photos' sidecars into account (sidecar write mode) or not.
+enum class Sidecars { kIgnore, kRead };
 
-// The sidecar of a photo: "a/IMG_1.CR2" -> "a/IMG_1.xmp"; without extension ".xmp" is appended.
-std::string sidecar_path(const std::string& path);
+// One entry per path, in the given order: the file's metadata, or none when ExifTool printed no
+// record for it or could not read it (vanished, unreadable, no longer a regular file). Throws Error "failed to run
+// exiftool: ..." or "failed to parse exiftool output: ...". Empty output with a non-zero exit
+// means no records at all.
+std::vector<std::optional<MetadataRead>> read_batch(const std::vector<std::string>& paths,
+                                                    Sidecars sidecars = Sidecars::kIgnore);
+
+// Reads `path` itself, or with `read_file_itself` false together with its sidecar (see above).
+// Throws Error: read_batch's, "exiftool returned nothing for PATH", or "exiftool could not read
+// PATH: ERROR" with ExifTool's error.
+MetadataRead read_metadata(const std::string& path, bool read_file_itself);
 
 // The lens names of a lens run over `paths`, keyed by "SourceFile"; empty when anything fails.
 std::map<std::string, std::string> resolve_lens_names(const std::vector<std::string>& paths);
 
 // "0A 1B 2C 3D": at least four single-space-separated pairs of hexadecimal digits.
 bool looks_like_hex_lens_id(std::string_view text);
+
+// A lens code rather than a name: a hexadecimal lens id (above), or two or more decimal numbers
+// separated by spaces ("3 44", "0 05 00", "18 70 3.5 4.5").
+bool looks_like_raw_lens_code(std::string_view text);
 
 // A path as ExifTool reports it in "SourceFile": each byte that isn't part of a valid UTF-8
 // character (ExifTool also refuses U+FFFE and U+FFFF) becomes "?".

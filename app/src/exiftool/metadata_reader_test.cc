@@ -51,37 +51,37 @@ TEST_F(MetadataReaderTest, BrandsAndRawSizes) {
   };
   std::vector<std::string> paths;
   for (const Case& c : cases) paths.push_back(fixture(c.file));
-  std::vector<std::optional<ExifData>> read = read_batch(paths);
+  std::vector<std::optional<MetadataRead>> read = read_batch(paths);
   ASSERT_EQ(read.size(), std::size(cases));
   for (size_t i = 0; i < read.size(); ++i) {
     ASSERT_TRUE(read[i]) << cases[i].file;
-    EXPECT_EQ(read[i]->make, cases[i].make) << cases[i].file;
-    EXPECT_EQ(read[i]->width, cases[i].width) << cases[i].file;
-    EXPECT_EQ(read[i]->height, cases[i].height) << cases[i].file;
+    EXPECT_EQ(read[i]->data.make, cases[i].make) << cases[i].file;
+    EXPECT_EQ(read[i]->data.width, cases[i].width) << cases[i].file;
+    EXPECT_EQ(read[i]->data.height, cases[i].height) << cases[i].file;
   }
   // The Nikon lens is a raw hex id under -n; the lens run names it. Canon's numeric code too.
-  EXPECT_EQ(read[0]->lens, "AF-S DX Zoom-Nikkor 18-70mm f/3.5-4.5G IF-ED");
-  EXPECT_EQ(read[0]->shutter_count, 3619);
-  EXPECT_TRUE(read[0]->has_serial_numbers);
-  EXPECT_EQ(read[4]->lens, "Unknown 18-55mm");
-  EXPECT_EQ(read[3]->lens, "EF-M15-45mm f/3.5-6.3 IS STM");
-  EXPECT_EQ(read[2]->look_name, "Provia");
-  EXPECT_EQ(read[0]->date_taken, "2004:06:09 16:02:35");
-  EXPECT_NE(read[0]->raw_exif_json.find("\"MakerNotes\":{"), std::string::npos);
+  EXPECT_EQ(read[0]->data.lens, "AF-S DX Zoom-Nikkor 18-70mm f/3.5-4.5G IF-ED");
+  EXPECT_EQ(read[0]->data.shutter_count, 3619);
+  EXPECT_TRUE(read[0]->data.has_serial_numbers);
+  EXPECT_EQ(read[4]->data.lens, "Unknown 18-55mm");
+  EXPECT_EQ(read[3]->data.lens, "EF-M15-45mm f/3.5-6.3 IS STM");
+  EXPECT_EQ(read[2]->data.look_name, "Provia");
+  EXPECT_EQ(read[0]->data.date_taken, "2004:06:09 16:02:35");
+  EXPECT_NE(read[0]->data.raw_exif_json.find("\"MakerNotes\":{"), std::string::npos);
 }
 
 TEST_F(MetadataReaderTest, OrientationSwapAndGpsSignFromComposite) {
   std::string gps = fixture("GPS.jpg");
   set_tags(gps, {"-Orientation#=6"});
-  std::vector<std::optional<ExifData>> read = read_batch({gps});
+  std::vector<std::optional<MetadataRead>> read = read_batch({gps});
   ASSERT_TRUE(read[0]);
-  EXPECT_EQ(read[0]->orientation, 6);
-  EXPECT_EQ(read[0]->width, 80);
-  EXPECT_EQ(read[0]->height, 120);
+  EXPECT_EQ(read[0]->data.orientation, 6);
+  EXPECT_EQ(read[0]->data.width, 80);
+  EXPECT_EQ(read[0]->data.height, 120);
   // The EXIF group holds the unsigned longitude; the composite one carries the west sign.
-  ASSERT_TRUE(read[0]->gps_lon);
-  EXPECT_NEAR(*read[0]->gps_lon, -1.91416666666667, 1e-12);
-  EXPECT_NEAR(*read[0]->gps_lat, 54.9896666666667, 1e-12);
+  ASSERT_TRUE(read[0]->data.gps_lon);
+  EXPECT_NEAR(*read[0]->data.gps_lon, -1.91416666666667, 1e-12);
+  EXPECT_NEAR(*read[0]->data.gps_lat, 54.9896666666667, 1e-12);
 }
 
 TEST_F(MetadataReaderTest, RecordsMatchTheirFilesWhenExifToolLeavesSomeOut) {
@@ -90,18 +90,18 @@ TEST_F(MetadataReaderTest, RecordsMatchTheirFilesWhenExifToolLeavesSomeOut) {
   std::string missing = (dir_.path() / "gone.jpg").string();
   std::string broken = (dir_.path() / "broken.jpg").string();
   testing::write_file(broken, "");
-  std::vector<std::optional<ExifData>> read = read_batch({missing, canon, broken, nikon, missing});
+  std::vector<std::optional<MetadataRead>> read = read_batch({missing, canon, broken, nikon, missing});
   ASSERT_EQ(read.size(), 5u);
   EXPECT_FALSE(read[0]);
   ASSERT_TRUE(read[1]);
-  EXPECT_EQ(read[1]->make, "Canon");
+  EXPECT_EQ(read[1]->data.make, "Canon");
   ASSERT_TRUE(read[3]);
-  EXPECT_EQ(read[3]->make, "NIKON");
+  EXPECT_EQ(read[3]->data.make, "NIKON");
   EXPECT_FALSE(read[4]);
 }
 
 TEST_F(MetadataReaderTest, EveryFileGoneIsNoRecordsNotAFailure) {
-  std::vector<std::optional<ExifData>> read =
+  std::vector<std::optional<MetadataRead>> read =
       read_batch({(dir_.path() / "a.jpg").string(), (dir_.path() / "b.jpg").string()});
   ASSERT_EQ(read.size(), 2u);
   EXPECT_FALSE(read[0]);
@@ -117,15 +117,15 @@ TEST_F(MetadataReaderTest, NamesWithInvalidUtf8MatchThroughExifToolsSubstitution
   fs::copy_file(testing::fixtures_dir() / "Nikon.jpg", twin_b);
   EXPECT_EQ(exiftool_source_name(odd.string()), (dir_.path() / "caf\xc3\xa9-??.jpg").string());
 
-  std::vector<std::optional<ExifData>> read =
+  std::vector<std::optional<MetadataRead>> read =
       read_batch({odd.string(), twin_a.string(), twin_b.string()});
   ASSERT_TRUE(read[0]);
-  EXPECT_EQ(read[0]->make, "SONY");
+  EXPECT_EQ(read[0]->data.make, "SONY");
   // Both twins are reported as "twin?.jpg": which record is whose can't be told apart by name,
   // but ExifTool answers in argument order and both are there.
   ASSERT_TRUE(read[1] && read[2]);
-  EXPECT_EQ(read[1]->make, "Canon");
-  EXPECT_EQ(read[2]->make, "NIKON");
+  EXPECT_EQ(read[1]->data.make, "Canon");
+  EXPECT_EQ(read[2]->data.make, "NIKON");
 
   // With one twin gone, neither gets a record: the remaining one can't be placed for sure.
   fs::remove(twin_a);
@@ -179,9 +179,9 @@ TEST_F(MetadataReaderTest, ReadMetadataFromFileOrSidecarWithKeywords) {
   EXPECT_EQ(itself.data.make, "FUJIFILM");
   EXPECT_EQ(itself.keywords, (std::vector<std::string>{"ExifTool", "Test", "XMP"}));
 
+  // The sidecar's keywords and editable fields win; the camera stays the photo's.
   MetadataRead sidecar = read_metadata(photo, false);
-  EXPECT_EQ(sidecar.data.make, "Canon");
-  EXPECT_EQ(sidecar.data.model, "Canon DIGITAL IXUS 40");
+  EXPECT_EQ(sidecar.data.make, "FUJIFILM");
   EXPECT_EQ(sidecar.keywords, (std::vector<std::string>{"test1", "&-&amp;-&"}));
 
   // Without a sidecar the file itself is read.
@@ -210,7 +210,7 @@ TEST_F(MetadataReaderTest, EmptyAnswerNamesTheTarget) {
   } catch (const Error& e) {
     EXPECT_EQ(std::string(e.what()), "exiftool returned nothing for " + gone);
   }
-  // With an existing sidecar the message names the sidecar.
+  // A sidecar alone doesn't stand in for a vanished photo.
   testing::write_file(dir_.path() / "IMG_1.xmp", "");
   TempDir bin;
   testing::write_exiftool_stand_in(bin.path() / "exiftool", "echo 'Error: gone' >&2\nexit 1");
@@ -220,7 +220,7 @@ TEST_F(MetadataReaderTest, EmptyAnswerNamesTheTarget) {
     read_metadata(gone, false);
     FAIL() << "expected an error";
   } catch (const Error& e) {
-    EXPECT_EQ(std::string(e.what()), "exiftool returned nothing for " + (dir_.path() / "IMG_1.xmp").string());
+    EXPECT_EQ(std::string(e.what()), "exiftool returned nothing for " + gone);
   }
 }
 
@@ -231,16 +231,133 @@ TEST_F(MetadataReaderTest, ExactArgumentListsOfTheReads) {
   testing::ExifToolArgLog log;
   std::string config = look_config_path()->string();
 
+  std::string side = (dir_.path() / "CanonRaw.XMP").string();
+  testing::write_file(side, "");
   read_batch({sony, nikon, cr3});
   read_metadata(cr3, true);
+  read_batch({sony, cr3}, Sidecars::kRead);
   std::vector<std::vector<std::string>> want = {
       {"-config", config, "-j", "-g", "-n", sony, nikon, cr3},
-      // Only the entries without a lens name, or with a raw hex id, go to the lens run.
+      // Only the entries without a lens name, or with a raw code, go to the lens run.
       {"-j", "-g", "-LensID", "-LensType", "-Lens", "-LensSpec", "-LensInfo", sony, nikon},
+      // Keywords come from the same record: no run of their own.
       {"-config", config, "-j", "-g", "-n", cr3},
-      {"-j", "-XMP-dc:Subject", cr3},
+      // A sidecar is read in the same run as its photo.
+      {"-config", config, "-j", "-g", "-n", sony, cr3, side},
+      {"-j", "-g", "-LensID", "-LensType", "-Lens", "-LensSpec", "-LensInfo", sony},
   };
   EXPECT_EQ(log.calls(), want);
+}
+
+TEST_F(MetadataReaderTest, KeywordsAndCreditsComeFromTheSameRecord) {
+  struct Case {
+    const char* file;
+    std::vector<std::string> keywords;
+    std::optional<std::string> copyright, artist;
+  };
+  const Case cases[] = {
+      {"XMP.jpg", {"ExifTool", "Test", "XMP"}, "Copyright 2004 Phil Harvey", "Phil Harvey"},
+      // An XMP subject wins over the IPTC keywords ("jambalaya").
+      {"ExifTool.jpg", {"ExifTool", "Test", "XMP"}, "Copyright 2004 Phil Harvey", "Phil Harvey"},
+      // Without an XMP subject the IPTC keywords are the list.
+      {"IPTC.jpg", {"ExifTool", "Test", "IPTC"}, std::nullopt, std::nullopt},
+      {"GPS.jpg", {"Communications"}, "ian Britton - FreeFoto.com", "Ian Britton"},
+      {"Sony.jpg", {}, std::nullopt, std::nullopt},
+  };
+  std::vector<std::string> paths;
+  for (const Case& c : cases) paths.push_back(fixture(c.file));
+  testing::ExifToolArgLog log;
+  std::vector<std::optional<MetadataRead>> read = read_batch(paths);
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].file);
+    ASSERT_TRUE(read[i]);
+    EXPECT_EQ(read[i]->keywords, cases[i].keywords);
+    EXPECT_EQ(read[i]->data.copyright, cases[i].copyright);
+    EXPECT_EQ(read[i]->data.artist, cases[i].artist);
+  }
+  // One main run over every file, then at most the lens run: nothing per file.
+  std::vector<std::string> main_run = {"-config", look_config_path()->string(), "-j", "-g", "-n"};
+  main_run.insert(main_run.end(), paths.begin(), paths.end());
+  std::vector<std::vector<std::string>> calls = log.calls();
+  ASSERT_FALSE(calls.empty());
+  EXPECT_EQ(calls[0], main_run);
+  for (size_t i = 1; i < calls.size(); ++i) EXPECT_EQ(calls[i].at(2), "-LensID");
+  EXPECT_LE(calls.size(), 2u);
+}
+
+TEST_F(MetadataReaderTest, ASidecarGivesItsEditableFieldsAndKeywordsOverThePhotos) {
+  std::string photo = fixture("GPS.jpg");
+  std::string plain = fixture("Sony.jpg");
+  // Named with another letter case than the photo's expected "GPS.xmp".
+  std::string side = (dir_.path() / "GPS.XMP").string();
+  ExifToolCommand make = exiftool_command_inner();
+  make.arg("-o").arg(side).arg("-XMP-dc:Title=From the sidecar").arg("-XMP-dc:Subject=side")
+      .arg("-XMP-xmp:Rating=4").arg("-XMP-tiff:Make=Sidecar maker").arg(photo);
+  ASSERT_TRUE(make.output().success());
+
+  std::vector<std::optional<MetadataRead>> read = read_batch({photo, plain}, Sidecars::kRead);
+  ASSERT_TRUE(read[0] && read[1]);
+  EXPECT_EQ(read[0]->data.title, "From the sidecar");
+  EXPECT_EQ(read[0]->data.rating, 4);
+  EXPECT_EQ(read[0]->keywords, std::vector<std::string>{"side"});
+  // What the sidecar doesn't have, and what isn't editable, is the photo's.
+  EXPECT_EQ(read[0]->data.artist, "Ian Britton");
+  EXPECT_EQ(read[0]->data.make, "FUJIFILM");
+  EXPECT_EQ(read[0]->data.width, 120);
+  EXPECT_NE(read[0]->data.raw_exif_json.find("\"SourceFile\":\"" + photo + "\""), std::string::npos);
+  EXPECT_EQ(read[1]->data.make, "SONY");
+
+  // Without sidecars the photo's own values.
+  read = read_batch({photo}, Sidecars::kIgnore);
+  EXPECT_EQ(read[0]->data.title, "Communications");
+  EXPECT_EQ(read[0]->keywords, std::vector<std::string>{"Communications"});
+  EXPECT_EQ(read_metadata(photo, false).data.title, "From the sidecar");
+  EXPECT_EQ(read_metadata(photo, true).data.title, "Communications");
+}
+
+TEST_F(MetadataReaderTest, ARecordHoldingOnlyExifToolsErrorIsNoRecord) {
+  const std::string error_only =
+      R"({"SourceFile":"/p/a.jpg","ExifTool":{"ExifToolVersion":13.64,"Error":"Error opening file"},)"
+      R"("File":{"FileName":"a.jpg","Directory":"/p"}})";
+  const std::string with_data =
+      R"({"SourceFile":"/p/b.jpg","ExifTool":{"Error":"File format error"},)"
+      R"("File":{"FileName":"b.jpg","FileSize":12},"EXIF":{"Make":"Canon"}})";
+  const std::string plain = R"({"SourceFile":"/p/c.jpg","File":{"FileName":"c.jpg"},"EXIF":{"Make":"Nikon"}})";
+  TempDir bin;
+  testing::write_exiftool_stand_in(bin.path() / "exiftool",
+                                   "echo '[" + error_only + "," + with_data + "," + plain + "]'");
+  testing::ScopedEnv path("PATH", bin.path().string() + ":/usr/bin:/bin");
+  BUNDLED_EXIFTOOL_PATH.reset_for_test();
+  std::vector<std::optional<MetadataRead>> read = read_batch({"/p/a.jpg", "/p/b.jpg", "/p/c.jpg"});
+  EXPECT_FALSE(read[0]);
+  ASSERT_TRUE(read[1] && read[2]);
+  EXPECT_EQ(read[1]->data.make, "Canon");  // some of it could be read
+  EXPECT_EQ(read[2]->data.make, "Nikon");
+  EXPECT_EQ(testing::error_message([] { read_metadata("/p/a.jpg", true); }),
+            "exiftool could not read /p/a.jpg: Error opening file");
+}
+
+TEST_F(MetadataReaderTest, RawLensCodesTakeTheLensRun) {
+  std::vector<std::optional<MetadataRead>> read =
+      read_batch({fixture("Pentax.jpg"), fixture("OlympusE1.jpg")});
+  ASSERT_TRUE(read[0] && read[1]);
+  EXPECT_EQ(read[0]->data.lens, "Sigma AF 10-20mm F4-5.6 EX DC");  // "3 44" under -n
+  EXPECT_EQ(read[1]->data.lens, "Olympus Zuiko Digital 14-54mm F2.8-3.5");  // "0 05 00"
+}
+
+TEST(LensIdTest, LooksLikeRawLensCode) {
+  struct Case {
+    const char* text;
+    bool raw;
+  };
+  const Case cases[] = {
+      {"3 44", true},          {"0 05 00", true},       {"18 70 3.5 4.5", true},
+      {"0A 1B 2C 3D", true},   {"3  44", true},         {"44", false},
+      {"", false},             {" ", false},            {"3 44mm", false},
+      {"3. 44", false},        {"3 .5", false},         {"1.2.3 4", false},
+      {"EF 50 1.8", false},    {"Sigma 3 44", false},   {"18-55 3.5", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(looks_like_raw_lens_code(c.text), c.raw) << c.text;
 }
 
 TEST(LensIdTest, LooksLikeHexLensId) {

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <nlohmann/json.hpp>
 
+#include "app/src/catalog/write_mode.h"
 #include "app/src/core/in_order_work.h"
 #include "app/src/core/utf8.h"
 #include "app/src/exiftool/exiftool_pool.h"
@@ -31,11 +32,11 @@ void rollback_if_open(Db& db) {
 
 // Writes the folder and photo rows of one file; false when either fails.
 bool write_file(Db& db, FolderCache& folders, const std::string& root, const std::string& path,
-                int64_t imported_at, const ExifData& exif) {
+                int64_t imported_at, const MetadataRead& read) {
   try {
     std::string folder = parent_path(path).value_or(root);
     int64_t folder_id = ensure_folder(db, folders, folder, root);
-    upsert_photo(db, folder_id, path, imported_at, exif);
+    upsert_photo(db, folder_id, path, imported_at, read);
     return true;
   } catch (const Error&) {
     return false;
@@ -71,6 +72,7 @@ ImportCounts import_tree(Db& db, Shell& shell, const std::string& start, const s
   FolderCache folders;
   const int64_t imported_at = current_unix_seconds();
   const uint64_t total = walk.files.size();
+  const Sidecars sidecars = read_write_mode(db) == WriteMode::kSidecar ? Sidecars::kRead : Sidecars::kIgnore;
 
   std::vector<std::vector<std::string>> batches;
   for (size_t start = 0; start < walk.files.size(); start += kImportBatchSize) {
@@ -81,12 +83,13 @@ ImportCounts import_tree(Db& db, Shell& shell, const std::string& start, const s
   db.execute_batch("BEGIN DEFERRED");
   try {
     // Batches are read several at once and applied in walk order.
-    InOrderWork<std::vector<std::optional<ExifData>>> reads(
-        batches.size(), [&](size_t b) { return read(batches[b]); }, ExifToolPool::global().size_limit());
+    InOrderWork<std::vector<std::optional<MetadataRead>>> reads(
+        batches.size(), [&](size_t b) { return read(batches[b], sidecars); },
+        ExifToolPool::global().size_limit());
     uint64_t scanned = 0;
     for (size_t b = 0; b < batches.size(); ++b) {
       const std::vector<std::string>& batch = batches[b];
-      std::vector<std::optional<ExifData>> records = reads.take(b);
+      std::vector<std::optional<MetadataRead>> records = reads.take(b);
       for (size_t k = 0; k < batch.size(); ++k) {
         const bool written = k < records.size() && records[k] &&
                              write_file(db, folders, root, batch[k], imported_at, *records[k]);

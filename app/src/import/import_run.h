@@ -1,8 +1,10 @@
 // The batch loop shared by imports and rescans: the walked files read through ExifTool 40 at a
-// time, a folder row and a photo row written per file, all inside one "BEGIN DEFERRED"
-// transaction, and "import://progress" sent to every window after each batch. A batch that can't
-// be read rolls the whole run back. A file without a metadata record, or whose folder or photo row
-// fails, counts as failed; so does a file the walk left out for its name.
+// time (in sidecar write mode with their sidecars), a folder row, a photo row and the photo's
+// keywords written per file, all inside one "BEGIN DEFERRED" transaction, and "import://progress"
+// sent to every window after each batch. A batch that can't be read rolls the whole run back. A
+// file without a metadata record (vanished, or ExifTool could not open it), or whose folder or
+// photo row fails, counts as failed and its row stays as it was; so does a file the walk left out
+// for its name.
 // Thread-safety: runs on the caller's thread with the caller holding the catalog lock.
 #pragma once
 
@@ -14,16 +16,16 @@
 
 #include "app/platform/shell.h"
 #include "app/src/core/sqlite_db.h"
-#include "app/src/exiftool/exif_data.h"
+#include "app/src/exiftool/metadata_reader.h"
 
 namespace phorvex {
 
 inline constexpr size_t kImportBatchSize = 40;
 inline constexpr const char* kImportProgressEvent = "import://progress";
 
-// One ExifData per path, in order, none for a file without a record (read_batch).
-using BatchReader =
-    std::function<std::vector<std::optional<ExifData>>(const std::vector<std::string>& paths)>;
+// One read per path, in order, none for a file without a record (read_batch).
+using BatchReader = std::function<std::vector<std::optional<MetadataRead>>(
+    const std::vector<std::string>& paths, Sidecars sidecars)>;
 
 struct ImportCounts {
   uint64_t written = 0;  // photo upserts that succeeded (rows left alone for pending edits too)

@@ -9,6 +9,10 @@
 #include <nlohmann/json.hpp>
 
 #include "app/platform/fake_shell.h"
+#include "app/src/catalog/pending_edits.h"
+#include "app/src/catalog/photo_keyword_links.h"
+#include "app/src/catalog/photo_keyword_map.h"
+#include "app/src/exiftool/exiftool_command.h"
 #include "app/src/images/jpeg_codec.h"
 #include "app/src/import/import_folder.h"
 #include "app/src/import/photo_paths.h"
@@ -41,19 +45,19 @@ struct FakeReader {
   std::atomic<int> batches = 0;
 
   BatchReader reader() {
-    return [this](const std::vector<std::string>& paths) {
+    return [this](const std::vector<std::string>& paths, Sidecars) {
       bool listed = std::find(paths.begin(), paths.end(), fail_on_path) != paths.end();
       if (batches++ == fail_on_batch || listed) throw Error("failed to run exiftool: batch broke");
-      std::vector<std::optional<ExifData>> out;
+      std::vector<std::optional<MetadataRead>> out;
       for (const std::string& path : paths) {
         if (without_record.count(fs::path(path).filename().string())) {
           out.push_back(std::nullopt);
           continue;
         }
-        ExifData data;
-        data.make = make;
-        data.raw_exif_json = "{}";
-        out.push_back(data);
+        MetadataRead read;
+        read.data.make = make;
+        read.data.raw_exif_json = "{}";
+        out.push_back(read);
       }
       return out;
     };
@@ -175,20 +179,22 @@ TEST_F(ImportTest, AFailingBatchRollsTheWholeRunBack) {
   EXPECT_EQ(import(root_), import_result(100, 0));
 }
 
-TEST_F(ImportTest, ReimportKeepsIdsAndImportTimeAndLeavesPendingEditsAlone) {
+TEST_F(ImportTest, ReimportKeepsIdsAndImportTimeAndOnlyPendingFields) {
   fs::path a = touch(root_ / "a.jpg"), b = touch(root_ / "b.jpg");
   import(root_);
   int64_t id_a = photo_id(a), id_b = photo_id(b);
   state_.db.with([&](Db& db) {
     db.execute_batch("UPDATE photos SET imported_at = 5");
-    db.prepare("UPDATE photos SET dirty = 1, make = 'Edited', copyright = 'Me' WHERE id = ?1").bind(1, id_b).run();
+    db.prepare("UPDATE photos SET copyright = 'Me' WHERE id = ?1").bind(1, id_b).run();
+    note_field_edit(db, id_b, "copyright", CellValue(), std::string("Me"));
   });
   reader_.make = "Cam2";
   EXPECT_EQ(import(root_), import_result(2, 0));
   EXPECT_EQ(photo_id(a), id_a);
   EXPECT_EQ(photo_id(b), id_b);
   EXPECT_EQ(count("SELECT COUNT(*) FROM photos WHERE imported_at = 5"), 2);
-  EXPECT_EQ(column("SELECT make FROM photos ORDER BY path"), (std::vector<std::string>{"Cam2", "Edited"}));
+  // The pending copyright stays; what the user didn't change follows the file.
+  EXPECT_EQ(column("SELECT make FROM photos ORDER BY path"), (std::vector<std::string>{"Cam2", "Cam2"}));
   EXPECT_EQ(column("SELECT copyright FROM photos WHERE dirty = 1"), std::vector<std::string>{"Me"});
 }
 
@@ -254,6 +260,66 @@ TEST_F(ImportTest, FilesWithoutARecordCountAsFailed) {
   EXPECT_EQ(count("SELECT COUNT(*) FROM photos"), 1);
 }
 
+constexpr fs::perms kOthersMayRead = fs::perms::group_read | fs::perms::group_exec |
+                                    fs::perms::others_read | fs::perms::others_exec;
+
+// ExifTool started as an unprivileged user when the tests run as root, since root may open a
+// file of mode 000; it drops "-config" (the configuration file lies in root's private folder).
+class ExifToolWithoutPrivileges {
+ public:
+  ExifToolWithoutPrivileges()
+      : path_env_("PATH", (dir_.path() / "bin").string() + ":" + std::string(std::getenv("PATH"))) {
+    fs::create_directories(dir_.path() / "bin");
+    const fs::path wrapper = dir_.path() / "bin" / "exiftool";
+    const std::string run = ::geteuid() == 0
+        ? "'/usr/bin/setpriv', '--reuid=65534', '--regid=65534', '--clear-groups', "
+        : "";
+    testing::write_file(wrapper,
+                        "#!/usr/bin/perl\n"
+                        "my @args;\n"
+                        "while (@ARGV) {\n"
+                        "  my $a = shift @ARGV;\n"
+                        "  if ($a eq '-config') { shift @ARGV; next; }\n"
+                        "  push @args, $a;\n"
+                        "}\n"
+                        "exec " + run + "'/usr/bin/perl', '" + testing::bundled_exiftool().string() +
+                            "', @args;\n");
+    for (const fs::path& d : {dir_.path(), dir_.path() / "bin"}) {
+      fs::permissions(d, kOthersMayRead, fs::perm_options::add);
+    }
+    fs::permissions(wrapper, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                 fs::perms::others_read | fs::perms::others_exec);
+    BUNDLED_EXIFTOOL_PATH.reset_for_test();
+  }
+  ~ExifToolWithoutPrivileges() { testing::use_bundled_exiftool(); }
+
+ private:
+  testing::TempDir dir_;
+  testing::ScopedEnv path_env_;
+};
+
+TEST_F(ImportTest, AFileExifToolCannotOpenCountsAsFailedAndKeepsItsRow) {
+  ExifToolWithoutPrivileges exiftool;
+  for (const fs::path& d : {dir_.path(), root_}) fs::permissions(d, kOthersMayRead, fs::perm_options::add);
+  fs::path canon = testing::copy_fixture("Canon.jpg", root_);
+  fs::path sony = testing::copy_fixture("Sony.jpg", root_);
+  for (const fs::path& f : {canon, sony}) fs::permissions(f, fs::perms::others_read, fs::perm_options::add);
+  EXPECT_EQ(import_folder(shell_, state_, root_), import_result(2, 0));
+  const std::string row = "SELECT make || ' ' || date_taken || ' ' || iso || ' ' || dirty FROM photos "
+                          "WHERE path = '" + canon.string() + "'";
+  ASSERT_EQ(column(row), std::vector<std::string>{"Canon 2003:12:04 06:46:52 100 0"});
+
+  fs::permissions(canon, fs::perms::none);
+  EXPECT_EQ(rescan_folder(shell_, state_, folder_id(root_)),
+            ordered_json::parse(R"({"updated":1,"removed":0,"removedIds":[],"failed":1,"skippedRoots":[]})"));
+  EXPECT_EQ(column(row), std::vector<std::string>{"Canon 2003:12:04 06:46:52 100 0"});
+
+  // A fresh import of the same folder: the unreadable file makes no row.
+  state_.db.with([](Db& db) { db.execute_batch("DELETE FROM photos; DELETE FROM folders"); });
+  EXPECT_EQ(import_folder(shell_, state_, root_), import_result(1, 1));
+  EXPECT_EQ(column("SELECT filename FROM photos"), std::vector<std::string>{"Sony.jpg"});
+}
+
 class RescanTest : public ImportTest {
  protected:
   fs::path cached_thumbnail(const fs::path& photo) {
@@ -286,6 +352,54 @@ TEST_F(RescanTest, PrunesGoneFilesAndAddsNewOnes) {
   EXPECT_GT(photo_id(added), 0);
   EXPECT_EQ(parent_of(root_ / "new"), folder_id(root_));
   EXPECT_GT(folder_id(root_ / "old"), 0);  // folder rows are never deleted here
+}
+
+TEST_F(RescanTest, PendingEditsStayAndLearnTheFilesValuesWhileTheRestFollowsTheFile) {
+  testing::use_bundled_exiftool();
+  const fs::path gps = testing::copy_fixture("GPS.jpg", root_);
+  const fs::path xmp = testing::copy_fixture("XMP.jpg", root_);
+  const fs::path iptc = testing::copy_fixture("IPTC.jpg", root_);
+  import_folder(shell_, state_, root_);
+  const int64_t gps_id = photo_id(gps), xmp_id = photo_id(xmp), iptc_id = photo_id(iptc);
+  auto set_field = [&](int64_t id, const char* key, const char* column, const std::string& value) {
+    state_.db.with([&](Db& db) {
+      Statement old = db.prepare(std::string("SELECT ") + column + " FROM photos WHERE id = ?1");
+      old.bind(1, id);
+      const CellValue before = query_row(old, [](Statement& r) { return read_cell(r, 0); });
+      db.prepare(std::string("UPDATE photos SET ") + column + " = ?1 WHERE id = ?2").bind(1, value).bind(2, id).run();
+      note_field_edit(db, id, key, before, value);
+    });
+  };
+  set_field(gps_id, "title", "title", "Harbour");
+  set_field(iptc_id, "caption", "caption", "Edited");
+  state_.db.with([&](Db& db) {
+    const std::vector<std::string> before = photo_keyword_names(db, xmp_id);
+    write_photo_keywords(db, xmp_id, {"Mine"});
+    note_keywords_edit(db, xmp_id, before, photo_keyword_names(db, xmp_id));
+  });
+  auto retag = [](const fs::path& file, const std::string& assignment) {
+    ASSERT_TRUE(exiftool_command_inner().arg(assignment).arg("-overwrite_original").arg(file).output().success());
+  };
+  retag(gps, "-EXIF:Copyright=New owner");
+  retag(xmp, "-EXIF:Artist=Someone");
+  retag(iptc, "-IPTC:Caption-Abstract=Edited");  // the file now says what the edit says
+
+  EXPECT_EQ(rescan_folder(shell_, state_, folder_id(root_))["updated"], 3);
+  auto row = [&](int64_t id) {
+    return column("SELECT COALESCE(title, '-') || ' | ' || COALESCE(caption, '-') || ' | ' || "
+                  "COALESCE(copyright, '-') || ' | ' || COALESCE(artist, '-') || ' | ' || dirty "
+                  "FROM photos WHERE id = " + std::to_string(id)).at(0);
+  };
+  EXPECT_EQ(row(gps_id), "Harbour | Communications | New owner | Ian Britton | 1");
+  EXPECT_EQ(row(xmp_id),
+            "Test IPTC picture | UTF-16 (big-endian) encoded XMP | Copyright 2004 Phil Harvey | Someone | 1");
+  EXPECT_EQ(row(iptc_id), "Test IPTC picture | Edited | - | - | 0");
+  state_.db.with([&](Db& db) {
+    EXPECT_EQ(photo_keyword_names(db, xmp_id), std::vector<std::string>{"Mine"});
+    EXPECT_EQ(photo_keyword_names(db, iptc_id), (std::vector<std::string>{"ExifTool", "IPTC", "Test"}));
+    EXPECT_EQ(pending_file_value(db, gps_id, "title"), CellValue(std::string("Communications")));
+    EXPECT_TRUE(pending_edits(db, iptc_id).empty());
+  });
 }
 
 TEST_F(RescanTest, OnlyFilesThatAreReallyGoneArePruned) {

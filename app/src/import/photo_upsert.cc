@@ -2,8 +2,14 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <optional>
+#include <set>
 
+#include "app/src/catalog/pending_edits.h"
+#include "app/src/catalog/photo_keyword_links.h"
+#include "app/src/catalog/photo_keyword_map.h"
+#include "app/src/core/savepoint.h"
 #include "app/src/core/utf8.h"
 #include "app/src/images/file_extension.h"
 
@@ -15,8 +21,9 @@ const char* const kPhotoUpsertSql =
     "make, model, lens, date_taken, gps_lat, gps_lon,\n"
     "aperture, shutter_speed, iso, focal_length, width, height, orientation,\n"
     "has_serial_numbers, title, caption, rating, color_label,\n"
-    "shutter_count, look_name, raw_exif_json\n"
-    ") VALUES (?1,?2,?3,?4,?5,?6,?7,?8,?9,?10,?11,?12,?13,?14,?15,?16,?17,?18,?19,?20,?21,?22,?23,?24,?25,?26,?27,?28)\n"
+    "shutter_count, look_name, raw_exif_json, copyright, artist\n"
+    ") VALUES (?1,?2,?3,?4,?5,?6,?7,?8,?9,?10,?11,?12,?13,?14,?15,?16,?17,?18,?19,?20,?21,?22,?23,?24,"
+    "?25,?26,?27,?28,?29,?30)\n"
     "ON CONFLICT(path) DO UPDATE SET\n"
     "folder_id=excluded.folder_id, filename=excluded.filename, extension=excluded.extension, "
     "file_size=excluded.file_size, file_mtime=excluded.file_mtime,\n"
@@ -28,11 +35,122 @@ const char* const kPhotoUpsertSql =
     "has_serial_numbers=excluded.has_serial_numbers, title=excluded.title, caption=excluded.caption, "
     "rating=excluded.rating, color_label=excluded.color_label,\n"
     "shutter_count=excluded.shutter_count, look_name=excluded.look_name, "
-    "raw_exif_json=excluded.raw_exif_json\n"
-    "WHERE dirty = 0";
+    "raw_exif_json=excluded.raw_exif_json, copyright=excluded.copyright, artist=excluded.artist\n"
+    "WHERE dirty = 0\n"
+    "RETURNING id";
+
+namespace {
+
+CellValue cell(const std::optional<std::string>& v) { return v ? CellValue(*v) : CellValue(); }
+CellValue cell(const std::optional<double>& v) { return v ? CellValue(*v) : CellValue(); }
+CellValue cell(const std::optional<int64_t>& v) { return v ? CellValue(*v) : CellValue(); }
+
+// One catalog column of a photo row and the file's value for it.
+struct Column {
+  const char* name;
+  CellValue value;
+  const char* field = nullptr;  // the editable field's key, for the fourteen editable columns
+};
+
+std::vector<Column> file_columns(int64_t folder_id, const std::string& path,
+                                 std::optional<int64_t> file_size, std::optional<int64_t> file_mtime,
+                                 const ExifData& exif) {
+  std::optional<std::string_view> name = last_path_component(path);
+  return {
+      {"folder_id", folder_id},
+      {"filename", name ? lossy_utf8(*name) : std::string()},
+      {"extension", lowercase_extension(path).value_or("")},
+      {"file_size", cell(file_size)},
+      {"file_mtime", cell(file_mtime)},
+      {"make", cell(exif.make)},
+      {"model", cell(exif.model)},
+      {"width", cell(exif.width)},
+      {"height", cell(exif.height)},
+      {"orientation", exif.orientation.value_or(1)},
+      {"has_serial_numbers", int64_t{exif.has_serial_numbers ? 1 : 0}},
+      {"shutter_count", cell(exif.shutter_count)},
+      {"look_name", cell(exif.look_name)},
+      {"raw_exif_json", exif.raw_exif_json},
+      {"lens", cell(exif.lens), "lens"},
+      {"focal_length", cell(exif.focal_length), "focalLength"},
+      {"aperture", cell(exif.aperture), "aperture"},
+      {"shutter_speed", cell(exif.shutter_speed), "shutterSpeed"},
+      {"iso", cell(exif.iso), "iso"},
+      {"copyright", cell(exif.copyright), "copyright"},
+      {"artist", cell(exif.artist), "artist"},
+      {"gps_lat", cell(exif.gps_lat), "gpsLat"},
+      {"gps_lon", cell(exif.gps_lon), "gpsLon"},
+      {"date_taken", cell(exif.date_taken), "dateTaken"},
+      {"title", cell(exif.title), "title"},
+      {"caption", cell(exif.caption), "caption"},
+      {"rating", cell(exif.rating), "rating"},
+      {"color_label", cell(exif.color_label), "colorLabel"},
+  };
+}
+
+// SQLite's NOCASE order: ASCII letters folded, then bytes.
+bool nocase_less(const std::string& a, const std::string& b) {
+  auto fold = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? c + 32 : c; };
+  return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
+                                      [&](unsigned char x, unsigned char y) { return fold(x) < fold(y); });
+}
+
+// A keyword list as the catalog would read it back once linked: each name as the vocabulary
+// spells it, one per vocabulary entry, in NOCASE order.
+std::vector<std::string> as_catalog_reads_it(Db& db, const std::vector<std::string>& names) {
+  std::set<std::string, decltype(&nocase_less)> linked(&nocase_less);
+  Statement find = db.prepare("SELECT name FROM keywords WHERE name = ?1 COLLATE NOCASE");
+  for (const std::string& name : names) {
+    find.reset();
+    find.bind(1, name);
+    linked.insert(find.step() ? find.get_text(0) : name);
+  }
+  return {linked.begin(), linked.end()};
+}
+
+// A row with pending edits: the pending fields and keywords keep the user's values and learn what
+// the file holds now; everything else follows the file.
+void refresh_pending_row(Db& db, const std::string& path_text, const std::vector<Column>& columns,
+                         const std::vector<std::string>& keywords) {
+  Statement find = db.prepare("SELECT id FROM photos WHERE path = ?1");
+  find.bind(1, path_text);
+  const int64_t photo_id = query_row(find, [](const Statement& row) { return row.get_int64(0); });
+  const PendingEdits pending = pending_edits(db, photo_id);
+
+  std::string sql = "UPDATE photos SET ";
+  std::vector<const Column*> written;
+  for (const Column& c : columns) {
+    if (c.field && pending.has_field(c.field)) continue;
+    sql += std::string(written.empty() ? "" : ", ") + c.name + " = ?" + std::to_string(written.size() + 1);
+    written.push_back(&c);
+  }
+  sql += " WHERE id = ?" + std::to_string(written.size() + 1);
+  Statement update = db.prepare(sql);
+  for (size_t i = 0; i < written.size(); ++i) bind_cell(update, static_cast<int>(i + 1), written[i]->value);
+  update.bind(static_cast<int>(written.size() + 1), photo_id);
+  update.run();
+
+  for (const Column& c : columns) {
+    if (!c.field || !pending.has_field(c.field)) continue;
+    Statement current = db.prepare(std::string("SELECT ") + c.name + " FROM photos WHERE id = ?1");
+    current.bind(1, photo_id);
+    const CellValue catalog_value =
+        query_row(current, [](const Statement& row) { return read_cell(row, 0); });
+    note_file_value(db, photo_id, c.field, c.value, catalog_value);
+  }
+  if (pending.keywords) {
+    note_file_keywords(db, photo_id, as_catalog_reads_it(db, keywords), photo_keyword_names(db, photo_id));
+  } else {
+    write_photo_keywords(db, photo_id, keywords);
+  }
+  sync_dirty_flag(db, photo_id);
+}
+
+}  // namespace
 
 void upsert_photo(Db& db, int64_t folder_id, const std::string& path, int64_t imported_at,
-                  const ExifData& exif) {
+                  const MetadataRead& read) {
+  const ExifData& exif = read.data;
   std::optional<std::string_view> name = last_path_component(path);
   std::optional<int64_t> file_size, file_mtime;
   struct stat st;
@@ -69,8 +187,20 @@ void upsert_photo(Db& db, int64_t folder_id, const std::string& path, int64_t im
       .bind(25, exif.color_label)
       .bind(26, exif.shutter_count)
       .bind(27, exif.look_name)
-      .bind(28, exif.raw_exif_json);
-  stmt.run();
+      .bind(28, exif.raw_exif_json)
+      .bind(29, exif.copyright)
+      .bind(30, exif.artist);
+  with_savepoint(db, [&] {
+    if (stmt.step()) {
+      const int64_t photo_id = stmt.get_int64(0);
+      stmt.reset();
+      write_photo_keywords(db, photo_id, read.keywords);
+      return;
+    }
+    // The row has pending edits: the upsert left it alone.
+    refresh_pending_row(db, lossy_utf8(path), file_columns(folder_id, path, file_size, file_mtime, exif),
+                        read.keywords);
+  });
 }
 
 }  // namespace phorvex

@@ -28,8 +28,7 @@ InspectedFile inspect(const std::string& path) {
   std::error_code ec;
   uintmax_t size = fs::file_size(path, ec);
   if (!ec) file.file_size = static_cast<uint64_t>(size);
-  std::error_code sidecar_ec;
-  file.has_sidecar = fs::exists(fs::status(sidecar_path(path), sidecar_ec)) && !sidecar_ec;
+  file.has_sidecar = find_sidecar(path).has_value();
   file.data = std::move(read.data);
   file.keywords = std::move(read.keywords);
   return file;

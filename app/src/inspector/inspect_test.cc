@@ -67,7 +67,8 @@ TEST_F(InspectTest, OneFixtureAsExactText) {
       inspect_file(state_.inspector(), pentax.string()).text,
       R"j({"path":")j" + pentax.string() +
           R"j(","filename":"Pentax.jpg","extension":"jpg","fileSize":2721,"make":"PENTAX Corporation",)j"
-          R"j("model":"PENTAX K10D","lens":"3 44","dateTaken":"2008:03:02 12:01:23","gpsLat":null,)j"
+          R"j("model":"PENTAX K10D","lens":"Sigma AF 10-20mm F4-5.6 EX DC",)j"
+          R"j("dateTaken":"2008:03:02 12:01:23","gpsLat":null,)j"
           R"j("gpsLon":null,"aperture":13.0,"shutterSpeed":0.01,"iso":100,"focalLength":10.0,"width":8,)j"
           R"j("height":8,"orientation":8,"copyright":null,"artist":null,"title":null,"caption":null,)j"
           R"j("rating":null,"colorLabel":null,"shutterCount":1648,"lookName":null,"hasSerialNumbers":true,)j"

@@ -20,28 +20,6 @@ std::vector<std::string> clean_keyword_list(const std::vector<std::string>& keyw
   return cleaned;
 }
 
-void write_photo_keywords(Db& db, int64_t photo_id, const std::vector<std::string>& names) {
-  with_savepoint(db, [&] {
-    db.prepare("DELETE FROM photo_keywords WHERE photo_id = ?1").bind(1, photo_id).run();
-    if (names.empty()) return;
-    auto add_name =
-        db.prepare("INSERT INTO keywords (name) VALUES (?1) ON CONFLICT(name) DO NOTHING");
-    auto find_id = db.prepare("SELECT id FROM keywords WHERE name = ?1 COLLATE NOCASE");
-    auto link = db.prepare(
-        "INSERT OR IGNORE INTO photo_keywords (photo_id, keyword_id) VALUES (?1, ?2)");
-    for (const std::string& name : names) {
-      add_name.reset();
-      add_name.bind(1, name).run();
-      find_id.reset();
-      find_id.bind(1, name);
-      int64_t keyword_id =
-          query_row(find_id, [](const Statement& row) { return row.get_int64(0); });
-      link.reset();
-      link.bind(1, photo_id).bind(2, keyword_id).run();
-    }
-  });
-}
-
 std::vector<std::string> set_photo_keywords_inner(Db& db, int64_t photo_id,
                                                   const std::vector<std::string>& keywords) {
   std::vector<std::string> cleaned = clean_keyword_list(keywords);

@@ -11,6 +11,7 @@
 
 #include "app/src/catalog/catalog_state.h"
 #include "app/src/catalog/photo.h"
+#include "app/src/catalog/photo_keyword_links.h"
 #include "app/src/catalog/photo_keyword_map.h"
 #include "app/src/catalog/update_counts.h"
 #include "app/src/core/sqlite_db.h"
@@ -20,11 +21,6 @@ namespace phorvex {
 // Trims each keyword (Unicode White_Space), drops empty ones and later ones whose full Unicode
 // lower-case form equals an earlier one's; input order and letter case are kept.
 std::vector<std::string> clean_keyword_list(const std::vector<std::string>& keywords);
-
-// Replaces the photo's links with exactly `names` (no cleaning); names that resolve to one
-// vocabulary entry make one link. The replacement is one unit: when a statement fails, the photo
-// keeps its old list whole. Does not mark the photo dirty.
-void write_photo_keywords(Db& db, int64_t photo_id, const std::vector<std::string>& names);
 
 // Cleans `keywords`, makes them the photo's keyword list and records the list as pending (or as
 // no longer pending when it is the list the file holds), as one unit; returns the cleaned list.

@@ -66,7 +66,7 @@ std::vector<std::string> CompanionFinder::companions(const std::string& photo_pa
   std::vector<std::string> files;
   const std::string backup = photo_path + "_original";
   if (is_regular_file(backup)) files.push_back(backup);
-  const std::string sidecar = sidecar_path(photo_path);
+  const std::string sidecar = sidecar_to_write(photo_path);
   if (is_regular_file(sidecar) && !sidecar_is_claimed(sidecar, photo_path)) files.push_back(sidecar);
   return files;
 }

@@ -1,4 +1,4 @@
-#include "app/src/editing/write_mode.h"
+#include "app/src/catalog/write_mode.h"
 
 namespace phorvex {
 
