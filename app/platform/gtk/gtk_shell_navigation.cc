@@ -37,7 +37,9 @@ gboolean GtkShell::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decisi
 void GtkShell::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
   if (event != WEBKIT_LOAD_FINISHED) return;
   auto* window = static_cast<WebWindow*>(data);
-  smoke_report(window->label + " loaded " + webkit_web_view_get_uri(view));
+  const char* uri = webkit_web_view_get_uri(view);
+  smoke_report(window->label + " loaded " + (uri ? uri : ""));
+  window->shell->page_loaded(window);
 }
 std::optional<std::string> GtkShell::open_url(const std::string& url) {
   if (!opener_url_in_scope(url)) return "Not allowed to open this address: " + url;
