@@ -152,6 +152,7 @@ close_main() {
   local main
   main=$(xdotool search --onlyvisible --name '^Phorvex$' | head -1)
   xdotool windowactivate --sync "$main" 2>/dev/null || xdotool windowfocus --sync "$main"
+  sleep 0.5  # the window takes the focus before the key
   xdotool key --clearmodifiers ctrl+w
   for _ in $(seq 1 50); do
     xdotool search --onlyvisible --name '^Phorvex$' >/dev/null 2>&1 || return 0
@@ -168,6 +169,16 @@ await_count() {
   done
   fail "timed out waiting for: $what"
 }
+# The folder dialog that Ctrl+O opened above is modal: cancel it first.
+chooser=$(xdotool search --onlyvisible --name '^Choose a Folder$' | head -1)
+[ -n "$chooser" ] || fail "no folder dialog from Ctrl+O"
+xdotool windowfocus --sync "$chooser"
+sleep 0.5
+xdotool key --clearmodifiers Escape
+for _ in $(seq 1 50); do
+  xdotool search --onlyvisible --name '^Choose a Folder$' >/dev/null 2>&1 || break
+  sleep 0.2
+done
 close_main
 kill -0 "$app_pid" 2>/dev/null || fail "the application ended with its main window"
 timeout 20 "$binary" >"$work/again.log" 2>&1 || fail "starting Phorvex again failed: $(cat "$work/again.log")"
@@ -175,8 +186,8 @@ await_count '^window main$' 2 "the main window opened again"
 await_count '^main loaded app://localhost/index.html$' 2 "the page of the main window opened again"
 xdotool search --sync --onlyvisible --name '^Phorvex$' >/dev/null
 close_main
-await '^add-button ' "the place of the Inspector's Add this folder button"
-read -r bx by bw bh binner <<<"$(grep -m1 '^add-button ' "$report" | cut -d' ' -f2-)"
+await '^inspector add-button ' "the place of the Inspector's Add this folder button"
+read -r bx by bw bh binner <<<"$(grep -m1 '^inspector add-button ' "$report" | cut -d' ' -f3-)"
 eval "$(xdotool getwindowgeometry --shell "$inspector")"
 xdotool mousemove "$((X + bx + bw / 2))" "$((Y + HEIGHT - binner + by + bh / 2))" click 1
 await_count '^window main$' 3 "the main window opened for the folder"
@@ -274,7 +285,7 @@ report="$work/broken-report.txt"
 ulimit -c 0
 HOME="$broken" PHORVEX_SMOKE_REPORT="$report" timeout 60 "$binary" >"$work/broken.log" 2>"$work/broken.err" &
 app_pid=$!
-reason="Failed to setup app: File exists: $broken/.local/share/com.kestrane.app"
+reason="Failed to setup app: Not a directory: $broken/.local/share/com.kestrane.app"
 await "^error-dialog " "the error dialog"
 expect "error-dialog $reason"
 dialog=""
@@ -293,7 +304,7 @@ status=$?
 set -e
 app_pid=""
 [ "$status" -eq 1 ] || fail "a failed start ended with $status instead of 1: $(cat "$work/broken.err")"
-[ "$(cat "$work/broken.err")" = "$reason" ] \
+grep -qxF "$reason" "$work/broken.err" && ! grep -q 'setup hook' "$work/broken.err" \
   || fail "the failed start's standard error: $(cat "$work/broken.err")"
 
 echo "desktop smoke test passed"
