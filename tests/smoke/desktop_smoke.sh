@@ -2,7 +2,8 @@
 # Desktop smoke test: starts the real application under Xvfb with a private D-Bus session and a
 # temporary HOME, and checks the window, the page, one command round trip, a menu accelerator, the
 # thumbnail scheme's scope, the hand-over of files to the running instance and its Inspector
-# (--inspect, the desktop entries, a cold start), and a catalog long enough to be streamed.
+# (--inspect, the desktop entries, a cold start), the main window opened again after it was
+# closed, a catalog long enough to be streamed, and a failed start.
 # Leaves screenshots in the artifact folder.
 # Usage: desktop_smoke.sh PHORVEX_BINARY ARTIFACT_DIR
 set -euo pipefail
