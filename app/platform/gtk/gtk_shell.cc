@@ -24,7 +24,7 @@ std::string js_string_property(JSCValue* object, const char* name) {
   std::string text;
   if (jsc_value_is_string(value)) {
     char* chars = jsc_value_to_string(value);
-    text = chars;
+    if (chars) text = chars;  // none when the conversion threw
     g_free(chars);
   }
   g_object_unref(value);
