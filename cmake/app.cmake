@@ -13,6 +13,11 @@ add_test(NAME desktop_smoke
           ${CMAKE_SOURCE_DIR}/test-artifacts)
 set_tests_properties(desktop_smoke PROPERTIES TIMEOUT 180)
 
+# The command line: --version, --help and an unknown option, without a display.
+add_test(NAME command_line
+  COMMAND ${CMAKE_SOURCE_DIR}/tests/smoke/command_line.sh $<TARGET_FILE:phorvex> ${PROJECT_VERSION})
+set_tests_properties(command_line PROPERTIES TIMEOUT 60)
+
 # The drop target the desktop smoke test drags a tile onto.
 add_executable(phorvex-drop-target ${CMAKE_SOURCE_DIR}/tests/smoke/drop_target.cc)
 target_link_libraries(phorvex-drop-target PRIVATE PkgConfig::GTK)

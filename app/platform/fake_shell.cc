@@ -67,6 +67,12 @@ std::optional<std::string> FakeShell::focused_window_label() {
 
 void FakeShell::bring_forward(const std::string& label) { record("bring_forward " + label); }
 
+void FakeShell::show_main_window() {
+  record("show_main_window");
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (std::find(windows_.begin(), windows_.end(), "main") == windows_.end()) windows_.push_back("main");
+}
+
 std::optional<std::string> FakeShell::create_window(const std::string& label, const std::string& title,
                                                     int width, int height, int, int) {
   record("create_window " + label + " " + title + " " + std::to_string(width) + "x" +

@@ -32,6 +32,8 @@ class FakeShell : public Shell {
   void bring_forward(const std::string& label) override;
   std::optional<std::string> create_window(const std::string& label, const std::string& title, int width, int height,
                      int min_width, int min_height) override;
+  // Records "show_main_window" and opens "main" when it is closed.
+  void show_main_window() override;
 
   bool on_main_thread() override;
   void set_menu_bar(const MenuBar& menu) override;

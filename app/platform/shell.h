@@ -77,6 +77,9 @@ class Shell {
   // text on failure (a window with that label exists already), else nothing.
   virtual std::optional<std::string> create_window(const std::string& label, const std::string& title, int width,
                              int height, int min_width, int min_height) = 0;
+  // Brings window "main" forward, first opening it again as configured at start when the user
+  // closed it. Events sent to it right after reach its page once the page has loaded.
+  virtual void show_main_window() = 0;
 
   // Start-up hooks used by the set-up step (main thread).
   virtual bool on_main_thread() = 0;

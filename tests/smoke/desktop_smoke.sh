@@ -2,8 +2,9 @@
 # Desktop smoke test: starts the real application under Xvfb with a private D-Bus session and a
 # temporary HOME, and checks the window, the page, one command round trip, a menu accelerator, the
 # thumbnail scheme's scope, the hand-over of files to the running instance and its Inspector
-# (--inspect, the desktop entries, a cold start), a catalog long enough to be streamed, whole and
-# unreadable, and the tile icons drawn in colour emoji.
+# (--inspect, the desktop entries, a cold start), the main window opened again after it was
+# closed, a catalog long enough to be streamed, whole and unreadable, the tile icons drawn in
+# colour emoji, and a failed start.
 # Leaves screenshots in the artifact folder.
 # Usage: desktop_smoke.sh PHORVEX_BINARY ARTIFACT_DIR
 set -euo pipefail
@@ -157,6 +158,55 @@ grep -q '^opened ' "$report" && fail "--inspect also opened the files"
 xwd -id "$inspector" -silent | xwdtopnm 2>/dev/null | pnmtopng > "$artifacts/desktop-inspector.png" \
   || fail "could not take the Inspector's screenshot"
 
+# Closing the main window leaves the Inspector open; starting Phorvex again opens the main window
+# again, and so does "Add this folder to library", whose folder the new main window imports.
+close_main() {
+  local main
+  main=$(xdotool search --onlyvisible --name '^Phorvex$' | head -1)
+  xdotool windowactivate --sync "$main" 2>/dev/null || xdotool windowfocus --sync "$main"
+  sleep 0.5  # the window takes the focus before the key
+  xdotool key --clearmodifiers ctrl+w
+  for _ in $(seq 1 50); do
+    xdotool search --onlyvisible --name '^Phorvex$' >/dev/null 2>&1 || return 0
+    sleep 0.2
+  done
+  fail "the main window did not close"
+}
+await_count() {
+  local pattern=$1 count=$2 what=$3
+  for _ in $(seq 1 150); do
+    [ "$(grep -cE -- "$pattern" "$report")" -ge "$count" ] && return 0
+    kill -0 "$app_pid" 2>/dev/null || fail "the application ended before: $what"
+    sleep 0.2
+  done
+  fail "timed out waiting for: $what"
+}
+# The folder dialog that Ctrl+O opened above is modal: cancel it first.
+chooser=$(xdotool search --onlyvisible --name '^Choose a Folder$' | head -1)
+[ -n "$chooser" ] || fail "no folder dialog from Ctrl+O"
+xdotool windowfocus --sync "$chooser"
+sleep 0.5
+xdotool key --clearmodifiers Escape
+for _ in $(seq 1 50); do
+  xdotool search --onlyvisible --name '^Choose a Folder$' >/dev/null 2>&1 || break
+  sleep 0.2
+done
+close_main
+kill -0 "$app_pid" 2>/dev/null || fail "the application ended with its main window"
+timeout 20 "$binary" >"$work/again.log" 2>&1 || fail "starting Phorvex again failed: $(cat "$work/again.log")"
+await_count '^window main$' 2 "the main window opened again"
+await_count '^main loaded app://localhost/index.html$' 2 "the page of the main window opened again"
+xdotool search --sync --onlyvisible --name '^Phorvex$' >/dev/null
+close_main
+await '^inspector add-button ' "the place of the Inspector's Add this folder button"
+read -r bx by bw bh binner <<<"$(grep -m1 '^inspector add-button ' "$report" | cut -d' ' -f3-)"
+eval "$(xdotool getwindowgeometry --shell "$inspector")"
+xdotool mousemove "$((X + bx + bw / 2))" "$((Y + HEIGHT - binner + by + bh / 2))" click 1
+await_count '^window main$' 3 "the main window opened for the folder"
+await "^main event inspector://import-folder \"$work/pics\"" "the folder sent to the new main window"
+await '^main answer-ready import_folder ' "the folder imported by the new main window"
+xdotool search --sync --onlyvisible --name '^Phorvex$' >/dev/null
+
 # A second launch with a file hands it to the running instance, whose Inspector switches to it.
 cp "$fixtures/GPS.jpg" "$work/photo one.jpg"
 (cd "$work" && timeout 20 "$binary" "photo one.jpg") >"$work/second.log" 2>&1 || fail "the second launch failed: $(cat "$work/second.log")"
@@ -201,7 +251,8 @@ cp "$fixtures/Canon.jpg" "$work/shoot/harbour.jpg"
 # Thousands more photos (named after it, so harbour.jpg stays the first tile) make the catalog
 # long enough to reach the page as a stream it fetches while it is written.
 sqlite3 "$data/catalog.sqlite" \
-  "INSERT INTO folders (id, path, name) VALUES (1, '$work/shoot', 'shoot');
+  "DELETE FROM photos; DELETE FROM folders;
+   INSERT INTO folders (id, path, name) VALUES (1, '$work/shoot', 'shoot');
    INSERT INTO photos (id, folder_id, path, filename, extension, imported_at, gps_lat, gps_lon)
      VALUES (1, 1, '$work/shoot/harbour.jpg', 'harbour.jpg', 'jpg', 0, 59.9127, 10.7461);
    INSERT INTO folders (id, path, name) VALUES (2, '$work/archive', 'archive');
@@ -267,18 +318,36 @@ grep -qE '^main catalog fetched broken after [0-9]{6,} characters: \{"err":"Inva
 await '^main library ' "the library's message"
 expect "main library Couldn't read the libraryInvalid column type Real at index: 13, name: iso"
 
-# A start-up failure is fatal: the message on standard error, then abort.
+# A failed start says why on standard error and in an error dialog, and ends with status 1 once
+# the dialog is closed.
 kill "$app_pid"; wait "$app_pid" 2>/dev/null || true; app_pid=""
 broken="$work/broken-home"
 mkdir -p "$broken/.local/share"
 echo "not a folder" > "$broken/.local/share/com.kestrane.app"
+report="$work/broken-report.txt"
 ulimit -c 0
+HOME="$broken" PHORVEX_SMOKE_REPORT="$report" timeout 60 "$binary" >"$work/broken.log" 2>"$work/broken.err" &
+app_pid=$!
+reason="Failed to setup app: Not a directory: $broken/.local/share/com.kestrane.app"
+await "^error-dialog " "the error dialog"
+expect "error-dialog $reason"
+dialog=""
+for _ in $(seq 1 50); do
+  dialog=$(xdotool search --onlyvisible --pid "$app_pid" --name '^Phorvex$' 2>/dev/null | while read -r w; do
+    xdotool getwindowgeometry "$w" | grep -q 'Geometry: 1440x' || echo "$w"; done | tail -1)
+  [ -n "$dialog" ] && break
+  sleep 0.2
+done
+[ -n "$dialog" ] || fail "no error dialog on screen"
+xdotool windowfocus --sync "$dialog"
+xdotool key --clearmodifiers Return
 set +e
-HOME="$broken" timeout 60 "$binary" >"$work/broken.log" 2>&1
+wait "$app_pid"
 status=$?
 set -e
-[ "$status" -eq 134 ] || fail "a failed set-up ended with $status instead of an abort: $(cat "$work/broken.log")"
-grep -q '^Failed to setup app: error encountered during setup hook: ' "$work/broken.log" \
-  || fail "no set-up failure message: $(cat "$work/broken.log")"
+app_pid=""
+[ "$status" -eq 1 ] || fail "a failed start ended with $status instead of 1: $(cat "$work/broken.err")"
+grep -qxF "$reason" "$work/broken.err" && ! grep -q 'setup hook' "$work/broken.err" \
+  || fail "the failed start's standard error: $(cat "$work/broken.err")"
 
 echo "desktop smoke test passed"

@@ -31,7 +31,17 @@
   // the Camera row and the decoded preview's size.
   if (window.__PHORVEX__ && window.__PHORVEX__.label === "inspector") {
     let last = "";
+    let buttonReported = false;
     setInterval(() => {
+      // Where "Add this folder to library" is, once, for the test to click it.
+      const add = document.querySelector(".insp-add");
+      if (add && !buttonReported) {
+        const r = add.getBoundingClientRect();
+        report(
+          "add-button " + [r.left, r.top, r.width, r.height, window.innerHeight].map(Math.round).join(" "),
+        );
+        buttonReported = true;
+      }
       const name = document.querySelector(".insp-name");
       const row = [...document.querySelectorAll(".insp-row")].find(
         (r) => r.querySelector(".insp-label")?.textContent === "Camera",

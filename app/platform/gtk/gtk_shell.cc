@@ -24,7 +24,7 @@ std::string js_string_property(JSCValue* object, const char* name) {
   std::string text;
   if (jsc_value_is_string(value)) {
     char* chars = jsc_value_to_string(value);
-    text = chars;
+    if (chars) text = chars;  // none when the conversion threw
     g_free(chars);
   }
   g_object_unref(value);
@@ -62,9 +62,12 @@ void post_to_main(std::function<void()> work) {
       job, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
 }
 
-GtkShell::GtkShell(GtkApplication* app, const EmbeddedAssetTable& page, CallHandler calls,
-                   ThumbnailsDir thumbnails)
-    : app_(app), calls_(std::move(calls)), main_thread_(std::this_thread::get_id()) {
+GtkShell::GtkShell(GtkApplication* app, const EmbeddedAssetTable& page,
+                   const WindowConfig& main_window, CallHandler calls, ThumbnailsDir thumbnails)
+    : app_(app),
+      main_window_(main_window),
+      calls_(std::move(calls)),
+      main_thread_(std::this_thread::get_id()) {
   register_page_schemes(webkit_web_context_get_default(), page, answers_, std::move(thumbnails));
   install_menu_actions(app_, this);
 }
@@ -136,6 +139,13 @@ std::optional<std::string> GtkShell::create_window(const std::string& label, con
   return std::nullopt;
 }
 
+void GtkShell::show_main_window() {
+  const WindowConfig& w = main_window_;
+  // Fails harmlessly when the window exists (or is being made): then it is only brought forward.
+  create_window(w.label, w.title, w.width, w.height, w.min_width, w.min_height);
+  bring_forward(w.label);
+}
+
 bool GtkShell::make_window(const std::string& label, const std::string& title, int width,
                            int height, int min_width, int min_height) {
   auto owned = std::make_unique<WebWindow>();
@@ -168,7 +178,7 @@ bool GtkShell::make_window(const std::string& label, const std::string& title, i
   window->view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context",
                                               webkit_web_context_get_default(),
                                               "user-content-manager", content, nullptr));
-  g_object_unref(content);
+  window->content = content;  // our reference, released when the window goes
   g_signal_connect(window->view, "decide-policy", G_CALLBACK(on_decide_policy), window);
   g_signal_connect(window->view, "load-changed", G_CALLBACK(on_load_changed), window);
 
@@ -238,8 +248,18 @@ void GtkShell::on_title_changed(GObject*, GParamSpec*, gpointer data) {
   }
 }
 
+// The web view and its content manager may outlive the window for a while (WebKit keeps its own
+// references): nothing of theirs may call back into the WebWindow freed here.
 void GtkShell::on_destroy(GtkWidget*, gpointer data) {
   auto* window = static_cast<WebWindow*>(data);
+  g_signal_handlers_disconnect_by_data(window->window, window);
+  g_signal_handlers_disconnect_by_data(window->view, window);
+  g_signal_handlers_disconnect_by_data(window->content, window);
+  webkit_user_content_manager_unregister_script_message_handler(window->content, "phorvex");
+  if (smoke_script()) {
+    webkit_user_content_manager_unregister_script_message_handler(window->content, "phorvexSmoke");
+  }
+  g_object_unref(window->content);
   window->shell->forget_window(window);
 }
 

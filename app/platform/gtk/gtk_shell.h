@@ -17,6 +17,7 @@
 #include <mutex>
 #include <thread>
 
+#include "app/context/app_context.h"
 #include "app/context/embedded_asset_table.h"
 #include "app/platform/answer_store.h"
 #include "app/platform/shell.h"
@@ -38,8 +39,9 @@ class GtkShell : public Shell {
 
   // Main thread, after GTK is initialised (the application's "startup"). `page` is served on the
   // app: scheme and must outlive the shell.
-  GtkShell(GtkApplication* app, const EmbeddedAssetTable& page, CallHandler calls,
-           ThumbnailsDir thumbnails);
+  // `main_window` is how window "main" is made, at start and when it is opened again.
+  GtkShell(GtkApplication* app, const EmbeddedAssetTable& page, const WindowConfig& main_window,
+           CallHandler calls, ThumbnailsDir thumbnails);
   ~GtkShell() override;
 
   void emit_all(const std::string& event, const std::string& payload_json) override;
@@ -52,6 +54,7 @@ class GtkShell : public Shell {
   void bring_forward(const std::string& label) override;
   std::optional<std::string> create_window(const std::string& label, const std::string& title, int width, int height,
                      int min_width, int min_height) override;
+  void show_main_window() override;
 
   bool on_main_thread() override;
   void set_menu_bar(const MenuBar& menu) override;
@@ -95,7 +98,9 @@ class GtkShell : public Shell {
   void attach_menu_bar(WebWindow* window);
   void on_focus_changed(WebWindow* window);
   void on_page_call(WebWindow* window, JSCValue* message, WebKitScriptMessageReply* reply);
+  // Runs an event's script in the window's page, or keeps it until the page has loaded.
   void evaluate_event(WebWindow* window, const std::string& script);
+  void page_loaded(WebWindow* window);
   WebWindow* find(const std::string& label);
   std::string focused_or_main();
 
@@ -114,6 +119,7 @@ class GtkShell : public Shell {
                                guint, gpointer data);
 
   GtkApplication* app_;
+  WindowConfig main_window_;
   CallHandler calls_;
   std::thread::id main_thread_;
   AnswerStore answers_;  // large answers the page fetches from the app: scheme

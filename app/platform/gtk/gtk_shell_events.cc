@@ -16,8 +16,19 @@ std::string event_script(const std::string& event, const std::string& payload_js
 }  // namespace
 
 void GtkShell::evaluate_event(WebWindow* window, const std::string& script) {
+  if (!window->page_loaded) {
+    window->waiting_events.push_back(script);
+    return;
+  }
   webkit_web_view_evaluate_javascript(window->view, script.c_str(), -1, nullptr, nullptr, nullptr,
                                       nullptr, nullptr);
+}
+
+void GtkShell::page_loaded(WebWindow* window) {
+  window->page_loaded = true;
+  std::vector<std::string> waiting = std::move(window->waiting_events);
+  window->waiting_events.clear();
+  for (const std::string& script : waiting) evaluate_event(window, script);
 }
 
 void GtkShell::emit_all(const std::string& event, const std::string& payload_json) {

@@ -12,7 +12,8 @@ gboolean GtkShell::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decisi
   if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
   WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
       WEBKIT_NAVIGATION_POLICY_DECISION(decision));
-  std::string uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+  const char* request_uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+  std::string uri = request_uri ? request_uri : "";
   if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && uri.rfind("app://localhost/", 0) == 0) {
     webkit_policy_decision_use(decision);
     return TRUE;
@@ -37,7 +38,9 @@ gboolean GtkShell::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decisi
 void GtkShell::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
   if (event != WEBKIT_LOAD_FINISHED) return;
   auto* window = static_cast<WebWindow*>(data);
-  smoke_report(window->label + " loaded " + webkit_web_view_get_uri(view));
+  const char* uri = webkit_web_view_get_uri(view);
+  smoke_report(window->label + " loaded " + (uri ? uri : ""));
+  window->shell->page_loaded(window);
 }
 std::optional<std::string> GtkShell::open_url(const std::string& url) {
   if (!opener_url_in_scope(url)) return "Not allowed to open this address: " + url;

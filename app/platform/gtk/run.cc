@@ -4,13 +4,14 @@
 #include <gtk/gtk.h>
 #include <pthread.h>
 
+#include <clocale>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
 #include <memory>
 #include <optional>
-#include <string_view>
+#include <string>
 #include <vector>
 #include <nlohmann/json.hpp>
 
@@ -63,21 +64,88 @@ struct Application {
   std::unique_ptr<PageBridge> bridge;
   // `--inspect` arguments of a process that became the running instance itself.
   std::vector<std::string> inspect_uris;
+  // Set once the set-up step has returned; requests from other launches wait for it.
+  bool started = false;
 };
 
-// `phorvex --inspect ARG...`: each argument as a file URI, taken in this process (URIs as given,
-// paths against its own working folder).
-std::optional<std::vector<std::string>> inspect_arguments(int argc, char** argv) {
-  if (argc < 2 || std::string_view(argv[1]) != "--inspect") return std::nullopt;
+// What the command line asks for, after the options every run understands.
+struct CommandLine {
+  bool inspect = false;
+  std::vector<std::string> files;  // as given: paths or URIs
+};
+
+// `phorvex [--inspect] [FILE…]`, `phorvex --version`, `phorvex --help`. The option parser prints
+// the help itself and ends the process; --version prints the compiled-in name and version. An
+// unknown option ends the process with status 1.
+CommandLine parse_command_line(int argc, char** argv, const AppContext& context) {
+  gboolean inspect = FALSE, version = FALSE;
+  gchar** files = nullptr;
+  const GOptionEntry entries[] = {
+      {"inspect", 0, 0, G_OPTION_ARG_NONE, &inspect,
+       "Show the FILEs in the Inspector window, as \"Inspect in Phorvex\" does", nullptr},
+      {"version", 0, 0, G_OPTION_ARG_NONE, &version, "Print the version and exit", nullptr},
+      {G_OPTION_REMAINING, 0, 0, G_OPTION_ARG_FILENAME_ARRAY, &files, nullptr, "[FILE\u2026]"},
+      {}};
+  GOptionContext* options = g_option_context_new(nullptr);
+  g_option_context_add_main_entries(options, entries, nullptr);
+  g_option_context_set_summary(
+      options, "Reads, compares and corrects the metadata of photos. A FILE opens in the Inspector\n"
+               "window, which shows one photo in full without importing it; without FILE the\n"
+               "library opens, or comes forward when Phorvex is already running.");
+  GError* error = nullptr;
+  if (!g_option_context_parse(options, &argc, &argv, &error)) {
+    std::cerr << g_get_prgname() << ": " << error->message << "\nRun \u201c" << g_get_prgname()
+              << " --help\u201d to see the options." << std::endl;
+    std::exit(1);
+  }
+  g_option_context_free(options);
+  if (version) {
+    std::cout << context.product_name << " " << context.version << std::endl;
+    std::exit(0);
+  }
+  CommandLine line;
+  line.inspect = inspect;
+  for (gchar** file = files; file && *file; ++file) line.files.emplace_back(*file);
+  g_strfreev(files);
+  return line;
+}
+
+// Each argument as a file URI, taken in this process (URIs as given, paths against its own
+// working folder).
+std::vector<std::string> file_uris(const std::vector<std::string>& arguments) {
   std::vector<std::string> uris;
-  for (int i = 2; i < argc; ++i) {
-    GFile* file = g_file_new_for_commandline_arg(argv[i]);
+  for (const std::string& argument : arguments) {
+    GFile* file = g_file_new_for_commandline_arg(argument.c_str());
     char* uri = g_file_get_uri(file);
     uris.emplace_back(uri);
     g_free(uri);
     g_object_unref(file);
   }
   return uris;
+}
+
+// Every way out of the process once the application exists: the command thread is stopped, then
+// the process leaves as above.
+[[noreturn]] void end_process(Application* app, int code) {
+  app->commands.stop();
+  leave(code);
+}
+
+// A failed set-up: its reason on standard error and, with a display, in an error dialog; then the
+// ordinary way out with status 1.
+[[noreturn]] void start_up_failed(Application* app, const std::string& reason) {
+  const std::string message = "Failed to setup app: " + reason;
+  std::cerr << message << std::endl;
+  if (gdk_display_get_default()) {
+    GtkWidget* dialog = gtk_message_dialog_new(app->shell->front_window(), GTK_DIALOG_MODAL,
+                                               GTK_MESSAGE_ERROR, GTK_BUTTONS_CLOSE, "%s",
+                                               message.c_str());
+    gtk_window_set_title(GTK_WINDOW(dialog), app->context.product_name.c_str());
+    smoke_report("error-dialog " + message);
+    gtk_dialog_run(GTK_DIALOG(dialog));
+    gtk_widget_destroy(dialog);
+  }
+  end_process(app, 1);
 }
 
 GVariant* uri_array(const std::vector<std::string>& uris) {
@@ -89,7 +157,7 @@ GVariant* uri_array(const std::vector<std::string>& uris) {
 void on_startup(GApplication* gapp, gpointer data) {
   auto* app = static_cast<Application*>(data);
   app->shell = std::make_unique<GtkShell>(
-      GTK_APPLICATION(gapp), app->context.assets,
+      GTK_APPLICATION(gapp), app->context.assets, *app->context.window("main"),
       [app](std::string label, std::string name, std::string args, std::function<void(std::string)> reply,
             std::function<void(std::shared_ptr<AnswerStream>)> reply_stream) {
         PageCall call{std::move(label), std::move(name), std::move(args), std::move(reply), std::move(reply_stream)};
@@ -114,10 +182,9 @@ void on_startup(GApplication* gapp, gpointer data) {
   try {
     setup_app(*app->shell, app->state);
   } catch (const std::exception& e) {
-    std::cerr << "Failed to setup app: error encountered during setup hook: " << e.what()
-              << std::endl;
-    abort_process();
+    start_up_failed(app, e.what());
   }
+  app->started = true;
   app->commands.open();
   if (!app->inspect_uris.empty()) {
     // Started by `--inspect` with no instance running: the files go the Services road once the
@@ -134,13 +201,17 @@ void on_startup(GApplication* gapp, gpointer data) {
   }
 }
 
+// Phorvex started again without files: the main window comes forward, opened again when the user
+// had closed it (the Inspector can outlive it).
 void on_activate(GApplication*, gpointer data) {
   auto* app = static_cast<Application*>(data);
-  app->shell->bring_forward("main");
+  if (!app->started) return;
+  app->shell->show_main_window();
 }
 
 void on_open(GApplication*, GFile** files, gint count, gchar*, gpointer data) {
   auto* app = static_cast<Application*>(data);
+  if (!app->started) return;
   RunEvent event;
   event.kind = RunEvent::Kind::kOpenedUrls;
   for (gint i = 0; i < count; ++i) {
@@ -165,36 +236,45 @@ void run(int argc, char** argv) {
       run_on_large_stack("app-context", [] { return run_context_creation(embedded_page_assets()); }),
       {}, {}, {}, {}};
 
+  // The help text is written in the user's character set, as GTK would set it up later.
+  std::setlocale(LC_ALL, "");
+  CommandLine line = parse_command_line(argc, argv, app->context);
+
   GtkApplication* gapp =
       gtk_application_new(app->context.identifier.c_str(), G_APPLICATION_HANDLES_OPEN);
   g_signal_connect(gapp, "startup", G_CALLBACK(on_startup), app);
   g_signal_connect(gapp, "activate", G_CALLBACK(on_activate), app);
   g_signal_connect(gapp, "open", G_CALLBACK(on_open), app);
   for (int signal : kQuitSignals) g_unix_signal_add(signal, quit_on_signal, gapp);
-  std::optional<std::vector<std::string>> inspect = inspect_arguments(argc, argv);
   // Registering runs "startup" when this process becomes the instance, so the files are kept first.
-  if (inspect) app->inspect_uris = *inspect;
+  if (line.inspect) app->inspect_uris = file_uris(line.files);
   GError* error = nullptr;
   if (!g_application_register(G_APPLICATION(gapp), nullptr, &error)) {
     std::cerr << "error while building the application: " << error->message << std::endl;
     abort_process();
   }
-  if (inspect && g_application_get_is_remote(G_APPLICATION(gapp))) {
+  if (line.inspect && g_application_get_is_remote(G_APPLICATION(gapp))) {
     // Hand the files to the running instance's Inspector (not also "open") and leave.
-    g_action_group_activate_action(G_ACTION_GROUP(gapp), kInspectFilesAction, uri_array(*inspect));
+    g_action_group_activate_action(G_ACTION_GROUP(gapp), kInspectFilesAction,
+                                   uri_array(app->inspect_uris));
     if (GDBusConnection* bus = g_application_get_dbus_connection(G_APPLICATION(gapp))) {
       g_dbus_connection_flush_sync(bus, nullptr, nullptr);
     }
-    leave(0);
+    end_process(app, 0);
   }
-  if (inspect) argc = 1;
-  int status = g_application_run(G_APPLICATION(gapp), argc, argv);
+  // The files to open go to the application's own parser after "--", so a name that begins with
+  // "-" stays a file.
+  std::vector<char*> arguments{argv[0]};
+  if (!line.inspect && !line.files.empty()) {
+    arguments.push_back(const_cast<char*>("--"));
+    for (std::string& file : line.files) arguments.push_back(file.data());
+  }
+  arguments.push_back(nullptr);
+  int status = g_application_run(G_APPLICATION(gapp), static_cast<int>(arguments.size() - 1),
+                                 arguments.data());
   // No loop takes the signals any more: while the last commands finish, one ends the process.
   for (int signal : kQuitSignals) std::signal(signal, SIG_DFL);
-
-  app->commands.stop();
-  int code = app->shell ? app->shell->requested_exit_code().value_or(status) : status;
-  leave(code);
+  end_process(app, app->shell ? app->shell->requested_exit_code().value_or(status) : status);
 }
 
 }  // namespace phorvex

@@ -19,7 +19,13 @@ struct GtkShell::WebWindow {
   WebKitWebView* view = nullptr;
   GtkWidget* box = nullptr;       // menu bar above the web view
   GtkWidget* menu_bar = nullptr;
+  // The view's content manager (a reference of our own): its message handlers are unregistered
+  // and its signals disconnected when the window goes, so no late message reaches a freed window.
+  WebKitUserContentManager* content = nullptr;
   std::vector<std::string> drag_uris;
+  // Events for a page that has not finished loading wait here, in order.
+  bool page_loaded = false;
+  std::vector<std::string> waiting_events;
 };
 
 // Posts `work` to the default main context; it runs on the main thread (at once when already

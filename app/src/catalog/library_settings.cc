@@ -11,13 +11,24 @@ constexpr const char* kSortKey = "library_sort_key";
 constexpr const char* kSortDirection = "library_sort_direction";
 constexpr const char* kInsightsDismissed = "insights_dismissed";
 
+// A stored value, or none when it is missing or cannot be read (a busy catalog, a value that is
+// not UTF-8 text): these settings only restore the page's last choice, and the page keeps its
+// defaults when there is none, writing only when the user changes them.
+std::optional<std::string> readable_setting(Db& db, const char* key) {
+  try {
+    return get_setting(db, key);
+  } catch (const SqliteError&) {
+    return std::nullopt;
+  }
+}
+
 }  // namespace
 
 nlohmann::ordered_json get_library_sort(CatalogState& state) {
   return state.db.with([](Db& db) -> nlohmann::ordered_json {
-    auto key = get_setting(db, kSortKey);
+    auto key = readable_setting(db, kSortKey);
     if (!key) return nullptr;
-    auto direction = get_setting(db, kSortDirection);
+    auto direction = readable_setting(db, kSortDirection);
     if (!direction) return nullptr;
     return nlohmann::ordered_json{{"key", *key}, {"direction", *direction}};
   });
@@ -47,7 +58,7 @@ std::optional<std::vector<std::string>> parse_string_array(std::string_view text
 }
 
 nlohmann::ordered_json get_dismissed_insights(CatalogState& state) {
-  auto stored = state.db.with([](Db& db) { return get_setting(db, kInsightsDismissed); });
+  auto stored = state.db.with([](Db& db) { return readable_setting(db, kInsightsDismissed); });
   nlohmann::ordered_json answer = nlohmann::ordered_json::array();
   if (!stored) return answer;
   if (auto types = parse_string_array(*stored)) {

@@ -13,13 +13,15 @@
 
 namespace phorvex {
 
-// Command get_library_sort: {"key", "direction"}, or null unless both are stored.
+// Command get_library_sort: {"key", "direction"}, or null unless both are stored and readable
+// (a busy catalog or a value that is not text reads as not stored).
 nlohmann::ordered_json get_library_sort(CatalogState& state);
 // Command set_library_sort: stores both texts (key first, no transaction); answers null.
 nlohmann::ordered_json set_library_sort(CatalogState& state, const std::string& key,
                                         const std::string& direction);
 
-// Command get_dismissed_insights: the stored list, or [] when nothing usable is stored.
+// Command get_dismissed_insights: the stored list, or [] when nothing usable is stored or it
+// cannot be read.
 nlohmann::ordered_json get_dismissed_insights(CatalogState& state);
 // Command set_dismissed_insights: stores the list as a compact JSON array; answers null.
 nlohmann::ordered_json set_dismissed_insights(CatalogState& state,

@@ -23,9 +23,54 @@ TEST(SettingsTest, MissingKeyIsNoneAndValuesRoundTrip) {
   EXPECT_EQ(get_setting(db, "write_mode"), std::nullopt);
 }
 
-// A catalog another connection keeps locked must not read as "no settings": the page would then
-// store its defaults over the user's values.
-TEST(SettingsTest, BusyCatalogIsAnErrorNotAMissingValue) {
+// The settings store itself reports a busy catalog, so that callers that write defaults never
+// mistake it for an unset value.
+TEST(SettingsTest, BusyCatalogIsAnErrorForTheStore) {
+  testing::TempDir dir;
+  std::string path = (dir / "catalog.sqlite").string();
+  {
+    Db setup = Db::open(path);
+    run_schema(setup);
+    set_setting(setup, "write_mode", "direct");
+  }
+  Db holder = Db::open(path);
+  holder.execute_batch("BEGIN EXCLUSIVE");
+  Db reader = Db::open(path);
+  reader.set_busy_timeout(0);
+  try {
+    get_setting(reader, "write_mode");
+    FAIL() << "expected the busy error";
+  } catch (const SqliteError& e) {
+    EXPECT_STREQ(e.what(), "database is locked");
+  }
+  holder.execute_batch("COMMIT");
+  EXPECT_EQ(get_setting(reader, "write_mode"), "direct");
+}
+
+// The two library settings only restore the page's last choice: a value that cannot be read, or
+// a catalog another connection keeps locked, reads as nothing stored.
+TEST(LibrarySettingsTest, UnreadableValuesReadAsNotStored) {
+  struct Case {
+    const char* name;
+    const char* value_sql;  // the stored value, as an SQL expression
+  };
+  const Case cases[] = {
+      {"blob", "X'5B5D'"},
+      {"not UTF-8", "CAST(X'5B2261FF225D' AS TEXT)"},
+  };
+  for (const Case& c : cases) {
+    auto state = memory_state();
+    set_library_sort(*state, "date", "desc");
+    state->db.with([&](Db& db) {
+      db.execute_batch(std::string("UPDATE app_settings SET value = ") + c.value_sql +
+                       " WHERE key = 'library_sort_direction';"
+                       "INSERT INTO app_settings (key, value) VALUES ('insights_dismissed', " +
+                       c.value_sql + ");");
+    });
+    EXPECT_TRUE(get_library_sort(*state).is_null()) << c.name;
+    EXPECT_EQ(get_dismissed_insights(*state), ordered_json::array()) << c.name;
+  }
+
   testing::TempDir dir;
   std::string path = (dir / "catalog.sqlite").string();
   {
@@ -33,21 +78,18 @@ TEST(SettingsTest, BusyCatalogIsAnErrorNotAMissingValue) {
     run_schema(setup);
     set_setting(setup, "library_sort_key", "date");
     set_setting(setup, "library_sort_direction", "desc");
+    set_setting(setup, "insights_dismissed", R"(["a"])");
   }
   Db holder = Db::open(path);
   holder.execute_batch("BEGIN EXCLUSIVE");
   Db reader = Db::open(path);
   reader.set_busy_timeout(0);
   CatalogState state("/nonexistent", std::move(reader));
-  try {
-    get_library_sort(state);
-    FAIL() << "expected the busy error";
-  } catch (const SqliteError& e) {
-    EXPECT_STREQ(e.what(), "database is locked");
-  }
-  EXPECT_THROW(get_dismissed_insights(state), SqliteError);
+  EXPECT_TRUE(get_library_sort(state).is_null());
+  EXPECT_EQ(get_dismissed_insights(state), ordered_json::array());
   holder.execute_batch("COMMIT");
   EXPECT_EQ(get_library_sort(state), (ordered_json{{"key", "date"}, {"direction", "desc"}}));
+  EXPECT_EQ(get_dismissed_insights(state), ordered_json({"a"}));
 }
 
 TEST(LibrarySortTest, StoresBothTextsAndNeedsBoth) {

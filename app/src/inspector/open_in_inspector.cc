@@ -123,7 +123,8 @@ void inspector_add_folder(Shell& shell, InspectorState& state, const std::string
   check_inspector_path(state, path);
   fs::path folder = fs::path(path).parent_path();
   if (folder.empty() || !fs::path(path).has_relative_path()) throw Error("This file has no folder");
-  if (!contains(shell.window_labels(), "main")) throw Error("The main window isn't open");
+  // A main window the user closed is opened again; the folder reaches its page once it has loaded.
+  if (!contains(shell.window_labels(), "main")) shell.show_main_window();
   shell.emit_to("main", "inspector://import-folder", nlohmann::json(lossy_utf8(folder.string())).dump());
   shell.bring_forward("main");
 }

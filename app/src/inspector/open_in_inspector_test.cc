@@ -202,9 +202,24 @@ TEST_F(InspectorRoadTest, AddFolderAsksTheMainWindowToImportTheFullPath) {
   EXPECT_EQ(testing::error_message([&] { inspector_add_folder(shell, state, "notes.txt"); }),
             "This file has no folder");
 
+}
+
+// Closing the main window while the Inspector stays open must not strand the folder: the main
+// window opens again and the folder goes to it.
+TEST_F(InspectorRoadTest, AddFolderOpensAClosedMainWindowFirst) {
+  FakeShell shell;
+  InspectorState state;
+  open_in_inspector(shell, state, {at("IMG_1.jpg")});
+  settled_log(shell, true);
   shell.close_window("main");
-  EXPECT_EQ(testing::error_message([&] { inspector_add_folder(shell, state, at("IMG_1.jpg")); }),
-            "The main window isn't open");
+
+  const size_t before = shell.log().size();
+  inspector_add_folder(shell, state, at("IMG_1.jpg"));
+  Texts log = shell.log();
+  EXPECT_EQ(Texts(log.begin() + before, log.end()),
+            (Texts{"show_main_window", "emit_to main inspector://import-folder \"" + folder_.string() + "\"",
+                   "bring_forward main"}));
+  EXPECT_EQ(shell.window_labels(), (Texts{"inspector", "main"}));
 }
 
 std::string file_uri(const std::string& path) { return "file://" + path; }

@@ -3,6 +3,8 @@
 #include <chrono>
 #include <string_view>
 
+#include "app/platform/desktop_entry.h"
+
 namespace phorvex {
 namespace {
 
@@ -13,6 +15,7 @@ OpenWithApp read_open_with_app_row(Statement& stmt) {
 }  // namespace
 
 std::string open_with_app_name(const std::string& app_path) {
+  if (std::optional<std::string> name = desktop_entry_name(app_path)) return *name;
   // Walk the components; "." and empty ones (repeated or trailing slashes) are not ordinary.
   std::string_view rest = app_path;
   std::string_view last;

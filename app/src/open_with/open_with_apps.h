@@ -1,6 +1,7 @@
 // The remembered "Open With" applications: the catalog table open_with_apps, newest first, at most
 // OPEN_WITH_APPS_LIMIT rows after each remember. On Linux an application is named by the absolute
-// path of its .desktop file; the display name is that file's stem (e.g. "org.gnome.Loupe").
+// path of its .desktop file (the key of its row); its display name is the desktop entry's Name
+// ("Image Viewer"), taken when the row is first stored.
 // Thread-safety: the commands lock the catalog connection for their whole run.
 #pragma once
 
@@ -22,8 +23,9 @@ struct OpenWithApp {
   bool operator==(const OpenWithApp&) const = default;
 };
 
-// The display name of an application path: the stem of its last ordinary component, or the path
-// itself when it ends in ".." or has no ordinary component ("", "/", ".").
+// The display name of an application path: the Name of the desktop entry it names, in the user's
+// language; for a path that names no readable entry with a Name, the stem of its last ordinary
+// component, or the path itself when it ends in ".." or has no ordinary component ("", "/", ".").
 std::string open_with_app_name(const std::string& app_path);
 
 // Nanoseconds since the Unix epoch of now; 0 for a clock set before the epoch.

@@ -4,6 +4,7 @@
 
 #include "app/src/commands/library_commands.h"
 #include "tests/catalog_fixture.h"
+#include "tests/test_support.h"
 
 namespace phorvex {
 namespace {
@@ -14,9 +15,11 @@ std::vector<std::string> paths_of(const nlohmann::ordered_json& answer) {
   return out;
 }
 
-TEST(OpenWithAppsTest, NamesAreTheStemOfTheLastOrdinaryComponent) {
+// A path that names no desktop entry is shown by its stem.
+TEST(OpenWithAppsTest, NamesWithoutAnEntryAreTheStemOfTheLastOrdinaryComponent) {
+  testing::ScopedHome home;
   const std::pair<const char*, const char*> cases[] = {
-      {"/usr/share/applications/org.gnome.Loupe.desktop", "org.gnome.Loupe"},
+      {"/nonexistent/applications/org.gnome.Loupe.desktop", "org.gnome.Loupe"},
       {"/a/Photo.Editor.desktop/", "Photo.Editor"},
       {"/a//Editor.desktop/./", "Editor"},
       {".hidden", ".hidden"},
@@ -27,6 +30,21 @@ TEST(OpenWithAppsTest, NamesAreTheStemOfTheLastOrdinaryComponent) {
       {"a/..", "a/.."},
   };
   for (const auto& [path, name] : cases) EXPECT_EQ(open_with_app_name(path), name) << path;
+}
+
+// The list shows an application by its desktop entry's name and keeps the entry's path as its key.
+TEST(OpenWithAppsTest, NamesComeFromTheDesktopEntry) {
+  testing::ScopedHome home;
+  std::filesystem::path apps = home.path() / ".local/share/applications";
+  std::filesystem::create_directories(apps);
+  testing::write_file(apps / "fakeviewer.desktop",
+                      "[Desktop Entry]\nType=Application\nName=Fake Photo Viewer\nExec=true %f\n");
+  auto state = testing::memory_state();
+  std::string path = (apps / "fakeviewer.desktop").string();
+  nlohmann::ordered_json expected = {{{"path", path}, {"name", "Fake Photo Viewer"}}};
+  EXPECT_EQ(remember_open_with_app(*state, path), expected);
+  EXPECT_EQ(get_open_with_apps(*state), expected);
+  EXPECT_EQ(remove_open_with_app(*state, path).dump(), "[]");
 }
 
 TEST(OpenWithAppsTest, EmptyTableAnswersAnEmptyList) {

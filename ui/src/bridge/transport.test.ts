@@ -57,6 +57,14 @@ describe("web view transport", () => {
     const transport = await import("./transport");
     return { postMessage, invoke: transport.invoke };
   }
+  async function webView() {
+    const win = { webkit: { messageHandlers: { phorvex: { postMessage: vi.fn() } } } } as unknown as {
+      __phorvexEvent: (name: string, payload: unknown) => void;
+    };
+    vi.stubGlobal("window", win);
+    vi.resetModules();
+    return { transport: await import("./transport"), win };
+  }
   afterEach(() => vi.unstubAllGlobals());
 
   it("opens an envelope that comes back in the reply", async () => {
@@ -80,6 +88,25 @@ describe("web view transport", () => {
     await expect(invoke("get_catalog")).rejects.toBe("database is locked");
     answer("<html>");
     await expect(invoke("get_catalog")).rejects.toMatch(/^Malformed answer from the native side: /);
+  });
+
+  it("keeps work sent before anything listened for the first listener, and nothing else", async () => {
+    const { transport, win } = await webView();
+    win.__phorvexEvent("inspector://import-folder", "/photos/trip");
+    win.__phorvexEvent("menu://clear-library", null);
+    const first = vi.fn();
+    const second = vi.fn();
+    const menu = vi.fn();
+    transport.listen("inspector://import-folder", first);
+    transport.listen("inspector://import-folder", second);
+    transport.listen("menu://clear-library", menu);
+    await Promise.resolve();
+    expect(first.mock.calls).toEqual([["/photos/trip"]]);
+    expect(second).not.toHaveBeenCalled();
+    expect(menu).not.toHaveBeenCalled();
+    win.__phorvexEvent("inspector://import-folder", "/photos/home");
+    expect(first.mock.calls).toEqual([["/photos/trip"], ["/photos/home"]]);
+    expect(second.mock.calls).toEqual([["/photos/home"]]);
   });
 
   it.each([

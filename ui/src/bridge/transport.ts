@@ -108,8 +108,18 @@ export async function invoke<T>(name: string, args?: object): Promise<T> {
 const handlers = new Map<string, Set<Handler>>();
 let eventSource: EventSource | undefined;
 
+// Events that hand this window work (files to show, a folder to import) may reach a window the
+// native side has just opened before its views subscribe; they wait for the first listener.
+const HELD_UNTIL_LISTENED = new Set(["inspector://files", "inspector://import-folder"]);
+const held = new Map<string, unknown[]>();
+
 function deliver(name: string, payload: unknown): void {
-  for (const handler of [...(handlers.get(name) ?? [])]) handler(payload);
+  const set = handlers.get(name);
+  if (!set && HELD_UNTIL_LISTENED.has(name)) {
+    held.set(name, [...(held.get(name) ?? []), payload]);
+    return;
+  }
+  for (const handler of [...(set ?? [])]) handler(payload);
 }
 
 function httpEvents(): EventSource {
@@ -141,6 +151,11 @@ export function listen(event: string, handler: Handler): () => void {
     if (!webViewHandler()) subscribeHttp(event);
   }
   set.add(handler);
+  const waiting = held.get(event);
+  if (waiting) {
+    held.delete(event);
+    queueMicrotask(() => waiting.forEach((payload) => handler(payload)));
+  }
   return () => {
     handlers.get(event)?.delete(handler);
   };
