@@ -18,7 +18,7 @@
 #include "app/platform/task_runtime.h"
 #include "app/src/catalog/photo.h"
 #include "app/src/commands/page_bridge.h"
-#include "app/src/lib/setup_app.h"
+#include "app/src/startup/setup_app.h"
 
 namespace fs = std::filesystem;
 using namespace phorvex;

@@ -17,8 +17,8 @@
 #include "app/platform/process_runner.h"
 #include "app/src/exiftool/exiftool_command.h"
 #include "app/src/exiftool/exiftool_pool.h"
-#include "app/src/lib/app_state.h"
 #include "app/src/makernotes/maker_notes.h"
+#include "app/src/state/app_state.h"
 
 namespace fs = std::filesystem;
 using namespace phorvex;

@@ -30,7 +30,7 @@
 #include "app/src/commands/page_bridge.h"
 #include "app/src/exiftool/exif_datetime.h"
 #include "app/src/gpx_track/gpx_track.h"
-#include "app/src/lib/setup_app.h"
+#include "app/src/startup/setup_app.h"
 
 namespace fs = std::filesystem;
 using namespace phorvex;

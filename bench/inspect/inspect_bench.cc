@@ -19,14 +19,14 @@
 #include <nlohmann/json.hpp>
 
 #include "app/platform/fake_shell.h"
+#include "app/platform/process_runner.h"
 #include "app/platform/task_runtime.h"
 #include "app/src/commands/page_bridge.h"
-#include "app/platform/process_runner.h"
 #include "app/src/exiftool/exiftool_command.h"
 #include "app/src/images/image.h"
 #include "app/src/images/jpeg_codec.h"
 #include "app/src/inspector/open_in_inspector.h"
-#include "app/src/lib/app_state.h"
+#include "app/src/state/app_state.h"
 
 namespace fs = std::filesystem;
 using namespace phorvex;

@@ -16,7 +16,7 @@
 #include "app/src/exiftool/metadata_reader.h"
 #include "app/src/images/image.h"
 #include "app/src/images/jpeg_codec.h"
-#include "app/src/lib/app_state.h"
+#include "app/src/state/app_state.h"
 
 namespace fs = std::filesystem;
 using namespace phorvex;

@@ -14,14 +14,14 @@
 #include <string>
 #include <vector>
 
+#include "app/platform/process_runner.h"
 #include "app/src/catalog/catalog_schema.h"
 #include "app/src/catalog/catalog_state.h"
+#include "app/src/catalog/write_mode.h"
 #include "app/src/editing/field_edit.h"
 #include "app/src/editing/save_photos.h"
-#include "app/src/catalog/write_mode.h"
 #include "app/src/keywords/keywords.h"
-#include "app/src/lib/app_state.h"
-#include "app/platform/process_runner.h"
+#include "app/src/state/app_state.h"
 #include "bench/bench_support.h"
 
 namespace fs = std::filesystem;

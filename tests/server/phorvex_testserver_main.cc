@@ -12,7 +12,7 @@
 
 #include "app/context/embedded_page_assets.h"
 #include "app/platform/fake_shell.h"
-#include "app/src/lib/setup_app.h"
+#include "app/src/startup/setup_app.h"
 #include "tests/server/test_server.h"
 
 namespace {

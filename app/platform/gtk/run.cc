@@ -19,15 +19,15 @@
 #include "app/context/embedded_page_assets.h"
 #include "app/platform/command_thread.h"
 #include "app/platform/gtk/gtk_shell.h"
-#include "app/platform/large_stack_thread.h"
-#include "app/platform/paths.h"
 #include "app/platform/gtk/smoke_report.h"
 #include "app/platform/gtk/window_icon.h"
+#include "app/platform/large_stack_thread.h"
+#include "app/platform/paths.h"
 #include "app/platform/task_runtime.h"
 #include "app/src/commands/page_bridge.h"
-#include "app/src/lib/app_state.h"
-#include "app/src/lib/run_event.h"
-#include "app/src/lib/setup_app.h"
+#include "app/src/startup/run_event.h"
+#include "app/src/startup/setup_app.h"
+#include "app/src/state/app_state.h"
 
 namespace phorvex {
 

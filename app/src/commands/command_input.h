@@ -23,7 +23,7 @@
 #include "app/src/commands/command_records.h"
 #include "app/src/commands/json_value_reader.h"
 #include "app/src/core/pending.h"
-#include "app/src/lib/app_state.h"
+#include "app/src/state/app_state.h"
 
 namespace phorvex {
 

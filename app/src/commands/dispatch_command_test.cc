@@ -6,8 +6,8 @@
 #include <set>
 #include <system_error>
 
-#include "app/src/commands/bridge_test_support.h"
 #include "app/src/commands/command_table.h"
+#include "tests/bridge_test_support.h"
 
 namespace phorvex {
 namespace {

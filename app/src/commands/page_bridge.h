@@ -19,7 +19,7 @@
 #include "app/platform/shell.h"
 #include "app/platform/task_runtime.h"
 #include "app/src/commands/command_answer.h"
-#include "app/src/lib/app_state.h"
+#include "app/src/state/app_state.h"
 
 namespace phorvex {
 

@@ -2,7 +2,7 @@
 
 #include <gmock/gmock.h>
 
-#include "app/src/commands/bridge_test_support.h"
+#include "tests/bridge_test_support.h"
 
 namespace phorvex {
 namespace {

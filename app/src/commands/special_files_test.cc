@@ -13,9 +13,9 @@
 #include <future>
 #include <thread>
 
-#include "app/src/commands/bridge_test_support.h"
 #include "app/src/editing/editing_test_support.h"
 #include "app/src/thumbnails/interactive_read_gate.h"
+#include "tests/bridge_test_support.h"
 #include "tests/exiftool_testing.h"
 
 namespace phorvex {

@@ -2,8 +2,8 @@
 // passed through unchanged.
 #include <gtest/gtest.h>
 
-#include "app/src/commands/bridge_test_support.h"
 #include "app/src/editing/editing_test_support.h"
+#include "tests/bridge_test_support.h"
 #include "tests/exiftool_testing.h"
 
 namespace phorvex {

@@ -6,7 +6,7 @@
 #include "app/src/editing/editing_test_support.h"
 #include "app/src/editing/exiftool_write.h"
 #include "app/src/exiftool/exiftool_command.h"
-#include "app/src/lib/app_state.h"
+#include "app/src/state/app_state.h"
 #include "tests/exiftool_testing.h"
 
 namespace phorvex {

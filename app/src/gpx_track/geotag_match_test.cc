@@ -4,11 +4,11 @@
 
 #include <limits>
 
-#include "app/src/commands/bridge_test_support.h"
 #include "app/src/editing/editing_test_support.h"
-#include "tests/catalog_fixture.h"
 #include "app/src/gpx_track/geotag_commands.h"
 #include "app/src/gpx_track/gpx_offset_suggestion.h"
+#include "tests/bridge_test_support.h"
+#include "tests/catalog_fixture.h"
 #include "tests/test_support.h"
 
 namespace phorvex {

@@ -12,13 +12,13 @@
 #include <thread>
 
 #include "app/platform/process_runner.h"
-#include "app/src/commands/bridge_test_support.h"
+#include "app/src/exiftool/metadata_reader.h"
 #include "app/src/images/image_decoder.h"
 #include "app/src/images/jpeg_codec.h"
-#include "app/src/exiftool/metadata_reader.h"
 #include "app/src/inspector/inspector_commands.h"
 #include "app/src/inspector/open_in_inspector.h"
 #include "app/src/thumbnails/interactive_read_gate.h"
+#include "tests/bridge_test_support.h"
 #include "tests/exiftool_testing.h"
 #include "tests/test_images.h"
 

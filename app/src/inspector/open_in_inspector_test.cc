@@ -9,7 +9,7 @@
 
 #include "app/platform/fake_shell.h"
 #include "app/src/core/error.h"
-#include "app/src/lib/setup_app.h"
+#include "app/src/startup/setup_app.h"
 #include "tests/test_support.h"
 
 namespace fs = std::filesystem;

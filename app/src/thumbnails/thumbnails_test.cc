@@ -11,7 +11,6 @@
 #include <thread>
 #include <vector>
 
-#include "app/src/commands/bridge_test_support.h"
 #include "app/src/images/image_decoder.h"
 #include "app/src/images/jpeg_codec.h"
 #include "app/src/images/orientation.h"
@@ -22,10 +21,11 @@
 #include "app/src/thumbnails/thumbnail_command.h"
 #include "app/src/thumbnails/thumbnail_maker.h"
 #include "app/src/thumbnails/thumbnail_name.h"
-#include "tests/pending_testing.h"
+#include "tests/bridge_test_support.h"
 #include "tests/catalog_fixture.h"
 #include "tests/exiftool_testing.h"
 #include "tests/heic_testing.h"
+#include "tests/pending_testing.h"
 #include "tests/test_images.h"
 #include "tests/test_support.h"
 

@@ -109,6 +109,18 @@ describe("web view transport", () => {
     expect(second.mock.calls).toEqual([["/photos/home"]]);
   });
 
+  it("keeps work that arrives while a view re-subscribes for its new subscription", async () => {
+    const { transport, win } = await webView();
+    const before = vi.fn();
+    transport.listen("inspector://import-folder", before)();
+    win.__phorvexEvent("inspector://import-folder", "/photos/trip");
+    const after = vi.fn();
+    transport.listen("inspector://import-folder", after);
+    await Promise.resolve();
+    expect(before).not.toHaveBeenCalled();
+    expect(after.mock.calls).toEqual([["/photos/trip"]]);
+  });
+
   it.each([
     [`{"fetch":"/answers/${id}"}`, `/answers/${id}`],
     [`{"ok":{"fetch":"/answers/${id}"}}`, null],

@@ -115,7 +115,8 @@ const held = new Map<string, unknown[]>();
 
 function deliver(name: string, payload: unknown): void {
   const set = handlers.get(name);
-  if (!set && HELD_UNTIL_LISTENED.has(name)) {
+  // A view that re-subscribes leaves an empty set between its two subscriptions.
+  if (!set?.size && HELD_UNTIL_LISTENED.has(name)) {
     held.set(name, [...(held.get(name) ?? []), payload]);
     return;
   }

@@ -1,4 +1,4 @@
-#include "app/src/lib/run_event.h"
+#include "app/src/startup/run_event.h"
 
 #include <gtest/gtest.h>
 

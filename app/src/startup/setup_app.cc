@@ -1,4 +1,4 @@
-#include "app/src/lib/setup_app.h"
+#include "app/src/startup/setup_app.h"
 
 #include <iostream>
 #include <system_error>
@@ -9,8 +9,8 @@
 #include "app/src/core/utf8.h"
 #include "app/src/exiftool/exiftool_command.h"
 #include "app/src/inspector/open_in_inspector.h"
-#include "app/src/lib/run_event.h"
 #include "app/src/menu/menu_bar.h"
+#include "app/src/startup/run_event.h"
 
 namespace fs = std::filesystem;
 

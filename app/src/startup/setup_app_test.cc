@@ -1,4 +1,4 @@
-#include "app/src/lib/setup_app.h"
+#include "app/src/startup/setup_app.h"
 
 #include <gtest/gtest.h>
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "app/platform/shell.h"
-#include "app/src/lib/app_state.h"
+#include "app/src/state/app_state.h"
 
 namespace phorvex {
 

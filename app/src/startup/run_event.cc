@@ -1,4 +1,4 @@
-#include "app/src/lib/run_event.h"
+#include "app/src/startup/run_event.h"
 
 #include "app/platform/asset_scope.h"
 #include "app/src/inspector/open_in_inspector.h"

@@ -14,7 +14,7 @@
 #include "app/platform/fake_shell.h"
 #include "app/platform/task_runtime.h"
 #include "app/src/commands/page_bridge.h"
-#include "app/src/lib/setup_app.h"
+#include "app/src/startup/setup_app.h"
 #include "tests/test_support.h"
 
 namespace phorvex::testing {

@@ -1,4 +1,4 @@
-#include "app/src/lib/app_state.h"
+#include "app/src/state/app_state.h"
 
 #include "app/src/core/error.h"
 
