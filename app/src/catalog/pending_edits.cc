@@ -138,33 +138,31 @@ void bind_cell(Statement& stmt, int index, const CellValue& value) {
       value);
 }
 
+namespace {
+
+// One row of the record: the keywords' entry or an editable field's.
+void add_pending_entry(PendingEdits& pending, std::string field) {
+  if (field == kPendingKeywords) {
+    pending.keywords = true;
+  } else {
+    pending.fields.insert(std::move(field));
+  }
+}
+
+}  // namespace
+
 PendingEdits pending_edits(Db& db, int64_t photo_id) {
   auto stmt = db.prepare("SELECT field FROM photo_pending_edits WHERE photo_id = ?1");
   stmt.bind(1, photo_id);
   PendingEdits pending;
-  while (stmt.step()) {
-    std::string field = stmt.get_text(0);
-    if (field == kPendingKeywords) {
-      pending.keywords = true;
-    } else {
-      pending.fields.insert(std::move(field));
-    }
-  }
+  while (stmt.step()) add_pending_entry(pending, stmt.get_text(0));
   return pending;
 }
 
 std::unordered_map<int64_t, PendingEdits> all_pending_edits(Db& db) {
   auto stmt = db.prepare("SELECT photo_id, field FROM photo_pending_edits");
   std::unordered_map<int64_t, PendingEdits> all;
-  while (stmt.step()) {
-    PendingEdits& pending = all[stmt.get_int64(0)];
-    std::string field = stmt.get_text(1);
-    if (field == kPendingKeywords) {
-      pending.keywords = true;
-    } else {
-      pending.fields.insert(std::move(field));
-    }
-  }
+  while (stmt.step()) add_pending_entry(all[stmt.get_int64(0)], stmt.get_text(1));
   return all;
 }
 

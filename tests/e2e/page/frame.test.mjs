@@ -2,43 +2,24 @@
 // selection tray inside the content area at every window width, key caps and inputs inside their
 // places, and a confirmation asked for while a dialog is open lying on top of it.
 import assert from "node:assert/strict";
-import { copyFileSync } from "node:fs";
-import { join } from "node:path";
 import { after, before, test } from "node:test";
 import {
-  fixturesDir,
-  launchBrowser,
-  openPage,
-  removeDir,
+  closeLibrarySession,
+  openImportedLibrary,
   screenshotPath,
   shownToast,
-  startServer,
-  tempDir,
 } from "./harness.mjs";
 
 // OlympusE1.jpg carries a focus box in its maker notes.
 const SAMPLES = ["OlympusE1.jpg", "Canon.jpg", "Nikon.jpg"];
-let home, photosDir, server, browser, page;
+let session, server, page;
 
 before(async () => {
-  home = tempDir("frame-home");
-  photosDir = tempDir("frame-shoot");
-  for (const name of SAMPLES) copyFileSync(join(fixturesDir, name), join(photosDir, name));
-  server = await startServer(home);
-  browser = await launchBrowser();
-  page = await openPage(browser, server);
-  await page.getByText("No photos imported yet.").waitFor();
-  await server.queueDialog(photosDir);
-  await page.getByText("+ Import Folder…").first().click();
-  await page.locator(".library-sub", { hasText: `${SAMPLES.length} of ${SAMPLES.length} photos` }).waitFor({ timeout: 60_000 });
+  session = await openImportedLibrary("frame", SAMPLES);
+  ({ server, page } = session);
 });
 
-after(async () => {
-  await browser?.close();
-  await server?.stop();
-  removeDir(home);
-  removeDir(photosDir);
-});
+after(() => closeLibrarySession(session));
 
 const tile = (name) => page.locator(".tile", { has: page.locator(".tile-name", { hasText: name }) });
 const rectOf = (locator) => locator.evaluate((el) => el.getBoundingClientRect().toJSON());

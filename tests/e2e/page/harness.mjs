@@ -1,7 +1,7 @@
 // Shared pieces of the page's browser tests and benchmarks: a test server with its own HOME, a
 // catalog seeded straight through sqlite3, a chromium page and the artifacts folder.
 import { spawn, execFileSync } from "node:child_process";
-import { mkdtempSync, mkdirSync, rmSync, existsSync } from "node:fs";
+import { copyFileSync, mkdtempSync, mkdirSync, rmSync, existsSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { dirname, join, resolve } from "node:path";
 import { createInterface } from "node:readline";
@@ -207,6 +207,23 @@ export async function openLibrarySession(prefix, check = async () => {}) {
   const page = await openPage(browser, server);
   await page.getByText("No photos imported yet.").waitFor();
   return { home, photosRoot, server, browser, page };
+}
+
+// openLibrarySession with the fixture files `samples` copied into its photo folder and imported
+// through the folder dialog; it returns once the grid shows all of them.
+export async function openImportedLibrary(prefix, samples) {
+  const session = await openLibrarySession(prefix);
+  try {
+    for (const name of samples) copyFileSync(join(fixturesDir, name), join(session.photosRoot, name));
+    await session.server.queueDialog(session.photosRoot);
+    await session.page.getByText("+ Import Folder…").first().click();
+    const shown = `${samples.length} of ${samples.length} photos`;
+    await session.page.locator(".library-sub", { hasText: shown }).waitFor({ timeout: 60_000 });
+    return session;
+  } catch (err) {
+    await closeLibrarySession(session);
+    throw err;
+  }
 }
 
 export async function closeLibrarySession(session) {

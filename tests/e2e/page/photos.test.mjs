@@ -3,44 +3,27 @@
 // digit keys, the command palette and the full-screen view.
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
-import { copyFileSync, existsSync } from "node:fs";
+import { existsSync } from "node:fs";
 import { join } from "node:path";
 import { after, before, test } from "node:test";
 import {
-  fixturesDir,
-  launchBrowser,
-  openPage,
-  removeDir,
+  closeLibrarySession,
+  openImportedLibrary,
   repoRoot,
   screenshotPath,
-  startServer,
-  tempDir,
 } from "./harness.mjs";
 
 const SAMPLES = ["Canon.jpg", "Nikon.jpg", "Sony.jpg", "FujiFilm.jpg", "Olympus.jpg"];
 const exiftool = join(repoRoot, "node_modules/exiftool-vendored.pl/bin/exiftool");
-let home, photosDir, server, browser, page;
+let session, photosDir, server, page;
 
 before(async () => {
-  home = tempDir("photos-home");
-  photosDir = tempDir("photos-shoot");
-  for (const name of SAMPLES) copyFileSync(join(fixturesDir, name), join(photosDir, name));
-  server = await startServer(home);
-  browser = await launchBrowser();
-  page = await openPage(browser, server);
-  await page.getByText("No photos imported yet.").waitFor();
-  await server.queueDialog(photosDir);
-  await page.getByText("+ Import Folder…").first().click();
-  await page.locator(".library-sub", { hasText: `${SAMPLES.length} of ${SAMPLES.length} photos` }).waitFor({ timeout: 60_000 });
+  session = await openImportedLibrary("photos", SAMPLES);
+  ({ photosRoot: photosDir, server, page } = session);
   await page.selectOption('select[aria-label="Sort by"]', "filename");
 });
 
-after(async () => {
-  await browser?.close();
-  await server?.stop();
-  removeDir(home);
-  removeDir(photosDir);
-});
+after(() => closeLibrarySession(session));
 
 const toast = () => page.locator(".toast:not(.hidden) .toast-message");
 const tile = (name) => page.locator(".tile", { has: page.locator(".tile-name", { hasText: name }) });
