@@ -66,36 +66,6 @@ void set_file_value(Db& db, int64_t photo_id, std::string_view key, const CellVa
   stmt.run();
 }
 
-void note_edit(Db& db, int64_t photo_id, std::string_view key, const CellValue& before,
-               const CellValue& after) {
-  with_savepoint(db, [&] {
-    if (std::optional<Entry> entry = find_entry(db, photo_id, key)) {
-      if (entry->known && same_cell_value(entry->file_value, after)) drop_entry(db, photo_id, key);
-    } else if (!same_cell_value(before, after)) {
-      auto insert = db.prepare(
-          "INSERT INTO photo_pending_edits (photo_id, field, file_value)\n"
-          "    SELECT id, ?2, ?3 FROM photos WHERE id = ?1");
-      insert.bind(1, photo_id).bind(2, key);
-      bind_cell(insert, 3, before);
-      insert.run();
-    }
-    sync_dirty_flag(db, photo_id);
-  });
-}
-
-void note_file(Db& db, int64_t photo_id, std::string_view key, const CellValue& file_value,
-               const CellValue& catalog_value) {
-  with_savepoint(db, [&] {
-    if (!find_entry(db, photo_id, key)) return;
-    if (same_cell_value(file_value, catalog_value)) {
-      drop_entry(db, photo_id, key);
-    } else {
-      set_file_value(db, photo_id, key, file_value);
-    }
-    sync_dirty_flag(db, photo_id);
-  });
-}
-
 }  // namespace
 
 bool same_cell_value(const CellValue& a, const CellValue& b) {
@@ -138,42 +108,54 @@ void bind_cell(Statement& stmt, int index, const CellValue& value) {
       value);
 }
 
-namespace {
-
-// One row of the record: the keywords' entry or an editable field's.
-void add_pending_entry(PendingEdits& pending, std::string field) {
-  if (field == kPendingKeywords) {
-    pending.keywords = true;
-  } else {
-    pending.fields.insert(std::move(field));
-  }
-}
-
-}  // namespace
-
 PendingEdits pending_edits(Db& db, int64_t photo_id) {
   auto stmt = db.prepare("SELECT field FROM photo_pending_edits WHERE photo_id = ?1");
   stmt.bind(1, photo_id);
   PendingEdits pending;
-  while (stmt.step()) add_pending_entry(pending, stmt.get_text(0));
+  while (stmt.step()) {
+    std::string field = stmt.get_text(0);
+    if (field == kPendingKeywords) {
+      pending.keywords = true;
+    } else {
+      pending.fields.insert(std::move(field));
+    }
+  }
   return pending;
-}
-
-std::unordered_map<int64_t, PendingEdits> all_pending_edits(Db& db) {
-  auto stmt = db.prepare("SELECT photo_id, field FROM photo_pending_edits");
-  std::unordered_map<int64_t, PendingEdits> all;
-  while (stmt.step()) add_pending_entry(all[stmt.get_int64(0)], stmt.get_text(1));
-  return all;
 }
 
 void note_field_edit(Db& db, int64_t photo_id, std::string_view key, const CellValue& before,
                      const CellValue& after) {
-  note_edit(db, photo_id, key, before, after);
+  with_savepoint(db, [&] {
+    if (std::optional<Entry> entry = find_entry(db, photo_id, key)) {
+      if (entry->known && same_cell_value(entry->file_value, after)) drop_entry(db, photo_id, key);
+    } else if (!same_cell_value(before, after)) {
+      auto insert = db.prepare(
+          "INSERT INTO photo_pending_edits (photo_id, field, file_value)\n"
+          "    SELECT id, ?2, ?3 FROM photos WHERE id = ?1");
+      insert.bind(1, photo_id).bind(2, key);
+      bind_cell(insert, 3, before);
+      insert.run();
+    }
+    sync_dirty_flag(db, photo_id);
+  });
+}
+
+void note_file_value(Db& db, int64_t photo_id, std::string_view key, const CellValue& file_value,
+                     const CellValue& catalog_value) {
+  with_savepoint(db, [&] {
+    if (!find_entry(db, photo_id, key)) return;
+    if (same_cell_value(file_value, catalog_value)) {
+      drop_entry(db, photo_id, key);
+    } else {
+      set_file_value(db, photo_id, key, file_value);
+    }
+    sync_dirty_flag(db, photo_id);
+  });
 }
 
 void note_keywords_edit(Db& db, int64_t photo_id, const std::vector<std::string>& before,
                         const std::vector<std::string>& after) {
-  note_edit(db, photo_id, kPendingKeywords, keyword_cell(before), keyword_cell(after));
+  note_field_edit(db, photo_id, kPendingKeywords, keyword_cell(before), keyword_cell(after));
 }
 
 std::optional<CellValue> pending_file_value(Db& db, int64_t photo_id, std::string_view key) {
@@ -182,14 +164,9 @@ std::optional<CellValue> pending_file_value(Db& db, int64_t photo_id, std::strin
   return entry->file_value;
 }
 
-void note_file_value(Db& db, int64_t photo_id, std::string_view key, const CellValue& file_value,
-                     const CellValue& catalog_value) {
-  note_file(db, photo_id, key, file_value, catalog_value);
-}
-
 void note_file_keywords(Db& db, int64_t photo_id, const std::vector<std::string>& file_keywords,
                         const std::vector<std::string>& catalog_keywords) {
-  note_file(db, photo_id, kPendingKeywords, keyword_cell(file_keywords),
+  note_file_value(db, photo_id, kPendingKeywords, keyword_cell(file_keywords),
             keyword_cell(catalog_keywords));
 }
 

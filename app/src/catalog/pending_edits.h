@@ -16,7 +16,6 @@
 #include <set>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <variant>
 #include <vector>
 
@@ -50,9 +49,6 @@ struct PendingEdits {
 
 // The photo's pending entries (empty for a clean photo or an id without a row).
 PendingEdits pending_edits(Db& db, int64_t photo_id);
-
-// Every photo that has something pending, by id (for passes over many rows, such as an import).
-std::unordered_map<int64_t, PendingEdits> all_pending_edits(Db& db);
 
 // Records an edit of field `key` whose catalog cell goes from `before` to `after` (call it with
 // the cell's value before the update; the caller writes the cell). A field not yet pending

@@ -83,12 +83,12 @@ TEST_F(PendingEditsTest, TheFilesNewValuesUpdateTheRecord) {
   note_keywords_edit(db_, photo_, {"a"}, {"b"});
   note_file_keywords(db_, photo_, {"b"}, {"b"});
   EXPECT_FALSE(pending_edits(db_, photo_).keywords);
-  EXPECT_EQ(all_pending_edits(db_).at(photo_).fields, std::set<std::string>{"artist"});
+  EXPECT_EQ(pending_edits(db_, photo_).fields, std::set<std::string>{"artist"});
 }
 
 TEST_F(PendingEditsTest, AnIdWithoutARowRecordsNothing) {
   note_field_edit(db_, 999, "title", std::monostate{}, std::string("x"));
-  EXPECT_TRUE(all_pending_edits(db_).empty());
+  EXPECT_FALSE(db_.prepare("SELECT 1 FROM photo_pending_edits").step());
 }
 
 // A catalog from before the record: its cleared fields stay pending clears, and a photo that was

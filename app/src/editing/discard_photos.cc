@@ -1,7 +1,6 @@
 #include "app/src/editing/discard_photos.h"
 
-#include <sys/stat.h>
-
+#include "app/src/catalog/file_stamp.h"
 #include "app/src/catalog/pending_edits.h"
 #include "app/src/catalog/photo.h"
 #include "app/src/catalog/update_counts.h"
@@ -47,25 +46,13 @@ void write_row(Db& db, int64_t photo_id, const ExifData& d) {
       .run();
 }
 
-// The row describes the file as it is now: its size and time too, so a direct save after the
-// discard is not refused as a file changed since it was read.
-void write_file_stamp(Db& db, int64_t photo_id, const std::string& path) {
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) return;
-  std::optional<int64_t> mtime;
-  if (st.st_mtime >= 0) mtime = static_cast<int64_t>(st.st_mtime);
-  db.prepare("UPDATE photos SET file_size = ?1, file_mtime = ?2 WHERE id = ?3")
-      .bind(1, static_cast<int64_t>(st.st_size))
-      .bind(2, mtime)
-      .bind(3, photo_id)
-      .run();
-}
-
 // Puts what was read from the file at `path` into the photo's row and keywords.
 void apply_read(Db& db, int64_t photo_id, const std::string& path, const MetadataRead& read) {
   with_savepoint(db, [&] {
     write_row(db, photo_id, read.data);
-    write_file_stamp(db, photo_id, path);
+    // The row describes the file as it is now: its size and time too, so a direct save after the
+    // discard is not refused as a file changed since it was read.
+    if (std::optional<FileStamp> stamp = file_stamp_on_disk(path)) write_file_stamp(db, photo_id, *stamp);
     write_photo_keywords(db, photo_id, read.keywords);
     clear_pending_edits(db, photo_id);
   });

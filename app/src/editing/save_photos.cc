@@ -1,12 +1,12 @@
 #include "app/platform/regular_file.h"
 #include "app/src/editing/save_photos.h"
 
-#include "app/src/catalog/pending_edits.h"
-
 #include <sys/stat.h>
 
 #include <string_view>
 
+#include "app/src/catalog/file_stamp.h"
+#include "app/src/catalog/pending_edits.h"
 #include "app/src/core/error.h"
 #include "app/src/core/in_order_work.h"
 #include "app/src/core/number_text.h"
@@ -84,32 +84,6 @@ void refuse_unwritable_values(const Photo& photo, const PendingEdits& pending, W
   }
 }
 
-// The size and modification time the catalog keeps for a photo's file.
-struct FileStamp {
-  std::optional<int64_t> size;
-  std::optional<int64_t> mtime;
-};
-
-std::optional<FileStamp> stamp_on_disk(const std::string& path) {
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) return std::nullopt;
-  FileStamp stamp;
-  stamp.size = static_cast<int64_t>(st.st_size);
-  if (st.st_mtime >= 0) stamp.mtime = static_cast<int64_t>(st.st_mtime);
-  return stamp;
-}
-
-FileStamp stamp_in_catalog(Db& db, int64_t photo_id) {
-  auto stmt = db.prepare("SELECT file_size, file_mtime FROM photos WHERE id = ?1");
-  stmt.bind(1, photo_id);
-  FileStamp stamp;
-  if (stmt.step()) {
-    stamp.size = stmt.get_optional_int64(0);
-    stamp.mtime = stmt.get_optional_int64(1);
-  }
-  return stamp;
-}
-
 // What saving one photo writes, read from the catalog before any ExifTool run.
 struct SavePlan {
   bool sidecar = false;
@@ -136,7 +110,7 @@ SavePlan plan_save(Db& db, int64_t photo_id, WriteMode mode) {
   plan.target = plan.sidecar ? plan.side : plan.path;
   plan.keywords_pending = pending.keywords;
   plan.keywords = photo.keywords;
-  plan.read_stamp = stamp_in_catalog(db, photo_id);
+  plan.read_stamp = file_stamp_in_catalog(db, photo_id);
   plan.target_keys = file_identity_keys(plan.target);
   return plan;
 }
@@ -145,7 +119,7 @@ SavePlan plan_save(Db& db, int64_t photo_id, WriteMode mode) {
 // another program) is not written: the catalog's other values would not describe it.
 void refuse_changed_file(const SavePlan& plan) {
   if (plan.sidecar || !plan.read_stamp.size || !plan.read_stamp.mtime) return;
-  std::optional<FileStamp> now = stamp_on_disk(plan.path);
+  std::optional<FileStamp> now = file_stamp_on_disk(plan.path);
   if (!now) return;  // ExifTool reports the missing file
   if (now->size != plan.read_stamp.size || now->mtime != plan.read_stamp.mtime) {
     throw Error(kChangedOnDiskMessage);
@@ -198,7 +172,7 @@ Written write_plan(const SavePlan& plan) {
   } catch (const Error& e) {
     written.error = e.what();
   }
-  if (file_written) written.stamp = stamp_on_disk(plan.path);
+  if (file_written) written.stamp = file_stamp_on_disk(plan.path);
   return written;
 }
 
@@ -208,13 +182,7 @@ std::optional<std::string> finish_save(Db& db, int64_t photo_id, const Written& 
   try {
     with_savepoint(db, [&] {
       if (!written.error) clear_pending_edits(db, photo_id);
-      if (written.stamp) {
-        db.prepare("UPDATE photos SET file_size = ?1, file_mtime = ?2 WHERE id = ?3")
-            .bind(1, written.stamp->size)
-            .bind(2, written.stamp->mtime)
-            .bind(3, photo_id)
-            .run();
-      }
+      if (written.stamp) write_file_stamp(db, photo_id, *written.stamp);
     });
   } catch (const Error& e) {
     if (!written.error) return std::string(e.what());
@@ -278,12 +246,12 @@ SaveResult save_photos_inner(Db& db, const std::vector<int64_t>& photo_ids, Writ
   std::vector<std::optional<SavePlan>> plans(photo_ids.size());
   std::vector<std::optional<std::string>> plan_errors(photo_ids.size());
   bool shared_target = false;
+  std::set<std::string> target_keys;  // every planned target's identity keys
   for (size_t i = 0; i < photo_ids.size(); ++i) {
     try {
       plans[i] = plan_save(db, photo_ids[i], mode);
-      for (size_t j = 0; j < i && !shared_target; ++j) {
-        shared_target = plans[j] && same_file(plans[j]->target_keys, plans[i]->target_keys);
-      }
+      shared_target |= same_file(plans[i]->target_keys, target_keys);
+      target_keys.insert(plans[i]->target_keys.begin(), plans[i]->target_keys.end());
     } catch (const Error& e) {
       plan_errors[i] = e.what();
     }

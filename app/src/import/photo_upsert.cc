@@ -1,11 +1,10 @@
 #include "app/src/import/photo_upsert.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <optional>
 #include <set>
 
+#include "app/src/catalog/file_stamp.h"
 #include "app/src/catalog/pending_edits.h"
 #include "app/src/catalog/photo_keyword_links.h"
 #include "app/src/catalog/photo_keyword_map.h"
@@ -152,12 +151,8 @@ void upsert_photo(Db& db, int64_t folder_id, const std::string& path, int64_t im
                   const MetadataRead& read) {
   const ExifData& exif = read.data;
   std::optional<std::string_view> name = last_path_component(path);
-  std::optional<int64_t> file_size, file_mtime;
-  struct stat st;
-  if (::stat(path.c_str(), &st) == 0) {
-    file_size = static_cast<int64_t>(st.st_size);
-    if (st.st_mtime >= 0) file_mtime = static_cast<int64_t>(st.st_mtime);
-  }
+  const FileStamp stamp = file_stamp_on_disk(path).value_or(FileStamp{});
+  const std::optional<int64_t> file_size = stamp.size, file_mtime = stamp.mtime;
 
   Statement stmt = db.prepare(kPhotoUpsertSql);
   stmt.bind(1, folder_id)
