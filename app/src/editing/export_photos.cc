@@ -6,15 +6,16 @@
 #include <set>
 
 #include "app/src/catalog/photo.h"
+#include "app/src/catalog/write_mode.h"
 #include "app/src/core/error.h"
 #include "app/src/core/in_order_work.h"
-#include "app/src/editing/export_copy.h"
 #include "app/src/editing/exiftool_write.h"
-#include "app/src/editing/strip_check.h"
+#include "app/src/editing/export_copy.h"
 #include "app/src/editing/file_claims.h"
+#include "app/src/editing/strip_check.h"
 #include "app/src/exiftool/exiftool_pool.h"
 #include "app/src/exiftool/metadata_reader.h"
-#include "app/src/catalog/write_mode.h"
+#include "app/src/exiftool/sidecar_file.h"
 
 namespace phorvex {
 
@@ -23,11 +24,6 @@ namespace {
 bool is_directory(const std::string& path) {
   struct stat st {};
   return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-bool exists(const std::string& path) {
-  struct stat st {};
-  return ::stat(path.c_str(), &st) == 0;
 }
 
 // Runs one ExifTool write on the copy; on failure the copy is removed and `what` leads the reason.
@@ -53,14 +49,11 @@ struct ExportPlan {
 ExportPlan copy_one(Db& db, int64_t photo_id, const std::string& dest_dir, WriteMode mode,
                     std::set<std::string>& used) {
   Photo photo = load_photo(db, photo_id);
-  FileClaims::Claim claim = FileClaims::global().claim({photo.path, sidecar_path(photo.path)});
+  FileClaims::Claim claim = FileClaims::global().claim({photo.path, sidecar_to_write(photo.path)});
   ExportPlan plan;
   plan.name = copy_into_folder(photo.path, dest_dir, photo.filename, used);
   plan.copy = dest_dir + "/" + plan.name;
-  if (mode == WriteMode::kSidecar) {
-    std::string side = sidecar_path(photo.path);
-    if (exists(side)) plan.side = side;
-  }
+  if (mode == WriteMode::kSidecar) plan.side = find_sidecar(photo.path);
   return plan;
 }
 

@@ -180,6 +180,16 @@ TEST_F(ExportPhotosTest, SidecarIsMergedOnlyInSidecarMode) {
   EXPECT_FALSE(tags_of(out_ / "Canon (2).jpg").contains("XMP-dc:Title"));
 }
 
+// A sidecar named in other letter case is the photo's sidecar here too.
+TEST_F(ExportPhotosTest, ASidecarNamedInOtherLetterCaseIsMerged) {
+  int64_t id = add("Canon.jpg", "a", "Canon.jpg");
+  const auto side = lib_ / "a" / "Canon.XMP";
+  ASSERT_TRUE(exiftool_command_inner().arg("-o").arg(side.string()).arg("-XMP-dc:Title=From sidecar")
+                  .arg((lib_ / "a" / "Canon.jpg").string()).output().success());
+  run({id});
+  EXPECT_EQ(tags_of(out_ / "Canon.jpg")["XMP-dc:Title"], "From sidecar");
+}
+
 TEST_F(ExportPhotosTest, FailedRunsLeaveNoCopyBehind) {
   int64_t text = add("Canon.jpg", "a", "notes.jpg");
   write_file(lib_ / "a" / "notes.jpg", "not an image");

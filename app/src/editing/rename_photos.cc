@@ -14,6 +14,7 @@
 #include "app/src/editing/no_replace_move.h"
 #include "app/src/exiftool/exiftool_command.h"
 #include "app/src/exiftool/metadata_reader.h"
+#include "app/src/exiftool/sidecar_file.h"
 #include "app/platform/blocking_job.h"
 #include "app/platform/regular_file.h"
 
@@ -115,7 +116,7 @@ RenameFileResult rename_one(const RenamePlanItem& item, WriteMode mode) {
   }
   // No save, discard or export of these files runs while they move.
   FileClaims::Claim claim = FileClaims::global().claim(
-      {item.path, sidecar_path(item.path), result.new_path.value(), sidecar_path(*result.new_path)});
+      {item.path, sidecar_to_write(item.path), result.new_path.value(), sidecar_path(*result.new_path)});
   if (!move_files(item.new_filename, mode, result)) {
     result.new_path.reset();
     return result;
