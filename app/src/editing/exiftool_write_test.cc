@@ -85,7 +85,9 @@ TEST_F(ExifToolWriteTest, AKilledOrDeadWriteLeavesNoTemporaryFile) {
     EXPECT_FALSE(fs::exists(temporary_));
     EXPECT_EQ(dump_of(photo_), before);
   }
-  // The next real write of the photo goes through.
+  // The next real write of the photo goes through (with the usual deadline: a busy machine may
+  // take more than a second to start the real ExifTool).
+  ExifToolPool::global().set_limits_for_test(2, deadline_, 120s);
   testing::use_bundled_exiftool();
   EXPECT_EQ(write_error(), "(no error)");
 }
