@@ -7,7 +7,7 @@
 # (--inspect, the desktop entries, a cold start), the main window opened again after it was
 # closed, a catalog long enough to be streamed, whole and unreadable, the tile icons drawn in
 # colour emoji, and a failed start.
-# Leaves screenshots in the artifact folder.
+# Leaves screenshots in the artifact folder (the text field's menu among them).
 # Usage: desktop_smoke.sh PHORVEX_BINARY ARTIFACT_DIR
 set -euo pipefail
 
@@ -130,6 +130,9 @@ xdotool mousemove --window "$window" 120 885 click 3
 await '^main context-menu cut copy paste$' "the text field's menu"
 for _ in $(seq 1 25); do [ "$(mapped_windows)" != "$before" ] && break; sleep 0.2; done
 [ "$(mapped_windows)" != "$before" ] || fail "no menu on the text field"
+sleep 0.5
+xwd -root -silent | xwdtopnm 2>/dev/null | pnmtopng > "$artifacts/desktop-field-menu.png" \
+  || fail "could not take the screenshot of the text field's menu"
 xdotool key --clearmodifiers Escape
 for _ in $(seq 1 25); do [ "$(mapped_windows)" = "$before" ] && break; sleep 0.2; done
 
