@@ -22,3 +22,8 @@ set_tests_properties(command_line PROPERTIES TIMEOUT 60)
 add_executable(phorvex-drop-target ${CMAKE_SOURCE_DIR}/tests/smoke/drop_target.cc)
 target_link_libraries(phorvex-drop-target PRIVATE PkgConfig::GTK)
 add_dependencies(phorvex phorvex-drop-target)
+
+# The desktop entries as scripts/install-desktop.sh installs them, and the defaults GIO gives.
+add_test(NAME desktop_entries
+  COMMAND ${CMAKE_SOURCE_DIR}/tests/smoke/desktop_entries.sh ${CMAKE_BINARY_DIR})
+set_tests_properties(desktop_entries PROPERTIES TIMEOUT 300)

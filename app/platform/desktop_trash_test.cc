@@ -1,5 +1,6 @@
 #include "app/platform/desktop_trash.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,6 +11,7 @@
 #include <string>
 
 #include "app/src/core/error.h"
+#include "tests/mount_testing.h"
 #include "tests/test_support.h"
 
 namespace fs = std::filesystem;
@@ -19,6 +21,7 @@ namespace {
 
 using testing::read_file;
 using testing::ScopedHome;
+using testing::ScratchMount;
 using testing::TempDir;
 using testing::write_file;
 
@@ -184,6 +187,119 @@ TEST_F(DesktopTrashTest, PutBackNeverReplaces) {
     EXPECT_EQ(read_file(photo), "old");
     EXPECT_FALSE(exists_no_follow(info_of(trashed)));
     fs::remove(photo);
+  }
+}
+
+std::string uid_text() { return std::to_string(::geteuid()); }
+
+// The time of the last change of a file's content, to the nanosecond.
+std::pair<long, long> mtime_of(const fs::path& p) {
+  struct stat st;
+  if (::lstat(p.c_str(), &st) != 0) return {-1, -1};
+  return {static_cast<long>(st.st_mtim.tv_sec), st.st_mtim.tv_nsec};
+}
+
+// A file on another disk goes to the Trash at that disk's top, found from its real folder: reached
+// through a link from the home, in a folder below the top, or at the top itself. The path in its
+// record is relative to the top, a second reader of the Trash lists it where it really was, no
+// Trash is made anywhere else, and it can be put back.
+TEST_F(DesktopTrashTest, AnotherDisksFilesGoToTheTrashAtItsTop) {
+  ScratchMount disk;
+  if (!disk.mounted()) GTEST_SKIP() << disk.why_not();
+  fs::create_directories(disk / "DCIM/100CANON");
+  fs::create_directory_symlink(disk / "DCIM", photos_ / "card");
+  const fs::path top_trash = disk / (".Trash-" + uid_text());
+  const struct {
+    const char* what;
+    fs::path given;     // the path the catalog holds
+    std::string recorded;
+    fs::path real;
+  } cases[] = {
+      {"through a link", photos_ / "card/100CANON/IMG_1.JPG", "DCIM/100CANON/IMG_1.JPG",
+       disk / "DCIM/100CANON/IMG_1.JPG"},
+      {"below the top", disk / "DCIM/IMG_2.JPG", "DCIM/IMG_2.JPG", disk / "DCIM/IMG_2.JPG"},
+      {"at the top", disk / "IMG 3.JPG", "IMG%203.JPG", disk / "IMG 3.JPG"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    write_file(c.given, c.what);
+    const fs::path trashed = move_to_trash(c.given.string());
+    EXPECT_EQ(trashed.parent_path(), top_trash / "files");
+    EXPECT_EQ(read_file(trashed), c.what);
+    EXPECT_FALSE(exists_no_follow(c.given));
+    EXPECT_NE(read_file(info_of(trashed)).find("\nPath=" + c.recorded + "\n"), std::string::npos)
+        << read_file(info_of(trashed));
+    const std::string listed = command_output("HOME=" + shell_quote(home_.path().string()) + " trash-list");
+    EXPECT_NE(listed.find(" " + c.real.string() + "\n"), std::string::npos) << listed;
+    EXPECT_EQ(put_back_from_trash(trashed.string(), c.given.string()), 0);
+    EXPECT_EQ(read_file(c.given), c.what);
+  }
+  EXPECT_FALSE(exists_no_follow(disk / "DCIM" / (".Trash-" + uid_text())));
+  EXPECT_FALSE(exists_no_follow(disk / "DCIM/100CANON" / (".Trash-" + uid_text())));
+  EXPECT_FALSE(exists_no_follow(home_trash()));
+}
+
+// The administrator's shared .Trash at a disk's top (sticky, not a link) gets a folder for this
+// user, used instead of .Trash-$uid.
+TEST_F(DesktopTrashTest, ASharedTrashAtTheTopIsUsed) {
+  ScratchMount disk;
+  if (!disk.mounted()) GTEST_SKIP() << disk.why_not();
+  fs::create_directories(disk / ".Trash");
+  ASSERT_EQ(::chmod((disk / ".Trash").c_str(), 01777), 0);
+  fs::create_directories(disk / "shoot");
+  write_file(disk / "shoot/a.jpg", "a");
+  const fs::path trashed = move_to_trash((disk / "shoot/a.jpg").string());
+  EXPECT_EQ(trashed, disk / ".Trash" / uid_text() / "files/a.jpg");
+  EXPECT_FALSE(exists_no_follow(disk / (".Trash-" + uid_text())));
+}
+
+// When the disk's own Trash can't be used (here a .Trash-$uid that is a link), the file goes to
+// the home's Trash: copied across with its content and time, recorded with its absolute real path,
+// and put back across again. Where the link leads stays untouched.
+TEST_F(DesktopTrashTest, AnUnusableDiskTrashFallsBackToTheHomeTrash) {
+  ScratchMount disk;
+  if (!disk.mounted()) GTEST_SKIP() << disk.why_not();
+  TempDir elsewhere;
+  fs::create_directory_symlink(elsewhere.path(), disk / (".Trash-" + uid_text()));
+  fs::create_directories(disk / "shoot");
+  const fs::path photo = disk / "shoot/b.jpg";
+  write_file(photo, "b");
+  const struct timespec old_times[2] = {{1000000000, 0}, {1000000000, 123456789}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, photo.c_str(), old_times, 0), 0);
+
+  const fs::path trashed = move_to_trash(photo.string());
+  EXPECT_EQ(trashed, home_trash() / "files/b.jpg");
+  EXPECT_EQ(read_file(trashed), "b");
+  EXPECT_EQ(mtime_of(trashed), (std::pair<long, long>{1000000000, 123456789}));
+  EXPECT_FALSE(exists_no_follow(photo));
+  EXPECT_NE(read_file(info_of(trashed)).find("\nPath=" + photo.string() + "\n"), std::string::npos);
+  EXPECT_TRUE(fs::is_empty(elsewhere.path()));
+
+  EXPECT_EQ(put_back_from_trash(trashed.string(), photo.string()), 0);
+  EXPECT_EQ(read_file(photo), "b");
+  EXPECT_EQ(mtime_of(photo), (std::pair<long, long>{1000000000, 123456789}));
+  EXPECT_FALSE(exists_no_follow(trashed));
+  EXPECT_FALSE(exists_no_follow(info_of(trashed)));
+}
+
+// A file on a read-only disk can't be trashed: the system's text, the file in place, and nothing
+// left in any Trash.
+TEST_F(DesktopTrashTest, AReadOnlyDiskRefusesAndLeavesNothingBehind) {
+  ScratchMount disk;
+  if (!disk.mounted()) GTEST_SKIP() << disk.why_not();
+  write_file(disk / "c.jpg", "c");
+  if (!disk.make_read_only()) GTEST_SKIP() << "can't make the scratch disk read-only here";
+  EXPECT_EQ(testing::error_message([&] { move_to_trash((disk / "c.jpg").string()); }),
+            "Read-only file system");
+  EXPECT_EQ(read_file(disk / "c.jpg"), "c");
+  EXPECT_TRUE(fs::is_empty(home_trash() / "files"));
+  EXPECT_TRUE(fs::is_empty(home_trash() / "info"));
+}
+
+TEST(TrashFolderNameTest, TheDesktopsTrashFolderNames) {
+  for (const char* yes : {".Trash", ".Trash-0", ".Trash-1000"}) EXPECT_TRUE(is_trash_folder_name(yes)) << yes;
+  for (const char* no : {"Trash", ".trash", ".Trash-", ".Trash-me", ".Trash-1000x", ".Trashes", "Trash-0"}) {
+    EXPECT_FALSE(is_trash_folder_name(no)) << no;
   }
 }
 

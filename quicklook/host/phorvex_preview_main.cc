@@ -60,10 +60,21 @@ int fail(const std::string& message) {
   return 1;
 }
 
+// The desktop knows the host's windows by the id that names its desktop entry
+// (com.kestrane.app.preview.desktop): their app id on Wayland, their WM_CLASS on X11.
+constexpr const char* kPreviewAppId = "com.kestrane.app.preview";
+
+bool init_gtk(int& argc, char**& argv) {
+  g_set_prgname(kPreviewAppId);
+  if (!gtk_init_check(&argc, &argv)) return false;
+  gdk_set_program_class(kPreviewAppId);
+  return true;
+}
+
 // The message in a window of its own as well, when a display is there to show it on.
 int fail_shown(const std::string& message, int& argc, char**& argv, bool windowed) {
   int status = fail(message);
-  if (!windowed || !gtk_init_check(&argc, &argv)) return status;
+  if (!windowed || !init_gtk(argc, argv)) return status;
   GtkWidget* dialog = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_INFO, GTK_BUTTONS_CLOSE, "%s",
                                              message.c_str());
   gtk_window_set_title(GTK_WINDOW(dialog), "Phorvex Preview");
@@ -268,7 +279,7 @@ int main(int argc, char** argv) {
   std::optional<Plugin> plugin = load_plugin(*dir, why);
   if (!plugin) return fail_shown("couldn't load the preview plug-in in " + *dir + ": " + why, argc, argv, windowed);
 
-  if (windowed && !gtk_init_check(&argc, &argv)) return fail("no display to show the preview on");
+  if (windowed && !init_gtk(argc, argv)) return fail("no display to show the preview on");
 
   Session s;
   s.plugin = *plugin;

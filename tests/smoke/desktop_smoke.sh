@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # Desktop smoke test: starts the real application under Xvfb with a private D-Bus session and a
-# temporary HOME, and checks the window, the page, one command round trip, a menu accelerator, the
+# temporary HOME, and checks the window, its application id against the main desktop entry's
+# name, the page, no web-view menu on a right-click (a text field's Cut, Copy and Paste only),
+# one command round trip, a menu accelerator, the
 # thumbnail scheme's scope, the hand-over of files to the running instance and its Inspector
 # (--inspect, the desktop entries, a cold start), the main window opened again after it was
 # closed, a catalog long enough to be streamed, whole and unreadable, the tile icons drawn in
 # colour emoji, and a failed start.
-# Leaves screenshots in the artifact folder.
+# Leaves screenshots in the artifact folder (the text field's menu among them).
 # Usage: desktop_smoke.sh PHORVEX_BINARY ARTIFACT_DIR
 set -euo pipefail
 
@@ -110,6 +112,39 @@ xdotool getwindowgeometry "$window" | grep -q 'Geometry: 1440x' || fail "window 
 # The window sets no icon of its own, so it carries the application's default one.
 xprop -id "$window" _NET_WM_ICON | grep -q 'Icon (32 x 32)' \
   || fail "no 32 x 32 window icon: $(xprop -id "$window" _NET_WM_ICON | head -2)"
+
+# Right-clicking the page outside its own menus opens no menu of the web view's (no Back, Forward,
+# Stop or Reload): no new window comes on screen. A text field's menu comes, with Cut, Copy and
+# Paste only.
+mapped_windows() {
+  xwininfo -root -children | sed -n 's/^ *\(0x[0-9a-f]*\) .*/\1/p' | while read -r w; do
+    if xwininfo -id "$w" 2>/dev/null | grep -q 'Map State: IsViewable'; then echo "$w"; fi; done | sort | tr '\n' ' '
+}
+xdotool mousemove --window "$window" 720 400
+sleep 0.3
+before=$(mapped_windows)
+xdotool click 3
+sleep 1
+[ "$(mapped_windows)" = "$before" ] || fail "a menu came on screen on a right-click in the page"
+xdotool mousemove --window "$window" 120 885 click 3
+await '^main context-menu cut copy paste$' "the text field's menu"
+for _ in $(seq 1 25); do [ "$(mapped_windows)" != "$before" ] && break; sleep 0.2; done
+[ "$(mapped_windows)" != "$before" ] || fail "no menu on the text field"
+sleep 0.5
+xwd -root -silent | xwdtopnm 2>/dev/null | pnmtopng > "$artifacts/desktop-field-menu.png" \
+  || fail "could not take the screenshot of the text field's menu"
+xdotool key --clearmodifiers Escape
+for _ in $(seq 1 25); do [ "$(mapped_windows)" = "$before" ] && break; sleep 0.2; done
+
+# The desktop matches the window to its launcher by the application id, which names the main
+# desktop entry: GTK's application id and the X11 class are the entry's name.
+main_entry=$(grep -l '^Name=Phorvex$' "$here/../../app/platform/gtk/"*.desktop.in)
+entry_id=$(basename "$main_entry" .desktop.in)
+xprop -id "$window" _GTK_APPLICATION_ID | grep -qxF "_GTK_APPLICATION_ID(UTF8_STRING) = \"$entry_id\"" \
+  || fail "the window's application id is not $entry_id: $(xprop -id "$window" _GTK_APPLICATION_ID)"
+xprop -id "$window" WM_CLASS | grep -qxF "WM_CLASS(STRING) = \"$entry_id\", \"$entry_id\"" \
+  || fail "the window's class is not $entry_id: $(xprop -id "$window" WM_CLASS)"
+grep -qxF "StartupWMClass=$entry_id" "$main_entry" || fail "$main_entry has no StartupWMClass=$entry_id"
 
 # A click on a "_blank" link opens it with the system instead of navigating the page.
 xdotool mousemove --window "$window" 20 880 click 1
@@ -217,15 +252,13 @@ await '^title inspector [0-9]+x[0-9]+ photo one\.jpg — Inspector$' "the Inspec
 # The desktop entries as `make run` installs them; the Inspect entry launched by the desktop on a
 # file whose name is not UTF-8 drops it with one line and the application goes on.
 apps="$HOME/.local/share/applications"
-mkdir -p "$apps"
-for entry in phorvex phorvex-inspect; do
-  sed "s|@EXEC@|$binary|" "$here/../../app/platform/gtk/$entry.desktop.in" > "$apps/$entry.desktop"
-done
-desktop-file-validate "$apps/phorvex.desktop" "$apps/phorvex-inspect.desktop" \
+"$here/../../scripts/install-desktop.sh" "$(dirname "$binary")" >>"$work/inspect.log" 2>&1 \
+  || fail "install-desktop.sh failed: $(cat "$work/inspect.log")"
+desktop-file-validate "$apps/$entry_id.desktop" "$apps/$entry_id.inspect.desktop" \
   || fail "desktop-file-validate refused an entry"
 bad="$work/pics/bad$(printf '\377').jpg"
 cp "$fixtures/Nikon.jpg" "$bad"
-timeout 20 gio launch "$apps/phorvex-inspect.desktop" "$bad" >>"$work/inspect.log" 2>&1 \
+timeout 20 gio launch "$apps/$entry_id.inspect.desktop" "$bad" >>"$work/inspect.log" 2>&1 \
   || fail "gio launch failed: $(cat "$work/inspect.log")"
 dropped="could not inspect a path that is not valid UTF-8: $work/pics/bad$(printf '\357\277\275').jpg"
 for _ in $(seq 1 100); do grep -qF -- "$dropped" "$work/app.log" && break; sleep 0.2; done

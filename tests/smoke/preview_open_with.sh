@@ -13,10 +13,10 @@ export HOME="$work/home" XDG_DATA_HOME="$work/data" XDG_CONFIG_HOME="$work/confi
 mkdir -p "$HOME"
 fail() { echo "FAIL: $*" >&2; exit 1; }
 # Whether GIO lists the entry for a MIME type (output read whole: no early pipe close).
-listed() { local apps; apps=$(gio mime "$1"); grep -q '^[[:space:]]*phorvex-preview\.desktop$' <<<"$apps"; }
+listed() { local apps; apps=$(gio mime "$1"); grep -q '^[[:space:]]*com\.kestrane\.app\.preview\.desktop$' <<<"$apps"; }
 
 "$source_dir/scripts/install-desktop.sh" "$build"
-entry="$XDG_DATA_HOME/applications/phorvex-preview.desktop"
+entry="$XDG_DATA_HOME/applications/com.kestrane.app.preview.desktop"
 desktop-file-validate "$entry" || fail "desktop-file-validate refused the entry"
 ! grep -q '^NoDisplay=true' "$entry" || fail "the entry is hidden from application choosers"
 grep -q "^Exec=\"$build/phorvex-preview\" %f$" "$entry" || fail "the entry doesn't start this build's host"
@@ -24,7 +24,7 @@ registered=$("$build/phorvex-plugins" -m -v -i com.kestrane.app.quicklook)
 grep -q "	$build/quicklook\$" <<<"$registered" || fail "the plug-in folder isn't registered: $registered"
 
 # GIO's own list for JPEG, as the issue asks: `gio mime image/jpeg`.
-listed image/jpeg || fail "gio mime image/jpeg doesn't list phorvex-preview.desktop: $(gio mime image/jpeg)"
+listed image/jpeg || fail "gio mime image/jpeg doesn't list com.kestrane.app.preview.desktop: $(gio mime image/jpeg)"
 
 # Every extension of the import's list, taken from its source.
 extensions=$(sed -n '/kSupportedExtensions = {/,/};/p' "$source_dir/app/src/import/photo_paths.cc" \

@@ -21,6 +21,10 @@ pid=$!
 name=$(basename "$file")
 window=$(timeout 30 xdotool search --sync --onlyvisible --name "^${name}\$" | head -1)
 [ -n "$window" ] || { echo "FAIL: no window named $name" >&2; cat "$work/err.log" >&2; exit 1; }
+# The desktop matches the window to "Phorvex Preview" by the class its entry names.
+class=$(sed -n 's/^StartupWMClass=//p' "$(dirname "$0")/../../quicklook/host/com.kestrane.app.preview.desktop.in")
+xprop -id "$window" WM_CLASS | grep -qxF "WM_CLASS(STRING) = \"$class\", \"$class\"" \
+  || { echo "FAIL: the window's class is not '$class': $(xprop -id "$window" WM_CLASS)" >&2; exit 1; }
 sleep 2
 mkdir -p "$artifacts"
 xwd -id "$window" -silent | xwdtopnm 2>/dev/null | pnmtopng > "$artifacts/preview-window.png"

@@ -89,6 +89,11 @@
     ask.style.cssText = "position:fixed;right:0;bottom:0;width:40px;height:40px;opacity:0;z-index:2147483647";
     ask.addEventListener("click", async () => report("confirm " + (await window.confirm("Smoke test?"))));
     document.body.appendChild(ask);
+    // An invisible text field beside the link, which the test right-clicks for its editing menu.
+    const field = document.createElement("input");
+    field.value = "right-click me";
+    field.style.cssText = "position:fixed;left:60px;bottom:0;width:120px;height:30px;opacity:0;z-index:2147483647";
+    document.body.appendChild(field);
     report("probe-done");
   });
 })();

@@ -181,6 +181,7 @@ bool GtkShell::make_window(const std::string& label, const std::string& title, i
   window->content = content;  // our reference, released when the window goes
   g_signal_connect(window->view, "decide-policy", G_CALLBACK(on_decide_policy), window);
   g_signal_connect(window->view, "load-changed", G_CALLBACK(on_load_changed), window);
+  g_signal_connect(window->view, "context-menu", G_CALLBACK(on_context_menu), window);
 
   window->window = gtk_application_window_new(app_);
   gtk_window_set_title(GTK_WINDOW(window->window), title.c_str());

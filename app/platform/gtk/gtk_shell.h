@@ -111,6 +111,8 @@ class GtkShell : public Shell {
   static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
                                    WebKitPolicyDecisionType type, gpointer data);
   static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data);
+  static gboolean on_context_menu(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*,
+                                  WebKitHitTestResult* hit, gpointer data);
   static void on_is_active(GObject*, GParamSpec*, gpointer data);
   static void on_destroy(GtkWidget*, gpointer data);
   static void on_title_changed(GObject*, GParamSpec*, gpointer data);

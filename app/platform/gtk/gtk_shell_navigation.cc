@@ -35,6 +35,37 @@ gboolean GtkShell::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decisi
   return TRUE;
 }
 
+// The page has its own menus; the web view's (Back, Forward, Stop, Reload, ...) never shows. A text
+// field keeps its editing items: Cut, Copy and Paste.
+gboolean GtkShell::on_context_menu(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*,
+                                   WebKitHitTestResult* hit, gpointer data) {
+  auto* window = static_cast<WebWindow*>(data);
+  if (!webkit_hit_test_result_context_is_editable(hit)) {
+    smoke_report(window->label + " context-menu none");
+    return TRUE;
+  }
+  std::string kept;
+  GList* items = g_list_copy(webkit_context_menu_get_items(menu));
+  for (GList* it = items; it; it = it->next) {
+    auto* item = static_cast<WebKitContextMenuItem*>(it->data);
+    const char* name = nullptr;
+    switch (webkit_context_menu_item_get_stock_action(item)) {
+      case WEBKIT_CONTEXT_MENU_ACTION_CUT: name = "cut"; break;
+      case WEBKIT_CONTEXT_MENU_ACTION_COPY: name = "copy"; break;
+      case WEBKIT_CONTEXT_MENU_ACTION_PASTE: name = "paste"; break;
+      default: break;
+    }
+    if (name) {
+      kept += kept.empty() ? name : std::string(" ") + name;
+    } else {
+      webkit_context_menu_remove(menu, item);
+    }
+  }
+  g_list_free(items);
+  smoke_report(window->label + " context-menu " + (kept.empty() ? "none" : kept));
+  return kept.empty() ? TRUE : FALSE;
+}
+
 void GtkShell::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
   if (event != WEBKIT_LOAD_FINISHED) return;
   auto* window = static_cast<WebWindow*>(data);

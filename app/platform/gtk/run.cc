@@ -169,6 +169,9 @@ void on_startup(GApplication* gapp, gpointer data) {
         return catalog->thumbnails_dir;
       });
   app->bridge = std::make_unique<PageBridge>(*app->shell, app->state, TaskRuntime::global());
+  // The windows' class on X11 is the application id too, as the desktop entry's StartupWMClass
+  // says (GTK would write it capitalised).
+  gdk_set_program_class(app->context.identifier.c_str());
   if (!apply_default_window_icon(app->context.default_window_icon)) {
     std::cerr << "warning: the default window icon is not a " << app->context.default_window_icon.width
               << " x " << app->context.default_window_icon.height << " RGBA image" << std::endl;
@@ -240,6 +243,9 @@ void run(int argc, char** argv) {
   std::setlocale(LC_ALL, "");
   CommandLine line = parse_command_line(argc, argv, app->context);
 
+  // The desktop knows the windows by the application id, which also names the main desktop entry
+  // (com.kestrane.app.desktop): on Wayland as the windows' app id, on X11 as their WM_CLASS.
+  g_set_prgname(app->context.identifier.c_str());
   GtkApplication* gapp =
       gtk_application_new(app->context.identifier.c_str(), G_APPLICATION_HANDLES_OPEN);
   g_signal_connect(gapp, "startup", G_CALLBACK(on_startup), app);

@@ -36,7 +36,7 @@ bool is_direct_image_extension(const std::optional<std::string>& extension) {
   if (!extension) return false;
   const std::string& e = *extension;
   return e == "jpg" || e == "jpeg" || e == "png" || e == "tif" || e == "tiff" || e == "heic" ||
-         e == "heif";
+         e == "heif" || e == "hif";
 }
 
 }  // namespace phorvex

@@ -18,7 +18,8 @@ std::optional<std::string_view> last_path_component(std::string_view path);
 // text is not valid UTF-8.
 std::optional<std::string> lowercase_extension(std::string_view path);
 
-// "jpg", "jpeg", "png", "tif", "tiff", "heic" or "heif": the files our own decoders read directly.
+// "jpg", "jpeg", "png", "tif", "tiff", "heic", "heif" or "hif": the files our own decoders read
+// directly.
 bool is_direct_image_extension(const std::optional<std::string>& extension);
 
 }  // namespace phorvex

@@ -22,6 +22,7 @@
 #include "app/src/thumbnails/thumbnail_name.h"
 #include "tests/catalog_fixture.h"
 #include "tests/exiftool_testing.h"
+#include "tests/heic_testing.h"
 #include "tests/test_images.h"
 #include "tests/test_support.h"
 
@@ -116,10 +117,11 @@ ordered_json import_result(uint64_t imported, uint64_t failed) {
 }
 
 TEST(PhotoPathsTest, SupportedNames) {
-  for (const char* yes : {"/p/IMG_0001.JPG", "/p/a.Cr2", "/p/._IMG_0001.JPG", "/p/x.fff", "/p/x.3FR"}) {
+  for (const char* yes : {"/p/IMG_0001.JPG", "/p/a.Cr2", "/p/._IMG_0001.JPG", "/p/x.fff", "/p/x.3FR",
+                          "/p/x.heic", "/p/x.HEIF", "/p/x.hif"}) {
     EXPECT_TRUE(is_supported_photo(yes)) << yes;
   }
-  for (const char* no : {"/p/.jpg", "/p/photo.jpg.txt", "/p/notes", "/p/raw.crx", "/p/..", "/"}) {
+  for (const char* no : {"/p/.jpg", "/p/photo.jpg.txt", "/p/notes", "/p/raw.crx", "/p/..", "/", "/p/x.heifs"}) {
     EXPECT_FALSE(is_supported_photo(no)) << no;
   }
 }
@@ -250,6 +252,19 @@ TEST_F(ImportTest, WalkRules) {
   fs::create_directory_symlink(root_, dir_ / "via");
   EXPECT_EQ(import(dir_ / "via"), import_result(2, 2));
   EXPECT_EQ(count("SELECT COUNT(*) FROM photos WHERE path LIKE '%/via/%'"), 2);
+}
+
+// HEIF photos under each of their names (.heif, .hif, as cameras write them) import and read like
+// HEIC ones, through the real ExifTool.
+TEST_F(ImportTest, HeifAndHifPhotosImportLikeHeic) {
+  testing::use_bundled_exiftool();
+  const Image picture = testing::solid_image(96, 64, {200, 40, 40});
+  for (const char* name : {"IMG_1.heic", "IMG_2.heif", "IMG_3.HIF"}) testing::heif_enc_file(root_ / name, picture, 6);
+  EXPECT_EQ(import_folder(shell_, state_, root_), import_result(3, 0));
+  EXPECT_EQ(column("SELECT filename || ' ' || extension || ' ' || width || 'x' || height || ' ' || orientation "
+                   "FROM photos ORDER BY filename"),
+            (std::vector<std::string>{"IMG_1.heic heic 64x96 6", "IMG_2.heif heif 64x96 6",
+                                      "IMG_3.HIF hif 64x96 6"}));
 }
 
 TEST_F(ImportTest, FilesWithoutARecordCountAsFailed) {

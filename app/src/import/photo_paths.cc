@@ -9,9 +9,9 @@ namespace phorvex {
 
 namespace {
 
-constexpr std::array<std::string_view, 24> kSupportedExtensions = {
-    "jpg", "jpeg", "png", "tif", "tiff", "heic", "psd", "cr2", "cr3", "crw", "nef", "arw",
-    "dng", "raf", "rw2", "orf", "ori", "x3f", "srw", "iiq", "3fr", "mrw", "gpr", "fff"};
+constexpr std::array<std::string_view, 26> kSupportedExtensions = {
+    "jpg", "jpeg", "png", "tif", "tiff", "heic", "heif", "hif", "psd", "cr2", "cr3", "crw", "nef",
+    "arw", "dng", "raf", "rw2", "orf", "ori", "x3f", "srw", "iiq", "3fr", "mrw", "gpr", "fff"};
 
 std::vector<std::string_view> components(std::string_view path) {
   std::vector<std::string_view> parts;

@@ -10,8 +10,8 @@
 
 namespace phorvex {
 
-// The name's extension (lower-cased) is one of the 24 supported ones: jpg, jpeg, png, tif, tiff,
-// heic, psd, cr2, cr3, crw, nef, arw, dng, raf, rw2, orf, ori, x3f, srw, iiq, 3fr, mrw, gpr, fff.
+// The name's extension (lower-cased) is one of the 26 supported ones: jpg, jpeg, png, tif, tiff,
+// heic, heif, hif, psd, cr2, cr3, crw, nef, arw, dng, raf, rw2, orf, ori, x3f, srw, iiq, 3fr, mrw, gpr, fff.
 bool is_supported_photo(std::string_view path);
 
 // The path written from its components: no empty or "." components, no trailing "/"

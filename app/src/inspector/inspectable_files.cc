@@ -11,9 +11,9 @@ namespace phorvex {
 
 namespace {
 
-constexpr std::array<std::string_view, 24> kInspectableExtensions = {
-    "jpg", "png", "cr2", "nef", "arw", "dng",  "raf", "rw2",  "orf", "ori", "x3f", "srw",
-    "iiq", "3fr", "mrw", "gpr", "cr3", "crw", "fff", "tif", "psd", "jpeg", "heic", "tiff"};
+constexpr std::array<std::string_view, 26> kInspectableExtensions = {
+    "jpg", "png", "cr2", "nef", "arw", "dng",  "raf", "rw2",  "orf", "ori", "x3f", "srw",  "iiq",
+    "3fr", "mrw", "gpr", "cr3", "crw", "fff", "tif", "psd", "jpeg", "heic", "tiff", "heif", "hif"};
 
 }  // namespace
 

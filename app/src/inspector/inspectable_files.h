@@ -1,5 +1,5 @@
 // The files of one folder that the Inspector can show: regular files (symbolic links followed)
-// with one of the 24 inspectable extensions, whose names are valid UTF-8 and not hidden.
+// with one of the 26 inspectable extensions, whose names are valid UTF-8 and not hidden.
 // Thread-safety: any thread; reads the file system.
 #pragma once
 

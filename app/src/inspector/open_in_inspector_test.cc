@@ -92,6 +92,18 @@ TEST_F(InspectorRoadTest, DecidesWhatTheInspectorShows) {
   }
 }
 
+// HEIF photos under each of their names page with the rest of their folder.
+TEST_F(InspectorRoadTest, HeifPhotosAreListedWithTheirFolder) {
+  for (const char* name : {"IMG_3.heif", "IMG_4.HIF", "IMG_5.heic"}) testing::write_file(folder_ / name, "x");
+  FakeShell shell;
+  InspectorState state;
+  open_in_inspector(shell, state, {at("IMG_4.HIF")});
+  settled_log(shell, true);
+  EXPECT_EQ(state.take(), (InspectorFiles{{at("IMG_1.jpg"), at("img_2.jpg"), at("IMG_3.heif"), at("IMG_4.HIF"),
+                                           at("IMG_5.heic"), at("IMG_10.JPG")},
+                                          3, "shoot"}));
+}
+
 TEST_F(InspectorRoadTest, TheListIsWrittenWithItsThreeKeys) {
   EXPECT_EQ(inspector_files_json({{"/a/b \"c\".jpg", "/a/d.jpg"}, 1, "a"}),
             R"({"paths":["/a/b \"c\".jpg","/a/d.jpg"],"start":1,"folder":"a"})");

@@ -339,6 +339,8 @@ TEST_F(ThumbnailTest, HeicCmykAndPhotoshopPicturesComeOutUprightAndInColour) {
   } cases[] = {
       {testing::heif_enc_file(dir_ / "IMG_0001.HEIC", sideways, 6), 6},
       {testing::turned_heic_file(dir_ / "IMG_0002.heic", sideways, 6), 6},
+      {testing::heif_enc_file(dir_ / "IMG_0003.heif", sideways, 6), 6},
+      {testing::heif_enc_file(dir_ / "IMG_0004.HIF", sideways, 6), 6},
       {dir_ / "cmyk.jpg", 1},
       {dir_ / "cmyk.tif", 1},
       {dir_ / "layers.psd", 1},

@@ -68,6 +68,7 @@ describe("small helpers", () => {
     expect(isPhone(photo(1, { make: "Canon" }))).toBe(false);
     expect(formatKind(photo(1, { extension: "NEF" }))).toBe("raw");
     expect(formatKind(photo(1, { extension: "heif" }))).toBe("jpeg");
+    expect(formatKind(photo(1, { extension: "hif" }))).toBe("jpeg");
     expect(formatKind(photo(1, { extension: "png" }))).toBe("other");
   });
 

@@ -255,7 +255,7 @@ export function isPhone(p: Photo): boolean {
 const RAW_EXTENSIONS = new Set([
   "cr2", "cr3", "crw", "nef", "arw", "dng", "raf", "rw2", "orf", "ori", "x3f", "srw", "iiq", "3fr", "mrw", "gpr",
 ]);
-const JPEG_EXTENSIONS = new Set(["jpg", "jpeg", "heic", "heif"]);
+const JPEG_EXTENSIONS = new Set(["jpg", "jpeg", "heic", "heif", "hif"]);
 
 export type FormatKind = "raw" | "jpeg" | "other";
 
