@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <initializer_list>
 #include <optional>
+#include <string_view>
 
 #include "app/src/core/error.h"
 #include "app/src/core/unicode_text.h"
@@ -263,9 +265,8 @@ std::optional<LeftoverTag> parse_key(const std::string& key) {
   return tag;
 }
 
-bool append_all(std::vector<std::string>& args, const std::vector<std::string>& more) {
+void append_all(std::vector<std::string>& args, const std::vector<std::string>& more) {
   args.insert(args.end(), more.begin(), more.end());
-  return true;
 }
 
 }  // namespace
@@ -415,11 +416,6 @@ std::vector<std::string> second_run_arguments(const std::vector<LeftoverTag>& le
   if (camera) args.insert(args.end(), {"-IFD0:Make=", "-IFD0:Model="});
   if (!args.empty()) args.insert(args.begin(), {"-overwrite_original", "-m"});
   return args;
-}
-
-void check_stripped_copy(const std::string& copy, const StripOptionsInput& strip) {
-  std::vector<LeftoverTag> left = read_stripped_copy(copy, strip);
-  if (!left.empty()) throw Error(leftover_message(left, strip));
 }
 
 }  // namespace phorvex

@@ -13,6 +13,7 @@
 
 #include <nlohmann/json.hpp>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/src/editing/edit_records.h"
@@ -64,9 +65,5 @@ std::vector<LeftoverTag> read_stripped_copy(const std::string& copy, const Strip
 // camera's make and model in IFD0, which the first run keeps (see strip_arguments); empty when
 // anything else stays, which a second run would not help.
 std::vector<std::string> second_run_arguments(const std::vector<LeftoverTag>& left);
-
-// Reads `copy` back; throws Error with leftover_message when something of a stripped group stays,
-// or with the reason when the copy can't be read back.
-void check_stripped_copy(const std::string& copy, const StripOptionsInput& strip);
 
 }  // namespace phorvex
