@@ -44,7 +44,8 @@ std::string export_one(const std::string& from, const TempDir& dest, const std::
 TEST(ExportCopyTest, ACopyIsMadeUnderAHiddenNameThatKeepsTheExtension) {
   TempDir src, dest;
   write_file(src / "IMG_0001.JPG", "first");
-  const std::filesystem::path copy = temporary_copy((src / "IMG_0001.JPG").string(), dest.path().string(), "IMG_0001.JPG");
+  const std::filesystem::path copy =
+      temporary_copy((src / "IMG_0001.JPG").string(), dest.path().string(), "IMG_0001.JPG");
   EXPECT_EQ(copy.parent_path(), dest.path());
   const std::string name = copy.filename().string();
   EXPECT_TRUE(name.starts_with(".phorvex-export-" + std::to_string(::getpid()) + "-")) << name;

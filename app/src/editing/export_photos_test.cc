@@ -174,7 +174,8 @@ TEST_F(ExportPhotosTest, ACopyThatKeepsAStrippedGroupFails) {
        "metadata (IFD0:Make, IFD0:Model, IFD0:DateTimeOriginal, IFD0:TIFF-EPStandardID, SubIFD:JpgFromRawStart and "
        "24 more); ExifTool cannot remove the maker notes or the base EXIF of this kind of file"},
       // ExifTool's own refusal is the reason.
-      {"CanonRaw.crw", maker_notes, "couldn't strip metadata: exiftool failed: Error: Can't delete MakerNotes from CRW - lib-CanonRaw.crw"},
+      {"CanonRaw.crw", maker_notes,
+       "couldn't strip metadata: exiftool failed: Error: Can't delete MakerNotes from CRW - lib-CanonRaw.crw"},
       // Maker notes that ExifTool reads from the embedded preview of a raw file stay with it.
       {"Panasonic.rw2", maker_notes,
        "couldn't strip metadata: still in the copy: maker notes (Doc1:Panasonic:ImageQuality, "
@@ -330,7 +331,8 @@ TEST_F(ExportPhotosTest, ARawFileWithMinorFaultsExportsWithTheDialogsDefaults) {
             R"([{"photoId":1,"ok":true,"exportedFilename":"Nikon.nef","error":null}])");
   nlohmann::json tags = tags_of(out_ / "Nikon.nef");
   EXPECT_FALSE(tags.contains("IPTC:City"));
-  EXPECT_EQ(tags["MakerNotes:SerialNumber"].is_null(), tags_of(lib_ / "a" / "Nikon.nef")["MakerNotes:SerialNumber"].is_null());
+  // What was not asked stays.
+  EXPECT_EQ(tags["Nikon:SerialNumber"], 12345678);
   EXPECT_EQ(read_file(lib_ / "a" / "Nikon.nef"), before);
 }
 
@@ -447,7 +449,8 @@ bool holds_group(const nlohmann::json& record, const std::string& choice) {
 }
 
 nlohmann::json full_read(const std::filesystem::path& file) {
-  ProcessOutput out = exiftool_command_inner().arg("-j").arg("-a").arg("-G0:1:3").arg("-ee").arg(file.string()).output();
+  ProcessOutput out =
+      exiftool_command_inner().arg("-j").arg("-a").arg("-G0:1:3").arg("-ee").arg(file.string()).output();
   return nlohmann::json::parse(out.stdout_bytes).at(0);
 }
 

@@ -86,8 +86,8 @@ TEST(StripCheckTest, TheMessageNamesWhatStaysAndWhy) {
   StripOptionsInput gps;
   gps.gps = true;
   EXPECT_EQ(leftover_message(leftover_tags(kRecord, gps), gps),
-            "still in the copy: GPS data (GPS:GPSVersionID, XMP-exif:GPSLatitude, XMP-iptcExt:LocationShownGPSLatitude, "
-            "Doc2:GPS:GPSLatitude), place names (XMP-photoshop:City); ExifTool cannot remove the base EXIF, some "
+            "still in the copy: GPS data (GPS:GPSVersionID, XMP-exif:GPSLatitude, "
+            "XMP-iptcExt:LocationShownGPSLatitude, Doc2:GPS:GPSLatitude), place names (XMP-photoshop:City); ExifTool cannot remove the base EXIF, some "
             "other tags or the embedded pictures of this kind of file");
 }
 
