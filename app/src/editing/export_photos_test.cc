@@ -396,7 +396,8 @@ void make_crafted_files(const std::filesystem::path& dir) {
   std::filesystem::copy_file(plain, dir / "iptc-ext.jpg");
   exiftool_write({"-XMP-iptcExt:LocationShownGPSLatitude=47.5", "-XMP-iptcExt:LocationShownGPSLongitude=8.5",
                   "-XMP-iptcExt:LocationCreatedGPSLatitude=46.1", "-XMP-iptcExt:LocationShownCity=Basel",
-                  "-XMP-photoshop:City=Basel", "-IPTC:City=Basel"},
+                  "-XMP-photoshop:City=Basel", "-XMP-photoshop:Country=Switzerland", "-IPTC:City=Basel",
+                  "-XMP-exif:GPSLatitude=47.5 N", "-XMP-exif:GPSLongitude=8.5 E"},
                  dir / "iptc-ext.jpg");
 
   std::filesystem::copy_file(plain, dir / "credits.jpg");
@@ -497,6 +498,8 @@ TEST_F(ExportPhotosTest, EveryChoiceLeavesNothingOfItsGroupOrFailsWithItsReason)
   // The crafted files hold what they should, where they should.
   ASSERT_TRUE(holds_group(full_read(lib_ / "a" / "mpf.jpg"), "gps"));
   ASSERT_EQ(full_read(lib_ / "a" / "mpf.jpg")["EXIF:ExifIFD:Doc2:SerialNumber"], "SECOND-123");
+  ASSERT_TRUE(full_read(lib_ / "a" / "iptc-ext.jpg").contains("XMP:XMP-exif:Main:GPSLatitude"));
+  ASSERT_TRUE(full_read(lib_ / "a" / "iptc-ext.jpg").contains("XMP:XMP-iptcExt:Main:LocationCreatedGPSLatitude"));
   ASSERT_TRUE(holds_group(thumbnail_read(lib_ / "a" / "thumbnail.jpg", out_ / "thumb"), "gps"));
   std::filesystem::remove(out_ / "thumb");
 
