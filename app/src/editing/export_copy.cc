@@ -1,11 +1,16 @@
 #include "app/src/editing/export_copy.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <mutex>
 
 #include "app/platform/regular_file.h"
 #include "app/src/core/error.h"
@@ -13,6 +18,10 @@
 namespace phorvex {
 
 namespace {
+
+constexpr std::string_view kTemporaryPrefix = ".phorvex-export-";
+// What ExifTool writes beside a file it rewrites, until it replaces the file with it.
+constexpr std::string_view kExifToolTemporarySuffix = "_exiftool_tmp";
 
 [[noreturn]] void copy_failed(int error) {
   throw Error(std::string("couldn't copy file: ") + std::strerror(error));
@@ -46,6 +55,54 @@ int copy_bytes(int from, int to) {
   }
 }
 
+// The temporary copies this process made and has not yet published or removed.
+struct OwnCopies {
+  std::mutex mutex;
+  std::set<std::string> paths;
+  pid_t maker = ::getpid();
+};
+
+OwnCopies& own_copies() {
+  static OwnCopies* copies = [] {
+    static OwnCopies cell;
+    std::atexit([] { remove_own_temporary_copies(); });
+    return &cell;
+  }();
+  return *copies;
+}
+
+void forget(const std::string& temporary) {
+  OwnCopies& own = own_copies();
+  std::lock_guard<std::mutex> lock(own.mutex);
+  own.paths.erase(temporary);
+}
+
+void unlink_copy(const std::string& temporary) {
+  ::unlink(temporary.c_str());
+  ::unlink((temporary + std::string(kExifToolTemporarySuffix)).c_str());
+}
+
+// Moves `from` to `to` unless `to` exists; answers 0 or the error (EEXIST when taken).
+int rename_without_replacing(const std::string& from, const std::string& to) {
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+  if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return errno;
+  // File systems without the flag (network ones): a hard link never replaces either.
+  if (::link(from.c_str(), to.c_str()) != 0) return errno;
+  ::unlink(from.c_str());
+  return 0;
+}
+
+// The process id in a temporary copy's name, or -1.
+pid_t maker_of(const std::string& name) {
+  if (!is_temporary_copy_name(name)) return -1;
+  pid_t pid = 0;
+  for (size_t i = kTemporaryPrefix.size(); i < name.size() && name[i] != '-'; ++i) {
+    if (name[i] < '0' || name[i] > '9' || pid > 100000000) return -1;
+    pid = pid * 10 + (name[i] - '0');
+  }
+  return pid > 0 ? pid : -1;
+}
+
 }  // namespace
 
 NameParts name_parts(const std::string& filename) {
@@ -60,8 +117,9 @@ std::string numbered_name(const NameParts& parts, int64_t n) {
   return name;
 }
 
-std::string copy_into_folder(const std::string& source, const std::string& dest_dir,
-                             const std::string& filename, std::set<std::string>& used) {
+bool is_temporary_copy_name(const std::string& name) { return name.starts_with(kTemporaryPrefix); }
+
+std::string temporary_copy(const std::string& source, const std::string& dest_dir, const std::string& filename) {
   // Non-blocking, so a FIFO or a device in a photo's place fails here instead of waiting.
   FileDescriptor from(::open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
   if (from.get() < 0) copy_failed(errno);
@@ -70,27 +128,78 @@ std::string copy_into_folder(const std::string& source, const std::string& dest_
   if (!S_ISREG(st.st_mode)) copy_failed(EINVAL);
 
   const NameParts parts = name_parts(filename);
+  const std::string suffix = parts.extension ? "." + *parts.extension : "";
+  std::string path = dest_dir + "/" + std::string(kTemporaryPrefix) + std::to_string(::getpid()) + "-XXXXXX" + suffix;
+  OwnCopies& own = own_copies();
+  FileDescriptor to;
+  {
+    // Listed before it exists, so an exit in between cannot miss it.
+    std::lock_guard<std::mutex> lock(own.mutex);
+    to = FileDescriptor(::mkostemps(path.data(), static_cast<int>(suffix.size()), O_CLOEXEC));
+    if (to.get() < 0) copy_failed(errno);
+    own.paths.insert(path);
+  }
+  int error = copy_bytes(from.get(), to.get());
+  if (error == 0 && ::fchmod(to.get(), st.st_mode & 07777) != 0) error = errno;
+  if (error == 0 && ::close(to.release()) != 0) error = errno;
+  if (error != 0) {
+    remove_temporary_copy(path);
+    copy_failed(error);
+  }
+  return path;
+}
+
+std::string publish_copy(const std::string& temporary, const std::string& dest_dir, const std::string& filename,
+                         std::set<std::string>& used) {
+  const NameParts parts = name_parts(filename);
   std::string name = filename;
   int64_t n = 2;
   for (;;) {
     const std::string target = dest_dir + "/" + name;
     if (!used.count(name) && !entry_exists(target)) {
-      FileDescriptor to(::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
-      if (to.get() >= 0) {
-        int error = copy_bytes(from.get(), to.get());
-        if (error == 0 && ::fchmod(to.get(), st.st_mode & 07777) != 0) error = errno;
-        if (error == 0 && ::close(to.release()) != 0) error = errno;
-        if (error != 0) {
-          ::unlink(target.c_str());
-          copy_failed(error);
-        }
+      const int error = rename_without_replacing(temporary, target);
+      if (error == 0) {
+        forget(temporary);
         used.insert(name);
         return name;
       }
-      if (errno != EEXIST) copy_failed(errno);
+      if (error != EEXIST) {
+        remove_temporary_copy(temporary);
+        copy_failed(error);
+      }
     }
     name = numbered_name(parts, n++);
   }
+}
+
+void remove_temporary_copy(const std::string& temporary) {
+  unlink_copy(temporary);
+  forget(temporary);
+}
+
+void remove_stale_temporary_copies(const std::string& dest_dir) {
+  DIR* dir = ::opendir(dest_dir.c_str());
+  if (dir == nullptr) return;
+  const pid_t self = ::getpid();
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string name = entry->d_name;
+    const pid_t maker = maker_of(name);
+    if (maker < 0) continue;
+    if (maker != self && (::kill(maker, 0) == 0 || errno != ESRCH)) continue;  // still at work
+    struct stat st {};
+    const std::string path = dest_dir + "/" + name;
+    if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) ::unlink(path.c_str());
+  }
+  ::closedir(dir);
+}
+
+void remove_own_temporary_copies() {
+  OwnCopies& own = own_copies();
+  std::lock_guard<std::mutex> lock(own.mutex);
+  // A child forked from this process does not own them.
+  if (own.maker != ::getpid()) return;
+  for (const std::string& path : own.paths) unlink_copy(path);
+  own.paths.clear();
 }
 
 }  // namespace phorvex

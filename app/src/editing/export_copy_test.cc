@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "app/src/core/error.h"
 #include "tests/test_support.h"
@@ -25,40 +27,113 @@ TEST(ExportCopyTest, NamePartsAndNumberedNames) {
   }
 }
 
+// Every file of the folder but the hidden temporary copies.
+std::vector<std::string> temporary_names(const std::filesystem::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    if (is_temporary_copy_name(entry.path().filename().string())) names.push_back(entry.path().filename().string());
+  }
+  return names;
+}
+
+std::string export_one(const std::string& from, const TempDir& dest, const std::string& name,
+                       std::set<std::string>& used) {
+  return publish_copy(temporary_copy(from, dest.path().string(), name), dest.path().string(), name, used);
+}
+
+TEST(ExportCopyTest, ACopyIsMadeUnderAHiddenNameThatKeepsTheExtension) {
+  TempDir src, dest;
+  write_file(src / "IMG_0001.JPG", "first");
+  const std::filesystem::path copy =
+      temporary_copy((src / "IMG_0001.JPG").string(), dest.path().string(), "IMG_0001.JPG");
+  EXPECT_EQ(copy.parent_path(), dest.path());
+  const std::string name = copy.filename().string();
+  EXPECT_TRUE(name.starts_with(".phorvex-export-" + std::to_string(::getpid()) + "-")) << name;
+  EXPECT_TRUE(name.ends_with(".JPG")) << name;
+  EXPECT_EQ(read_file(copy), "first");
+  EXPECT_EQ(temporary_names(dest.path()).size(), 1u);
+  remove_temporary_copy(copy.string());
+  EXPECT_TRUE(std::filesystem::is_empty(dest.path()));
+}
+
 TEST(ExportCopyTest, CollisionsTakeTheNextFreeNumber) {
   TempDir src, dest;
   write_file(src / "IMG_0001.JPG", "first");
   write_file(dest / "IMG_0001 (2).JPG", "already there");
   std::set<std::string> used;
   const std::string from = (src / "IMG_0001.JPG").string();
-  EXPECT_EQ(copy_into_folder(from, dest.path().string(), "IMG_0001.JPG", used), "IMG_0001.JPG");
-  EXPECT_EQ(copy_into_folder(from, dest.path().string(), "IMG_0001.JPG", used),
-            "IMG_0001 (3).JPG");
+  EXPECT_EQ(export_one(from, dest, "IMG_0001.JPG", used), "IMG_0001.JPG");
+  EXPECT_EQ(export_one(from, dest, "IMG_0001.JPG", used), "IMG_0001 (3).JPG");
   EXPECT_EQ(read_file(dest / "IMG_0001 (2).JPG"), "already there");
   EXPECT_EQ(read_file(dest / "IMG_0001 (3).JPG"), "first");
   // A name used earlier in the same call counts as taken even when its file is gone.
   std::filesystem::remove(dest / "IMG_0001.JPG");
-  EXPECT_EQ(copy_into_folder(from, dest.path().string(), "IMG_0001.JPG", used),
-            "IMG_0001 (4).JPG");
+  EXPECT_EQ(export_one(from, dest, "IMG_0001.JPG", used), "IMG_0001 (4).JPG");
   // A dangling symbolic link is an entry too, and is never written through.
   std::filesystem::create_symlink(src / "nowhere", dest / "scan");
   std::set<std::string> fresh;
-  EXPECT_EQ(copy_into_folder(from, dest.path().string(), "scan", fresh), "scan (2)");
+  EXPECT_EQ(export_one(from, dest, "scan", fresh), "scan (2)");
   EXPECT_FALSE(std::filesystem::exists(src / "nowhere"));
+  EXPECT_TRUE(temporary_names(dest.path()).empty());
+}
+
+// The rename to the final name never replaces what appeared there while the copy was worked on.
+TEST(ExportCopyTest, PublishingNeverReplacesAnEntryThatAppearedMeanwhile) {
+  TempDir src, dest;
+  write_file(src / "a.jpg", "copy");
+  const std::string copy = temporary_copy((src / "a.jpg").string(), dest.path().string(), "a.jpg");
+  write_file(dest / "a.jpg", "someone else's");
+  std::set<std::string> used;
+  EXPECT_EQ(publish_copy(copy, dest.path().string(), "a.jpg", used), "a (2).jpg");
+  EXPECT_EQ(read_file(dest / "a.jpg"), "someone else's");
+  EXPECT_EQ(read_file(dest / "a (2).jpg"), "copy");
+}
+
+// What a killed export left is removed by the next one into the folder; the copies of an export
+// still running in another process stay, and so does everything else.
+TEST(ExportCopyTest, StaleTemporaryCopiesAreRemoved) {
+  TempDir dest;
+  pid_t gone = ::fork();
+  if (gone == 0) ::_exit(0);
+  ASSERT_GT(gone, 0);
+  ASSERT_EQ(::waitpid(gone, nullptr, 0), gone);
+  const std::string dead = ".phorvex-export-" + std::to_string(gone) + "-abcdef.jpg";
+  const std::string dead_tmp = dead + "_exiftool_tmp";
+  const std::string own = ".phorvex-export-" + std::to_string(::getpid()) + "-abcdef.nef";
+  const std::string running = ".phorvex-export-1-abcdef.jpg";  // process 1 is always there
+  for (const std::string& name : {dead, dead_tmp, own, running, std::string(".hidden.jpg"), std::string("a.jpg")}) {
+    write_file(dest / name, "x");
+  }
+  remove_stale_temporary_copies(dest.path().string());
+  std::set<std::string> left;
+  for (const auto& entry : std::filesystem::directory_iterator(dest.path())) left.insert(entry.path().filename());
+  EXPECT_EQ(left, (std::set<std::string>{running, ".hidden.jpg", "a.jpg"}));
+}
+
+// What the process runs when it exits: every temporary copy it still has goes, published ones stay.
+TEST(ExportCopyTest, TheProcessRemovesItsTemporaryCopiesWhenItExits) {
+  TempDir src, dest;
+  write_file(src / "a.jpg", "x");
+  std::set<std::string> used;
+  export_one((src / "a.jpg").string(), dest, "a.jpg", used);
+  const std::string copy = temporary_copy((src / "a.jpg").string(), dest.path().string(), "b.jpg");
+  write_file(copy + "_exiftool_tmp", "half written");
+  remove_own_temporary_copies();
+  EXPECT_TRUE(temporary_names(dest.path()).empty());
+  EXPECT_TRUE(std::filesystem::exists(dest / "a.jpg"));
 }
 
 TEST(ExportCopyTest, FailuresCarryTheSystemsTextAndLeaveNothing) {
   TempDir src, dest;
-  std::set<std::string> used;
   try {
-    copy_into_folder((src / "missing.jpg").string(), dest.path().string(), "missing.jpg", used);
+    temporary_copy((src / "missing.jpg").string(), dest.path().string(), "missing.jpg");
     FAIL();
   } catch (const Error& e) {
     EXPECT_STREQ(e.what(), "couldn't copy file: No such file or directory");
   }
   write_file(src / "a.jpg", "x");
   try {
-    copy_into_folder((src / "a.jpg").string(), (dest / "no-folder").string(), "a.jpg", used);
+    temporary_copy((src / "a.jpg").string(), (dest / "no-folder").string(), "a.jpg");
     FAIL();
   } catch (const Error& e) {
     EXPECT_STREQ(e.what(), "couldn't copy file: No such file or directory");
@@ -68,13 +143,12 @@ TEST(ExportCopyTest, FailuresCarryTheSystemsTextAndLeaveNothing) {
   std::filesystem::create_directory(src / "folder.jpg");
   for (const char* name : {"fifo.jpg", "folder.jpg"}) {
     try {
-      copy_into_folder((src / name).string(), dest.path().string(), name, used);
+      temporary_copy((src / name).string(), dest.path().string(), name);
       ADD_FAILURE() << name;
     } catch (const Error& e) {
       EXPECT_STREQ(e.what(), "couldn't copy file: Invalid argument") << name;
     }
   }
-  EXPECT_TRUE(used.empty());
   EXPECT_TRUE(std::filesystem::is_empty(dest.path()));
 }
 

@@ -33,103 +33,148 @@ void run_on_copy(std::vector<std::string> args, const std::string& copy, const c
   try {
     run_exiftool_checked(args, empty_copy);
   } catch (const Error& e) {
-    ::unlink(copy.c_str());
+    remove_temporary_copy(copy);
     throw Error(std::string(what) + e.what());
   }
 }
 
-// One photo's copy, made in the photos' order (its name depends on the names taken before it),
-// and the ExifTool runs still to do on it.
-struct ExportPlan {
-  std::string name;
-  std::string copy;
-  std::optional<std::string> side;  // the sidecar to merge into the copy
+// One photo to export: its file, its name and the sidecar to merge into its copy.
+struct ExportSource {
+  std::string path;
+  std::string filename;
+  std::optional<std::string> side;
 };
 
-ExportPlan copy_one(Db& db, int64_t photo_id, const std::string& dest_dir, WriteMode mode,
-                    std::set<std::string>& used) {
+ExportSource source_of(Db& db, int64_t photo_id, WriteMode mode) {
   Photo photo = load_photo(db, photo_id);
-  FileClaims::Claim claim = FileClaims::global().claim({photo.path, sidecar_to_write(photo.path)});
-  ExportPlan plan;
-  plan.name = copy_into_folder(photo.path, dest_dir, photo.filename, used);
-  plan.copy = dest_dir + "/" + plan.name;
-  if (mode == WriteMode::kSidecar) plan.side = find_sidecar(photo.path);
-  return plan;
+  ExportSource source{photo.path, photo.filename, std::nullopt};
+  if (mode == WriteMode::kSidecar) source.side = find_sidecar(photo.path);
+  return source;
 }
 
-void write_copy(const ExportPlan& plan, const StripOptionsInput& strip,
+// Strips the copy and reads it back. What ExifTool could not remove would leave with the copy:
+// such a copy is not handed out. Leftovers only in embedded pictures (the further pictures of an
+// MPF file, a thumbnail with metadata of its own) are removed with those pictures, and the
+// camera's make and model that "everything" keeps for the read-back go in a second run. A run that
+// ExifTool ends with warnings only (a file it can't rewrite, faults it worked around) fails only
+// when the copy still holds something of the groups: there may have been nothing to strip.
+void strip_copy(const std::string& copy, const StripOptionsInput& strip,
                 const std::vector<std::string>& strip_args) {
-  if (plan.side) {
-    FileClaims::Claim claim = FileClaims::global().claim({*plan.side});
-    // A sidecar holding nothing the copy can take (only other namespaces) leaves it as it is.
-    run_on_copy({"-tagsFromFile", exiftool_path_arg(*plan.side), "-all:all", "-overwrite_original"},
-                plan.copy, "couldn't merge sidecar into export: ", EmptyCopy::kNothingToCopyIsDone);
-  }
-  if (strip_args.empty()) return;
-  run_on_copy(strip_args, plan.copy, "couldn't strip metadata: ");
-  // What ExifTool could not remove would leave with the copy: such a copy is not handed out.
+  std::optional<std::string> warned;
   try {
-    check_stripped_copy(plan.copy, strip);
+    std::vector<std::string> args = strip_args;
+    args.push_back(exiftool_path_arg(copy));
+    run_exiftool_checked(args);
   } catch (const Error& e) {
-    ::unlink(plan.copy.c_str());
+    const std::string why = e.what();
+    if (!why.starts_with("exiftool failed: ") || why.find("Error:") != std::string::npos) {
+      remove_temporary_copy(copy);
+      throw Error("couldn't strip metadata: " + why);
+    }
+    warned = why;
+  }
+  try {
+    std::vector<LeftoverTag> left = read_stripped_copy(copy, strip);
+    if (left.empty()) return;
+    if (warned) throw Error(*warned);
+    std::vector<std::string> second = second_run_arguments(left);
+    if (!second.empty()) {
+      second.push_back(exiftool_path_arg(copy));
+      run_exiftool_checked(second);
+      left = read_stripped_copy(copy, strip);
+    }
+    if (!left.empty()) throw Error(leftover_message(left, strip));
+  } catch (const Error& e) {
+    remove_temporary_copy(copy);
     throw Error(std::string("couldn't strip metadata: ") + e.what());
   }
 }
 
-}  // namespace
-
-std::vector<std::string> strip_arguments(const StripOptionsInput& strip) {
-  if (strip.everything) return {"-overwrite_original", "-all="};
-  std::vector<std::string> args;
-  if (strip.gps) args.push_back("-GPS*=");
-  if (strip.serial_numbers) args.push_back("-*SerialNumber=");
-  if (strip.maker_notes) args.push_back("-MakerNotes:all=");
-  if (strip.keywords_and_credit) {
-    for (const char* a : {"-Copyright=", "-Artist=", "-XMP-dc:Creator=", "-IPTC:By-line=",
-                          "-XMP-dc:Subject=", "-IPTC:Keywords="}) {
-      args.push_back(a);
-    }
+// Makes the photo's copy under a temporary name and does every ExifTool run on it there;
+// answers the temporary copy's path.
+std::string write_copy(const ExportSource& source, const std::string& dest_dir, const StripOptionsInput& strip,
+                       const std::vector<std::string>& strip_args) {
+  std::string copy;
+  {
+    FileClaims::Claim claim = FileClaims::global().claim({source.path, sidecar_to_write(source.path)});
+    copy = temporary_copy(source.path, dest_dir, source.filename);
   }
-  if (!args.empty()) args.insert(args.begin(), "-overwrite_original");
-  return args;
+  if (source.side) {
+    FileClaims::Claim claim = FileClaims::global().claim({*source.side});
+    // A sidecar holding nothing the copy can take (only other namespaces) leaves it as it is.
+    run_on_copy({"-tagsFromFile", exiftool_path_arg(*source.side), "-all:all", "-overwrite_original"}, copy,
+                "couldn't merge sidecar into export: ", EmptyCopy::kNothingToCopyIsDone);
+  }
+  if (!strip_args.empty()) strip_copy(copy, strip, strip_args);
+  return copy;
 }
+
+// ExifTool's messages name the file they are about: the copy's temporary path reads as the
+// photo's file name.
+std::string named_after_photo(std::string message, const std::string& dest_dir, const std::string& filename) {
+  const std::string hidden = dest_dir + "/.phorvex-export-";
+  for (size_t at = message.find(hidden); at != std::string::npos; at = message.find(hidden, at)) {
+    size_t end = at + hidden.size();
+    while (end < message.size() && message[end] != '\n' && message[end] != ' ') ++end;
+    message.replace(at, end - at, filename);
+    at += filename.size();
+  }
+  return message;
+}
+
+}  // namespace
 
 nlohmann::ordered_json export_photos(CatalogState& state, const std::vector<int64_t>& photo_ids,
                                      const std::string& dest_dir, const StripOptionsInput& strip) {
+  if (!dest_dir.starts_with('/')) throw Error("The export destination must be an absolute path: " + dest_dir);
   return state.db.with([&](Db& db) {
     if (!is_directory(dest_dir)) throw Error("Destination folder doesn't exist");
+    remove_stale_temporary_copies(dest_dir);
     const WriteMode mode = read_write_mode(db);
     std::set<std::string> used;
     const std::vector<std::string> strip_args = strip_arguments(strip);
-    std::vector<std::optional<ExportPlan>> plans(photo_ids.size());
+    std::vector<std::optional<ExportSource>> sources(photo_ids.size());
     std::vector<std::string> errors(photo_ids.size());
     for (size_t i = 0; i < photo_ids.size(); ++i) {
       try {
-        plans[i] = copy_one(db, photo_ids[i], dest_dir, mode, used);
+        sources[i] = source_of(db, photo_ids[i], mode);
       } catch (const Error& e) {
         errors[i] = e.what();
       }
     }
-    // Every copy is a file of its own: their runs go at once.
-    InOrderWork<std::optional<std::string>> writes(
+    // Every copy is a file of its own: they are made and stripped at once, each just before its
+    // runs. They get their names in the photos' order (a name depends on the names taken before).
+    // A job answers its temporary copy, or the reason it has none.
+    struct Written {
+      std::string copy;
+      std::optional<std::string> error;
+    };
+    InOrderWork<Written> writes(
         photo_ids.size(),
-        [&](size_t i) -> std::optional<std::string> {
-          if (!plans[i]) return errors[i];
+        [&](size_t i) -> Written {
+          if (!sources[i]) return Written{"", errors[i]};
           try {
-            write_copy(*plans[i], strip, strip_args);
+            return Written{write_copy(*sources[i], dest_dir, strip, strip_args), std::nullopt};
           } catch (const Error& e) {
-            return std::string(e.what());
+            return Written{"", named_after_photo(e.what(), dest_dir, sources[i]->filename)};
           }
-          return std::nullopt;
         },
         ExifToolPool::global().size_limit());
     nlohmann::ordered_json outcomes = nlohmann::ordered_json::array();
     for (size_t i = 0; i < photo_ids.size(); ++i) {
-      std::optional<std::string> error = writes.take(i);
+      Written written = writes.take(i);
+      std::optional<std::string> name, error = written.error;
+      if (!error) {
+        try {
+          name = publish_copy(written.copy, dest_dir, sources[i]->filename, used);
+        } catch (const Error& e) {
+          error = e.what();
+        }
+      }
       nlohmann::ordered_json outcome;
       outcome["photoId"] = photo_ids[i];
       outcome["ok"] = !error;
-      outcome["exportedFilename"] = error ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(plans[i]->name);
+      outcome["exportedFilename"] = name ? nlohmann::ordered_json(*name) : nlohmann::ordered_json(nullptr);
       outcome["error"] = error ? nlohmann::ordered_json(*error) : nlohmann::ordered_json(nullptr);
       outcomes.push_back(std::move(outcome));
     }

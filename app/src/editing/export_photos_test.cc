@@ -1,6 +1,12 @@
 #include "app/src/editing/export_photos.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <map>
+#include <set>
 
 #include "app/src/core/error.h"
 #include "app/src/editing/editing_test_support.h"
@@ -22,6 +28,13 @@ using testing::write_file;
 nlohmann::json tags_of(const std::filesystem::path& file) {
   ProcessOutput out = exiftool_command_inner().arg("-j").arg("-G1").arg(file.string()).output();
   return nlohmann::json::parse(out.stdout_bytes).at(0);
+}
+
+// The names in a folder.
+std::set<std::string> entries(const std::filesystem::path& dir) {
+  std::set<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) names.insert(entry.path().filename().string());
+  return names;
 }
 
 bool has_gps(const nlohmann::json& tags) {
@@ -76,26 +89,41 @@ TEST_F(ExportPhotosTest, GpsStripLeavesNoPositionInTheCopy) {
   {
     testing::ExifToolArgLog log;
     EXPECT_EQ(run({id}, strip)[0]["ok"], true);
-    EXPECT_EQ(log.calls(), (std::vector<Args>{
-                               {"-overwrite_original", "-GPS*=", (out_ / "GPS.jpg").string()},
-                               {"-j", "-a", "-G0:1", "-e", (out_ / "GPS.jpg").string()}}));
+    // Stripped and read back (its thumbnail too) under the hidden name, before it got its own.
+    std::vector<Args> calls = log.calls();
+    ASSERT_EQ(calls.size(), 3u);
+    const std::string copy = calls[0].back();
+    EXPECT_TRUE(std::filesystem::path(copy).filename().string().starts_with(".phorvex-export-")) << copy;
+    Args strip_run = strip_arguments(strip);
+    strip_run.push_back(copy);
+    EXPECT_EQ(calls[0], strip_run);
+    EXPECT_EQ(calls[1], (Args{"-j", "-a", "-G0:1:3", "-ee", copy}));
+    EXPECT_EQ(calls[2], (Args{"-b", "-ThumbnailImage", copy}));
   }
   EXPECT_FALSE(has_gps(tags_of(out_ / "GPS.jpg")));
   EXPECT_TRUE(has_gps(tags_of(lib_ / "a" / "GPS.jpg")));  // the library's file is untouched
+  EXPECT_EQ(entries(out_.path()), (std::set<std::string>{"GPS.jpg"}));
 }
 
 TEST_F(ExportPhotosTest, StripTable) {
   StripOptionsInput all_groups{true, true, true, true, false};
-  EXPECT_EQ(strip_arguments(all_groups),
-            (Args{"-overwrite_original", "-GPS*=", "-*SerialNumber=", "-MakerNotes:all=",
-                  "-Copyright=", "-Artist=", "-XMP-dc:Creator=", "-IPTC:By-line=",
-                  "-XMP-dc:Subject=", "-IPTC:Keywords="}));
+  const Args all = strip_arguments(all_groups);
+  EXPECT_EQ(Args(all.begin(), all.begin() + 3), (Args{"-overwrite_original", "-m", "-GPS*="}));
+  // The groups come in the dialog's order, each once.
+  auto at = [&](const std::string& arg) { return std::find(all.begin(), all.end(), arg) - all.begin(); };
+  EXPECT_LT(at("-XMP-iptcExt:LocationShown="), at("-*SerialNumber="));
+  EXPECT_LT(at("-*SerialNumber="), at("-MakerNotes:all="));
+  EXPECT_LT(at("-MakerNotes:all="), at("-IPTC:CopyrightNotice="));
+  EXPECT_EQ(std::set<std::string>(all.begin(), all.end()).size(), all.size());
   StripOptionsInput everything{true, false, true, false, true};
-  EXPECT_EQ(strip_arguments(everything), (Args{"-overwrite_original", "-all="}));
+  EXPECT_EQ(strip_arguments(everything), strip_arguments(StripOptionsInput{false, false, false, false, true}));
+  const Args everything_args = strip_arguments(everything);
+  EXPECT_EQ(Args(everything_args.begin(), everything_args.begin() + 3), (Args{"-overwrite_original", "-m", "-all="}));
   EXPECT_TRUE(strip_arguments(StripOptionsInput{}).empty());
   StripOptionsInput serials;
   serials.serial_numbers = true;
-  EXPECT_EQ(strip_arguments(serials), (Args{"-overwrite_original", "-*SerialNumber="}));
+  EXPECT_EQ(strip_arguments(serials),
+            (Args{"-overwrite_original", "-m", "-*SerialNumber=", "-OwnerName="}));
 }
 
 TEST_F(ExportPhotosTest, EverythingStripRemovesTheMetadata) {
@@ -114,6 +142,8 @@ TEST_F(ExportPhotosTest, ACopyThatKeepsAStrippedGroupFails) {
   serials.serial_numbers = true;
   StripOptionsInput everything;
   everything.everything = true;
+  StripOptionsInput maker_notes;
+  maker_notes.maker_notes = true;
   struct Case {
     const char* fixture;
     StripOptionsInput strip;
@@ -126,24 +156,31 @@ TEST_F(ExportPhotosTest, ACopyThatKeepsAStrippedGroupFails) {
       {"Canon.jpg", serials,
        "couldn't strip metadata: still in the copy: serial numbers (Canon:SerialNumber); "
        "ExifTool cannot remove single maker-note tags"},
+      // A raw file keeps its base EXIF (dates, camera) and often its maker notes: "everything"
+      // can't be promised for it.
       {"DNG.dng", everything,
-       "couldn't strip metadata: still in the copy: serial numbers (IFD0:CameraSerialNumber), "
-       "keywords and credit (IFD0:Artist); ExifTool cannot remove the base EXIF of this kind of file"},
+       "couldn't strip metadata: still in the copy: serial numbers (IFD0:CameraSerialNumber), other metadata "
+       "(IFD0:Make, IFD0:Model, IFD0:ImageNumber, IFD0:DNGVersion, IFD0:DNGBackwardVersion and 40 more); ExifTool "
+       "cannot remove the base EXIF of this kind of file"},
       {"CanonRaw.cr2", everything,
-       "couldn't strip metadata: still in the copy: serial numbers (Canon:SerialNumber), the camera "
-       "owner's name (Canon:OwnerName), maker notes (Canon:MacroMode, Canon:SelfTimer, Canon:Quality, "
-       "Canon:CanonFlashMode, Canon:ContinuousDrive and 131 more); ExifTool cannot remove the maker "
-       "notes of this kind of file"},
-      {"CanonRaw.cr3", everything,
-       "couldn't strip metadata: still in the copy: serial numbers (Canon:InternalSerialNumber, "
-       "ExifIFD:SerialNumber, ExifIFD:LensSerialNumber), maker notes (Canon:CompressorVersion, "
-       "Canon:MacroMode, Canon:SelfTimer, Canon:Quality, Canon:CanonFlashMode and 289 more); "
-       "ExifTool cannot remove the maker notes or the base EXIF of this kind of file"},
-      {"PhaseOne.iiq", everything,
-       "couldn't strip metadata: still in the copy: serial numbers (PhaseOne:SerialNumber), maker "
-       "notes (PhaseOne:RawData, PhaseOne:CameraOrientation, PhaseOne:SensorWidth, "
-       "PhaseOne:SensorHeight, PhaseOne:SensorLeftMargin and 24 more); ExifTool cannot remove the "
-       "maker notes of this kind of file"},
+       "couldn't strip metadata: still in the copy: serial numbers (Canon:SerialNumber), the camera owner's name "
+       "(Canon:OwnerName), maker notes (Canon:MacroMode, Canon:SelfTimer, Canon:Quality, Canon:CanonFlashMode, "
+       "Canon:ContinuousDrive and 131 more), other metadata (IFD0:Make, IFD0:Model, IFD0:PreviewImageStart, "
+       "IFD0:PreviewImageLength, IFD0:PreviewImage and 30 more); ExifTool cannot remove the maker notes or the base "
+       "EXIF of this kind of file"},
+      {"Nikon.nef", everything,
+       "couldn't strip metadata: still in the copy: serial numbers (Nikon:SerialNumber), maker notes "
+       "(Nikon:MakerNoteVersion, Nikon:ISO, Nikon:Quality, Nikon:WhiteBalance, Nikon:Sharpness and 54 more), other "
+       "metadata (IFD0:Make, IFD0:Model, IFD0:DateTimeOriginal, IFD0:TIFF-EPStandardID, SubIFD:JpgFromRawStart and "
+       "24 more); ExifTool cannot remove the maker notes or the base EXIF of this kind of file"},
+      // ExifTool's own refusal is the reason.
+      {"CanonRaw.crw", maker_notes,
+       "couldn't strip metadata: exiftool failed: Error: Can't delete MakerNotes from CRW - lib-CanonRaw.crw"},
+      // Maker notes that ExifTool reads from the embedded preview of a raw file stay with it.
+      {"Panasonic.rw2", maker_notes,
+       "couldn't strip metadata: still in the copy: maker notes (Doc1:Panasonic:ImageQuality, "
+       "Doc1:Panasonic:FirmwareVersion, Doc1:Panasonic:WhiteBalance, Doc1:Panasonic:FocusMode, "
+       "Doc1:Panasonic:AFAreaMode and 49 more); ExifTool cannot remove the embedded pictures of this kind of file"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.fixture);
@@ -168,9 +205,11 @@ TEST_F(ExportPhotosTest, SidecarIsMergedOnlyInSidecarMode) {
   {
     testing::ExifToolArgLog log;
     run({id});  // sidecar mode is the default
-    EXPECT_EQ(log.calls(),
-              (std::vector<Args>{{"-tagsFromFile", side.string(), "-all:all",
-                                  "-overwrite_original", (out_ / "Canon.jpg").string()}}));
+    std::vector<Args> calls = log.calls();
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(Args(calls[0].begin(), calls[0].end() - 1),
+              (Args{"-tagsFromFile", side.string(), "-all:all", "-overwrite_original"}));
+    EXPECT_TRUE(std::filesystem::path(calls[0].back()).filename().string().starts_with(".phorvex-export-"));
   }
   EXPECT_EQ(tags_of(out_ / "Canon.jpg")["XMP-dc:Title"], "From sidecar");
   set_write_mode(*state_, "direct");
@@ -178,6 +217,7 @@ TEST_F(ExportPhotosTest, SidecarIsMergedOnlyInSidecarMode) {
   EXPECT_EQ(run({id})[0]["exportedFilename"], "Canon (2).jpg");
   EXPECT_TRUE(log.calls().empty());  // no merge, no strip
   EXPECT_FALSE(tags_of(out_ / "Canon (2).jpg").contains("XMP-dc:Title"));
+  EXPECT_EQ(entries(out_.path()), (std::set<std::string>{"Canon.jpg", "Canon (2).jpg"}));
 }
 
 // A sidecar named in other letter case is the photo's sidecar here too.
@@ -270,6 +310,235 @@ TEST_F(ExportPhotosTest, DestinationMustBeAFolder) {
       EXPECT_STREQ(e.what(), "Destination folder doesn't exist");
     }
   }
+}
+
+TEST_F(ExportPhotosTest, ARelativeDestinationIsRefused) {
+  int64_t id = add("Canon.jpg", "a", "Canon.jpg");
+  for (const std::string dest : {"out", "./out", "../out", ""}) {
+    EXPECT_EQ(testing::error_message([&] { export_photos(*state_, {id}, dest, StripOptionsInput{}); }),
+              "The export destination must be an absolute path: " + dest);
+  }
+}
+
+// The sample raw file has no GPS but place names, and faults ExifTool works around with a
+// "[minor]" note; the dialog's defaults strip GPS and location only.
+TEST_F(ExportPhotosTest, ARawFileWithMinorFaultsExportsWithTheDialogsDefaults) {
+  int64_t id = add("Nikon.nef", "a", "Nikon.nef");
+  const std::string before = read_file(lib_ / "a" / "Nikon.nef");
+  StripOptionsInput defaults;
+  defaults.gps = true;
+  EXPECT_EQ(run({id}, defaults).dump(),
+            R"([{"photoId":1,"ok":true,"exportedFilename":"Nikon.nef","error":null}])");
+  nlohmann::json tags = tags_of(out_ / "Nikon.nef");
+  EXPECT_FALSE(tags.contains("IPTC:City"));
+  // What was not asked stays.
+  EXPECT_EQ(tags["Nikon:SerialNumber"], 12345678);
+  EXPECT_EQ(read_file(lib_ / "a" / "Nikon.nef"), before);
+}
+
+// A killed export leaves only hidden temporary copies; the next export into the folder removes
+// them (those of a process still running stay).
+TEST_F(ExportPhotosTest, TheNextExportRemovesWhatAKilledOneLeft) {
+  int64_t id = add("GPS.jpg", "a", "GPS.jpg");
+  pid_t gone = ::fork();
+  if (gone == 0) ::_exit(0);
+  ASSERT_EQ(::waitpid(gone, nullptr, 0), gone);
+  const std::string left = ".phorvex-export-" + std::to_string(gone) + "-Ab12Cd.jpg";
+  std::filesystem::copy_file(lib_ / "a" / "GPS.jpg", out_ / left);
+  write_file(out_ / (left + "_exiftool_tmp"), "half written");
+  StripOptionsInput strip;
+  strip.gps = true;
+  EXPECT_EQ(run({id}, strip)[0]["ok"], true);
+  EXPECT_EQ(entries(out_.path()), (std::set<std::string>{"GPS.jpg"}));
+}
+
+// ---- Every strip choice over crafted files and the samples -------------------------------------
+
+// A JPEG holding `second` as the second picture of an MPF index after `main`.
+std::string with_second_picture(const std::string& main, const std::string& second) {
+  auto be16 = [](uint32_t v) { return std::string{char(v >> 8), char(v)}; };
+  auto be32 = [](uint32_t v) { return std::string{char(v >> 24), char(v >> 16), char(v >> 8), char(v)}; };
+  auto entry = [&](uint16_t tag, uint16_t type, uint32_t count, const std::string& value) {
+    return be16(tag) + be16(type) + be32(count) + value;
+  };
+  const uint32_t ifd_size = 2 + 3 * 12 + 4;
+  const uint32_t header_size = 8 + ifd_size + 2 * 16;
+  const uint32_t segment_size = 2 + 4 + header_size;
+  const uint32_t main_size = static_cast<uint32_t>(main.size()) + 2 + segment_size;
+  const uint32_t header_at = 2 + 4 + 4;  // SOI, marker and length, "MPF\0"
+  std::string header = std::string("MM\0*", 4) + be32(8) + be16(3) + entry(0xB000, 7, 4, "0100") +
+                       entry(0xB001, 4, 1, be32(2)) + entry(0xB002, 7, 32, be32(8 + ifd_size)) + be32(0) +
+                       be32(0x20030000) + be32(main_size) + be32(0) + be32(0) +
+                       be32(0x00020000) + be32(static_cast<uint32_t>(second.size())) + be32(main_size - header_at) +
+                       be32(0);
+  return main.substr(0, 2) + "\xFF\xE2" + be16(segment_size) + std::string("MPF\0", 4) + header + main.substr(2) +
+         second;
+}
+
+void exiftool_write(const std::vector<std::string>& args, const std::filesystem::path& file) {
+  ExifToolCommand cmd = exiftool_command_inner();
+  cmd.arg("-overwrite_original");
+  for (const std::string& a : args) cmd.arg(a);
+  ProcessOutput out = cmd.arg(file.string()).output();
+  ASSERT_TRUE(out.success()) << out.stderr_bytes;
+}
+
+// Files that hold each group where the read-back used to miss it.
+void make_crafted_files(const std::filesystem::path& dir) {
+  const std::filesystem::path plain = testing::copy_fixture("Nikon.jpg", dir);
+  const std::filesystem::path second = dir / "second.jpg";
+  std::filesystem::copy_file(plain, second);
+  exiftool_write({"-GPSLatitude=47.5", "-GPSLatitudeRef=N", "-GPSLongitude=8.5", "-GPSLongitudeRef=E",
+                  "-ExifIFD:SerialNumber=SECOND-123", "-IPTC:Keywords=second", "-IPTC:CopyrightNotice=(c) second"},
+                 second);
+  write_file(dir / "mpf.jpg", with_second_picture(read_file(plain), read_file(second)));
+
+  std::filesystem::copy_file(plain, dir / "iptc-ext.jpg");
+  exiftool_write({"-XMP-iptcExt:LocationShownGPSLatitude=47.5", "-XMP-iptcExt:LocationShownGPSLongitude=8.5",
+                  "-XMP-iptcExt:LocationCreatedGPSLatitude=46.1", "-XMP-iptcExt:LocationShownCity=Basel",
+                  "-XMP-photoshop:City=Basel", "-XMP-photoshop:Country=Switzerland", "-IPTC:City=Basel",
+                  "-XMP-exif:GPSLatitude=47.5 N", "-XMP-exif:GPSLongitude=8.5 E"},
+                 dir / "iptc-ext.jpg");
+
+  std::filesystem::copy_file(plain, dir / "credits.jpg");
+  exiftool_write({"-IPTC:CopyrightNotice=(c) Jo", "-XMP-dc:Rights=(c) Jo", "-XPAuthor=Jo", "-XPKeywords=harbour",
+                  "-XPComment=a caption", "-IPTC:Keywords=harbour"},
+                 dir / "credits.jpg");
+
+  // A thumbnail with a GPS position and a serial of its own.
+  const std::filesystem::path thumb = dir / "thumb.jpg";
+  std::filesystem::copy_file(plain, thumb);
+  exiftool_write({"-all=", "-GPSLatitude=47.5", "-GPSLatitudeRef=N", "-ExifIFD:SerialNumber=THUMB-9"}, thumb);
+  std::filesystem::copy_file(plain, dir / "thumbnail.jpg");
+  exiftool_write({"-ThumbnailImage<=" + thumb.string()}, dir / "thumbnail.jpg");
+  std::filesystem::remove(thumb);
+  std::filesystem::remove(second);
+  std::filesystem::remove(plain);
+}
+
+// Whether a copy still holds something of `choice`, judged from a full read (embedded pictures
+// included) with this test's own broad patterns rather than the application's lists.
+bool holds_group(const nlohmann::json& record, const std::string& choice) {
+  for (const auto& [key, value] : record.items()) {
+    if (key.starts_with("File:") || key.starts_with("Composite:") || key.starts_with("ExifTool:") ||
+        key.starts_with("ICC_Profile:") || key == "SourceFile") {
+      continue;
+    }
+    if (value.is_string() && value.get<std::string>().find_first_not_of(' ') == std::string::npos) continue;
+    const std::string name = key.substr(key.rfind(':') + 1);
+    std::string lower = name;
+    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+    const bool place = key.starts_with("IPTC:") || key.starts_with("XMP:");
+    const bool gps = lower.find("gps") != std::string::npos ||
+                     (place && (name == "City" || name == "State" || name == "Province-State" || name == "Country" ||
+                                name == "Country-PrimaryLocationName" || name.starts_with("Location")));
+    const bool serial = lower.find("serialnumber") != std::string::npos || lower.find("ownername") != std::string::npos;
+    const bool credit = name == "Keywords" || name == "Subject" || name == "Copyright" || name == "CopyrightNotice" ||
+                        name == "Rights" || name == "Creator" || name == "Artist" || name == "By-line" ||
+                        name == "XPAuthor" || name == "XPKeywords" || name.starts_with("LastKeyword");
+    const bool maker = key.starts_with("MakerNotes:");
+    const bool descriptive = name == "Make" || name == "Model" || name == "Software" || name == "ImageDescription" ||
+                             name == "XPComment" || name == "Caption-Abstract" || name == "Description" ||
+                             lower.find("date") != std::string::npos;
+    if (choice == "gps" && gps) return true;
+    if (choice == "serialNumbers" && serial) return true;
+    if (choice == "keywordsAndCredit" && credit) return true;
+    if (choice == "makerNotes" && maker) return true;
+    if (choice == "everything" && (gps || serial || credit || maker || descriptive)) return true;
+  }
+  return false;
+}
+
+nlohmann::json full_read(const std::filesystem::path& file) {
+  ProcessOutput out =
+      exiftool_command_inner().arg("-j").arg("-a").arg("-G0:1:3").arg("-ee").arg(file.string()).output();
+  return nlohmann::json::parse(out.stdout_bytes).at(0);
+}
+
+// The EXIF of a copy's thumbnail, read from the thumbnail itself.
+nlohmann::json thumbnail_read(const std::filesystem::path& file, const std::filesystem::path& scratch) {
+  ProcessOutput out = exiftool_command_inner().arg("-b").arg("-ThumbnailImage").arg(file.string()).output();
+  if (out.stdout_bytes.empty()) return nlohmann::json::object();
+  write_file(scratch, out.stdout_bytes);
+  return full_read(scratch);
+}
+
+StripOptionsInput choice_named(const std::string& choice) {
+  StripOptionsInput strip;
+  strip.gps = choice == "gps";
+  strip.serial_numbers = choice == "serialNumbers";
+  strip.maker_notes = choice == "makerNotes";
+  strip.keywords_and_credit = choice == "keywordsAndCredit";
+  strip.everything = choice == "everything";
+  return strip;
+}
+
+// For each choice, over crafted files and every sample: the copy holds nothing of the group, or
+// the export failed with a reason and left nothing; the originals never change.
+TEST_F(ExportPhotosTest, EveryChoiceLeavesNothingOfItsGroupOrFailsWithItsReason) {
+  make_crafted_files(lib_ / "a");
+  std::vector<std::string> files;
+  for (const auto& entry : std::filesystem::directory_iterator(lib_ / "a")) files.push_back(entry.path().filename());
+  for (const auto& entry : std::filesystem::directory_iterator(testing::fixtures_dir())) {
+    const std::string name = entry.path().filename();
+    if (name.ends_with(".gpx") || name.ends_with(".xmp")) continue;
+    files.push_back("sample-" + name);
+    std::filesystem::copy_file(entry.path(), lib_ / "b" / files.back());
+    std::filesystem::permissions(lib_ / "b" / files.back(), std::filesystem::perms::owner_write,
+                                 std::filesystem::perm_options::add);
+  }
+  std::sort(files.begin(), files.end());
+  std::vector<int64_t> ids;
+  std::map<std::string, std::string> originals;
+  for (const std::string& name : files) {
+    const auto path = lib_ / (name.starts_with("sample-") ? "b" : "a") / name;
+    ids.push_back(add_test_photo(*state_, path));
+    originals[path.string()] = read_file(path);
+  }
+  // The crafted files hold what they should, where they should.
+  ASSERT_TRUE(holds_group(full_read(lib_ / "a" / "mpf.jpg"), "gps"));
+  ASSERT_EQ(full_read(lib_ / "a" / "mpf.jpg")["EXIF:ExifIFD:Doc2:SerialNumber"], "SECOND-123");
+  ASSERT_TRUE(full_read(lib_ / "a" / "iptc-ext.jpg").contains("XMP:XMP-exif:Main:GPSLatitude"));
+  ASSERT_TRUE(full_read(lib_ / "a" / "iptc-ext.jpg").contains("XMP:XMP-iptcExt:Main:LocationCreatedGPSLatitude"));
+  ASSERT_TRUE(holds_group(thumbnail_read(lib_ / "a" / "thumbnail.jpg", out_ / "thumb"), "gps"));
+  std::filesystem::remove(out_ / "thumb");
+
+  // These must come out; the rest may fail with a reason when ExifTool can't remove the group.
+  const std::set<std::pair<std::string, std::string>> must_succeed = {
+      {"mpf.jpg", "gps"}, {"mpf.jpg", "serialNumbers"}, {"mpf.jpg", "keywordsAndCredit"}, {"mpf.jpg", "everything"},
+      {"iptc-ext.jpg", "gps"}, {"credits.jpg", "keywordsAndCredit"}, {"credits.jpg", "everything"},
+      {"thumbnail.jpg", "gps"}, {"thumbnail.jpg", "serialNumbers"}, {"thumbnail.jpg", "everything"},
+      {"sample-GPS.jpg", "gps"}, {"sample-GPS.jpg", "keywordsAndCredit"}, {"sample-IPTC.jpg", "keywordsAndCredit"},
+      {"sample-ExifTool.tif", "keywordsAndCredit"}, {"sample-ExifTool.tif", "everything"},
+      {"sample-Photoshop.psd", "keywordsAndCredit"}, {"sample-Nikon.nef", "gps"}, {"sample-ExifTool.jpg", "gps"},
+      {"sample-ExifTool.jpg", "keywordsAndCredit"}, {"sample-Canon.jpg", "everything"},
+  };
+  for (const std::string choice : {"gps", "serialNumbers", "makerNotes", "keywordsAndCredit", "everything"}) {
+    SCOPED_TRACE(choice);
+    testing::TempDir dest;
+    nlohmann::ordered_json outcomes = export_photos(*state_, ids, dest.path().string(), choice_named(choice));
+    std::set<std::string> exported;
+    for (size_t i = 0; i < files.size(); ++i) {
+      SCOPED_TRACE(files[i]);
+      const nlohmann::ordered_json& outcome = outcomes[i];
+      if (must_succeed.count({files[i], choice})) {
+        EXPECT_EQ(outcome["ok"], true) << outcome["error"];
+      }
+      if (outcome["ok"] == true) {
+        const std::string name = outcome["exportedFilename"];
+        EXPECT_EQ(name, files[i]);
+        exported.insert(name);
+        EXPECT_FALSE(holds_group(full_read(dest / name), choice)) << full_read(dest / name).dump(1);
+        EXPECT_FALSE(holds_group(thumbnail_read(dest / name, out_ / "thumb"), choice));
+      } else {
+        EXPECT_TRUE(outcome["exportedFilename"].is_null());
+        EXPECT_FALSE(outcome["error"].get<std::string>().empty());
+      }
+    }
+    // Nothing under any other name, no temporary copy.
+    EXPECT_EQ(entries(dest.path()), exported);
+  }
+  for (const auto& [path, bytes] : originals) EXPECT_EQ(read_file(path), bytes) << path;
 }
 
 }  // namespace

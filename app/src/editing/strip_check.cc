@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <initializer_list>
 #include <optional>
+#include <string_view>
 
 #include "app/src/core/error.h"
 #include "app/src/core/unicode_text.h"
@@ -15,32 +17,110 @@ namespace phorvex {
 namespace {
 
 // The groups a copy is checked for, in the order a tag is counted under the first one it fits.
-enum class Kind { kSerialNumbers, kGps, kKeywordsAndCredit, kOwnerName, kMakerNotes };
-constexpr std::array<Kind, 5> kKinds = {Kind::kSerialNumbers, Kind::kGps, Kind::kKeywordsAndCredit,
-                                        Kind::kOwnerName, Kind::kMakerNotes};
+enum class Kind {
+  kSerialNumbers,
+  kGps,
+  kPlaceNames,
+  kKeywordsAndCredit,
+  kOwnerName,
+  kMakerNotes,
+  kThumbnail,
+  kDescriptive,
+};
+constexpr std::array<Kind, 8> kKinds = {Kind::kSerialNumbers, Kind::kGps,        Kind::kPlaceNames,
+                                        Kind::kKeywordsAndCredit, Kind::kOwnerName, Kind::kMakerNotes,
+                                        Kind::kThumbnail,     Kind::kDescriptive};
 
 // How many tags of one group the message names before it counts the rest.
 constexpr size_t kNamedPerGroup = 5;
+
+// What each choice removes. The read-back below checks the same groups by tag name.
+const std::vector<std::string> kGpsArguments = {
+    "-GPS*=",
+    "-GPS:all=",
+    "-XMP-iptcExt:LocationShown=",
+    "-XMP-iptcExt:LocationCreated=",
+    "-XMP-iptcCore:Location=",
+    "-XMP-iptcCore:CountryCode=",
+    "-XMP-photoshop:City=",
+    "-XMP-photoshop:State=",
+    "-XMP-photoshop:Country=",
+    "-IPTC:Sub-location=",
+    "-IPTC:City=",
+    "-IPTC:Province-State=",
+    "-IPTC:Country-PrimaryLocationCode=",
+    "-IPTC:Country-PrimaryLocationName=",
+};
+// "OwnerName" is also EXIF's camera owner name (CameraOwnerName) and XMP-aux's.
+const std::vector<std::string> kSerialArguments = {"-*SerialNumber=", "-OwnerName="};
+const std::vector<std::string> kMakerNoteArguments = {"-MakerNotes:all="};
+const std::vector<std::string> kCreditArguments = {
+    "-Copyright=",
+    "-Artist=",
+    "-XMP-dc:Creator=",
+    "-IPTC:By-line=",
+    "-XMP-dc:Subject=",
+    "-IPTC:Keywords=",
+    "-XMP-dc:Rights=",
+    "-XMP-xmpRights:all=",
+    "-XMP-photoshop:Credit=",
+    "-XMP-photoshop:AuthorsPosition=",
+    "-XMP-iptcCore:CreatorContactInfo=",
+    "-XMP-lr:HierarchicalSubject=",
+    "-IPTC:By-lineTitle=",
+    "-IPTC:Credit=",
+    "-IPTC:CopyrightNotice=",
+    "-XPAuthor=",
+    "-XPKeywords=",
+    "-JUMBF:all=",
+};
+// "-all=" keeps the IFD0 of a TIFF-based file, where the image data hangs; its descriptive tags
+// go one by one. The camera's make and model go only in a second run, once nothing else stays:
+// without them ExifTool no longer reads a raw file's maker notes, which would hide them from the
+// read-back instead of removing them.
+const std::vector<std::string> kEverythingArguments = {
+    "-all=",
+    "-IFD0:ImageDescription=",
+    "-IFD0:Software=",
+    "-IFD0:ModifyDate=",
+    "-IFD0:Artist=",
+    "-IFD0:Copyright=",
+    "-IFD0:HostComputer=",
+    "-IFD0:DocumentName=",
+    "-IFD0:PageName=",
+    "-Photoshop:CopyrightFlag=",
+    "-Photoshop:URL=",
+};
 
 const char* label(Kind kind) {
   switch (kind) {
     case Kind::kSerialNumbers: return "serial numbers";
     case Kind::kGps: return "GPS data";
+    case Kind::kPlaceNames: return "place names";
     case Kind::kKeywordsAndCredit: return "keywords and credit";
     case Kind::kOwnerName: return "the camera owner's name";
     case Kind::kMakerNotes: return "maker notes";
+    case Kind::kThumbnail: return "a thumbnail with metadata of its own";
+    case Kind::kDescriptive: return "other metadata";
   }
   return "";
+}
+
+bool any_asked(const StripOptionsInput& strip) {
+  return strip.everything || strip.gps || strip.serial_numbers || strip.maker_notes || strip.keywords_and_credit;
 }
 
 bool asked(Kind kind, const StripOptionsInput& strip) {
   if (strip.everything) return true;
   switch (kind) {
-    case Kind::kSerialNumbers: return strip.serial_numbers;
-    case Kind::kGps: return strip.gps;
+    case Kind::kSerialNumbers:
+    case Kind::kOwnerName: return strip.serial_numbers;
+    case Kind::kGps:
+    case Kind::kPlaceNames: return strip.gps;
     case Kind::kKeywordsAndCredit: return strip.keywords_and_credit;
-    case Kind::kOwnerName: return false;
     case Kind::kMakerNotes: return strip.maker_notes;
+    case Kind::kThumbnail: return any_asked(strip);
+    case Kind::kDescriptive: return false;
   }
   return false;
 }
@@ -50,16 +130,88 @@ std::string lower(std::string text) {
   return text;
 }
 
+bool one_of(const std::string& name, std::initializer_list<std::string_view> names) {
+  return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+bool is_position(const LeftoverTag& tag) {
+  return tag.family1 == "GPS" || tag.name.starts_with("GPS") || tag.name.starts_with("LocationShownGPS") ||
+         tag.name.starts_with("LocationCreatedGPS");
+}
+
+// Place names as IPTC, IPTC Core/Extension and the XMP photoshop namespace keep them. (Maker
+// notes' world-time cities are time zones, not where the photo was taken.)
+bool is_place_name(const LeftoverTag& tag) {
+  if (tag.family0 == "IPTC") {
+    return one_of(tag.name, {"Sub-location", "City", "Province-State", "Country-PrimaryLocationCode",
+                             "Country-PrimaryLocationName"});
+  }
+  if (tag.family1 == "XMP-photoshop") return one_of(tag.name, {"City", "State", "Country"});
+  if (tag.family1 == "XMP-iptcCore") return one_of(tag.name, {"Location", "CountryCode"});
+  if (tag.family1 == "XMP-iptcExt") {
+    return tag.name.starts_with("LocationShown") || tag.name.starts_with("LocationCreated");
+  }
+  return false;
+}
+
+bool is_credit(const LeftoverTag& tag) {
+  if (one_of(tag.name, {"Copyright", "Artist", "By-line", "By-lineTitle", "Keywords", "CopyrightNotice",
+                        "Credit", "XPAuthor", "XPKeywords", "AuthorsPosition", "HierarchicalSubject"})) {
+    return true;
+  }
+  if (tag.family1 == "XMP-dc") return one_of(tag.name, {"Creator", "Subject", "Rights"});
+  if (tag.family1 == "XMP-xmpRights") return true;
+  if (tag.name.starts_with("CreatorContactInfo") || tag.name.starts_with("CreatorWork")) return true;
+  // Keywords a camera keeps in its maker notes (the last ones typed in, for example).
+  return tag.family0 == "MakerNotes" && tag.name.find("Keyword") != std::string::npos;
+}
+
+// Tags of the base EXIF that describe how the image data is laid out, not the photo.
+bool is_image_structure(const std::string& name) {
+  return one_of(name, {"SubfileType", "OldSubfileType", "ImageWidth", "ImageHeight", "BitsPerSample",
+                       "Compression", "PhotometricInterpretation", "Thresholding", "CellWidth", "CellLength",
+                       "FillOrder", "StripOffsets", "Orientation", "SamplesPerPixel", "RowsPerStrip",
+                       "StripByteCounts", "MinSampleValue", "MaxSampleValue", "XResolution", "YResolution",
+                       "PlanarConfiguration", "ResolutionUnit", "Predictor", "ColorMap", "TileWidth",
+                       "TileLength", "TileOffsets", "TileByteCounts", "ExtraSamples", "SampleFormat",
+                       "JPEGTables", "YCbCrCoefficients", "YCbCrSubSampling", "YCbCrPositioning",
+                       "ReferenceBlackWhite", "WhitePoint", "PrimaryChromaticities", "TransferFunction",
+                       "InkSet", "ThumbnailOffset", "ThumbnailLength", "ExifByteOrder"});
+}
+
+// A tag whose name says it describes the photo, its maker, its place or its time, in families
+// that otherwise hold the file's structure (PNG, Photoshop, QuickTime, ...).
+bool has_descriptive_name(const std::string& name) {
+  const std::string n = lower(name);
+  for (const char* word : {"date", "creationtime", "make", "model", "software", "description", "caption",
+                           "title", "comment", "author", "artist", "creator", "copyright", "owner", "keyword",
+                           "serial", "gps", "city", "country", "location", "headline", "rights", "credit"}) {
+    if (n.find(word) != std::string::npos) return true;
+  }
+  return false;
+}
+
+bool is_descriptive(const LeftoverTag& tag) {
+  if (tag.family0 == "XMP" || tag.family0 == "IPTC" || tag.family0 == "MakerNotes" || tag.family0 == "JUMBF") {
+    return true;
+  }
+  if (tag.family0 == "EXIF") return !is_image_structure(tag.name);
+  // A colour profile's dates and names are the profile's, not the photo's.
+  if (tag.family0 == "ICC_Profile") return false;
+  return has_descriptive_name(tag.name);
+}
+
 bool fits(Kind kind, const LeftoverTag& tag) {
+  if (tag.document == kThumbnailDocument) return kind == Kind::kThumbnail;
   switch (kind) {
     case Kind::kSerialNumbers: return lower(tag.name).ends_with("serialnumber");
-    case Kind::kGps: return tag.family1 == "GPS" || tag.name.starts_with("GPS");
-    case Kind::kKeywordsAndCredit:
-      return tag.name == "Copyright" || tag.name == "Artist" || tag.name == "By-line" ||
-             tag.name == "Keywords" ||
-             (tag.family1 == "XMP-dc" && (tag.name == "Creator" || tag.name == "Subject"));
+    case Kind::kGps: return is_position(tag);
+    case Kind::kPlaceNames: return is_place_name(tag);
+    case Kind::kKeywordsAndCredit: return is_credit(tag);
     case Kind::kOwnerName: return tag.name.find("OwnerName") != std::string::npos;
     case Kind::kMakerNotes: return tag.family0 == "MakerNotes";
+    case Kind::kThumbnail: return false;
+    case Kind::kDescriptive: return is_descriptive(tag);
   }
   return false;
 }
@@ -91,21 +243,75 @@ std::string joined_as_alternatives(const std::vector<std::string>& items) {
   return text;
 }
 
+// "EXIF:GPS:Doc2:GPSLatitude" (or, read without documents, "EXIF:GPS:GPSLatitude") as a tag. A
+// group name equal to family 0 is left out by ExifTool ("IPTC:Main:City").
+std::optional<LeftoverTag> parse_key(const std::string& key) {
+  std::vector<std::string> parts;
+  size_t start = 0;
+  for (;;) {
+    const size_t colon = key.find(':', start);
+    parts.push_back(key.substr(start, colon == std::string::npos ? std::string::npos : colon - start));
+    if (colon == std::string::npos) break;
+    start = colon + 1;
+  }
+  if (parts.size() < 2) return std::nullopt;  // SourceFile
+  LeftoverTag tag{parts.front(), parts.front(), parts.back()};
+  std::vector<std::string> groups(parts.begin() + 1, parts.end() - 1);
+  if (!groups.empty() && (groups.back() == kMainDocument || groups.back().starts_with("Doc"))) {
+    tag.document = groups.back();
+    groups.pop_back();
+  }
+  if (!groups.empty()) tag.family1 = groups.front();
+  return tag;
+}
+
+void append_all(std::vector<std::string>& args, const std::vector<std::string>& more) {
+  args.insert(args.end(), more.begin(), more.end());
+}
+
 }  // namespace
+
+std::vector<std::string> strip_arguments(const StripOptionsInput& strip) {
+  std::vector<std::string> args;
+  if (strip.everything) {
+    append_all(args, kEverythingArguments);
+  } else {
+    if (strip.gps) append_all(args, kGpsArguments);
+    if (strip.serial_numbers) append_all(args, kSerialArguments);
+    if (strip.maker_notes) append_all(args, kMakerNoteArguments);
+    if (strip.keywords_and_credit) append_all(args, kCreditArguments);
+  }
+  if (!args.empty()) args.insert(args.begin(), {"-overwrite_original", "-m"});
+  return args;
+}
 
 std::vector<LeftoverTag> leftover_tags(const nlohmann::ordered_json& record, const StripOptionsInput& strip) {
   std::vector<LeftoverTag> left;
   if (!record.is_object()) return left;
   for (const auto& [key, value] : record.items()) {
-    const size_t first = key.find(':');
-    const size_t second = first == std::string::npos ? std::string::npos : key.find(':', first + 1);
-    if (second == std::string::npos) continue;  // SourceFile
-    LeftoverTag tag{key.substr(0, first), key.substr(first + 1, second - first - 1), key.substr(second + 1)};
-    if (tag.family0 == "File" || tag.family0 == "ExifTool" || tag.family0 == "Composite") continue;
-    if (!holds_something(value) || !group_of(tag, strip)) continue;
-    left.push_back(std::move(tag));
+    std::optional<LeftoverTag> tag = parse_key(key);
+    if (!tag) continue;
+    // The file system's facts and ExifTool's own notes are not metadata; a JPEG comment is.
+    if (tag->family0 == "File" && tag->name != "Comment") continue;
+    if (tag->family0 == "ExifTool" || tag->family0 == "Composite") continue;
+    if (!holds_something(value) || !group_of(*tag, strip)) continue;
+    left.push_back(std::move(*tag));
   }
   return left;
+}
+
+bool jpeg_carries_metadata(std::string_view jpeg) {
+  auto byte = [&](size_t i) { return static_cast<unsigned char>(jpeg[i]); };
+  if (jpeg.size() < 4 || byte(0) != 0xFF || byte(1) != 0xD8) return false;
+  size_t pos = 2;
+  while (pos + 4 <= jpeg.size() && byte(pos) == 0xFF) {
+    const unsigned char marker = byte(pos + 1);
+    if (marker == 0xDA || marker == 0xD9) break;  // the image data starts; no metadata comes after
+    // APP1 (EXIF, XMP), APP13 (Photoshop, IPTC) and COM hold metadata.
+    if (marker == 0xE1 || marker == 0xED || marker == 0xFE) return true;
+    pos += 2 + ((static_cast<size_t>(byte(pos + 2)) << 8) | byte(pos + 3));
+  }
+  return false;
 }
 
 std::string leftover_message(const std::vector<LeftoverTag>& left, const StripOptionsInput& strip) {
@@ -113,7 +319,9 @@ std::string leftover_message(const std::vector<LeftoverTag>& left, const StripOp
   for (Kind kind : kKinds) {
     std::vector<std::string> names;
     for (const LeftoverTag& tag : left) {
-      if (group_of(tag, strip) == kind) names.push_back(tag.family1 + ":" + tag.name);
+      if (group_of(tag, strip) != kind) continue;
+      names.push_back((tag.embedded() && tag.document != kThumbnailDocument ? tag.document + ":" : "") +
+                      tag.family1 + ":" + tag.name);
     }
     if (names.empty()) continue;
     std::string shown;
@@ -123,9 +331,11 @@ std::string leftover_message(const std::vector<LeftoverTag>& left, const StripOp
   }
 
   const bool whole_maker_notes = strip.everything || strip.maker_notes;
-  bool single_maker_tags = false, maker_notes = false, base_exif = false, other = false;
+  bool single_maker_tags = false, maker_notes = false, base_exif = false, other = false, embedded = false;
   for (const LeftoverTag& tag : left) {
-    if (tag.family0 == "MakerNotes") {
+    if (tag.embedded()) {
+      embedded = true;
+    } else if (tag.family0 == "MakerNotes") {
       (whole_maker_notes ? maker_notes : single_maker_tags) = true;
     } else if (tag.family0 == "EXIF") {
       base_exif = true;
@@ -138,6 +348,7 @@ std::string leftover_message(const std::vector<LeftoverTag>& left, const StripOp
   if (maker_notes) of_the_format.emplace_back("the maker notes");
   if (base_exif) of_the_format.emplace_back("the base EXIF");
   if (other) of_the_format.emplace_back("some other tags");
+  if (embedded) of_the_format.emplace_back("the embedded pictures");
   std::string reason = single_maker_tags ? "single maker-note tags" : "";
   if (!of_the_format.empty()) {
     if (!reason.empty()) reason += ", nor ";
@@ -149,10 +360,12 @@ std::string leftover_message(const std::vector<LeftoverTag>& left, const StripOp
   return text + "; ExifTool cannot remove " + reason;
 }
 
-void check_stripped_copy(const std::string& copy, const StripOptionsInput& strip) {
+std::vector<LeftoverTag> read_stripped_copy(const std::string& copy, const StripOptionsInput& strip) {
   ProcessOutput out;
   try {
-    out = exiftool_command_inner().arg("-j").arg("-a").arg("-G0:1").arg("-e").arg(exiftool_path_arg(copy)).output();
+    // -ee reads the pictures after the first of an MPF file as documents of their own; composite
+    // tags must stay on, since ExifTool finds those pictures through them.
+    out = exiftool_command_inner().arg("-j").arg("-a").arg("-G0:1:3").arg("-ee").arg(exiftool_path_arg(copy)).output();
   } catch (const ProcessStartError& e) {
     throw Error("couldn't read the copy back: " + run_failure_message(e));
   }
@@ -164,7 +377,45 @@ void check_stripped_copy(const std::string& copy, const StripOptionsInput& strip
                 std::string(why.empty() ? "no answer from exiftool" : trim_white_space(why)));
   }
   std::vector<LeftoverTag> left = leftover_tags(records.front(), strip);
-  if (!left.empty()) throw Error(leftover_message(left, strip));
+  // A thumbnail with EXIF or XMP of its own can hold anything the main picture held; ExifTool
+  // does not read inside it, so its bytes are looked at here.
+  const std::string thumbnail_key = "EXIF:IFD1:" + std::string(kMainDocument) + ":ThumbnailImage";
+  if (any_asked(strip) && records.front().is_object() && records.front().contains(thumbnail_key)) {
+    ProcessOutput thumbnail;
+    try {
+      thumbnail = exiftool_command_inner().arg("-b").arg("-ThumbnailImage").arg(exiftool_path_arg(copy)).output();
+    } catch (const ProcessStartError& e) {
+      throw Error("couldn't read the copy back: " + run_failure_message(e));
+    }
+    if (jpeg_carries_metadata(thumbnail.stdout_bytes)) {
+      left.push_back(LeftoverTag{"EXIF", "IFD1", "ThumbnailImage", kThumbnailDocument});
+    }
+  }
+  return left;
+}
+
+std::vector<std::string> second_run_arguments(const std::vector<LeftoverTag>& left) {
+  bool pictures = false, thumbnail = false, camera = false;
+  for (const LeftoverTag& tag : left) {
+    if (tag.document == kThumbnailDocument) {
+      thumbnail = true;
+    } else if (tag.embedded()) {
+      pictures = true;
+    } else if (tag.family1 == "IFD0" && (tag.name == "Make" || tag.name == "Model")) {
+      camera = true;
+    } else {
+      return {};
+    }
+  }
+  std::vector<std::string> args;
+  if (pictures) {
+    // The MPF index goes with the pictures it points to, which sit after the main picture.
+    args.insert(args.end(), {"-MPF:all=", "-Trailer:all="});
+  }
+  if (thumbnail) args.push_back("-ThumbnailImage=");
+  if (camera) args.insert(args.end(), {"-IFD0:Make=", "-IFD0:Model="});
+  if (!args.empty()) args.insert(args.begin(), {"-overwrite_original", "-m"});
+  return args;
 }
 
 }  // namespace phorvex

@@ -1,38 +1,69 @@
-// Strip check: what an export copy still holds of the groups the user asked to strip. ExifTool
-// cannot remove single maker-note tags (a serial number inside the maker notes stays), nor the
-// base EXIF or the maker notes of several raw formats (a DNG keeps its IFD0 artist and camera
-// serial after "-all="), and it says so only as a "[minor]" warning or not at all. So the copy is
-// read back after stripping, and a copy that still holds anything of a stripped group fails.
-// Thread-safety: no shared state; blocking (one ExifTool read).
+// Strip lists and the strip check. Each strip choice covers one group of metadata wherever it
+// lives: in every tag family, in the pictures an MPF file carries after its first and in a
+// thumbnail that carries metadata of its own. The ExifTool arguments that remove a group and the
+// read-back that proves it gone use the same lists here.
+//
+// ExifTool cannot remove single maker-note tags (a serial number inside the maker notes stays),
+// nor the base EXIF or the maker notes of several raw formats (a DNG keeps its IFD0 artist and
+// camera serial after "-all="), and it says so only as a "[minor]" warning or not at all. So the
+// copy is read back after stripping (embedded pictures included), and a copy that still holds
+// anything of a stripped group fails.
+// Thread-safety: no shared state; the reads block (ExifTool runs).
 #pragma once
 
 #include <nlohmann/json.hpp>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/src/editing/edit_records.h"
 
 namespace phorvex {
 
-// One tag still in the copy, named by its groups as ExifTool's "-G0:1" reads them.
+// The document of the main picture as ExifTool's family 3 names it; embedded pictures are
+// "Doc2", "Doc3", ...; kThumbnailDocument stands for the EXIF thumbnail's own metadata.
+inline constexpr const char* kMainDocument = "Main";
+inline constexpr const char* kThumbnailDocument = "Thumbnail";
+
+// One tag still in the copy, named by its groups as ExifTool's "-G0:1:3" reads them.
 struct LeftoverTag {
-  std::string family0;  // "MakerNotes", "EXIF", "XMP", ...
-  std::string family1;  // "Canon", "IFD0", "XMP-dc", ...
-  std::string name;     // "SerialNumber"
+  std::string family0;   // "MakerNotes", "EXIF", "XMP", ...
+  std::string family1;   // "Canon", "IFD0", "XMP-dc", ...
+  std::string name;      // "SerialNumber"
+  std::string document = kMainDocument;
+
+  bool embedded() const { return document != kMainDocument; }
 };
 
-// The tags of one ExifTool record (read with -j -a -G0:1 -e) that belong to a group `strip`
-// removes: GPS tags; tags named "...SerialNumber"; maker-note tags; the credit and keyword tags;
-// with "everything", those and the camera owner's name. Tags with an empty text value hold
-// nothing and are not counted.
+// The ExifTool arguments that strip the chosen groups from a copy ("-overwrite_original" and
+// "-m" first, so a file with minor faults ExifTool can work around is still stripped); empty
+// when nothing is to be stripped.
+std::vector<std::string> strip_arguments(const StripOptionsInput& strip);
+
+// The tags of one ExifTool record (read with -j -a -G0:1:3 -ee) that belong to a group `strip`
+// removes. GPS covers every position (EXIF, XMP, IPTC-Extension locations, maker notes) and the
+// place names of IPTC and XMP; serial numbers cover body, lens and internal serials and the
+// owner's name; keywords and credit cover keywords, creators, rights and copyright notices in
+// every family; "everything" covers those, the maker notes and every descriptive tag (captions,
+// dates, names, camera, software). Tags with an empty text value hold nothing and are not counted.
 std::vector<LeftoverTag> leftover_tags(const nlohmann::ordered_json& record, const StripOptionsInput& strip);
+
+// True when a JPEG stream (a thumbnail's bytes) carries metadata segments of its own (EXIF or
+// XMP, Photoshop/IPTC, a comment).
+bool jpeg_carries_metadata(std::string_view jpeg);
 
 // The reason for an outcome whose copy still holds `left` (not empty): each group with the tags
 // that stay in it, and why ExifTool left them.
 std::string leftover_message(const std::vector<LeftoverTag>& left, const StripOptionsInput& strip);
 
-// Reads `copy` back; throws Error with leftover_message when something of a stripped group stays,
-// or with the reason when the copy can't be read back.
-void check_stripped_copy(const std::string& copy, const StripOptionsInput& strip);
+// Reads `copy` back, embedded pictures and the thumbnail included, and answers what it still
+// holds of the groups `strip` removes. Throws Error with the reason when the copy can't be read.
+std::vector<LeftoverTag> read_stripped_copy(const std::string& copy, const StripOptionsInput& strip);
+
+// The ExifTool arguments of a second run when all that stays of the groups is in embedded
+// pictures (which go: MPF pictures with the data after the main picture, the thumbnail) or is the
+// camera's make and model in IFD0, which the first run keeps (see strip_arguments); empty when
+// anything else stays, which a second run would not help.
+std::vector<std::string> second_run_arguments(const std::vector<LeftoverTag>& left);
 
 }  // namespace phorvex

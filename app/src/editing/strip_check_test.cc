@@ -5,49 +5,70 @@
 namespace phorvex {
 namespace {
 
-// One record as ExifTool reads a copy back (-j -a -G0:1 -e), with a tag of every kind.
+// One record as ExifTool reads a copy back (-j -a -G0:1:3 -ee), with a tag of every kind and a
+// second picture of an MPF file.
 const nlohmann::ordered_json kRecord = nlohmann::ordered_json::parse(R"({
   "SourceFile": "copy.jpg",
-  "File:System:FileName": "copy.jpg",
-  "EXIF:IFD0:Make": "Canon",
-  "EXIF:IFD0:Artist": "Jo",
-  "EXIF:IFD0:Copyright": "",
-  "EXIF:ExifIFD:BodySerialNumber": "123",
-  "EXIF:GPS:GPSVersionID": "2.3.0.0",
-  "XMP:XMP-exif:GPSLatitude": 47.5,
-  "XMP:XMP-dc:Subject": ["harbour"],
-  "XMP:XMP-dc:Creator": [" "],
-  "XMP:XMP-dc:Title": "Harbour",
-  "IPTC:IPTC:Keywords": "harbour",
-  "MakerNotes:Canon:SerialNumber": 500292,
-  "MakerNotes:Canon:SerialNumberFormat": "Format 2",
-  "MakerNotes:Canon:OwnerName": "Jo",
-  "Composite:Composite:GPSPosition": "47.5 8.5"
+  "File:System:Main:FileName": "copy.jpg",
+  "File:Main:Comment": "shot by Jo",
+  "EXIF:IFD0:Main:Make": "Canon",
+  "EXIF:IFD0:Main:ImageWidth": 640,
+  "EXIF:IFD0:Main:Artist": "Jo",
+  "EXIF:IFD0:Main:Copyright": "",
+  "EXIF:IFD0:Main:XPKeywords": "harbour",
+  "EXIF:ExifIFD:Main:BodySerialNumber": "123",
+  "EXIF:GPS:Main:GPSVersionID": "2.3.0.0",
+  "XMP:XMP-exif:Main:GPSLatitude": 47.5,
+  "XMP:XMP-iptcExt:Main:LocationShownGPSLatitude": 47.5,
+  "XMP:XMP-photoshop:Main:City": "Basel",
+  "XMP:XMP-dc:Main:Subject": ["harbour"],
+  "XMP:XMP-dc:Main:Rights": "(c) Jo",
+  "XMP:XMP-dc:Main:Creator": [" "],
+  "XMP:XMP-dc:Main:Title": "Harbour",
+  "IPTC:Main:Keywords": "harbour",
+  "IPTC:Main:CopyrightNotice": "(c) Jo",
+  "ICC_Profile:ICC-header:Main:ProfileDateTime": "1998:02:09 06:49:00",
+  "MakerNotes:Canon:Main:SerialNumber": 500292,
+  "MakerNotes:Canon:Main:OwnerName": "Jo",
+  "MakerNotes:Pentax:Main:LastKeywordXMP": "harbour",
+  "EXIF:GPS:Doc2:GPSLatitude": 47.5,
+  "Composite:Main:GPSPosition": "47.5 8.5"
 })");
 
 std::vector<std::string> names(const std::vector<LeftoverTag>& tags) {
   std::vector<std::string> all;
-  for (const LeftoverTag& t : tags) all.push_back(t.family0 + ":" + t.family1 + ":" + t.name);
+  for (const LeftoverTag& t : tags) all.push_back(t.document + ":" + t.family0 + ":" + t.family1 + ":" + t.name);
   return all;
 }
 
-TEST(StripCheckTest, EachGroupFindsItsOwnTags) {
+TEST(StripCheckTest, EachGroupFindsItsOwnTagsInEveryFamilyAndPicture) {
   struct Case {
     StripOptionsInput strip;
     std::vector<std::string> left;
   };
   const Case cases[] = {
-      {{true, false, false, false, false}, {"EXIF:GPS:GPSVersionID", "XMP:XMP-exif:GPSLatitude"}},
-      {{false, true, false, false, false}, {"EXIF:ExifIFD:BodySerialNumber", "MakerNotes:Canon:SerialNumber"}},
+      {{true, false, false, false, false},
+       {"Main:EXIF:GPS:GPSVersionID", "Main:XMP:XMP-exif:GPSLatitude", "Main:XMP:XMP-iptcExt:LocationShownGPSLatitude",
+        "Main:XMP:XMP-photoshop:City", "Doc2:EXIF:GPS:GPSLatitude"}},
+      // The owner's name goes with the serial numbers.
+      {{false, true, false, false, false},
+       {"Main:EXIF:ExifIFD:BodySerialNumber", "Main:MakerNotes:Canon:SerialNumber",
+        "Main:MakerNotes:Canon:OwnerName"}},
       {{false, false, true, false, false},
-       {"MakerNotes:Canon:SerialNumber", "MakerNotes:Canon:SerialNumberFormat", "MakerNotes:Canon:OwnerName"}},
+       {"Main:MakerNotes:Canon:SerialNumber", "Main:MakerNotes:Canon:OwnerName",
+        "Main:MakerNotes:Pentax:LastKeywordXMP"}},
       // Empty texts and lists of blanks hold nothing; the title is not credit.
       {{false, false, false, true, false},
-       {"EXIF:IFD0:Artist", "XMP:XMP-dc:Subject", "IPTC:IPTC:Keywords"}},
+       {"Main:EXIF:IFD0:Artist", "Main:EXIF:IFD0:XPKeywords", "Main:XMP:XMP-dc:Subject", "Main:XMP:XMP-dc:Rights",
+        "Main:IPTC:IPTC:Keywords", "Main:IPTC:IPTC:CopyrightNotice", "Main:MakerNotes:Pentax:LastKeywordXMP"}},
+      // Everything but the image's layout and the colour profile.
       {{false, false, false, false, true},
-       {"EXIF:IFD0:Artist", "EXIF:ExifIFD:BodySerialNumber", "EXIF:GPS:GPSVersionID", "XMP:XMP-exif:GPSLatitude",
-        "XMP:XMP-dc:Subject", "IPTC:IPTC:Keywords", "MakerNotes:Canon:SerialNumber",
-        "MakerNotes:Canon:SerialNumberFormat", "MakerNotes:Canon:OwnerName"}},
+       {"Main:File:File:Comment", "Main:EXIF:IFD0:Make", "Main:EXIF:IFD0:Artist", "Main:EXIF:IFD0:XPKeywords",
+        "Main:EXIF:ExifIFD:BodySerialNumber", "Main:EXIF:GPS:GPSVersionID", "Main:XMP:XMP-exif:GPSLatitude",
+        "Main:XMP:XMP-iptcExt:LocationShownGPSLatitude", "Main:XMP:XMP-photoshop:City", "Main:XMP:XMP-dc:Subject",
+        "Main:XMP:XMP-dc:Rights", "Main:XMP:XMP-dc:Title", "Main:IPTC:IPTC:Keywords",
+        "Main:IPTC:IPTC:CopyrightNotice", "Main:MakerNotes:Canon:SerialNumber", "Main:MakerNotes:Canon:OwnerName",
+        "Main:MakerNotes:Pentax:LastKeywordXMP", "Doc2:EXIF:GPS:GPSLatitude"}},
       {{}, {}},
   };
   for (const Case& c : cases) {
@@ -59,13 +80,48 @@ TEST(StripCheckTest, TheMessageNamesWhatStaysAndWhy) {
   StripOptionsInput serials;
   serials.serial_numbers = true;
   EXPECT_EQ(leftover_message(leftover_tags(kRecord, serials), serials),
-            "still in the copy: serial numbers (ExifIFD:BodySerialNumber, Canon:SerialNumber); ExifTool "
-            "cannot remove single maker-note tags, nor the base EXIF of this kind of file");
+            "still in the copy: serial numbers (ExifIFD:BodySerialNumber, Canon:SerialNumber), the camera owner's "
+            "name (Canon:OwnerName); ExifTool cannot remove single maker-note tags, nor the base EXIF of this kind "
+            "of file");
   StripOptionsInput gps;
   gps.gps = true;
   EXPECT_EQ(leftover_message(leftover_tags(kRecord, gps), gps),
-            "still in the copy: GPS data (GPS:GPSVersionID, XMP-exif:GPSLatitude); ExifTool cannot remove "
-            "the base EXIF or some other tags of this kind of file");
+            "still in the copy: GPS data (GPS:GPSVersionID, XMP-exif:GPSLatitude, "
+            "XMP-iptcExt:LocationShownGPSLatitude, Doc2:GPS:GPSLatitude), place names (XMP-photoshop:City); ExifTool cannot remove the base EXIF, some "
+            "other tags or the embedded pictures of this kind of file");
+}
+
+// Leftovers only in embedded pictures are removed with those pictures, and the camera's make and
+// model in a second run; anything else in the main picture can't be helped that way.
+TEST(StripCheckTest, ASecondRunRemovesEmbeddedPicturesAndTheCameraWhenNothingElseStays) {
+  const LeftoverTag main{"EXIF", "GPS", "GPSLatitude"};
+  const LeftoverTag second{"EXIF", "GPS", "GPSLatitude", "Doc2"};
+  const LeftoverTag thumbnail{"EXIF", "IFD1", "ThumbnailImage", kThumbnailDocument};
+  using Args = std::vector<std::string>;
+  EXPECT_EQ(second_run_arguments({second}), (Args{"-overwrite_original", "-m", "-MPF:all=", "-Trailer:all="}));
+  EXPECT_EQ(second_run_arguments({thumbnail}), (Args{"-overwrite_original", "-m", "-ThumbnailImage="}));
+  EXPECT_EQ(second_run_arguments({second, thumbnail}),
+            (Args{"-overwrite_original", "-m", "-MPF:all=", "-Trailer:all=", "-ThumbnailImage="}));
+  const LeftoverTag make{"EXIF", "IFD0", "Make"};
+  EXPECT_EQ(second_run_arguments({make, second}),
+            (Args{"-overwrite_original", "-m", "-MPF:all=", "-Trailer:all=", "-IFD0:Make=", "-IFD0:Model="}));
+  EXPECT_TRUE(second_run_arguments({second, main}).empty());
+  EXPECT_TRUE(second_run_arguments({make, LeftoverTag{"MakerNotes", "Canon", "SerialNumber"}}).empty());
+  EXPECT_TRUE(second_run_arguments({}).empty());
+}
+
+TEST(StripCheckTest, AThumbnailCarriesMetadataWhenItHasItsOwnSegments) {
+  const std::string soi = "\xFF\xD8";
+  const std::string jfif = std::string("\xFF\xE0\x00\x07JFIF\x00", 9);
+  const std::string exif = std::string("\xFF\xE1\x00\x08Exif\x00\x00", 10);
+  const std::string comment = std::string("\xFF\xFE\x00\x04hi", 6);
+  const std::string scan = std::string("\xFF\xDA\x00\x02", 4) + "\xFF\xE1 data that only looks like a marker";
+  EXPECT_TRUE(jpeg_carries_metadata(soi + jfif + exif + scan));
+  EXPECT_TRUE(jpeg_carries_metadata(soi + comment + scan));
+  EXPECT_FALSE(jpeg_carries_metadata(soi + jfif + scan));
+  EXPECT_FALSE(jpeg_carries_metadata(""));
+  EXPECT_FALSE(jpeg_carries_metadata("not a picture"));
+  EXPECT_FALSE(jpeg_carries_metadata(soi + std::string("\xFF\xE0\xFF\xFF", 4)));  // a length past the end
 }
 
 }  // namespace

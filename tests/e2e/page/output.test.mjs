@@ -107,6 +107,23 @@ test("exporting the selection from the tray", async () => {
     await box.getByRole("button", { name: "Choose destination & export…" }).click();
     assert.equal(await waitForToast("Exported 1"), "Exported 1 photo");
     assert.deepEqual(readdirSync(exportDir), ["IMG_1.jpg"]);
+
+    // The camera keeps its serial number in its maker notes, which ExifTool can't strip alone:
+    // the toast tells why the copy was not made, and no copy is there.
+    await page.locator(".selection-tray").getByRole("button", { name: "Export…" }).click();
+    await box.getByText("Camera & lens serial numbers").click();
+    await server.queueDialog(exportDir);
+    await box.getByRole("button", { name: "Choose destination & export…" }).click();
+    assert.equal(
+      await waitForToast("Exported 0"),
+      "Exported 0 photos · 1 failed: couldn't strip metadata: still in the copy: serial numbers " +
+        "(Canon:SerialNumber); ExifTool cannot remove single maker-note tags",
+    );
+    await page.screenshot({ path: screenshotPath("export-failed-toast") });
+    assert.deepEqual(readdirSync(exportDir), ["IMG_1.jpg"]);
+    await page.locator(".selection-tray").getByRole("button", { name: "Export…" }).click();
+    await box.getByText("Camera & lens serial numbers").click();
+    await box.getByRole("button", { name: "Cancel" }).click();
   } finally {
     removeDir(exportDir);
   }

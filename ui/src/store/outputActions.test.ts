@@ -106,13 +106,14 @@ describe("export", () => {
     shell.chooseFolder.mockResolvedValue("/out");
     commands.exportPhotos.mockResolvedValue([
       { photoId: 3, ok: true, exportedFilename: "c.jpg", error: null },
-      { photoId: 1, ok: false, exportedFilename: null, error: "x" },
+      { photoId: 1, ok: false, exportedFilename: null, error: "couldn't strip metadata: still in the copy: x" },
+      { photoId: 2, ok: false, exportedFilename: null, error: "couldn't copy file: y" },
     ]);
     await store.getState().applyExport();
     expect(commands.exportPhotos).toHaveBeenCalledWith([3, 1], "/out", {
       gps: true, serialNumbers: false, makerNotes: false, keywordsAndCredit: false, everything: true,
     });
-    expect(toast().message).toBe("Exported 1 photo · 1 failed");
+    expect(toast().message).toBe("Exported 1 photo · 2 failed: couldn't strip metadata: still in the copy: x");
     expect(toast().undo).toBeNull();
   });
 });

@@ -42,6 +42,12 @@ function failedSuffix(outcomes: { ok: boolean }[]): string {
   return failed > 0 ? ` · ${failed} failed` : "";
 }
 
+// " · 2 failed: {first reason}", so the user learns why without opening anything.
+function failedWithReason(outcomes: { ok: boolean; error: string | null }[]): string {
+  const first = outcomes.find((o) => !o.ok);
+  return first ? `${failedSuffix(outcomes)}: ${first.error ?? "unknown error"}` : "";
+}
+
 export const createOutputSlice: Slice<OutputSlice> = (set, get) => ({
   exportCsv: async () => {
     const scope = currentScope(get());
@@ -123,7 +129,7 @@ export const createOutputSlice: Slice<OutputSlice> = (set, get) => ({
       });
       get().closeExportModal();
       const ok = outcomes.filter((o) => o.ok).length;
-      get().showToast(`Exported ${plural(ok, "photo")}${failedSuffix(outcomes)}`);
+      get().showToast(`Exported ${plural(ok, "photo")}${failedWithReason(outcomes)}`);
     } catch (err) {
       get().showToast(`Export failed: ${errorText(err)}`);
     } finally {
