@@ -41,3 +41,9 @@ set_tests_properties(preview_window_smoke PROPERTIES TIMEOUT 120)
 add_test(NAME preview_open_with
   COMMAND ${CMAKE_SOURCE_DIR}/tests/smoke/preview_open_with.sh ${CMAKE_BINARY_DIR})
 set_tests_properties(preview_open_with PROPERTIES TIMEOUT 120)
+
+# TERM, INT and HUP once the plug-in has run ExifTool: the host closes and leaves no folder.
+add_test(NAME preview_signals
+  COMMAND ${CMAKE_SOURCE_DIR}/tests/smoke/preview_signals.sh $<TARGET_FILE:phorvex-preview>
+          ${PHORVEX_QUICKLOOK_DIR} ${CMAKE_SOURCE_DIR}/tests/fixtures/images/Canon.jpg)
+set_tests_properties(preview_signals PROPERTIES TIMEOUT 180)

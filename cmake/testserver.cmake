@@ -6,3 +6,9 @@ list(FILTER PHORVEX_TESTSERVER_SOURCES EXCLUDE REGEX "_test\\.cc$")
 add_executable(phorvex-testserver ${PHORVEX_TESTSERVER_SOURCES})
 target_link_libraries(phorvex-testserver PRIVATE phorvex_assets phorvex_core PkgConfig::HTTPLIB)
 add_dependencies(phorvex-testserver phorvex_resources)
+
+# TERM, INT and HUP end the server through its normal way out, which removes its folder.
+add_test(NAME testserver_signals
+  COMMAND ${CMAKE_SOURCE_DIR}/tests/smoke/testserver_signals.sh $<TARGET_FILE:phorvex-testserver>
+          ${CMAKE_SOURCE_DIR}/tests/fixtures/images/Canon.jpg)
+set_tests_properties(testserver_signals PROPERTIES TIMEOUT 120)

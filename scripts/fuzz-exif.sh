@@ -1,6 +1,7 @@
 #!/bin/sh
 # Fuzzes the path from ExifTool's JSON answer to ExifData (and the focus rules) for a while.
-# Usage: scripts/fuzz-exif.sh [seconds, default 60]. Not part of `make test`.
+# Usage: scripts/fuzz-exif.sh [seconds, default 60]. `make test` builds the same target without
+# libFuzzer and runs it once over tests/fuzz/corpus.
 set -eu
 cd "$(dirname "$0")/.."
 SECONDS_TO_RUN="${1:-60}"

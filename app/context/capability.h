@@ -24,5 +24,9 @@ bool capability_covers_window(std::string_view window_label);
 bool capability_allows(std::string_view window_label, std::string_view facility);
 // True when `url` starts with one of the opener's URL patterns (letter case as written).
 bool opener_url_in_scope(std::string_view url);
+// True for a "mailto:" address that asks the mail program to attach a file (an "attach" or
+// "attachment" field, in any letter case or percent-encoded): a page must not be able to send
+// the user's files away through a link.
+bool mailto_attaches_file(std::string_view url);
 
 }  // namespace phorvex

@@ -25,5 +25,16 @@ TEST(CapabilityTest, ScopesTheUrlOpenerToFourSchemes) {
   }
 }
 
+TEST(CapabilityTest, AMailLinkMayNotAttachFiles) {
+  for (const char* url : {"mailto:a@b.c?attach=/home/u/.ssh/id_rsa", "mailto:a@b.c?subject=x&Attach=/etc/passwd",
+                          "mailto:a@b.c?body=1&%61ttach=file:///x", "mailto:?ATTACHMENT=/x", "mailto:a@b.c?attach"}) {
+    EXPECT_TRUE(mailto_attaches_file(url)) << url;
+  }
+  for (const char* url : {"mailto:a@b.c", "mailto:a@b.c?subject=attach&body=attach=/x", "https://x/?attach=/y",
+                          "mailto:a@b.c?attached=1", "tel:1?attach=/x"}) {
+    EXPECT_FALSE(mailto_attaches_file(url)) << url;
+  }
+}
+
 }  // namespace
 }  // namespace phorvex

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/platform/paths.h"
+#include "app/platform/regular_file.h"
 
 namespace fs = std::filesystem;
 
@@ -40,8 +41,16 @@ std::vector<fs::path> data_folders() {
   return folders;
 }
 
+// The entry is read through the non-blocking file seam: a FIFO or a device put where an entry
+// is expected names no application instead of waiting for a writer.
 bool load(GKeyFile* file, const fs::path& path) {
-  return g_key_file_load_from_file(file, path.c_str(), G_KEY_FILE_NONE, nullptr) &&
+  std::string text;
+  try {
+    text = read_regular_file(path.string(), Links::kFollow);
+  } catch (const std::exception&) {
+    return false;
+  }
+  return g_key_file_load_from_data(file, text.data(), text.size(), G_KEY_FILE_NONE, nullptr) &&
          g_key_file_has_group(file, kGroup);
 }
 

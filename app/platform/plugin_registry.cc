@@ -1,5 +1,7 @@
 #include "app/platform/plugin_registry.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -47,11 +49,16 @@ bool plain_field(const std::string& text) {
 
 PluginRegistry PluginRegistry::load(const fs::path& file) {
   PluginRegistry registry;
-  std::ifstream in(file, std::ios::binary);
-  if (!in) {
-    if (errno == ENOENT) return registry;
-    throw Error("couldn't read " + file.string() + ": " + std::strerror(errno));
+  struct stat st;
+  if (::stat(file.c_str(), &st) != 0 && errno == ENOENT) return registry;
+  // Read without waiting: a FIFO in the registry's place is refused, not waited on.
+  std::string text;
+  try {
+    text = read_regular_file(file.string(), Links::kFollow);
+  } catch (const Error& e) {
+    throw Error("couldn't read " + file.string() + ": " + e.what());
   }
+  std::istringstream in(text);
   std::string line;
   while (std::getline(in, line)) {
     // election TAB id TAB path
@@ -80,14 +87,51 @@ void PluginRegistry::save(const fs::path& file) const {
   }
 }
 
-void PluginRegistry::add(const std::string& id, const std::string& path) {
-  if (!plain_field(id) || !plain_field(path)) {
+std::optional<std::string> plugin_folder_problem(const fs::path& path) {
+  const std::string lead = "not a plug-in folder: " + path.string() + ": ";
+  // stat and directory listings never wait, whatever is at the path (a FIFO included).
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) return lead + std::strerror(errno);
+  if (!S_ISDIR(st.st_mode)) return lead + "not a folder";
+  std::error_code ec;
+  for (fs::directory_iterator it(path, ec), end; !ec && it != end; it.increment(ec)) {
+    if (it->path().extension() != ".so") continue;
+    std::error_code type_ec;
+    if (it->is_regular_file(type_ec)) return std::nullopt;
+  }
+  if (ec) return lead + ec.message();
+  return lead + "it holds no plug-in library";
+}
+
+namespace {
+
+// The folder as it will be stored and compared: absolute, with links and "." and ".." resolved.
+std::string registered_form(const std::string& path) {
+  std::error_code ec;
+  fs::path absolute = fs::absolute(path, ec);
+  if (ec) return path;
+  fs::path resolved = fs::weakly_canonical(absolute, ec);
+  return (ec ? absolute.lexically_normal() : resolved).string();
+}
+
+}  // namespace
+
+void PluginRegistry::add(const std::string& id, const std::string& given_path) {
+  if (!plain_field(id) || !plain_field(given_path)) {
     throw Error("an identifier or path may not be empty or hold a tab or line break");
   }
-  for (const PluginRegistration& e : entries_) {
-    if (e.id == id && e.path == path) return;
-  }
-  entries_.push_back(PluginRegistration{id, path, PluginRegistration::Election::kNone});
+  if (std::optional<std::string> problem = plugin_folder_problem(given_path)) throw Error(*problem);
+  const std::string path = registered_form(given_path);
+  if (!plain_field(path)) throw Error("an identifier or path may not be empty or hold a tab or line break");
+  // The first registration of (id, folder) stays; copies saved by older tools go.
+  bool seen = false;
+  std::erase_if(entries_, [&](const PluginRegistration& e) {
+    if (e.id != id || registered_form(e.path) != path) return false;
+    if (seen) return true;
+    seen = true;
+    return false;
+  });
+  if (!seen) entries_.push_back(PluginRegistration{id, path, PluginRegistration::Election::kNone});
 }
 
 bool PluginRegistry::elect(const std::string& id, PluginRegistration::Election election) {

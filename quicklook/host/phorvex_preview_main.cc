@@ -9,17 +9,22 @@
 #include <dlfcn.h>
 #include <glib-unix.h>
 #include <gtk/gtk.h>
+#include <pthread.h>
 #include <signal.h>
+#include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/platform/paths.h"
 #include "app/platform/plugin_registry.h"
+#include "app/platform/regular_file.h"
 #include "app/src/quicklook/quicklook_control.h"
 #include "quicklook/controller_exports.h"
 
@@ -100,30 +105,44 @@ std::optional<Options> parse(int argc, char** argv) {
   return o;
 }
 
-// The folder of the registered plug-in that is switched on, or the reason there is none.
-std::optional<std::string> registered_plugin(std::string& why) {
+// The folders of the registered plug-ins that are not switched off, in registration order, or
+// the reason there is none.
+std::vector<std::string> registered_plugins(std::string& why) {
   using phorvex::PluginRegistration;
   phorvex::PluginRegistry registry = phorvex::PluginRegistry::load(phorvex::paths::plugin_registry_file());
   bool switched_off = false;
+  std::vector<std::string> folders;
   for (const PluginRegistration& r : registry.registrations()) {
     if (r.id != phorvex::kQuickLookBundleId) continue;
     if (r.election == PluginRegistration::Election::kIgnore) {
       switched_off = true;
       continue;
     }
-    return r.path;
+    folders.push_back(r.path);
   }
+  if (!folders.empty()) return folders;
   std::string id = phorvex::kQuickLookBundleId;
   why = switched_off ? "Phorvex Preview is switched off. Turn it on in Phorvex Settings \u2192 File Manager, or "
                        "run phorvex-plugins -e use -i " + id + "."
                      : "Phorvex Preview isn't registered with this desktop. Run make install-desktop in the "
                        "Phorvex source folder (make run does it too), or phorvex-plugins -a FOLDER -i " + id +
                            " with the quicklook folder beside the phorvex program.";
-  return std::nullopt;
+  return folders;
 }
 
 std::optional<Plugin> load_plugin(const fs::path& dir, std::string& why) {
-  void* library = dlopen((dir / phorvex::kQuickLookLibraryName).c_str(), RTLD_NOW | RTLD_LOCAL);
+  const fs::path file = dir / phorvex::kQuickLookLibraryName;
+  // dlopen would wait on a FIFO put in the library's place.
+  struct stat st;
+  if (::stat(file.c_str(), &st) != 0) {
+    why = file.string() + ": " + std::strerror(errno);
+    return std::nullopt;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    why = phorvex::not_a_regular_file_message(file.string());
+    return std::nullopt;
+  }
+  void* library = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!library) {
     why = dlerror();
     return std::nullopt;
@@ -150,12 +169,44 @@ struct Session {
   GtkWidget* area = nullptr;
   GMainLoop* loop = nullptr;
   bool prepared = false;
+  bool stopped = false;  // TERM, INT or HUP came
 };
 
-// Runs the default main context until the preparation has filled the views.
+// TERM, INT and HUP end the host through its main loop, never in the middle of it, so that the
+// way out runs the plug-in's clean-up (its private temporary folder goes with the process).
+// GLib's handlers are installed before the plug-in's first ExifTool run: an embedded run puts
+// back the signal dispositions it found when it started, so a handler installed while a run was
+// under way would be lost. The sources are added again after the preparation, in case a run
+// started before them after all.
+void handle_stop_signals(Session& s) {
+  static std::vector<guint> sources;
+  // GLib installs its handler when a signal's first source is added: the old sources go first,
+  // with the signals held back meanwhile so that none is lost in between.
+  sigset_t stops, before;
+  sigemptyset(&stops);
+  for (int signal : {SIGTERM, SIGINT, SIGHUP}) sigaddset(&stops, signal);
+  pthread_sigmask(SIG_BLOCK, &stops, &before);
+  for (guint id : sources) g_source_remove(id);
+  sources.clear();
+  for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
+    sources.push_back(g_unix_signal_add(
+        signal,
+        [](gpointer data) -> gboolean {
+          auto* session = static_cast<Session*>(data);
+          session->stopped = true;
+          if (session->loop) g_main_loop_quit(session->loop);
+          if (gtk_main_level() > 0) gtk_main_quit();
+          return G_SOURCE_CONTINUE;
+        },
+        &s));
+  }
+  pthread_sigmask(SIG_SETMASK, &before, nullptr);
+}
+
+// Runs the default main context until the preparation has filled the views, or a stop signal.
 void wait_until_prepared(Session& s) {
   s.loop = g_main_loop_new(nullptr, FALSE);
-  if (!s.prepared) g_main_loop_run(s.loop);
+  if (!s.prepared && !s.stopped) g_main_loop_run(s.loop);
   g_main_loop_unref(s.loop);
   s.loop = nullptr;
 }
@@ -241,13 +292,9 @@ int show_window(Session& s, const Options& o) {
   g_signal_connect(s.area, "scroll-event", G_CALLBACK(on_scroll), &s);
   g_signal_connect(window, "key-press-event", G_CALLBACK(on_key), &s);
   g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
-  // The session's end and Ctrl+C close the window like Escape, so the plug-in's clean-up (its
-  // private temporary folder) runs on the way out.
-  for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
-    g_unix_signal_add(signal, [](gpointer) -> gboolean { gtk_main_quit(); return G_SOURCE_REMOVE; }, nullptr);
-  }
   gtk_widget_show_all(window);
-  gtk_main();
+  // The session's end and Ctrl+C close the window like Escape (handle_stop_signals).
+  if (!s.stopped) gtk_main();
   return 0;
 }
 
@@ -269,19 +316,33 @@ int main(int argc, char** argv) {
   Options& o = *options;
   bool windowed = !o.png && !o.text;
   std::string why;
-  std::optional<std::string> dir = o.plugin_dir;
-  try {
-    if (!dir) dir = registered_plugin(why);
-  } catch (const std::exception& e) {
-    why = e.what();
+  std::vector<std::string> dirs;
+  if (o.plugin_dir) {
+    dirs.push_back(*o.plugin_dir);
+  } else {
+    try {
+      dirs = registered_plugins(why);
+    } catch (const std::exception& e) {
+      why = e.what();
+    }
   }
-  if (!dir) return fail_shown(why, argc, argv, windowed);
-  std::optional<Plugin> plugin = load_plugin(*dir, why);
-  if (!plugin) return fail_shown("couldn't load the preview plug-in in " + *dir + ": " + why, argc, argv, windowed);
+  if (dirs.empty()) return fail_shown(why, argc, argv, windowed);
+  // A registration whose plug-in is gone or broken is passed over for the next one; when none
+  // loads, the first one's reason is given.
+  std::optional<Plugin> plugin;
+  std::string first_failure;
+  for (size_t i = 0; i < dirs.size() && !plugin; ++i) {
+    if ((plugin = load_plugin(dirs[i], why))) break;
+    std::string failure = "couldn't load the preview plug-in in " + dirs[i] + ": " + why;
+    if (first_failure.empty()) first_failure = failure;
+    if (i + 1 < dirs.size()) fail(failure + "; trying the next one");
+  }
+  if (!plugin) return fail_shown(first_failure, argc, argv, windowed);
 
   if (windowed && !init_gtk(argc, argv)) return fail("no display to show the preview on");
 
   Session s;
+  handle_stop_signals(s);
   s.plugin = *plugin;
   s.controller = s.plugin.make(
       [](void* data) {
@@ -297,6 +358,7 @@ int main(int argc, char** argv) {
                    [](void* data) {
                      auto* session = static_cast<Session*>(data);
                      session->prepared = true;
+                     handle_stop_signals(*session);
                      if (session->loop) g_main_loop_quit(session->loop);
                    },
                    &s);
@@ -305,7 +367,8 @@ int main(int argc, char** argv) {
     status = show_window(s, o);
   } else {
     wait_until_prepared(s);
-    status = write_outputs(s, o);
+    handle_stop_signals(s);
+    status = s.stopped ? fail("stopped before the preview was ready") : write_outputs(s, o);
   }
   s.plugin.free(s.controller);
   return status;

@@ -213,6 +213,40 @@ TEST(PreviewHostTest, TheRegistryDecidesWhichPluginLoads) {
             std::string::npos);
 }
 
+// Registrations left behind by an old copy (a folder that is gone, one whose library is now a
+// FIFO, one without a library) come first: the host passes over them and loads the good one.
+TEST(PreviewHostTest, ARegistrationThatFailsToLoadIsPassedOver) {
+  TempDir config, stale;
+  testing::ScopedEnv xdg("XDG_CONFIG_HOME", config.path().string());
+  fs::create_directories(stale / "fifo");
+  ASSERT_EQ(::mkfifo((stale / "fifo" / "libphorvex-quicklook.so").c_str(), 0600), 0);
+  fs::create_directories(stale / "empty");
+  fs::create_directories(config / "phorvex");
+  const std::string id = "com.kestrane.app.quicklook";
+  testing::write_file(config / "phorvex" / "plugins",
+                      "none\t" + id + "\t" + (stale / "gone").string() + "\n" +
+                      "use\t" + id + "\t" + (stale / "fifo").string() + "\n" +
+                      "none\t" + id + "\t" + (stale / "empty").string() + "\n" +
+                      "none\t" + id + "\t" + kPlugin.string() + "\n");
+  Shown s = show({}, testing::fixtures_dir() / "Canon.jpg");
+  ASSERT_TRUE(s.process.success()) << s.process.stderr_bytes;
+  EXPECT_TRUE(has_line_starting(s.text, "header-title\t")) << s.text;
+  EXPECT_NE(s.process.stderr_bytes.find("Not a regular file: " + (stale / "fifo" / "libphorvex-quicklook.so").string()),
+            std::string::npos)
+      << s.process.stderr_bytes;
+
+  // With nothing that loads, the first registration's reason is the answer.
+  testing::write_file(config / "phorvex" / "plugins", "none\t" + id + "\t" + (stale / "gone").string() + "\n" +
+                                                          "none\t" + id + "\t" + (stale / "empty").string() + "\n");
+  Shown none = show({}, testing::fixtures_dir() / "Canon.jpg");
+  EXPECT_EQ(none.process.exit_code, 1);
+  EXPECT_NE(none.process.stderr_bytes.find("couldn't load the preview plug-in in " + (stale / "gone").string() + ": " +
+                                           (stale / "gone" / "libphorvex-quicklook.so").string() +
+                                           ": No such file or directory\n"),
+            std::string::npos)
+      << none.process.stderr_bytes;
+}
+
 TEST(PreviewHostTest, AStoredFalseHidesTheBoxAndTheCheckboxStartsOff) {
   TempDir config;
   testing::ScopedEnv xdg("XDG_CONFIG_HOME", config.path().string());

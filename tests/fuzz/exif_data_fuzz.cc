@@ -1,6 +1,7 @@
 // libFuzzer target: arbitrary bytes as ExifTool's standard output, through the JSON reader, the
 // tag map and the ExifData rules, and the maker-note focus rules for every brand. Any crash,
-// sanitizer report or escaping non-Error exception is a finding. Built by scripts/fuzz-exif.sh.
+// sanitizer report or escaping non-Error exception is a finding. Built by scripts/fuzz-exif.sh
+// for fuzzing, and by every build (cmake/fuzz.cmake) to run its saved inputs.
 #include <cstddef>
 #include <cstdint>
 #include <string>

@@ -1,7 +1,8 @@
 // phorvex-testserver: the application's core, dispatcher and embedded page behind a loopback
 // HTTP server with a recording shell, for browser tests and benchmarks.
 // Usage: phorvex-testserver [--home DIR]
-// Prints one line "http://127.0.0.1:PORT/?token=TOKEN" when ready; SIGTERM or SIGINT ends it.
+// Prints one line "http://127.0.0.1:PORT/?token=TOKEN" when ready; SIGTERM, SIGINT or SIGHUP ends
+// it, through the normal way out, which removes its temporary folder.
 #include <signal.h>
 #include <stdlib.h>
 
@@ -45,6 +46,7 @@ int main(int argc, char** argv) {
   sigemptyset(&signals);
   sigaddset(&signals, SIGTERM);
   sigaddset(&signals, SIGINT);
+  sigaddset(&signals, SIGHUP);
   pthread_sigmask(SIG_BLOCK, &signals, nullptr);
 
   phorvex::FakeShell shell;

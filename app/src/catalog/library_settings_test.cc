@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/src/catalog/default_metadata.h"
 #include "app/src/catalog/settings.h"
 #include "tests/catalog_fixture.h"
 #include "tests/test_support.h"
@@ -21,6 +22,29 @@ TEST(SettingsTest, MissingKeyIsNoneAndValuesRoundTrip) {
   delete_setting(db, "write_mode");
   delete_setting(db, "write_mode");
   EXPECT_EQ(get_setting(db, "write_mode"), std::nullopt);
+}
+
+// A catalog whose settings table was made without the text column type keeps numbers as
+// numbers: such a value is not a setting of ours and reads as not stored, like a blob.
+TEST(SettingsTest, ValuesThatAreNotTextReadAsNotStored) {
+  Db db = Db::open(":memory:");
+  db.execute_batch("CREATE TABLE app_settings (key TEXT PRIMARY KEY, value NOT NULL)");
+  run_schema(db);
+  auto state = std::make_unique<CatalogState>("/nonexistent", std::move(db));
+  const std::pair<const char*, const char*> cases[] = {
+      {"integer", "5"}, {"real", "2.5"}, {"blob", "X'6461746521'"}};
+  for (const auto& [what, value_sql] : cases) {
+    state->db.with([&](Db& db) {
+      db.execute_batch(std::string("DELETE FROM app_settings WHERE key <> 'keyword_sets_migrated';") +
+                       "INSERT INTO app_settings (key, value) VALUES "
+                       "('library_sort_key', " + value_sql + "), ('library_sort_direction', 'asc'), "
+                       "('default_copyright', " + value_sql + "), ('default_artist', 'A')");
+      EXPECT_EQ(get_setting(db, "library_sort_key"), std::nullopt) << what;
+      EXPECT_EQ(get_setting(db, "library_sort_direction"), "asc") << what;
+    });
+    EXPECT_TRUE(get_library_sort(*state).is_null()) << what;
+    EXPECT_EQ(get_default_metadata(*state), (ordered_json{{"copyright", nullptr}, {"artist", "A"}})) << what;
+  }
 }
 
 // The settings store itself reports a busy catalog, so that callers that write defaults never

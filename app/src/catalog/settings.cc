@@ -14,6 +14,9 @@ std::optional<std::string> get_setting(Db& db, std::string_view key) {
   auto query = db.prepare("SELECT value FROM app_settings WHERE key = ?1");
   query.bind(1, key);
   if (!query.step()) return std::nullopt;
+  // Values are text. A number or a blob put there by another program (possible in a table that
+  // was made without the text column type) is no setting of ours: it reads as not stored.
+  if (query.column_type(0) != SQLITE_TEXT) return std::nullopt;
   return query.get_text(0);
 }
 

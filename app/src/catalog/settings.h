@@ -13,9 +13,10 @@ namespace phorvex {
 // Inserts or replaces the value of `key`; a failing statement throws its SqliteError.
 void set_setting(Db& db, std::string_view key, std::string_view value);
 
-// The value of `key`, or none when no row has that key. Every other failure (a busy catalog, a
-// missing table, a value that is not text) throws, so callers never mistake an unreadable
-// setting for an unset one and overwrite it with a default.
+// The value of `key`, or none when no row has that key or its value is not text (an integer, a
+// real, a blob or NULL). Every other failure (a busy catalog, a missing table, text that is not
+// UTF-8) throws, so callers never mistake an unreadable setting for an unset one and overwrite it
+// with a default.
 std::optional<std::string> get_setting(Db& db, std::string_view key);
 
 // Removes `key` (also fine when no row has it); a failing statement throws.

@@ -55,6 +55,13 @@ TEST_F(PageBridgeTest, OpensOnlyMailTelephoneAndWebAddresses) {
   }
 }
 
+TEST_F(PageBridgeTest, AMailLinkThatAttachesAFileIsRefused) {
+  const std::string url = "mailto:a@example.org?subject=Hi&attach=/home/u/.ssh/id_rsa";
+  EXPECT_EQ(error_of("shell:opener.open_url", nlohmann::json{{"url", url}}.dump()),
+            "Not allowed to open " + url + ": a mail link can't attach files");
+  EXPECT_THAT(shell_.log(), Not(Contains("open_url " + url)));
+}
+
 TEST_F(PageBridgeTest, OpensPathsWithANamedApplicationAndRevealsThem) {
   EXPECT_EQ(value_of("shell:opener.open_path", R"({"path":"/p/a.jpg","with":"/apps/viewer"})"), nullptr);
   EXPECT_EQ(value_of("shell:opener.reveal", R"({"path":"/p/a.jpg"})"), nullptr);

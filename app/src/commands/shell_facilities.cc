@@ -138,6 +138,9 @@ void run_facility(Shell& shell, const std::string& window_label, const std::stri
       throw Error("Not allowed to open " + url +
                   ": only mailto:, tel:, http:// and https:// addresses can be opened");
     }
+    if (mailto_attaches_file(url)) {
+      throw Error("Not allowed to open " + url + ": a mail link can't attach files");
+    }
     return answer_opener_result(reply, shell.open_url(url));
   }
   if (facility == "opener.open_path") {

@@ -131,6 +131,46 @@ TEST_F(SpecialFilesTest, AFifoAsTheTrackAnswersAtOnce) {
   EXPECT_TRUE(value_of("get_catalog").is_object());  // the catalog lock is free again
 }
 
+// Outputs the user names in a save dialog: a FIFO there (or a link to one) answers at once with
+// the file's name, the FIFO stays as it was, and other commands keep answering.
+TEST_F(SpecialFilesTest, AFifoAsTheCsvOrTheSheetAnswersAtOnce) {
+  const fs::path fifo = dir_.path() / "out.fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::string csv = nlohmann::json{{"path", fifo.string()}, {"content", "a,b\n"}}.dump();
+  const std::string sheet = nlohmann::json{{"photos", {{{"id", good_}, {"captionLines", {"x"}}, {"columns", nlohmann::json::array()}}}},
+                                           {"columnHeaders", nlohmann::json::array()},
+                                           {"format", "classic"},
+                                           {"pageOrientation", "portrait"},
+                                           {"theme", "light"},
+                                           {"destPath", fifo.string()}}
+                                .dump();
+  const std::pair<const char*, std::string> calls[] = {
+      {"write_text_file", csv}, {"generate_contact_sheet", sheet}};
+  for (const auto& [name, args] : calls) {
+    SCOPED_TRACE(name);
+    std::string envelope = call_guarded([&] { return call(name, args); }, fifo);
+    ASSERT_FALSE(envelope.empty()) << "no answer";
+    const std::string failure = std::string(name) == "write_text_file" ? "couldn't write file" : "couldn't write PDF";
+    EXPECT_EQ(nlohmann::json::parse(envelope)["err"], failure + ": Not a regular file: " + fifo.string());
+    EXPECT_TRUE(value_of("get_catalog").is_object());
+  }
+  EXPECT_EQ(fs::status(fifo).type(), fs::file_type::fifo);
+}
+
+// A FIFO handed as an application's desktop entry is not read: the application keeps the name
+// of its file, and the catalog is never held waiting for a writer.
+TEST_F(SpecialFilesTest, AFifoAsAnApplicationEntryIsNotRead) {
+  const fs::path fifo = dir_.path() / "viewer.desktop";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::string args = nlohmann::json{{"appPath", fifo.string()}}.dump();
+  std::string envelope = call_guarded([&] { return call("remember_open_with_app", args); }, fifo);
+  ASSERT_FALSE(envelope.empty()) << "no answer";
+  auto apps = nlohmann::json::parse(envelope)["ok"];
+  ASSERT_EQ(apps.size(), 1u) << envelope;
+  EXPECT_EQ(apps[0]["name"], "viewer");
+  EXPECT_TRUE(value_of("get_catalog").is_object());
+}
+
 // A photo whose file became a FIFO is not moved, and no ExifTool run waits on it; the other
 // photo of the batch is renamed.
 TEST_F(SpecialFilesTest, RenamingAFifoPhotoFailsItAtOnce) {

@@ -6,6 +6,7 @@
 
 #include "app/src/contact_sheet/contact_sheet_pdf.h"
 #include "app/src/core/error.h"
+#include "app/src/editing/text_file.h"
 #include "app/platform/blocking_job.h"
 #include "app/src/thumbnails/thumbnail_command.h"
 #include "app/src/thumbnails/thumbnail_maker.h"
@@ -43,6 +44,8 @@ nlohmann::ordered_json generate_contact_sheet(CatalogState& state,
   const bool table = choose(format, "table", "classic", "format");
   const bool landscape = choose(page_orientation, "landscape", "portrait", "orientation");
   const bool dark = choose(theme, "dark", "light", "theme");
+  // A relative path or a FIFO at the destination is refused before any thumbnail work.
+  check_output_path(dest_path, "couldn't write PDF");
 
   ThumbnailMap thumbnails;
   for (const ContactSheetPhotoInput& photo : photos) {

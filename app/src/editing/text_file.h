@@ -12,15 +12,21 @@ namespace phorvex {
 // symbolic link keeps pointing at its target, which gets the text (a dangling link gets its
 // target created), and no folder is created. Where it can, the text goes to a temporary file
 // beside the target that is then renamed over it, so a failed write leaves the old content
-// whole; a file with other hard links, one in a folder the user may not write, one owned by
-// someone else, or one that is not a regular file is written in place instead.
-// Throws Error("couldn't write file: REASON").
+// whole; a file with other hard links, one in a folder the user may not write, or one owned by
+// someone else is written in place instead. A relative path, and anything there that is not a
+// regular file (a folder, a FIFO, a device, a socket), is refused at once: nothing is opened in
+// a way that could wait. Throws Error("couldn't write file: PATH: REASON").
 nlohmann::ordered_json write_text_file(const std::string& path, const std::string& content);
 
 // The file write behind write_text_file, shared by every output the user saves to a chosen path
-// (CSV texts, PDF contact sheets): the same temporary-file-and-rename road. Throws
-// Error(FAILURE + ": " + REASON).
+// (CSV texts, PDF contact sheets): the same checks and the same temporary-file-and-rename road.
+// Throws Error(FAILURE + ": " + PATH + ": " + REASON), or FAILURE + ": Not a regular file: PATH".
 void replace_file_contents(const std::string& path, const std::string& content,
                            const std::string& failure);
+
+// The checks replace_file_contents makes before it writes, for a command that has slow work to
+// do first (a contact sheet's thumbnails): the path is absolute, and what is there (links
+// followed), if anything, is a regular file. Throws the errors above.
+void check_output_path(const std::string& path, const std::string& failure);
 
 }  // namespace phorvex

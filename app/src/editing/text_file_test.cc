@@ -3,8 +3,13 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <fcntl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
+
+#include <cstdio>
 
 #include <functional>
 
@@ -77,7 +82,7 @@ const PlainWriteCase kPlainWriteCases[] = {
        write_file(dir / "locked.csv", "old");
        ::chmod((dir / "locked.csv").c_str(), 0444);
        return expect_equal("error", error_of_write(dir / "locked.csv", "new"),
-                           "couldn't write file: Permission denied") +
+                           "couldn't write file: " + (dir / "locked.csv").string() + ": Permission denied") +
               expect_equal("content", read_file(dir / "locked.csv"), "old");
      }},
     {"a writable file in a read-only folder is written in place",
@@ -94,7 +99,8 @@ const PlainWriteCase kPlainWriteCases[] = {
        ::chmod(dir.c_str(), 0555);
        std::string error = error_of_write(dir / "new.csv", "new");
        ::chmod(dir.c_str(), 0755);
-       return expect_equal("error", error, "couldn't write file: Permission denied");
+       return expect_equal("error", error,
+                           "couldn't write file: " + (dir / "new.csv").string() + ": Permission denied");
      }},
     {"a dangling link gets its target created",
      [](const std::filesystem::path& dir) {
@@ -130,7 +136,8 @@ const PlainWriteCase kPlainWriteCases[] = {
        rlimit small{4096, 4096};
        ::setrlimit(RLIMIT_FSIZE, &small);  // this process is a throwaway child
        std::string error = error_of_write(dir / "big.csv", std::string(10000, 'x'));
-       return expect_equal("error", error, "couldn't write file: File too large") +
+       return expect_equal("error", error,
+                           "couldn't write file: " + (dir / "big.csv").string() + ": File too large") +
               expect_equal("content", read_file(dir / "big.csv"), "old") +
               expect_equal("entries", std::to_string(entries_in(dir)), "1");
      }},
@@ -148,20 +155,61 @@ TEST(TextFileTest, DoesWhatAPlainWriteDoesForTheUser) {
   }
 }
 
-TEST(TextFileTest, FailuresCarryTheSystemsText) {
+TEST(TextFileTest, FailuresNameTheFileAndCarryTheSystemsText) {
   TempDir dir;
-  try {
-    write_text_file((dir / "missing" / "out.csv").string(), "x");
-    FAIL();
-  } catch (const Error& e) {
-    EXPECT_STREQ(e.what(), "couldn't write file: No such file or directory");
+  const std::string missing = (dir / "missing" / "out.csv").string();
+  EXPECT_EQ(error_of_write(missing, "x"), "couldn't write file: " + missing + ": No such file or directory");
+  EXPECT_EQ(error_of_write(dir.path(), "x"), "couldn't write file: " + dir.path().string() + ": Is a directory");
+  std::filesystem::create_symlink("loop.csv", dir / "loop.csv");
+  EXPECT_EQ(error_of_write(dir / "loop.csv", "x"),
+            "couldn't write file: " + (dir / "loop.csv").string() + ": Too many levels of symbolic links");
+}
+
+TEST(TextFileTest, RelativePathsAreRefused) {
+  for (const char* path : {"out.csv", "./out.csv", "sub/out.csv", ""}) {
+    EXPECT_EQ(error_of_write(path, "x"), std::string("couldn't write file: ") + path + ": the path must be absolute");
+    EXPECT_FALSE(std::filesystem::exists("out.csv"));
   }
-  try {
-    write_text_file(dir.path().string(), "x");
-    FAIL();
-  } catch (const Error& e) {
-    EXPECT_STREQ(e.what(), "couldn't write file: Is a directory");
+}
+
+int bind_unix_socket(const std::filesystem::path& path) {
+  int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
+  EXPECT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  return fd;
+}
+
+// A FIFO, a device or a socket where the file should go answers at once and is left as it is;
+// so is a link to one. Nothing here may wait for a reader.
+TEST(TextFileTest, WhatIsNotARegularFileIsRefusedWithoutWaiting) {
+  TempDir dir;
+  const auto fifo = dir / "fifo.csv";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  std::filesystem::create_symlink(fifo, dir / "to-fifo.csv");
+  const auto socket_path = dir / "socket.csv";
+  int sock = bind_unix_socket(socket_path);
+  for (const std::filesystem::path& path : {fifo, dir / "to-fifo.csv", socket_path,
+                                            std::filesystem::path("/dev/null")}) {
+    SCOPED_TRACE(path.string());
+    EXPECT_EQ(error_of_write(path, "x"), "couldn't write file: Not a regular file: " + path.string());
   }
+  ::close(sock);
+  EXPECT_EQ(std::filesystem::status(fifo).type(), std::filesystem::file_type::fifo);
+}
+
+// The same FIFO with a reader waiting: still refused, and the reader gets nothing.
+TEST(TextFileTest, AFifoWithAReaderIsRefusedToo) {
+  TempDir dir;
+  const auto fifo = dir / "fifo.csv";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  EXPECT_EQ(error_of_write(fifo, "x"), "couldn't write file: Not a regular file: " + fifo.string());
+  char byte;
+  EXPECT_LE(::read(reader, &byte, 1), 0);
+  ::close(reader);
 }
 
 }  // namespace

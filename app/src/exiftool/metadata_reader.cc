@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
+#include <cstring>
 #include <set>
 
 #include "app/platform/regular_file.h"
@@ -10,6 +12,7 @@
 #include "app/src/core/utf8.h"
 #include "app/src/exiftool/exiftool_command.h"
 #include "app/src/exiftool/tag_map.h"
+#include "app/src/exiftool/unreadable_record.h"
 
 namespace phorvex {
 
@@ -109,21 +112,6 @@ std::optional<std::vector<std::string>> record_keywords(const ExifValue& record)
   return std::nullopt;
 }
 
-// ExifTool's error when the record holds nothing but it: the file could not even be opened, so
-// no group beyond ExifTool's own and the file name's was filled.
-std::optional<std::string> error_only(const ExifValue& record) {
-  const ExifValue* error = group_member(record, "ExifTool", "Error");
-  if (!error || !error->is_text()) return std::nullopt;
-  for (const auto& [name, value] : record.members()) {
-    if (name == "SourceFile" || name == "ExifTool") continue;
-    if (name != "File" || !value.is_object()) return std::nullopt;
-    for (const auto& [tag, unused] : value.members()) {
-      if (tag != "FileName" && tag != "Directory") return std::nullopt;
-    }
-  }
-  return error->string_value();
-}
-
 // The sidecar's editable fields, where it has them, over the photo's.
 void take_sidecar_fields(ExifData& photo, const ExifData& sidecar) {
   auto take = [](auto& mine, const auto& theirs) {
@@ -145,14 +133,9 @@ void take_sidecar_fields(ExifData& photo, const ExifData& sidecar) {
   take(photo.color_label, sidecar.color_label);
 }
 
-// One path's outcome in a read: its metadata, or why there is none.
-struct FileOutcome {
-  std::optional<MetadataRead> read;
-  std::optional<std::string> error;  // ExifTool's error for a file it could not open
-};
 
 // Reads the photos (and, with Sidecars::kRead, their sidecars) in one ExifTool run.
-std::vector<FileOutcome> read_files(const std::vector<std::string>& paths, Sidecars sidecars) {
+std::vector<BatchRead> read_files(const std::vector<std::string>& paths, Sidecars sidecars) {
   // The photos' arguments first, then each sidecar once (two photos may share one).
   std::vector<std::string> args, keys;
   for (const std::string& p : paths) {
@@ -181,18 +164,21 @@ std::vector<FileOutcome> read_files(const std::vector<std::string>& paths, Sidec
   std::vector<ExifValue> records = parse_exiftool_records(out.stdout_bytes, out.exit_code);
   std::vector<std::optional<size_t>> match = match_records(keys, records);
 
-  std::vector<FileOutcome> result(paths.size());
+  std::vector<BatchRead> result(paths.size());
   std::vector<LensEntry> lens_entries;
   for (size_t i = 0; i < paths.size(); ++i) {
     if (!match[i]) continue;
     const ExifValue& record = records[*match[i]];
-    if ((result[i].error = error_only(record))) continue;
+    if (std::optional<std::string> reason = unreadable_record_reason(record)) {
+      result[i].failure = std::move(*reason);
+      continue;
+    }
     MetadataRead& read = result[i].read.emplace();
     read.data = build_exif_data(record);
     std::optional<std::vector<std::string>> keywords = record_keywords(record);
     if (sidecar_arg[i] && match[*sidecar_arg[i]]) {
       const ExifValue& side = records[*match[*sidecar_arg[i]]];
-      if (!error_only(side)) {
+      if (!unreadable_record_reason(side)) {
         take_sidecar_fields(read.data, build_exif_data(side));
         if (auto side_keywords = record_keywords(side)) keywords = std::move(side_keywords);
       }
@@ -205,6 +191,14 @@ std::vector<FileOutcome> read_files(const std::vector<std::string>& paths, Sidec
   }
   apply_lens_fallback(lens_entries);
   return result;
+}
+
+// Why ExifTool printed no record for a path: the file system's word when it has one (the file
+// vanished or can't be reached), else that ExifTool was silent about it.
+std::string missing_record_reason(const std::string& path) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) return std::strerror(errno);
+  return "exiftool returned nothing for " + lossy_utf8(path);
 }
 
 bool is_hex_digit(char c) {
@@ -314,33 +308,46 @@ std::map<std::string, std::string> resolve_lens_names(const std::vector<std::str
   return names;
 }
 
-std::vector<std::optional<MetadataRead>> read_batch(const std::vector<std::string>& paths,
-                                                    Sidecars sidecars) {
+std::vector<BatchRead> read_batch_outcomes(const std::vector<std::string>& paths, Sidecars sidecars) {
   // A file that became something else (a FIFO, a folder) since the walk fails alone: the runner
   // would refuse the whole batch for it.
   std::vector<std::string> regular;
   std::vector<size_t> positions;
+  std::vector<BatchRead> result(paths.size());
   for (size_t i = 0; i < paths.size(); ++i) {
     struct stat st;
-    if (::stat(paths[i].c_str(), &st) == 0 && !S_ISREG(st.st_mode)) continue;
+    if (::stat(paths[i].c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+      result[i].failure = not_a_regular_file_message(lossy_utf8(paths[i]));
+      continue;
+    }
     regular.push_back(paths[i]);
     positions.push_back(i);
   }
-  std::vector<std::optional<MetadataRead>> result(paths.size());
   if (regular.empty()) return result;
-  std::vector<FileOutcome> outcomes = read_files(regular, sidecars);
+  std::vector<BatchRead> outcomes = read_files(regular, sidecars);
   for (size_t k = 0; k < outcomes.size() && k < positions.size(); ++k) {
-    result[positions[k]] = std::move(outcomes[k].read);
+    BatchRead& entry = result[positions[k]];
+    entry = std::move(outcomes[k]);
+    if (!entry.read && entry.failure.empty()) entry.failure = missing_record_reason(paths[positions[k]]);
   }
   return result;
+}
+
+std::vector<std::optional<MetadataRead>> read_batch(const std::vector<std::string>& paths,
+                                                    Sidecars sidecars) {
+  std::vector<std::optional<MetadataRead>> reads;
+  for (BatchRead& entry : read_batch_outcomes(paths, sidecars)) reads.push_back(std::move(entry.read));
+  return reads;
 }
 
 MetadataRead read_metadata(const std::string& path, bool read_file_itself) {
   // ExifTool would wait on a FIFO for good, holding the catalog with it.
   refuse_special_file(path);
-  FileOutcome outcome =
+  BatchRead outcome =
       std::move(read_files({path}, read_file_itself ? Sidecars::kIgnore : Sidecars::kRead).front());
-  if (outcome.error) throw Error("exiftool could not read " + lossy_utf8(path) + ": " + *outcome.error);
+  if (!outcome.failure.empty()) {
+    throw Error("exiftool could not read " + lossy_utf8(path) + ": " + outcome.failure);
+  }
   if (!outcome.read) throw Error("exiftool returned nothing for " + lossy_utf8(path));
   return std::move(*outcome.read);
 }

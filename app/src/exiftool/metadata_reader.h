@@ -5,8 +5,8 @@
 // photo's .xmp sidecar is read in the same run and its editable fields and keywords win over the
 // photo's where it has them; everything else comes from the photo. Records are matched to the
 // paths they belong to by ExifTool's "SourceFile", so a file ExifTool leaves out never shifts
-// another file's metadata; a record that holds only ExifTool's error (a file it could not open)
-// counts as no record.
+// another file's metadata; a record that is not a real read (ExifTool's error, or a file too
+// broken to hold any metadata group) counts as no record and carries its reason.
 // Thread-safety: blocking; any thread; no state between calls beyond the configuration path.
 #pragma once
 
@@ -28,10 +28,23 @@ struct MetadataRead {
 // Whether a read takes the photos' sidecars into account (sidecar write mode) or not.
 enum class Sidecars { kIgnore, kRead };
 
-// One entry per path, in the given order: the file's metadata, or none when ExifTool printed no
-// record for it or could not read it (vanished, unreadable, no longer a regular file). Throws Error "failed to run
+// One path's outcome in a batch read: its metadata, or why there is none.
+struct BatchRead {
+  std::optional<MetadataRead> read;
+  // Set when `read` is none: ExifTool's error or warning for a file it could not read ("File is
+  // empty", "JPEG format error"), "Not a regular file: PATH", or the system's word for a file
+  // that vanished.
+  std::string failure;
+};
+
+// One entry per path, in the given order (see BatchRead). A record that is not a real read of
+// its file (unreadable_record_reason) gives no metadata. Throws Error "failed to run
 // exiftool: ..." or "failed to parse exiftool output: ...". Empty output with a non-zero exit
 // means no records at all.
+std::vector<BatchRead> read_batch_outcomes(const std::vector<std::string>& paths,
+                                           Sidecars sidecars = Sidecars::kIgnore);
+
+// The same without the reasons: the file's metadata, or none.
 std::vector<std::optional<MetadataRead>> read_batch(const std::vector<std::string>& paths,
                                                     Sidecars sidecars = Sidecars::kIgnore);
 

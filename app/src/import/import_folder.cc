@@ -55,12 +55,13 @@ nlohmann::ordered_json import_folder_with(Shell& shell, CatalogState& state, con
     answer["imported"] = counts.written;
     answer["skipped"] = 0;
     answer["failed"] = counts.failed;
+    answer["failures"] = answer_failures(counts.failures);
     return answer;
   });
 }
 
 nlohmann::ordered_json import_folder(Shell& shell, CatalogState& state, const std::string& path) {
-  return import_folder_with(shell, state, path, read_batch);
+  return import_folder_with(shell, state, path, read_batch_outcomes);
 }
 
 }  // namespace phorvex

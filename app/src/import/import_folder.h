@@ -1,7 +1,8 @@
 // The command import_folder: every supported photo below a folder becomes (or refreshes) a
 // catalog row, with a folder row for every directory between the folder and the photo. A path
 // naming a photo file imports that file, its folder being the top of the run. The answer is
-// {"imported", "skipped" (always 0), "failed"}; imported + failed = the supported files walked.
+// {"imported", "skipped" (always 0), "failed", "failures"}; imported + failed = the supported
+// files walked, and "failures" names each failed file with its reason ([{"path", "reason"}]).
 // Thread-safety: runs on a runtime worker and holds the catalog lock for the whole run.
 #pragma once
 

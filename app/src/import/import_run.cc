@@ -30,16 +30,17 @@ void rollback_if_open(Db& db) {
   }
 }
 
-// Writes the folder and photo rows of one file; false when either fails.
-bool write_file(Db& db, FolderCache& folders, const std::string& root, const std::string& path,
-                int64_t imported_at, const MetadataRead& read) {
+// Writes the folder and photo rows of one file; the database's message when either fails.
+std::optional<std::string> write_file(Db& db, FolderCache& folders, const std::string& root,
+                                      const std::string& path, int64_t imported_at,
+                                      const MetadataRead& read) {
   try {
     std::string folder = parent_path(path).value_or(root);
     int64_t folder_id = ensure_folder(db, folders, folder, root);
     upsert_photo(db, folder_id, path, imported_at, read);
-    return true;
-  } catch (const Error&) {
-    return false;
+    return std::nullopt;
+  } catch (const Error& e) {
+    return std::string(e.what());
   }
 }
 
@@ -50,6 +51,17 @@ int64_t current_unix_seconds() {
                      std::chrono::system_clock::now().time_since_epoch())
                      .count();
   return std::max<int64_t>(seconds, 0);
+}
+
+nlohmann::ordered_json answer_failures(const std::vector<FileFailure>& failures) {
+  nlohmann::ordered_json list = nlohmann::ordered_json::array();
+  for (const FileFailure& f : failures) {
+    nlohmann::ordered_json entry;
+    entry["path"] = lossy_utf8(f.path);
+    entry["reason"] = lossy_utf8(f.reason);
+    list.push_back(std::move(entry));
+  }
+  return list;
 }
 
 void emit_import_progress(Shell& shell, const ImportProgress& progress) {
@@ -68,7 +80,10 @@ ImportCounts import_tree(Db& db, Shell& shell, const std::string& start, const s
                          const BatchReader& read) {
   PhotoWalk walk = walk_photos(start);
   ImportCounts counts;
-  counts.failed = walk.invalid_names;
+  for (const std::string& path : walk.invalid_names) {
+    ++counts.failed;
+    counts.failures.push_back({path, "the file's name is not valid UTF-8"});
+  }
   FolderCache folders;
   const int64_t imported_at = current_unix_seconds();
   const uint64_t total = walk.files.size();
@@ -83,17 +98,28 @@ ImportCounts import_tree(Db& db, Shell& shell, const std::string& start, const s
   db.execute_batch("BEGIN DEFERRED");
   try {
     // Batches are read several at once and applied in walk order.
-    InOrderWork<std::vector<std::optional<MetadataRead>>> reads(
+    InOrderWork<std::vector<BatchRead>> reads(
         batches.size(), [&](size_t b) { return read(batches[b], sidecars); },
         ExifToolPool::global().size_limit());
     uint64_t scanned = 0;
     for (size_t b = 0; b < batches.size(); ++b) {
       const std::vector<std::string>& batch = batches[b];
-      std::vector<std::optional<MetadataRead>> records = reads.take(b);
+      std::vector<BatchRead> records = reads.take(b);
       for (size_t k = 0; k < batch.size(); ++k) {
-        const bool written = k < records.size() && records[k] &&
-                             write_file(db, folders, root, batch[k], imported_at, *records[k]);
-        ++(written ? counts.written : counts.failed);
+        std::optional<std::string> failure;
+        if (k < records.size() && records[k].read) {
+          failure = write_file(db, folders, root, batch[k], imported_at, *records[k].read);
+        } else if (k < records.size() && !records[k].failure.empty()) {
+          failure = records[k].failure;
+        } else {
+          failure = "exiftool returned nothing for " + lossy_utf8(batch[k]);
+        }
+        if (!failure) {
+          ++counts.written;
+          continue;
+        }
+        ++counts.failed;
+        counts.failures.push_back({batch[k], std::move(*failure)});
       }
       scanned += batch.size();
       emit_import_progress(shell, {scanned, total, batch.back()});

@@ -2,14 +2,15 @@
 // time (in sidecar write mode with their sidecars), a folder row, a photo row and the photo's
 // keywords written per file, all inside one "BEGIN DEFERRED" transaction, and "import://progress"
 // sent to every window after each batch. A batch that can't be read rolls the whole run back. A
-// file without a metadata record (vanished, or ExifTool could not open it), or whose folder or
-// photo row fails, counts as failed and its row stays as it was; so does a file the walk left out
-// for its name.
+// file without a real metadata record (vanished, empty, cut short, or ExifTool could not open
+// it), or whose folder or photo row fails, counts as failed, is named with its reason, and its
+// row stays as it was; so does a file the walk left out for its name.
 // Thread-safety: runs on the caller's thread with the caller holding the catalog lock.
 #pragma once
 
 #include <cstdint>
 #include <functional>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
@@ -23,14 +24,26 @@ namespace phorvex {
 inline constexpr size_t kImportBatchSize = 40;
 inline constexpr const char* kImportProgressEvent = "import://progress";
 
-// One read per path, in order, none for a file without a record (read_batch).
-using BatchReader = std::function<std::vector<std::optional<MetadataRead>>(
-    const std::vector<std::string>& paths, Sidecars sidecars)>;
+// One read per path, in order, each with its metadata or why there is none
+// (read_batch_outcomes).
+using BatchReader =
+    std::function<std::vector<BatchRead>(const std::vector<std::string>& paths, Sidecars sidecars)>;
+
+// A file that was not written, with the reason: ExifTool's word for a file it could not read, or
+// the database's.
+struct FileFailure {
+  std::string path;
+  std::string reason;
+};
 
 struct ImportCounts {
   uint64_t written = 0;  // photo upserts that succeeded (rows left alone for pending edits too)
   uint64_t failed = 0;
+  std::vector<FileFailure> failures;  // the failed files that can be named, in walk order
 };
+
+// [{"path", "reason"}, ...] in the given order, as imports and rescans answer them.
+nlohmann::ordered_json answer_failures(const std::vector<FileFailure>& failures);
 
 struct ImportProgress {
   uint64_t scanned = 0;

@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
+
+#include <cstdio>
 
 #include <algorithm>
 #include <atomic>
@@ -10,6 +15,7 @@
 
 #include "app/platform/fake_shell.h"
 #include "app/src/catalog/pending_edits.h"
+#include "app/src/core/utf8.h"
 #include "app/src/catalog/photo_keyword_links.h"
 #include "app/src/catalog/photo_keyword_map.h"
 #include "app/src/exiftool/exiftool_command.h"
@@ -49,16 +55,16 @@ struct FakeReader {
     return [this](const std::vector<std::string>& paths, Sidecars) {
       bool listed = std::find(paths.begin(), paths.end(), fail_on_path) != paths.end();
       if (batches++ == fail_on_batch || listed) throw Error("failed to run exiftool: batch broke");
-      std::vector<std::optional<MetadataRead>> out;
+      std::vector<BatchRead> out;
       for (const std::string& path : paths) {
         if (without_record.count(fs::path(path).filename().string())) {
-          out.push_back(std::nullopt);
+          out.push_back({std::nullopt, "no record"});
           continue;
         }
         MetadataRead read;
         read.data.make = make;
         read.data.raw_exif_json = "{}";
-        out.push_back(read);
+        out.push_back({read, ""});
       }
       return out;
     };
@@ -111,9 +117,14 @@ class ImportTest : public ::testing::Test {
   FakeReader reader_;
 };
 
-ordered_json import_result(uint64_t imported, uint64_t failed) {
-  return ordered_json::parse(R"({"imported":)" + std::to_string(imported) + R"(,"skipped":0,"failed":)" +
-                             std::to_string(failed) + "}");
+// The answer of an import; `failures` lists (path, reason) of the failed files.
+ordered_json import_result(uint64_t imported, uint64_t failed,
+                           const std::vector<std::pair<fs::path, std::string>>& failures = {}) {
+  ordered_json answer = ordered_json::parse(R"({"imported":)" + std::to_string(imported) +
+                                            R"(,"skipped":0,"failed":)" + std::to_string(failed) + "}");
+  answer["failures"] = ordered_json::array();
+  for (const auto& [path, reason] : failures) answer["failures"].push_back({{"path", path.string()}, {"reason", reason}});
+  return answer;
 }
 
 TEST(PhotoPathsTest, SupportedNames) {
@@ -244,13 +255,22 @@ TEST_F(ImportTest, WalkRules) {
   touch(root_ / "\xFF\xFE" / "inside.jpg");                 // a folder with such a name
   fs::path kept = touch(root_ / "IMG_1.NEF");
 
-  EXPECT_EQ(import(root_), import_result(2, 2));  // imported + failed = supported files walked
+  const fs::path bad_folder_file = root_ / "\xFF\xFE" / "inside.jpg";
+  ordered_json answer = import(root_);
+  EXPECT_EQ(answer["imported"], 2);
+  EXPECT_EQ(answer["failed"], 2);  // imported + failed = supported files walked
+  std::set<std::string> named;
+  for (const auto& f : answer["failures"]) {
+    EXPECT_EQ(f["reason"], "the file's name is not valid UTF-8");
+    named.insert(f["path"].get<std::string>());
+  }
+  EXPECT_EQ(named, (std::set<std::string>{lossy_utf8(bad_name.string()), lossy_utf8(bad_folder_file.string())}));
   std::vector<std::string> paths = column("SELECT path FROM photos ORDER BY path");
   EXPECT_EQ(paths, (std::vector<std::string>{hidden.string(), kept.string()}));
 
   // Through a link, the start path is followed.
   fs::create_directory_symlink(root_, dir_ / "via");
-  EXPECT_EQ(import(dir_ / "via"), import_result(2, 2));
+  EXPECT_EQ(import(dir_ / "via")["failed"], 2);
   EXPECT_EQ(count("SELECT COUNT(*) FROM photos WHERE path LIKE '%/via/%'"), 2);
 }
 
@@ -271,7 +291,7 @@ TEST_F(ImportTest, FilesWithoutARecordCountAsFailed) {
   touch(root_ / "a.jpg");
   touch(root_ / "gone.jpg");
   reader_.without_record = {"gone.jpg"};
-  EXPECT_EQ(import(root_), import_result(1, 1));
+  EXPECT_EQ(import(root_), import_result(1, 1, {{root_ / "gone.jpg", "no record"}}));
   EXPECT_EQ(count("SELECT COUNT(*) FROM photos"), 1);
 }
 
@@ -325,14 +345,69 @@ TEST_F(ImportTest, AFileExifToolCannotOpenCountsAsFailedAndKeepsItsRow) {
   ASSERT_EQ(column(row), std::vector<std::string>{"Canon 2003:12:04 06:46:52 100 0"});
 
   fs::permissions(canon, fs::perms::none);
-  EXPECT_EQ(rescan_folder(shell_, state_, folder_id(root_)),
-            ordered_json::parse(R"({"updated":1,"removed":0,"removedIds":[],"failed":1,"skippedRoots":[]})"));
+  ordered_json expected = ordered_json::parse(R"({"updated":1,"removed":0,"removedIds":[],"failed":1,"skippedRoots":[]})");
+  expected["failures"] = import_result(0, 0, {{canon, "Error opening file"}})["failures"];
+  EXPECT_EQ(rescan_folder(shell_, state_, folder_id(root_)), expected);
   EXPECT_EQ(column(row), std::vector<std::string>{"Canon 2003:12:04 06:46:52 100 0"});
 
   // A fresh import of the same folder: the unreadable file makes no row.
   state_.db.with([](Db& db) { db.execute_batch("DELETE FROM photos; DELETE FROM folders"); });
-  EXPECT_EQ(import_folder(shell_, state_, root_), import_result(1, 1));
+  EXPECT_EQ(import_folder(shell_, state_, root_), import_result(1, 1, {{canon, "Error opening file"}}));
   EXPECT_EQ(column("SELECT filename FROM photos"), std::vector<std::string>{"Sony.jpg"});
+}
+
+// Files that hold no metadata ExifTool can read: empty, cut to a few hundred bytes, or cut
+// inside their header. A fresh import makes no row for them; a rescan names each with ExifTool's
+// reason and leaves its row as the last real read filled it.
+TEST_F(ImportTest, EmptyAndTruncatedPhotosFailByNameAndKeepTheirRows) {
+  testing::use_bundled_exiftool();
+  struct Damage {
+    const char* fixture;
+    size_t keep;  // bytes left
+    const char* reason;
+  };
+  const Damage cases[] = {
+      {"Canon.jpg", 0, "File is empty"},
+      {"Sony.jpg", 500, "JPEG format error"},
+      {"Nikon.nef", 300, "Bad IFD0 directory"},
+      {"DNG.dng", 500, "Bad IFD0 directory"},
+  };
+  const fs::path intact = testing::copy_fixture("Olympus.jpg", root_);
+  std::vector<fs::path> damaged;
+  for (const Damage& d : cases) damaged.push_back(testing::copy_fixture(d.fixture, root_));
+  auto cut_all = [&] {
+    for (size_t i = 0; i < damaged.size(); ++i) fs::resize_file(damaged[i], cases[i].keep);
+  };
+  auto expected_failures = [&] {
+    std::vector<std::pair<fs::path, std::string>> failures;
+    for (size_t i = 0; i < damaged.size(); ++i) failures.push_back({damaged[i], cases[i].reason});
+    return failures;
+  };
+  auto by_path = [](ordered_json failures) {
+    std::sort(failures.begin(), failures.end(), [](const auto& a, const auto& b) { return a["path"] < b["path"]; });
+    return failures;
+  };
+
+  EXPECT_EQ(import_folder(shell_, state_, root_)["failed"], 0);
+  const std::string rows = "SELECT filename || ' ' || make || ' ' || COALESCE(iso, '-') || ' ' || file_size "
+                           "FROM photos ORDER BY filename";
+  const std::vector<std::string> before = column(rows);
+  ASSERT_EQ(before.size(), damaged.size() + 1);
+
+  cut_all();
+  ordered_json rescanned = rescan_folder(shell_, state_, folder_id(root_));
+  EXPECT_EQ(rescanned["updated"], 1);
+  EXPECT_EQ(rescanned["failed"], damaged.size());
+  EXPECT_EQ(rescanned["removedIds"], ordered_json::array());
+  EXPECT_EQ(by_path(rescanned["failures"]), by_path(import_result(0, 0, expected_failures())["failures"]));
+  EXPECT_EQ(column(rows), before);
+
+  state_.db.with([](Db& db) { db.execute_batch("DELETE FROM photos; DELETE FROM folders"); });
+  ordered_json imported = import_folder(shell_, state_, root_);
+  EXPECT_EQ(imported["imported"], 1);
+  EXPECT_EQ(imported["failed"], damaged.size());
+  EXPECT_EQ(by_path(imported["failures"]), by_path(import_result(0, 0, expected_failures())["failures"]));
+  EXPECT_EQ(column("SELECT filename FROM photos"), std::vector<std::string>{intact.filename().string()});
 }
 
 class RescanTest : public ImportTest {
@@ -361,7 +436,7 @@ TEST_F(RescanTest, PrunesGoneFilesAndAddsNewOnes) {
 
   ordered_json answer = rescan(folder_id(root_));
   EXPECT_EQ(answer, ordered_json::parse(R"({"updated":2,"removed":2,"removedIds":[)" + std::to_string(gone_id) +
-                                       "," + std::to_string(dirty_id) + R"(],"failed":0,"skippedRoots":[]})"));
+                                       "," + std::to_string(dirty_id) + R"(],"failed":0,"skippedRoots":[],"failures":[]})"));
   EXPECT_FALSE(fs::exists(gone_thumb));
   EXPECT_TRUE(fs::exists(keep_thumb));
   EXPECT_GT(photo_id(added), 0);
@@ -439,6 +514,48 @@ TEST_F(RescanTest, OnlyFilesThatAreReallyGoneArePruned) {
   EXPECT_EQ(column("SELECT path FROM photos"), std::vector<std::string>{looped.string()});
 }
 
+// A photo whose path now holds something else keeps its row, and the rescan says which and why;
+// a file that is really gone is pruned as before.
+TEST_F(RescanTest, PhotosWhoseFileIsNoLongerARegularFileAreNamed) {
+  const fs::path folder = touch(root_ / "folder.jpg");
+  const fs::path fifo = touch(root_ / "fifo.jpg");
+  const fs::path socket = touch(root_ / "socket.jpg");
+  const fs::path device = touch(root_ / "device.jpg");
+  const fs::path loop = touch(root_ / "loop.jpg");
+  const fs::path kept = touch(root_ / "kept.jpg");
+  const fs::path gone = touch(root_ / "gone.jpg");
+  import(root_);
+  for (const fs::path& p : {folder, fifo, socket, device, loop, gone}) fs::remove(p);
+  fs::create_directory(folder);
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::snprintf(address.sun_path, sizeof address.sun_path, "%s", socket.c_str());
+  ASSERT_EQ(::bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  fs::create_symlink("/dev/null", device);
+  fs::create_symlink(loop.filename(), loop);
+  const int64_t gone_id = photo_id(gone);
+
+  ordered_json answer = rescan(folder_id(root_));
+  ::close(sock);
+  EXPECT_EQ(answer["updated"], 1);
+  EXPECT_EQ(answer["removedIds"], ordered_json::array({gone_id}));
+  EXPECT_EQ(answer["failed"], 5);
+  std::map<std::string, std::string> reasons;
+  for (const auto& f : answer["failures"]) reasons[f["path"]] = f["reason"];
+  const std::map<std::string, std::string> expected = {
+      {folder.string(), "Not a regular file: " + folder.string()},
+      {fifo.string(), "Not a regular file: " + fifo.string()},
+      {socket.string(), "Not a regular file: " + socket.string()},
+      {device.string(), "Not a regular file: " + device.string()},
+      {loop.string(), "Too many levels of symbolic links"},
+  };
+  EXPECT_EQ(reasons, expected);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM photos"), 6);
+  EXPECT_GT(photo_id(kept), 0);
+}
+
 TEST_F(RescanTest, UnreachableRootsAreSkippedAndKeepTheirPhotos) {
   fs::path other = dir_ / "drive";
   touch(other / "a.jpg");
@@ -452,7 +569,7 @@ TEST_F(RescanTest, UnreachableRootsAreSkippedAndKeepTheirPhotos) {
   fs::rename(other, dir_ / "unplugged");
 
   EXPECT_EQ(rescan(folder_id(other)), ordered_json::parse(R"({"updated":0,"removed":0,"removedIds":[],"failed":0,"skippedRoots":[")" +
-                                                         other.string() + R"("]})"));
+                                                         other.string() + R"("],"failures":[]})"));
   size_t events_before = shell_.events().size();
   ordered_json answer = rescan_all();
   EXPECT_EQ(answer["updated"], 1);
@@ -477,7 +594,7 @@ TEST_F(RescanTest, RescanningASubfolderKeepsItInPlaceAndPrunesOnlyBelowIt) {
 }
 
 TEST_F(RescanTest, EdgeAnswers) {
-  EXPECT_EQ(rescan_all(), ordered_json::parse(R"({"updated":0,"removed":0,"removedIds":[],"failed":0,"skippedRoots":[]})"));
+  EXPECT_EQ(rescan_all(), ordered_json::parse(R"({"updated":0,"removed":0,"removedIds":[],"failed":0,"skippedRoots":[],"failures":[]})"));
   EXPECT_EQ(error_message([&] { rescan(99); }), "Query returned no rows");
   touch(root_ / "a.jpg");
   import(root_);

@@ -29,7 +29,7 @@ void keep_if_photo(const std::string& path, PhotoWalk& walk) {
   if (is_valid_utf8(path)) {
     walk.files.push_back(path);
   } else {
-    ++walk.invalid_names;
+    walk.invalid_names.push_back(path);
   }
 }
 

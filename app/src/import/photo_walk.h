@@ -17,7 +17,7 @@ namespace phorvex {
 
 struct PhotoWalk {
   std::vector<std::string> files;  // walk order; each is the start path joined with names
-  uint64_t invalid_names = 0;      // supported files left out for a name that isn't UTF-8
+  std::vector<std::string> invalid_names;  // supported files left out for a name that isn't UTF-8
 };
 
 // A start path that is a supported regular file yields just that file; one that doesn't exist or

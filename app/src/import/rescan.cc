@@ -3,7 +3,10 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstring>
+#include <set>
 
+#include "app/platform/regular_file.h"
 #include "app/src/exiftool/metadata_reader.h"
 #include "app/src/import/photo_paths.h"
 #include "app/src/thumbnails/thumbnail_maker.h"
@@ -15,6 +18,7 @@ namespace {
 struct RescanTotals {
   uint64_t updated = 0;
   uint64_t failed = 0;
+  std::vector<FileFailure> failures;
   std::vector<std::string> scanned_roots;
   std::vector<std::string> skipped_roots;
 };
@@ -30,6 +34,30 @@ bool really_gone(const std::string& path) {
   return errno == ENOENT || errno == ENOTDIR;
 }
 
+// The photos below `root` whose path is still there but no longer a regular file (a folder, a
+// FIFO, a socket, a device put in its place, or a loop of links): the walk does not see them and
+// pruning keeps them, so they are named here. Files that are really gone are pruning's.
+std::vector<FileFailure> photos_not_regular_files(Db& db, const std::string& root) {
+  std::vector<FileFailure> failures;
+  Statement select = db.prepare("SELECT path FROM photos");
+  while (select.step()) {
+    std::string path;
+    try {
+      path = select.get_text(0);
+    } catch (const Error&) {
+      continue;
+    }
+    if (!path_is_within(path, root)) continue;
+    struct stat st;
+    if (::stat(path.c_str(), &st) == 0) {
+      if (!S_ISREG(st.st_mode)) failures.push_back({path, not_a_regular_file_message(path)});
+    } else if (errno != ENOENT && errno != ENOTDIR) {
+      failures.push_back({path, std::strerror(errno)});
+    }
+  }
+  return failures;
+}
+
 // Rescans one root as stored in `folders` and adds its counts.
 void rescan_root(Db& db, Shell& shell, const std::string& root, const BatchReader& read,
                  RescanTotals& totals) {
@@ -37,6 +65,16 @@ void rescan_root(Db& db, Shell& shell, const std::string& root, const BatchReade
   ImportCounts counts = import_tree(db, shell, normalized, normalized, read);
   totals.updated += counts.written;
   totals.failed += counts.failed;
+  std::set<std::string> named;
+  for (FileFailure& f : counts.failures) {
+    named.insert(f.path);
+    totals.failures.push_back(std::move(f));
+  }
+  for (FileFailure& f : photos_not_regular_files(db, root)) {
+    if (named.count(f.path)) continue;  // it changed while the batch was read: named there
+    ++totals.failed;
+    totals.failures.push_back(std::move(f));
+  }
   totals.scanned_roots.push_back(root);
 }
 
@@ -47,6 +85,7 @@ nlohmann::ordered_json rescan_answer(const RescanTotals& totals, const std::vect
   answer["removedIds"] = removed;
   answer["failed"] = totals.failed;
   answer["skippedRoots"] = totals.skipped_roots;
+  answer["failures"] = answer_failures(totals.failures);
   return answer;
 }
 
@@ -120,11 +159,11 @@ nlohmann::ordered_json rescan_library_with(Shell& shell, CatalogState& state, co
 }
 
 nlohmann::ordered_json rescan_folder(Shell& shell, CatalogState& state, int64_t folder_id) {
-  return rescan_folder_with(shell, state, folder_id, read_batch);
+  return rescan_folder_with(shell, state, folder_id, read_batch_outcomes);
 }
 
 nlohmann::ordered_json rescan_library(Shell& shell, CatalogState& state) {
-  return rescan_library_with(shell, state, read_batch);
+  return rescan_library_with(shell, state, read_batch_outcomes);
 }
 
 }  // namespace phorvex

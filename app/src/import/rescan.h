@@ -3,7 +3,10 @@
 // does, each root in its own transaction, then prune_missing_photos deletes the rows and cached
 // thumbnails of photos below the rescanned roots whose files are gone. A root that can't be
 // reached (an unplugged drive) is not rescanned, loses nothing and is reported in skippedRoots.
-// Answer: {"updated", "removed", "removedIds", "failed", "skippedRoots"}.
+// A file that can't be read, and a photo whose path is no longer a regular file (a folder, a
+// FIFO, a device, a loop of links), counts as failed, keeps its row and is named with its reason.
+// Answer: {"updated", "removed", "removedIds", "failed", "skippedRoots", "failures"}, failures
+// being [{"path", "reason"}].
 // Thread-safety: runs on a runtime worker and holds the catalog lock for the whole command.
 #pragma once
 

@@ -48,10 +48,15 @@ std::vector<OpenWithApp> list_open_with_apps(Db& db) {
 }
 
 void remember_open_with_app_at(Db& db, const std::string& app_path, int64_t last_used_at) {
+  remember_open_with_app_named(db, app_path, open_with_app_name(app_path), last_used_at);
+}
+
+void remember_open_with_app_named(Db& db, const std::string& app_path, const std::string& name,
+                                  int64_t last_used_at) {
   Statement upsert = db.prepare(
       "INSERT INTO open_with_apps (path, name, last_used_at) VALUES (?1, ?2, ?3) "
       "ON CONFLICT(path) DO UPDATE SET last_used_at = excluded.last_used_at");
-  upsert.bind(1, app_path).bind(2, open_with_app_name(app_path)).bind(3, last_used_at);
+  upsert.bind(1, app_path).bind(2, name).bind(3, last_used_at);
   upsert.run();
   Statement prune = db.prepare(
       "DELETE FROM open_with_apps WHERE path NOT IN "
@@ -76,8 +81,11 @@ nlohmann::ordered_json get_open_with_apps(CatalogState& state) {
 }
 
 nlohmann::ordered_json remember_open_with_app(CatalogState& state, const std::string& app_path) {
+  // The desktop entry is read before the catalog is locked: a slow disk or an odd file there
+  // must not hold every other command.
+  const std::string name = open_with_app_name(app_path);
   return state.db.with([&](Db& db) {
-    remember_open_with_app_at(db, app_path, open_with_timestamp_now());
+    remember_open_with_app_named(db, app_path, name, open_with_timestamp_now());
     return answer_open_with_apps(list_open_with_apps(db));
   });
 }

@@ -34,6 +34,9 @@ int64_t open_with_timestamp_now();
 std::vector<OpenWithApp> list_open_with_apps(Db& db);
 // Upserts (keeping the first name) with `last_used_at`, then prunes to the limit.
 void remember_open_with_app_at(Db& db, const std::string& app_path, int64_t last_used_at);
+// The same with the display name already read (the command reads it before locking the catalog).
+void remember_open_with_app_named(Db& db, const std::string& app_path, const std::string& name,
+                                  int64_t last_used_at);
 
 // [{"path", "name"}, ...] in list order.
 nlohmann::ordered_json answer_open_with_apps(const std::vector<OpenWithApp>& apps);

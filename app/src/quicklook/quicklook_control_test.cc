@@ -130,19 +130,26 @@ TEST(QuickLookControlTest, RefusalsAndToolFailures) {
 }
 
 TEST(QuickLookControlTest, RealPluginToolRegistryRoundTrip) {
-  TempDir config;
+  TempDir config, plugin;
   testing::ScopedEnv xdg("XDG_CONFIG_HOME", config.path().string());
   std::string tool = (testing::binary_dir() / "phorvex-plugins").string();
-  QuickLookTools tools{tool, tool, "/opt/phorvex/quicklook"};
-  EXPECT_EQ(quicklook_status(tools), QuickLookStatus{});
+  testing::write_file(plugin / kQuickLookLibraryName, "");
+  const std::string folder = std::filesystem::canonical(plugin.path()).string();
+  QuickLookTools tools{tool, tool, folder};
+  EXPECT_EQ(quicklook_status(tools), (QuickLookStatus{false, false, true}));
 
-  ProcessOutput added = run_process(tool, {"-a", "/opt/phorvex/quicklook", "-i", kQuickLookBundleId});
+  // The tool takes only a folder that holds a plug-in library.
+  ProcessOutput refused = run_process(tool, {"-a", "/opt/phorvex/quicklook", "-i", kQuickLookBundleId});
+  EXPECT_EQ(refused.exit_code, 1);
+  EXPECT_EQ(refused.stderr_bytes,
+            "phorvex-plugins: not a plug-in folder: /opt/phorvex/quicklook: No such file or directory\n");
+  ProcessOutput added = run_process(tool, {"-a", folder, "-i", kQuickLookBundleId});
   ASSERT_TRUE(added.success()) << added.stderr_bytes;
-  EXPECT_EQ(quicklook_status(tools), (QuickLookStatus{true, true}));
-  EXPECT_EQ(set_quicklook_state(tools, false), (QuickLookStatus{true, false}));
-  EXPECT_EQ(set_quicklook_state(tools, true), (QuickLookStatus{true, true}));
+  EXPECT_EQ(quicklook_status(tools), (QuickLookStatus{true, true, true}));
+  EXPECT_EQ(set_quicklook_state(tools, false), (QuickLookStatus{true, false, true}));
+  EXPECT_EQ(set_quicklook_state(tools, true), (QuickLookStatus{true, true, true}));
   EXPECT_EQ(run_process(tool, {"-m", "-v", "-i", kQuickLookBundleId}).stdout_bytes,
-            "+    com.kestrane.app.quicklook\t/opt/phorvex/quicklook\n");
+            "+    com.kestrane.app.quicklook\t" + folder + "\n");
 
   ProcessOutput unknown = run_process(tool, {"-e", "use", "-i", "org.example.none"});
   EXPECT_EQ(unknown.exit_code, 1);

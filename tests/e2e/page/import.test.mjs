@@ -1,7 +1,7 @@
 // Importing generated photos through the folder dialog, then the folder tree: counts, rescanning
 // one folder, removing a root folder and putting it back with Undo.
 import assert from "node:assert/strict";
-import { copyFileSync, mkdirSync, readdirSync } from "node:fs";
+import { copyFileSync, mkdirSync, readFileSync, readdirSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { after, before, test } from "node:test";
 import {
@@ -88,6 +88,25 @@ test("rescans one folder from its menu", async () => {
   await page.getByRole("menuitem", { name: "Rescan this folder" }).click();
   await toast().filter({ hasText: "Rescanned" }).waitFor({ timeout: 60_000 });
   assert.equal(await toast().textContent(), `Rescanned "Day1": ${DAY1} updated`);
+});
+
+test("a rescan names a photo emptied or cut short and keeps its tile", async () => {
+  const day1 = join(photosRoot, "Shoot", "Day1");
+  const originals = ["IMG_0001.jpg", "IMG_0002.jpg"].map((name) => [name, readFileSync(join(day1, name))]);
+  writeFileSync(join(day1, "IMG_0001.jpg"), "");
+  writeFileSync(join(day1, "IMG_0002.jpg"), originals[1][1].subarray(0, 500));
+  try {
+    await folderRow("Day1").click({ button: "right" });
+    await page.getByRole("menuitem", { name: "Rescan this folder" }).click();
+    await toast().filter({ hasText: "failed" }).waitFor({ timeout: 60_000 });
+    assert.match(
+      await toast().textContent(),
+      new RegExp(`^Rescanned "Day1": ${DAY1 - 2} updated · 2 failed — (IMG_0001\\.jpg: File is empty|IMG_0002\\.jpg: JPEG format error)$`),
+    );
+    assert.equal(await page.locator(".library-sub").textContent(), `${DAY1 + DAY2} of ${DAY1 + DAY2} photos`);
+  } finally {
+    for (const [name, bytes] of originals) writeFileSync(join(day1, name), bytes);
+  }
 });
 
 test("removes a root folder and brings it back with Undo", async () => {

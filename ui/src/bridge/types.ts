@@ -50,10 +50,17 @@ export interface CatalogSnapshot {
   photos: Photo[];
 }
 
+// A file an import or a rescan could not read or write, with the reason.
+export interface FileFailure {
+  path: string;
+  reason: string;
+}
+
 export interface ImportResult {
   imported: number;
   skipped: number;
   failed: number;
+  failures: FileFailure[];
 }
 
 export interface RescanResult {
@@ -62,6 +69,7 @@ export interface RescanResult {
   removedIds: number[];
   failed: number;
   skippedRoots: string[];
+  failures: FileFailure[];
 }
 
 export interface ImportProgress {

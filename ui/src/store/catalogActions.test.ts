@@ -71,7 +71,7 @@ describe("importFolder", () => {
       seen.push(store.getState().importStatus);
       for (const h of progress.handlers) h({ scanned: 40, total: 52 });
       seen.push(store.getState().importStatus);
-      return { imported: 3, skipped: 0, failed: 1 };
+      return { imported: 3, skipped: 0, failed: 1, failures: [] };
     });
     await store.getState().importFolder();
     expect(commands.importFolder).toHaveBeenCalledWith("/photos/Shoot");
@@ -174,7 +174,7 @@ describe("folders", () => {
     await vi.waitFor(() => expect(toast().message).toBe("Removed folder from catalog: 2 photos"));
     expect(commands.removeFolder).toHaveBeenCalledWith(2);
 
-    commands.importFolder.mockResolvedValue({ imported: 2, skipped: 0, failed: 0 });
+    commands.importFolder.mockResolvedValue({ imported: 2, skipped: 0, failed: 0, failures: [] });
     commands.getCatalog.mockClear();
     store.getState().undoLast();
     await vi.waitFor(() => expect(commands.getCatalog).toHaveBeenCalled());
@@ -198,7 +198,7 @@ describe("folders", () => {
   });
 
   it("reports a folder that is not there as skipped", async () => {
-    commands.rescanFolder.mockResolvedValue({ updated: 0, removed: 0, removedIds: [], failed: 0, skippedRoots: ["/Volumes/Card"] });
+    commands.rescanFolder.mockResolvedValue({ updated: 0, removed: 0, removedIds: [], failed: 0, skippedRoots: ["/Volumes/Card"], failures: [] });
     await store.getState().rescanFolder(5, "Card");
     expect(toast().message).toBe('"Card" isn\'t available right now — rescan skipped');
     expect(store.getState().importStatus).toBeNull();

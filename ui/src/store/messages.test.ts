@@ -12,15 +12,22 @@ import {
   trashToast,
 } from "./messages";
 
-const rescan = (over: object) => ({ updated: 0, removed: 0, removedIds: [], failed: 0, skippedRoots: [], ...over });
+const rescan = (over: object) => ({ updated: 0, removed: 0, removedIds: [], failed: 0, skippedRoots: [], failures: [], ...over });
+const cut = { path: "/Card/DCIM/cut.jpg", reason: "JPEG format error" };
 
 describe("result toasts", () => {
   it.each([
-    [importToast({ imported: 3, skipped: 0, failed: 1 }), "Imported 3 photos · 1 failed"],
-    [importToast({ imported: 1, skipped: 0, failed: 0 }), "Imported 1 photo"],
+    [importToast({ imported: 3, skipped: 0, failed: 1, failures: [] }), "Imported 3 photos · 1 failed"],
+    [importToast({ imported: 3, skipped: 0, failed: 2, failures: [cut] }), "Imported 3 photos · 2 failed — cut.jpg: JPEG format error"],
+    [importToast({ imported: 1, skipped: 0, failed: 0, failures: [] }), "Imported 1 photo"],
+    [rescanToast(rescan({ updated: 4, failed: 1, failures: [cut] })), "Rescan complete: 4 updated · 1 failed — cut.jpg: JPEG format error"],
     [rescanToast(rescan({ updated: 4, removed: 2, skippedRoots: ["/a", "/b"] })), "Rescan complete: 4 updated · 2 removed · 2 folders unavailable"],
     [rescanToast(rescan({ updated: 0 })), "Rescan complete: 0 updated"],
     [rescanFolderToast("Day 1", rescan({ updated: 5, failed: 1 })), 'Rescanned "Day 1": 5 updated · 1 failed'],
+    [
+      rescanFolderToast("Day 1", rescan({ updated: 5, failed: 1, failures: [{ path: "/d/x.jpg", reason: "File is empty" }] })),
+      'Rescanned "Day 1": 5 updated · 1 failed — x.jpg: File is empty',
+    ],
     [rescanFolderToast("Card", rescan({ skippedRoots: ["/Volumes/Card"] })), '"Card" isn\'t available right now — rescan skipped'],
     [saveToast({ updated: 2, failures: [] }), "Saved 2 photos"],
     [saveToast({ updated: 1, failures: [{ photoId: 1, filename: "a.jpg", error: "locked" }] }), "Saved 1 photo · 1 failed — a.jpg: locked"],

@@ -1,17 +1,34 @@
 // Texts of the catalog actions' confirmations and toasts, built from their results.
-import type { ImportResult, Photo, RescanResult, RestoreResult, SaveResult, TrashResult, UpdateCounts } from "../bridge/types";
+import type {
+  FileFailure,
+  ImportResult,
+  Photo,
+  RescanResult,
+  RestoreResult,
+  SaveResult,
+  TrashResult,
+  UpdateCounts,
+} from "../bridge/types";
 import { failureSummary } from "../detail/failureSummary";
 import { plural } from "../format/format";
 
+// "3 failed — cut.jpg: JPEG format error": the count with the first named file and its reason.
+function failedText(failed: number, failures: readonly FileFailure[]): string {
+  const first = failures[0];
+  if (!first) return `${failed} failed`;
+  const name = first.path.slice(first.path.lastIndexOf("/") + 1) || first.path;
+  return `${failed} failed — ${name}: ${first.reason}`;
+}
+
 export function importToast(r: ImportResult): string {
-  const failed = r.failed > 0 ? ` · ${r.failed} failed` : "";
+  const failed = r.failed > 0 ? ` · ${failedText(r.failed, r.failures)}` : "";
   return `Imported ${plural(r.imported, "photo")}${failed}`;
 }
 
 export function rescanToast(r: RescanResult): string {
   const parts = [`${r.updated} updated`];
   if (r.removed > 0) parts.push(`${r.removed} removed`);
-  if (r.failed > 0) parts.push(`${r.failed} failed`);
+  if (r.failed > 0) parts.push(failedText(r.failed, r.failures));
   if (r.skippedRoots.length > 0) parts.push(`${plural(r.skippedRoots.length, "folder")} unavailable`);
   return `Rescan complete: ${parts.join(" · ")}`;
 }
@@ -20,7 +37,7 @@ export function rescanFolderToast(name: string, r: RescanResult): string {
   if (r.skippedRoots.length > 0) return `"${name}" isn't available right now — rescan skipped`;
   const parts = [`${r.updated} updated`];
   if (r.removed > 0) parts.push(`${r.removed} removed`);
-  if (r.failed > 0) parts.push(`${r.failed} failed`);
+  if (r.failed > 0) parts.push(failedText(r.failed, r.failures));
   return `Rescanned "${name}": ${parts.join(" · ")}`;
 }
 

@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# The test server ends cleanly on TERM, INT and HUP: it leaves through its normal way out, which
+# removes its private temporary folder (made by its first ExifTool run, an import here).
+# Usage: testserver_signals.sh TESTSERVER_BINARY PHOTO
+set -euo pipefail
+
+binary=$1 photo=$2
+work=$(mktemp -d)
+pid=
+trap '[ -z "$pid" ] || kill -KILL "$pid" 2>/dev/null || true; rm -rf "$work"' EXIT
+export TMPDIR="$work/tmp"
+mkdir -p "$TMPDIR" "$work/photos"
+cp "$photo" "$work/photos/"
+
+for signal in TERM INT HUP; do
+  "$binary" --home "$work/home" >"$work/out.log" 2>"$work/err.log" &
+  pid=$!
+  for _ in $(seq 1 300); do [ -s "$work/out.log" ] && break; sleep 0.1; done
+  grep -q '^http://127.0.0.1:' "$work/out.log" || { echo "FAIL: the server did not start" >&2; cat "$work/err.log" >&2; exit 1; }
+  url=$(head -1 "$work/out.log")
+  origin=${url%%/\?*}
+  token=${url##*token=}
+  curl -sf -X POST -H "Content-Type: application/json" -H "X-Phorvex-Token: $token" \
+    --data "{\"path\":\"$work/photos\"}" "$origin/invoke/import_folder" >"$work/import.json"
+  grep -q '"imported":1' "$work/import.json" || { echo "FAIL: the import answered $(cat "$work/import.json")" >&2; exit 1; }
+  compgen -G "$TMPDIR/phorvex-*" >/dev/null || { echo "FAIL: no private folder to remove" >&2; exit 1; }
+  kill -"$signal" "$pid"
+  status=0
+  timeout 30 tail --pid="$pid" -f /dev/null || { echo "FAIL: SIG$signal did not end the server" >&2; exit 1; }
+  wait "$pid" || status=$?
+  pid=
+  [ "$status" = 0 ] || { echo "FAIL: SIG$signal ended the server with status $status" >&2; exit 1; }
+  if compgen -G "$TMPDIR/phorvex-*" >/dev/null; then
+    echo "FAIL: SIG$signal left $(ls -d "$TMPDIR"/phorvex-*)" >&2
+    exit 1
+  fi
+  : >"$work/out.log"
+done
+echo "test server signals test passed"
