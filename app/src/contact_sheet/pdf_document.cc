@@ -6,7 +6,6 @@
 #include <pango/pangocairo.h>
 
 #include <cmath>
-#include <cstring>
 #include <vector>
 
 #include "app/src/core/error.h"
@@ -66,7 +65,7 @@ std::optional<JpegHeader> jpeg_header(std::string_view bytes) {
 
 void free_bytes(void* data) { delete static_cast<std::string*>(data); }
 
-// Colour glyphs (emoji) reach the PDF as pictures, which carry no text.
+// Whether the font draws colour glyphs (emoji): those go into the PDF as pictures.
 bool draws_colour_glyphs(PangoFont* font) {
   hb_font_t* hb = font ? pango_font_get_hb_font(font) : nullptr;
   if (!hb) return false;
