@@ -351,6 +351,12 @@ TEST_F(ContactSheetPdfTest, EveryScriptComesBackInOrderFromItsOwnEmbeddedFont) {
         EXPECT_EQ(found[i].text, expected[i]);
         EXPECT_NEAR(found[i].y, found[0].y, 1);
       }
+      // The line starts where the layout puts it, whatever its script and direction: the second
+      // caption line of the first cell, or the Place value in the table's right column.
+      const std::string content = page_content(qdf_of(pdf_), 1);
+      EXPECT_TRUE(table ? has_text_at(content, 792, 426, 730 - 29.9 - 13)
+                        : has_text_at(content, 792, 36, 792 - 62 - 99.45 - 19))
+          << content;
 
       const std::string fonts = run_tool("pdffonts", {pdf_.string()});
       EXPECT_THAT(fonts, ::testing::ContainsRegex(std::string("\\+") + c.font +
