@@ -247,6 +247,11 @@ TEST_F(ContactSheetPdfTest, TextsRoundTripWithTheirPunctuation) {
   EXPECT_THAT(text, HasSubstr("Café — 1/250 · 480 × 320 …"));
   EXPECT_THAT(text, HasSubstr("写真.jpg"));
   EXPECT_THAT(text, HasSubstr("No preview"));
+
+  // Bytes that are not UTF-8 print as replacement characters and fail nothing.
+  photos[0].caption_lines = {"Caf\xE9 \xFF!", "ok"};
+  EXPECT_EQ(write(photos, false, false), 1u);
+  EXPECT_THAT(run_tool("pdftotext", {pdf_.string(), "-"}), HasSubstr("Caf\uFFFD \uFFFD!"));
 }
 
 struct ScriptCase {

@@ -380,7 +380,14 @@ struct Player {
       pango_layout_set_width(layout, -1);
       pango_layout_set_ellipsize(layout, PANGO_ELLIPSIZE_NONE);
     }
-    pango_layout_set_text(layout, o.text.data(), static_cast<int>(o.text.size()));
+    // Bytes that are not UTF-8 print as replacement characters; the text is never refused.
+    if (g_utf8_validate(o.text.data(), static_cast<gssize>(o.text.size()), nullptr)) {
+      pango_layout_set_text(layout, o.text.data(), static_cast<int>(o.text.size()));
+    } else {
+      gchar* valid = g_utf8_make_valid(o.text.data(), static_cast<gssize>(o.text.size()));
+      pango_layout_set_text(layout, valid, -1);
+      g_free(valid);
+    }
     // The line starts at the text position whatever its direction; a right-to-left line runs
     // from there to the right like any other.
     source(fill);
