@@ -2,12 +2,11 @@
 
 #include <cairo-pdf.h>
 #include <cairo.h>
-#include <hb-ot.h>
 #include <pango/pangocairo.h>
 
-#include <cmath>
 #include <vector>
 
+#include "app/src/contact_sheet/pdf_text_line.h"
 #include "app/src/core/error.h"
 
 namespace phorvex {
@@ -65,170 +64,6 @@ std::optional<JpegHeader> jpeg_header(std::string_view bytes) {
 
 void free_bytes(void* data) { delete static_cast<std::string*>(data); }
 
-// Whether the font draws colour glyphs (emoji): those go into the PDF as pictures.
-bool draws_colour_glyphs(PangoFont* font) {
-  hb_font_t* hb = font ? pango_font_get_hb_font(font) : nullptr;
-  if (!hb) return false;
-  hb_face_t* face = hb_font_get_face(hb);
-  return hb_ot_color_has_png(face) || hb_ot_color_has_layers(face) || hb_ot_color_has_svg(face);
-}
-
-// The glyphs of one shaped run from left to right, each cluster with the text it stands for, so
-// that the PDF's text reads like a page set in visual order: a reader of right-to-left words
-// turns them back into the order they were written in, and combining marks and ligatures stay
-// with their letters.
-struct GlyphRun {
-  std::vector<cairo_glyph_t> glyphs;
-  std::vector<cairo_text_cluster_t> clusters;
-  std::string text;
-};
-
-GlyphRun glyph_run(const PangoGlyphItem* run, const char* text, double x, double y) {
-  const PangoGlyphString* g = run->glyphs;
-  const bool ellipsis = run->item->analysis.flags & PANGO_ANALYSIS_FLAG_IS_ELLIPSIS;
-  const char* item = text + run->item->offset;
-  GlyphRun out;
-  double pen = x;
-  for (int i = 0; i < g->num_glyphs;) {
-    // A cluster: the glyphs from i that share one place in the text.
-    int end = i + 1;
-    while (end < g->num_glyphs && g->log_clusters[end] == g->log_clusters[i]) ++end;
-    int cluster_glyphs = 0;
-    for (int k = i; k < end; ++k) {
-      const PangoGlyphInfo& info = g->glyphs[k];
-      if (info.glyph != PANGO_GLYPH_EMPTY && !(info.glyph & PANGO_GLYPH_UNKNOWN_FLAG)) {
-        out.glyphs.push_back({info.glyph, pen + info.geometry.x_offset / double(PANGO_SCALE),
-                              y + info.geometry.y_offset / double(PANGO_SCALE)});
-        ++cluster_glyphs;
-      }
-      pen += info.geometry.width / double(PANGO_SCALE);
-    }
-    // The cluster's characters run from its start to the start of the next cluster in the text.
-    const int from = g->log_clusters[i];
-    int to = run->item->length;
-    for (int k = 0; k < g->num_glyphs; ++k) {
-      if (g->log_clusters[k] > from && g->log_clusters[k] < to) to = g->log_clusters[k];
-    }
-    std::string_view chars = ellipsis ? std::string_view("\u2026") : std::string_view(item + from, to - from);
-    if (cluster_glyphs > 0 || !out.clusters.empty()) {
-      if (cluster_glyphs == 0) {
-        out.clusters.back().num_bytes += static_cast<int>(chars.size());  // a mark without ink
-      } else {
-        out.clusters.push_back({static_cast<int>(chars.size()), cluster_glyphs});
-      }
-      out.text.append(chars);
-    }
-    if (ellipsis) break;  // one ellipsis stands for the whole cut
-    i = end;
-  }
-  return out;
-}
-
-// The glyph that carries the text of pictures (colour glyphs) in the PDF: a full stop drawn
-// almost transparent (cairo leaves out what draws nothing at all) and stretched over the width
-// of the picture, so that text readers find the picture's text in its place on the line.
-struct TextCarrier {
-  cairo_font_face_t* face = nullptr;
-  unsigned long glyph = 0;
-  double advance = 0;  // of the glyph at size 1
-  ~TextCarrier() {
-    if (face) cairo_font_face_destroy(face);
-  }
-  bool ready(cairo_t* cr) {
-    if (face) return true;
-    cairo_save(cr);
-    cairo_select_font_face(cr, "Noto Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
-    cairo_set_font_size(cr, 1);
-    cairo_scaled_font_t* scaled = cairo_get_scaled_font(cr);
-    cairo_glyph_t* glyphs = nullptr;
-    int count = 0;
-    if (cairo_scaled_font_text_to_glyphs(scaled, 0, 0, ".", 1, &glyphs, &count, nullptr, nullptr,
-                                         nullptr) == CAIRO_STATUS_SUCCESS &&
-        count == 1) {
-      cairo_text_extents_t extents;
-      cairo_scaled_font_glyph_extents(scaled, glyphs, 1, &extents);
-      if (extents.x_advance > 0) {
-        glyph = glyphs[0].index;
-        advance = extents.x_advance;
-        face = cairo_font_face_reference(cairo_scaled_font_get_font_face(scaled));
-      }
-    }
-    cairo_glyph_free(glyphs);
-    cairo_restore(cr);
-    return face != nullptr;
-  }
-  // `text` over the `width` × `size` points from (x, y), where a picture of it is drawn.
-  void show(cairo_t* cr, const std::string& text, double x, double y, double width, double size) {
-    if (text.empty() || width <= 0 || !ready(cr)) return;
-    cairo_save(cr);
-    double r = 0, g = 0, b = 0;
-    cairo_pattern_get_rgba(cairo_get_source(cr), &r, &g, &b, nullptr);
-    cairo_set_source_rgba(cr, r, g, b, 1.0 / 255);
-    cairo_set_font_face(cr, face);
-    cairo_matrix_t matrix;
-    cairo_matrix_init_scale(&matrix, width / advance, size);
-    cairo_set_font_matrix(cr, &matrix);
-    cairo_glyph_t carrier{glyph, x, y};
-    cairo_text_cluster_t cluster{static_cast<int>(text.size()), 1};
-    cairo_show_text_glyphs(cr, text.data(), static_cast<int>(text.size()), &carrier, 1, &cluster, 1,
-                           cairo_text_cluster_flags_t{});
-    cairo_restore(cr);
-  }
-};
-
-// Colour glyphs drawn into a picture of four pixels a point and placed where they belong: the
-// PDF surface would otherwise turn the whole area they cover into a picture of its own.
-void draw_as_picture(cairo_t* cr, cairo_scaled_font_t* scaled, const std::vector<cairo_glyph_t>& glyphs) {
-  constexpr double kPixelsPerPoint = 4;
-  cairo_text_extents_t ink;
-  cairo_scaled_font_glyph_extents(scaled, glyphs.data(), static_cast<int>(glyphs.size()), &ink);
-  if (ink.width <= 0 || ink.height <= 0) return;
-  const double left = glyphs[0].x + ink.x_bearing;
-  const double top = glyphs[0].y + ink.y_bearing;
-  cairo_surface_t* picture = cairo_image_surface_create(
-      CAIRO_FORMAT_ARGB32, static_cast<int>(std::ceil(ink.width * kPixelsPerPoint)) + 2,
-      static_cast<int>(std::ceil(ink.height * kPixelsPerPoint)) + 2);
-  cairo_t* pcr = cairo_create(picture);
-  cairo_scale(pcr, kPixelsPerPoint, kPixelsPerPoint);
-  cairo_translate(pcr, 1 / kPixelsPerPoint - left, 1 / kPixelsPerPoint - top);
-  cairo_set_scaled_font(pcr, scaled);
-  cairo_show_glyphs(pcr, glyphs.data(), static_cast<int>(glyphs.size()));
-  cairo_destroy(pcr);
-  cairo_save(cr);
-  cairo_translate(cr, left - 1 / kPixelsPerPoint, top - 1 / kPixelsPerPoint);
-  cairo_scale(cr, 1 / kPixelsPerPoint, 1 / kPixelsPerPoint);
-  cairo_set_source_surface(cr, picture, 0, 0);
-  cairo_paint(cr);
-  cairo_restore(cr);
-  cairo_surface_destroy(picture);
-}
-
-// Draws the first line of the layout with the left end of its baseline at (x, y).
-void show_line(cairo_t* cr, PangoLayout* layout, double x, double y, double size, TextCarrier& carrier) {
-  PangoLayoutLine* line = pango_layout_get_line_readonly(layout, 0);
-  const char* text = pango_layout_get_text(layout);
-  for (GSList* l = line ? line->runs : nullptr; l; l = l->next) {
-    auto* run = static_cast<PangoGlyphItem*>(l->data);
-    const double width = pango_glyph_string_get_width(run->glyphs) / double(PANGO_SCALE);
-    PangoFont* font = run->item->analysis.font;
-    GlyphRun glyphs = glyph_run(run, text, x, y);
-    if (!glyphs.glyphs.empty() && font) {
-      cairo_scaled_font_t* scaled = pango_cairo_font_get_scaled_font(PANGO_CAIRO_FONT(font));
-      if (draws_colour_glyphs(font)) {
-        draw_as_picture(cr, scaled, glyphs.glyphs);
-        carrier.show(cr, glyphs.text, x, y, width, size);
-      } else {
-        cairo_set_scaled_font(cr, scaled);
-        cairo_show_text_glyphs(cr, glyphs.text.data(), static_cast<int>(glyphs.text.size()),
-                               glyphs.glyphs.data(), static_cast<int>(glyphs.glyphs.size()),
-                               glyphs.clusters.data(), static_cast<int>(glyphs.clusters.size()),
-                               cairo_text_cluster_flags_t{});
-      }
-    }
-    x += width;
-  }
-}
-
 }  // namespace
 
 struct PdfDocument::Impl {
@@ -237,7 +72,7 @@ struct PdfDocument::Impl {
   cairo_t* cr = nullptr;
   PangoLayout* layout = nullptr;
   std::vector<cairo_surface_t*> images;
-  TextCarrier carrier;
+  PdfTextLineWriter lines;
 
   ~Impl() {
     if (layout) g_object_unref(layout);
@@ -333,7 +168,7 @@ namespace {
 struct Player {
   cairo_t* cr;
   PangoLayout* layout;
-  TextCarrier& carrier;
+  PdfTextLineWriter& lines;
   const std::vector<cairo_surface_t*>& images;
   float height;
   Rgb fill;
@@ -392,7 +227,7 @@ struct Player {
     // from there to the right like any other.
     source(fill);
     cairo_move_to(cr, text_at.x, flip(text_at.y));
-    show_line(cr, layout, text_at.x, flip(text_at.y), text_size, carrier);
+    lines.show_first_line(cr, layout, text_at.x, flip(text_at.y), text_size);
   }
   void operator()(const op::EndText&) const {}
   void operator()(const op::DrawImage& o) const {
@@ -413,7 +248,7 @@ struct Player {
 
 void PdfDocument::add_page(float width, float height, const DrawOps& ops) {
   cairo_pdf_surface_set_size(impl_->surface, width, height);
-  Player player{impl_->cr, impl_->layout, impl_->carrier, impl_->images, height, {}, {}, {}};
+  Player player{impl_->cr, impl_->layout, impl_->lines, impl_->images, height, {}, {}, {}};
   for (const DrawOp& o : ops) std::visit(player, o);
   cairo_show_page(impl_->cr);
   impl_->check("draw a page");
