@@ -248,6 +248,21 @@ TEST_F(ContactSheetPdfTest, TextsRoundTripWithTheirPunctuation) {
   EXPECT_THAT(text, HasSubstr("写真.jpg"));
   EXPECT_THAT(text, HasSubstr("No preview"));
 
+  // A character that no installed font has (private use) is an empty box, and stays in the text.
+  photos[0].caption_lines = {"x\U000F3FBD\U000F3FBD y", "\U000F3FBD"};
+  write(photos, false, false);
+  EXPECT_THAT(run_tool("pdftotext", {pdf_.string(), "-"}), HasSubstr("x\U000F3FBD\U000F3FBD"));
+  EXPECT_THAT(run_tool("pdftotext", {pdf_.string(), "-"}), HasSubstr("\U000F3FBD"));
+  // The boxes stand right of the "x" on the first caption line (baseline 170.45 points from the
+  // top of the page); 300 dpi.
+  run_tool("pdftoppm", {"-r", "300", "-x", std::to_string(int(40 * 300 / 72.0)), "-y",
+                        std::to_string(int(164 * 300 / 72.0)), "-W", "60", "-H", "30", "-png",
+                        "-singlefile", pdf_.string(), (dir_ / "boxes").string()});
+  const Image boxes = decode_image(read_file(dir_ / "boxes.png"));
+  int dark = 0;
+  for (uint8_t v : boxes.rgb) dark += v < 128;
+  EXPECT_GT(dark, 3 * 40);
+
   // Bytes that are not UTF-8 print as replacement characters and fail nothing.
   photos[0].caption_lines = {"Caf\xE9 \xFF!", "ok"};
   EXPECT_EQ(write(photos, false, false), 1u);

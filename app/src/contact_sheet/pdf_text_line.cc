@@ -10,9 +10,10 @@
 
 namespace phorvex {
 
-// The glyph that carries the text of pictures (colour glyphs) in the PDF: a full stop drawn
-// almost transparent (cairo leaves out what draws nothing at all) and stretched over the width
-// of the picture, so that text readers find the picture's text in its place on the line.
+// The glyph that carries the text of what is drawn without glyphs (colour glyphs as pictures,
+// characters no font has as boxes): a full stop drawn almost transparent (cairo leaves out what
+// draws nothing at all) and stretched over the width of the run, so that text readers find the
+// run's text in its place on the line.
 struct PdfTextLineWriter::Carrier {
   cairo_font_face_t* face = nullptr;
   unsigned long glyph = 0;
@@ -80,6 +81,8 @@ struct GlyphRun {
   std::vector<cairo_glyph_t> glyphs;
   std::vector<cairo_text_cluster_t> clusters;
   std::string text;
+  // The left edge and width of every character that no installed font has.
+  std::vector<std::pair<double, double>> missing;
 };
 
 GlyphRun glyph_run(const PangoGlyphItem* run, const char* text, double x, double y) {
@@ -87,6 +90,7 @@ GlyphRun glyph_run(const PangoGlyphItem* run, const char* text, double x, double
   const bool ellipsis = run->item->analysis.flags & PANGO_ANALYSIS_FLAG_IS_ELLIPSIS;
   const char* item = text + run->item->offset;
   GlyphRun out;
+  std::string inkless;  // the characters of leading clusters that draw nothing
   double pen = x;
   for (int i = 0; i < g->num_glyphs;) {
     // A cluster: the glyphs from i that share one place in the text.
@@ -95,7 +99,9 @@ GlyphRun glyph_run(const PangoGlyphItem* run, const char* text, double x, double
     int cluster_glyphs = 0;
     for (int k = i; k < end; ++k) {
       const PangoGlyphInfo& info = g->glyphs[k];
-      if (info.glyph != PANGO_GLYPH_EMPTY && !(info.glyph & PANGO_GLYPH_UNKNOWN_FLAG)) {
+      if (info.glyph & PANGO_GLYPH_UNKNOWN_FLAG) {
+        out.missing.push_back({pen, info.geometry.width / double(PANGO_SCALE)});
+      } else if (info.glyph != PANGO_GLYPH_EMPTY) {
         out.glyphs.push_back({info.glyph, pen + info.geometry.x_offset / double(PANGO_SCALE),
                               y + info.geometry.y_offset / double(PANGO_SCALE)});
         ++cluster_glyphs;
@@ -109,18 +115,33 @@ GlyphRun glyph_run(const PangoGlyphItem* run, const char* text, double x, double
       if (g->log_clusters[k] > from && g->log_clusters[k] < to) to = g->log_clusters[k];
     }
     std::string_view chars = ellipsis ? std::string_view("\u2026") : std::string_view(item + from, to - from);
-    if (cluster_glyphs > 0 || !out.clusters.empty()) {
-      if (cluster_glyphs == 0) {
-        out.clusters.back().num_bytes += static_cast<int>(chars.size());  // a mark without ink
-      } else {
-        out.clusters.push_back({static_cast<int>(chars.size()), cluster_glyphs});
-      }
+    if (cluster_glyphs == 0 && out.clusters.empty()) {
+      inkless.append(chars);
+    } else if (cluster_glyphs == 0) {
+      out.clusters.back().num_bytes += static_cast<int>(chars.size());
       out.text.append(chars);
+    } else {
+      out.clusters.push_back({static_cast<int>(inkless.size() + chars.size()), cluster_glyphs});
+      out.text.append(inkless).append(chars);
+      inkless.clear();
     }
     if (ellipsis) break;  // one ellipsis stands for the whole cut
     i = end;
   }
+  if (out.clusters.empty()) out.text = inkless;
   return out;
+}
+
+// An empty box where a character that no font has would stand.
+void draw_missing(cairo_t* cr, const std::vector<std::pair<double, double>>& missing, double y, double size) {
+  if (missing.empty()) return;
+  cairo_save(cr);
+  cairo_set_line_width(cr, size * 0.06);
+  for (const auto& [left, width] : missing) {
+    cairo_rectangle(cr, left + width * 0.15, y - size * 0.7, width * 0.7, size * 0.7);
+  }
+  cairo_stroke(cr);
+  cairo_restore(cr);
 }
 
 // Colour glyphs drawn into a picture of four pixels a point and placed where they belong: the
@@ -164,7 +185,10 @@ void PdfTextLineWriter::show_first_line(cairo_t* cr, PangoLayout* layout, double
     const double width = pango_glyph_string_get_width(run->glyphs) / double(PANGO_SCALE);
     PangoFont* font = run->item->analysis.font;
     GlyphRun glyphs = glyph_run(run, text, x, y);
-    if (!glyphs.glyphs.empty() && font) {
+    draw_missing(cr, glyphs.missing, y, size);
+    if (glyphs.glyphs.empty()) {
+      carrier_->show(cr, glyphs.text, x, y, width, size);  // nothing drawn: keep the text
+    } else if (font) {
       cairo_scaled_font_t* scaled = pango_cairo_font_get_scaled_font(PANGO_CAIRO_FONT(font));
       if (draws_colour_glyphs(font)) {
         draw_as_picture(cr, scaled, glyphs.glyphs);

@@ -3,7 +3,8 @@
 // cluster with the characters it stands for, as on a page set in visual order: text readers turn
 // right-to-left words back into the order they were written in, and combining marks and
 // ligatures stay with their letters. Colour glyphs (emoji) go in as pictures, their text carried
-// by an almost invisible glyph stretched over them.
+// by an almost invisible glyph stretched over them; a character that no installed font has is
+// drawn as an empty box and kept in the text.
 // Not thread-safe: one writer per document, used on one thread.
 #pragma once
 
