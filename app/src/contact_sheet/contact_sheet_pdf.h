@@ -3,8 +3,8 @@
 // thumbnail, in a dark or a light theme. Every page carries the title, "Page K of N" and a rule.
 // The layout is worked out in 32-bit floats; a text's width is estimated as 0.6 × the font size
 // per character, and a text that still measures wider than its place once drawn (wide glyphs:
-// CJK, emoji …) is shortened further by the writer. Thumbnails are read from the files of the thumbnail map; a photo without one is
-// drawn with a "No preview" box.
+// CJK, emoji …) is shortened further by the writer. Thumbnails are read from the files of the
+// thumbnail map; a photo without one is drawn with a "No preview" box.
 // Thread-safety: plain functions of their inputs; write_contact_sheet_pdf blocks (it reads the
 // thumbnails and writes the destination) and takes no lock.
 #pragma once
