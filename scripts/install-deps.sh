@@ -13,10 +13,9 @@ PACKAGES=(
   libjpeg62-turbo-dev libpng-dev libtiff-dev
   libheif-dev  # HEIC photos (its HEVC decoder comes with it)
   libheif-examples  # heif-enc: tests make HEIC files with it
-  libhpdf-dev libcurl4-openssl-dev libexpat1-dev libbrotli-dev
-  libfontconfig-dev  # contact sheets pick the TrueType font that has a caption's characters
+  libcurl4-openssl-dev libexpat1-dev libbrotli-dev
   libcpp-httplib-dev
-  libcairo2-dev libpango1.0-dev
+  libcairo2-dev libpango1.0-dev  # the preview plug-in's drawing and the contact sheets' PDF
   perl libperl-dev libimage-exiftool-perl
   nodejs npm
   chromium
@@ -27,9 +26,10 @@ PACKAGES=(
   poppler-utils qpdf img2pdf  # checking contact sheets; img2pdf is the reference of bench/contact_sheet
   desktop-file-utils libglib2.0-bin  # desktop-file-validate and gio launch in the desktop smoke test
   shared-mime-info  # update-mime-database: the raw types install-desktop adds for this user
-  fonts-dejavu-core  # the preview plug-in's sans-serif and monospace; contact sheets' Cyrillic, Greek …
-  fonts-ipafont-gothic  # Japanese (kana and kanji) in contact sheets and the page
-  fonts-noto-color-emoji  # the page's emoji icons (📍 ⚠️ 📌)
+  fonts-dejavu-core  # the preview plug-in's sans-serif and monospace
+  fonts-noto-core  # Latin, Greek, Cyrillic, Arabic, Hebrew, Thai, Devanagari … in the window and the sheets
+  fonts-noto-cjk  # Chinese, Japanese and Korean in the window and the sheets
+  fonts-noto-color-emoji  # the page's emoji icons (📍 ⚠️ 📌) and emoji in contact sheets
   ca-certificates
 )
 

@@ -25,6 +25,17 @@ constexpr float kCaptionBand = 20;
 
 Rgb grey(float v) { return {v, v, v}; }
 
+void push_run(DrawOps& ops, const std::string& text, PdfFont font, Rgb color, float x, float y,
+              float size, float fit_width) {
+  if (text.empty()) return;
+  ops.push_back(op::BeginText{});
+  ops.push_back(op::TextPosition{x, y});
+  ops.push_back(op::SelectFont{font, size});
+  ops.push_back(op::SetFill{color});
+  ops.push_back(op::ShowText{text, fit_width});
+  ops.push_back(op::EndText{});
+}
+
 // The layout of a grid page, by the usable width and height of the page.
 struct GridLayout {
   uint64_t columns = 1;
@@ -92,9 +103,9 @@ void draw_table_row(DrawOps& ops, PdfDocument& doc, const ThumbnailMap& thumbnai
     const float y = first - 13 * line;
     const float label_x = in_left ? 140 : column_width + 156;
     const float value_x = in_left ? 200 : column_width + 216;
-    push_text(ops, fit_text(headers[i], 56, 7.5f), PdfFont::kHelveticaBold, style.muted, label_x, y, 7.5f);
-    push_text(ops, fit_text(photo.columns[i], value_width, 8.5f), PdfFont::kHelvetica, style.text,
-              value_x, y, 8.5f);
+    push_fitted_text(ops, headers[i], PdfFont::kHelveticaBold, style.muted, label_x, y, 7.5f, 56);
+    push_fitted_text(ops, photo.columns[i], PdfFont::kHelvetica, style.text, value_x, y, 8.5f,
+                     value_width);
   }
 }
 
@@ -107,8 +118,8 @@ void draw_grid_cell(DrawOps& ops, PdfDocument& doc, const ThumbnailMap& thumbnai
   const float y = (style.height - 62) - row * g.pitch - g.image;
   place_thumbnail(ops, embed_thumbnail(doc, thumbnails, photo.id), style, x, y, g.cell, g.image);
   const auto& lines = photo.caption_lines;
-  if (!lines.empty()) push_text(ops, fit_text(lines[0], g.cell, 7), PdfFont::kHelvetica, style.text, x, y - 9, 7);
-  if (lines.size() >= 2) push_text(ops, fit_text(lines[1], g.cell, 7), PdfFont::kHelvetica, style.text, x, y - 19, 7);
+  if (!lines.empty()) push_fitted_text(ops, lines[0], PdfFont::kHelvetica, style.text, x, y - 9, 7, g.cell);
+  if (lines.size() >= 2) push_fitted_text(ops, lines[1], PdfFont::kHelvetica, style.text, x, y - 19, 7, g.cell);
 }
 
 }  // namespace
@@ -145,13 +156,12 @@ void draw_page_header(DrawOps& ops, const PageStyle& style, const std::string& t
 
 void push_text(DrawOps& ops, const std::string& text, PdfFont font, Rgb color, float x, float y,
                float size) {
-  if (text.empty()) return;
-  ops.push_back(op::BeginText{});
-  ops.push_back(op::TextPosition{x, y});
-  ops.push_back(op::SelectFont{font, size});
-  ops.push_back(op::SetFill{color});
-  ops.push_back(op::ShowText{text});
-  ops.push_back(op::EndText{});
+  push_run(ops, text, font, color, x, y, size, 0);
+}
+
+void push_fitted_text(DrawOps& ops, std::string_view text, PdfFont font, Rgb color, float x,
+                      float y, float size, float width) {
+  push_run(ops, fit_text(text, width, size), font, color, x, y, size, width);
 }
 
 std::string fit_text(std::string_view text, float width, float size) {

@@ -2,8 +2,9 @@
 // thumbnails with two caption lines ("classic") or as a table with labelled fields beside each
 // thumbnail, in a dark or a light theme. Every page carries the title, "Page K of N" and a rule.
 // The layout is worked out in 32-bit floats; a text's width is estimated as 0.6 × the font size
-// per character. Thumbnails are read from the files of the thumbnail map; a photo without one is
-// drawn with a "No preview" box.
+// per character, and a text that still measures wider than its place once drawn (wide glyphs:
+// CJK, emoji …) is shortened further by the writer. Thumbnails are read from the files of the
+// thumbnail map; a photo without one is drawn with a "No preview" box.
 // Thread-safety: plain functions of their inputs; write_contact_sheet_pdf blocks (it reads the
 // thumbnails and writes the destination) and takes no lock.
 #pragma once
@@ -57,6 +58,11 @@ void draw_page_header(DrawOps& ops, const PageStyle& style, const std::string& t
 // One text run (position, font and size, fill colour, text); nothing for an empty text.
 void push_text(DrawOps& ops, const std::string& text, PdfFont font, Rgb color, float x, float y,
                float size);
+
+// `fit_text` of the text for `width`, pushed like push_text; the writer cuts it further if its
+// drawn width is still larger than `width`.
+void push_fitted_text(DrawOps& ops, std::string_view text, PdfFont font, Rgb color, float x,
+                      float y, float size, float width);
 
 // The text shortened to floor(width / (size × 0.6)) characters (at least 3), its last one an
 // ellipsis when it had to be cut. Characters are Unicode scalar values.

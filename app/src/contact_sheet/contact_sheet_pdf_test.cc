@@ -1,13 +1,16 @@
 #include "app/src/contact_sheet/contact_sheet_pdf.h"
 
+#include <glib.h>
 #include <gmock/gmock.h>
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <csignal>
 #include <regex>
 
 #include "app/platform/process_runner.h"
+#include "app/src/images/image_decoder.h"
 #include "app/src/images/jpeg_codec.h"
 #include "app/src/images/png_codec.h"
 #include "tests/test_images.h"
@@ -64,9 +67,51 @@ bool near(const std::vector<double>& actual, const std::vector<double>& expected
   return true;
 }
 
-bool has_operands(const std::string& content, const std::string& op, std::vector<double> expected) {
-  for (const auto& o : operands(content, op)) {
-    if (near(o, expected)) return true;
+// The start of every text line that a content stream sets with Tm or Td, in the stream's own
+// space.
+std::vector<std::pair<double, double>> line_starts(const std::string& content) {
+  std::vector<std::pair<double, double>> starts;
+  std::vector<double> numbers;
+  double m[6] = {1, 0, 0, 1, 0, 0};
+  std::istringstream in(content);
+  for (std::string token; in >> token;) {
+    char* end = nullptr;
+    const double v = std::strtod(token.c_str(), &end);
+    if (end && *end == '\0' && end != token.c_str()) {
+      numbers.push_back(v);
+      continue;
+    }
+    if (token == "Tm" && numbers.size() >= 6) {
+      std::copy(numbers.end() - 6, numbers.end(), m);
+      starts.push_back({m[4], m[5]});
+    } else if (token == "Td" && numbers.size() >= 2) {
+      const double tx = numbers[numbers.size() - 2], ty = numbers.back();
+      m[4] += tx * m[0] + ty * m[2];
+      m[5] += tx * m[1] + ty * m[3];
+      starts.push_back({m[4], m[5]});
+    }
+    numbers.clear();
+  }
+  return starts;
+}
+
+// Whether a text line starts with its baseline's left end at (x, y) in PDF page coordinates.
+// The page's content runs in a space flipped to grow downwards.
+bool has_text_at(const std::string& content, double height, double x, double y) {
+  for (const auto& [sx, sy] : line_starts(content)) {
+    if (near({sx, height - sy}, {x, y})) return true;
+  }
+  return false;
+}
+
+// Whether an image is drawn `width` × `height` points with its lower-left corner at (x, y):
+// "width 0 0 -height x (page height - y)" in the flipped space.
+bool has_image_at(const std::string& content, double page_height, std::vector<double> expected) {
+  for (const auto& m : operands(content, "cm")) {
+    if (m.size() == 6 && m[1] == 0 && m[2] == 0 && m[3] < 0 &&
+        near({m[0], -m[3], m[4], page_height - m[5]}, expected)) {
+      return true;
+    }
   }
   return false;
 }
@@ -91,6 +136,8 @@ std::vector<ContactSheetPhotoInput> table_photos(size_t n) {
   }
   return photos;
 }
+
+const std::filesystem::path kReferences = std::filesystem::path(PHORVEX_SOURCE_DIR) / "tests/fixtures/contact_sheet";
 
 class ContactSheetPdfTest : public ::testing::Test {
  protected:
@@ -128,9 +175,9 @@ TEST_F(ContactSheetPdfTest, OnePageHoldsItsCapacityAndOneMoreStartsPageTwoTopLef
     const float height = c.landscape ? 612 : 792;
     const std::string content = page_content(qdf_of(pdf_), 2);
     if (c.table) {
-      EXPECT_TRUE(has_operands(content, "Td", {67, height - 62 - 104 + 49})) << content;
+      EXPECT_TRUE(has_text_at(content, height, 67, height - 62 - 104 + 49)) << content;
     } else {
-      EXPECT_TRUE(has_operands(content, "Td", {36, height - 62 - (c.landscape ? 106.08 : 99.45) - 9}))
+      EXPECT_TRUE(has_text_at(content, height, 36, height - 62 - (c.landscape ? 106.08 : 99.45) - 9))
           << content;
     }
   }
@@ -150,19 +197,21 @@ TEST_F(ContactSheetPdfTest, PagesCarryTheirBoxesFontsAndTitle) {
     const std::string info = run_tool("pdfinfo", {"-box", pdf_.string()});
     EXPECT_THAT(info, HasSubstr(landscape ? "792 x 612 pts" : "612 x 792 pts"));
     EXPECT_THAT(info, HasSubstr("Title:           Phorvex Contact Table"));
-    // pdfinfo fills in missing boxes: look at the page dictionary itself.
-    const std::string qdf = qdf_of(pdf_);
-    const std::string box = landscape ? "\\[\\s*0\\s*0\\s*792\\s*612\\s*\\]" : "\\[\\s*0\\s*0\\s*612\\s*792\\s*\\]";
-    EXPECT_TRUE(std::regex_search(qdf, std::regex("/CropBox " + box)));
-    EXPECT_TRUE(std::regex_search(qdf, std::regex("/TrimBox " + box)));
+    // The page gives its media box; its crop and trim boxes are that box by PDF's defaults.
+    const std::string box = landscape ? " +0.00 +0.00 +792.00 +612.00" : " +0.00 +0.00 +612.00 +792.00";
+    for (const char* name : {"MediaBox", "CropBox", "TrimBox"}) {
+      EXPECT_THAT(info, ::testing::ContainsRegex(std::string(name) + ":" + box)) << info;
+    }
   }
   const std::string text = run_tool("pdftotext", {"-layout", pdf_.string(), "-"});
   EXPECT_THAT(text, ::testing::ContainsRegex("Focal Length +23 mm"));
   EXPECT_THAT(text, ::testing::ContainsRegex("Exposure +f/2 · 1/250 · ISO 200"));
   EXPECT_THAT(text, ::testing::ContainsRegex("Dimensions +480 × 320"));
+  // The sans-serif face that stands for Helvetica, regular and bold, embedded as subsets.
   const std::string fonts = run_tool("pdffonts", {pdf_.string()});
-  EXPECT_THAT(fonts, ::testing::ContainsRegex("Helvetica-Bold +Type 1 +WinAnsi +no"));
-  EXPECT_THAT(fonts, ::testing::ContainsRegex("Helvetica +Type 1 +WinAnsi +no"));
+  EXPECT_THAT(fonts, ::testing::ContainsRegex("\\+[A-Za-z]+-Bold +(CID )?TrueType .* yes +yes +yes"));
+  EXPECT_THAT(fonts, ::testing::ContainsRegex("\\+[A-Za-z]+-Regular +(CID )?TrueType .* yes +yes +yes"));
+  EXPECT_THAT(fonts, ::testing::Not(::testing::ContainsRegex(" no +(yes|no) +(yes|no) +[0-9]+ +0\\n")));
 }
 
 TEST_F(ContactSheetPdfTest, ThumbnailsGoInOnePerDrawingAndJpegsUnchanged) {
@@ -190,7 +239,7 @@ TEST_F(ContactSheetPdfTest, ThumbnailsGoInOnePerDrawingAndJpegsUnchanged) {
   EXPECT_EQ(std::count(text.begin(), text.end(), 'N'), 2) << text;  // two "No preview" boxes
 }
 
-TEST_F(ContactSheetPdfTest, TextsRoundTripThroughWinAnsi) {
+TEST_F(ContactSheetPdfTest, TextsRoundTripWithTheirPunctuation) {
   std::vector<ContactSheetPhotoInput> photos = {
       {1, {"Café — 1/250 · 480 × 320 …", "写真.jpg"}, {}}};
   write(photos, false, false);
@@ -198,55 +247,234 @@ TEST_F(ContactSheetPdfTest, TextsRoundTripThroughWinAnsi) {
   EXPECT_THAT(text, HasSubstr("Café — 1/250 · 480 × 320 …"));
   EXPECT_THAT(text, HasSubstr("写真.jpg"));
   EXPECT_THAT(text, HasSubstr("No preview"));
+
+  // A character that no installed font has (private use) is an empty box, and stays in the text.
+  photos[0].caption_lines = {"x\U000F3FBD\U000F3FBD y", "\U000F3FBD"};
+  write(photos, false, false);
+  EXPECT_THAT(run_tool("pdftotext", {pdf_.string(), "-"}), HasSubstr("x\U000F3FBD\U000F3FBD"));
+  EXPECT_THAT(run_tool("pdftotext", {pdf_.string(), "-"}), HasSubstr("\U000F3FBD"));
+  // The boxes stand right of the "x" on the first caption line (baseline 170.45 points from the
+  // top of the page); 300 dpi.
+  run_tool("pdftoppm", {"-r", "300", "-x", std::to_string(int(40 * 300 / 72.0)), "-y",
+                        std::to_string(int(164 * 300 / 72.0)), "-W", "60", "-H", "30", "-png",
+                        "-singlefile", pdf_.string(), (dir_ / "boxes").string()});
+  const Image boxes = decode_image(read_file(dir_ / "boxes.png"));
+  int dark = 0;
+  for (uint8_t v : boxes.rgb) dark += v < 128;
+  EXPECT_GT(dark, 3 * 40);
+
+  // Bytes that are not UTF-8 print as replacement characters and fail nothing.
+  photos[0].caption_lines = {"Caf\xE9 \xFF!", "ok"};
+  EXPECT_EQ(write(photos, false, false), 1u);
+  EXPECT_THAT(run_tool("pdftotext", {pdf_.string(), "-"}), HasSubstr("Caf\uFFFD \uFFFD!"));
 }
 
-TEST_F(ContactSheetPdfTest, CaptionsAndCellsInEveryScriptPrintAsStored) {
-  const std::string japanese = "東京都, 日本", russian = "Москва, Красная площадь",
-                    greek = "Αθήνα · Ακρόπολη";
-  write({{1, {japanese, russian}, {}}, {2, {greek, "Jun 15, 2024"}, {}}}, false, false);
-  std::string text = run_tool("pdftotext", {pdf_.string(), "-"});
-  for (const std::string& caption : {japanese, russian, greek, std::string("Jun 15, 2024")}) {
-    EXPECT_THAT(text, HasSubstr(caption));
+struct ScriptCase {
+  const char* script;
+  std::string text;
+  const char* font;  // the embedded font that draws it, by its name in pdffonts
+  bool right_to_left;
+};
+
+const ScriptCase kScripts[] = {
+    {"Vietnamese", "Thành phố Hồ Chí Minh", "NotoSans-Regular", false},
+    {"Vietnamese", "Huế", "NotoSans-Regular", false},
+    {"Arabic", "القاهرة، مصر", "NotoSansArabic-Regular", true},
+    {"Hebrew", "ירושלים, ישראל", "NotoSansHebrew-Regular", true},
+    {"Korean", "서울특별시 종로구", "NotoSansCJK", false},
+    {"Thai", "กรุงเทพมหานคร", "NotoSansThai-Regular", false},
+    {"Hindi", "नई दिल्ली", "NotoSansDevanagari-Regular", false},
+    {"Chinese", "广东省", "NotoSansCJK", false},
+    // The project's set-up installs the CJK faces; an older machine may still prefer IPAGothic.
+    {"Japanese", "東京都, 日本", "(NotoSansCJK|IPAGothic)", false},
+    {"Greek", "Αθήνα · Ακρόπολη", "NotoSans-Regular", false},
+    {"Cyrillic", "Москва, Красная площадь", "NotoSans-Regular", false},
+};
+
+// pdftotext's words with their left edges, top to bottom and left to right as it lists them.
+struct Word {
+  double x = 0;
+  double y = 0;
+  std::string text;
+};
+
+std::vector<Word> words_of(const std::filesystem::path& pdf) {
+  const std::string html = run_tool("pdftotext", {"-bbox", pdf.string(), "-"});
+  std::vector<Word> words;
+  std::regex re("<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\"[^>]*>([^<]*)</word>");
+  for (std::sregex_iterator it(html.begin(), html.end(), re), end; it != end; ++it) {
+    words.push_back({std::stod((*it)[1]), std::stod((*it)[2]), (*it)[3]});
   }
-  // Helvetica stays for what WinAnsi prints; the rest comes from embedded TrueType fonts.
-  std::string fonts = run_tool("pdffonts", {pdf_.string()});
-  EXPECT_THAT(fonts, ::testing::ContainsRegex("Helvetica +Type 1 +WinAnsi +no"));
-  EXPECT_THAT(fonts, ::testing::ContainsRegex("\\+DejaVuSans[^ ]* +CID TrueType +Identity-H +yes"));
-  EXPECT_THAT(fonts, ::testing::ContainsRegex("\\+IPAGothic +CID TrueType +Identity-H +yes"));
-
-  auto photos = table_photos(1);
-  photos[0].columns[6] = japanese;
-  photos[0].columns[7] = greek + ", " + russian;
-  write(photos, true, true);
-  text = run_tool("pdftotext", {"-layout", pdf_.string(), "-"});
-  EXPECT_THAT(text, ::testing::ContainsRegex("Place +東京都, 日本"));
-  EXPECT_THAT(text, ::testing::ContainsRegex("Keywords +Αθήνα · Ακρόπολη, Москва, Красная площадь"));
-  // The labels and values keep their places: the layout counts characters, not glyph widths.
-  const std::string content = page_content(qdf_of(pdf_), 1);
-  EXPECT_TRUE(has_operands(content, "Td", {516, 612 - 62 - 29.9 - 13})) << content;
-
-  // A sheet WinAnsi prints whole embeds no font.
-  write(table_photos(1), true, false);
-  EXPECT_THAT(run_tool("pdffonts", {pdf_.string()}), ::testing::Not(HasSubstr("TrueType")));
+  return words;
 }
 
-TEST(TextRunsTest, WinAnsiStaysWithHelveticaAndTheRestGoesToAFontThatHasIt) {
-  auto runs = text_runs("Café Москва 東京\x01\xF3\xBF\xBF\xBD!", false);
-  ASSERT_EQ(runs.size(), 5u);
-  EXPECT_EQ(runs[0], (TextRun{std::nullopt, "Caf\xE9 "}));
-  ASSERT_TRUE(runs[1].font);
-  EXPECT_THAT(runs[1].font->path, ::testing::EndsWith("/DejaVuSans.ttf"));
-  EXPECT_EQ(runs[1].bytes, "Москва");
-  EXPECT_EQ(runs[2], (TextRun{std::nullopt, " "}));
-  ASSERT_TRUE(runs[3].font);
-  EXPECT_NE(runs[3].font, runs[1].font);
-  EXPECT_EQ(runs[3].bytes, "東京");
-  // A control character and one that no font has (private use) print as "?".
-  EXPECT_EQ(runs[4], (TextRun{std::nullopt, "?" "?!"}));
-  auto bold = text_runs("Ω", true);
-  ASSERT_EQ(bold.size(), 1u);
-  ASSERT_TRUE(bold[0].font);
-  EXPECT_THAT(bold[0].font->path, ::testing::EndsWith("/DejaVuSans-Bold.ttf"));
+// The words of `text` without the punctuation that a reader may keep apart from them.
+std::vector<std::string> bare_words(const std::string& text) {
+  std::vector<std::string> words;
+  std::string cleaned = std::regex_replace(text, std::regex(",|،|·"), " ");
+  std::istringstream in(cleaned);
+  for (std::string w; in >> w;) words.push_back(w);
+  return words;
+}
+
+// The characters of a UTF-8 text in the opposite order.
+std::string reversed(const std::string& utf8) {
+  gchar* r = g_utf8_strreverse(utf8.data(), static_cast<gssize>(utf8.size()));
+  std::string out(r);
+  g_free(r);
+  return out;
+}
+
+// The text without the embedding marks a reader puts around right-to-left runs.
+std::string without_direction_marks(const std::string& text) {
+  return std::regex_replace(text, std::regex("\u202A|\u202B|\u202C|\u202D|\u202E|\u200E|\u200F"), "");
+}
+
+TEST_F(ContactSheetPdfTest, EveryScriptComesBackInOrderFromItsOwnEmbeddedFont) {
+  for (const ScriptCase& c : kScripts) {
+    SCOPED_TRACE(std::string(c.script) + ": " + c.text);
+    for (bool table : {false, true}) {
+      SCOPED_TRACE(table ? "table cell" : "grid caption");
+      auto photos = table ? table_photos(1) : grid_photos(1);
+      if (table) {
+        photos[0].columns[6] = c.text;
+      } else {
+        photos[0].caption_lines[1] = c.text;
+      }
+      write(photos, table, false);
+
+      // The text reads back as typed. A reader lists the words of a right-to-left line on a
+      // left-to-right page from left to right, each in the order it was written.
+      const std::string text = without_direction_marks(run_tool("pdftotext", {pdf_.string(), "-"}));
+      const std::vector<std::string> expected = bare_words(c.text);
+      if (c.right_to_left) {
+        for (const std::string& word : expected) EXPECT_THAT(text, HasSubstr(word)) << text;
+      } else {
+        EXPECT_THAT(text, HasSubstr(c.text)) << text;
+      }
+      // On the page the words run from right to left for those scripts, and stand on one line.
+      // The word boxes carry each word's glyphs as they lie from left to right.
+      std::vector<Word> found;
+      for (const Word& w : words_of(pdf_)) {
+        for (const std::string& bare : bare_words(w.text)) {
+          const std::string word = c.right_to_left ? reversed(bare) : bare;
+          if (std::find(expected.begin(), expected.end(), word) != expected.end()) {
+            found.push_back({w.x, w.y, word});
+          }
+        }
+      }
+      ASSERT_EQ(found.size(), expected.size()) << run_tool("pdftotext", {"-bbox", pdf_.string(), "-"});
+      std::sort(found.begin(), found.end(), [&](const Word& a, const Word& b) {
+        return c.right_to_left ? a.x > b.x : a.x < b.x;
+      });
+      for (size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(found[i].text, expected[i]);
+        EXPECT_NEAR(found[i].y, found[0].y, 1);
+      }
+      // The line starts where the layout puts it, whatever its script and direction: the second
+      // caption line of the first cell, or the Place value in the table's right column.
+      const std::string content = page_content(qdf_of(pdf_), 1);
+      EXPECT_TRUE(table ? has_text_at(content, 792, 426, 730 - 29.9 - 13)
+                        : has_text_at(content, 792, 36, 792 - 62 - 99.45 - 19))
+          << content;
+
+      const std::string fonts = run_tool("pdffonts", {pdf_.string()});
+      EXPECT_THAT(fonts, ::testing::ContainsRegex(std::string("\\+") + c.font +
+                                                  "[^ ]* +(CID TrueType|CID Type 0C) +Identity-H +yes +yes +yes"))
+          << fonts;
+      EXPECT_THAT(fonts, ::testing::Not(::testing::ContainsRegex(" no +(yes|no) +(yes|no) +[0-9]+ +0\n")));
+    }
+  }
+}
+
+TEST_F(ContactSheetPdfTest, WideCharactersAreCutToTheWidthTheyTakeOnThePage) {
+  // Thirty characters pass the estimate for a 127.5-point cell at 7 points, but thirty CJK
+  // characters take 210 points: the caption is cut again, by its drawn width, and keeps out of
+  // the next cell. A Latin caption as long is left alone.
+  std::string wide;
+  for (int i = 0; i < 30; ++i) wide += "東";
+  auto photos = grid_photos(2);
+  photos[0].caption_lines[0] = wide;
+  photos[1].caption_lines[0] = "IMG_0001_with_a_long_name.jpg";
+  write(photos, false, false);
+  std::vector<Word> words = words_of(pdf_);
+  auto cjk = std::find_if(words.begin(), words.end(), [](const Word& w) { return w.text.rfind("東", 0) == 0; });
+  ASSERT_NE(cjk, words.end());
+  EXPECT_THAT(cjk->text, ::testing::EndsWith("…"));
+  const glong shown = g_utf8_strlen(cjk->text.c_str(), -1);
+  EXPECT_GT(shown, 10);
+  EXPECT_LT(shown, 20);
+  const std::string html = run_tool("pdftotext", {"-bbox", pdf_.string(), "-"});
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(html, m, std::regex("xMax=\"([0-9.]+)\"[^>]*>東")));
+  EXPECT_LE(std::stod(m[1]), 36 + 127.5 + 0.01);
+  EXPECT_THAT(run_tool("pdftotext", {pdf_.string(), "-"}), HasSubstr("IMG_0001_with_a_long_name.jpg"));
+}
+
+TEST_F(ContactSheetPdfTest, EmojiPrintInColourAndReadBackAsText) {
+  auto photos = table_photos(1);
+  photos[0].columns[7] = "📍 Paris 🌅, 👍🏽";
+  write(photos, true, false);
+  // The pictures of the emoji (with their transparency masks) are the only images of a sheet
+  // without thumbnails.
+  const std::string list = run_tool("pdfimages", {"-list", pdf_.string()});
+  std::regex image(" image +[0-9]+ +[0-9]+ +rgb +3 +8 "), mask(" smask +[0-9]+ +[0-9]+ +gray +1 +8 ");
+  EXPECT_EQ(std::distance(std::sregex_iterator(list.begin(), list.end(), image), std::sregex_iterator()), 3) << list;
+  EXPECT_EQ(std::distance(std::sregex_iterator(list.begin(), list.end(), mask), std::sregex_iterator()), 3) << list;
+  EXPECT_THAT(run_tool("pdftotext", {"-layout", pdf_.string(), "-"}),
+              ::testing::ContainsRegex("Keywords +📍 Paris 🌅, 👍🏽"));
+
+  // In colour on the rendered page: the pin is red. The value's baseline lies 117.9 points from
+  // the top of the page; 288 dpi is 4 pixels a point.
+  run_tool("pdftoppm", {"-r", "288", "-x", "1704", "-y", "432", "-W", "240", "-H", "60", "-png",
+                        "-singlefile", pdf_.string(), (dir_ / "emoji").string()});
+  Image crop = decode_image(read_file(dir_ / "emoji.png"));
+  int reddish = 0;
+  for (uint32_t y = 0; y < crop.height; ++y) {
+    for (uint32_t x = 0; x < crop.width; ++x) {
+      const uint8_t* p = crop.pixel(x, y);
+      if (p[0] > 150 && p[1] < 90 && p[2] < 90) ++reddish;
+    }
+  }
+  EXPECT_GT(reddish, 20);
+}
+
+// The rendered caption matches the picture kept with the fixtures (looked at once: every accent
+// in place; the Arabic letters joined and read from the right) within a small tolerance: a few
+// anti-aliased edges may differ between renderer versions, no letter or mark may.
+void expect_looks_like(const Image& actual, const std::filesystem::path& reference) {
+  const Image expected = decode_image(read_file(reference));
+  ASSERT_EQ(actual.size(), expected.size()) << reference;
+  uint64_t total = 0;
+  size_t far = 0;
+  for (size_t i = 0; i < actual.rgb.size(); ++i) {
+    const int d = std::abs(int(actual.rgb[i]) - int(expected.rgb[i]));
+    total += d;
+    if (d > 96) ++far;
+  }
+  EXPECT_LT(double(total) / actual.rgb.size(), 3.0) << reference;
+  EXPECT_LT(double(far) / actual.rgb.size(), 0.01) << reference;
+}
+
+TEST_F(ContactSheetPdfTest, VietnameseAndArabicCaptionsLookAsTheyShould) {
+  auto photos = grid_photos(2);
+  photos[0].caption_lines[0] = "Thành phố Hồ Chí Minh, Huế";
+  photos[1].caption_lines[0] = "القاهرة، مصر";
+  write(photos, false, false);
+  // Each first caption line at 300 dpi: from 4 points left of its cell (a final letter of Arabic
+  // may reach left of where the line starts) across the cell, from 8.25 points above its baseline
+  // (170.45 points from the top of the page) to 3.75 below.
+  const double scale = 300.0 / 72;
+  for (int cell : {0, 1}) {
+    const std::string name = cell == 0 ? "vietnamese_caption" : "arabic_caption";
+    const int x = static_cast<int>((32 + cell * 137.5) * scale), y = static_cast<int>(162.2 * scale);
+    run_tool("pdftoppm", {"-r", "300", "-x", std::to_string(x), "-y", std::to_string(y), "-W",
+                          std::to_string(static_cast<int>(131.5 * scale)), "-H",
+                          std::to_string(static_cast<int>(12 * scale)), "-png", "-singlefile",
+                          pdf_.string(), (dir_ / name).string()});
+    const auto png = dir_ / (name + ".png");
+    expect_looks_like(decode_image(read_file(png)), kReferences / (name + ".png"));
+  }
 }
 
 TEST_F(ContactSheetPdfTest, LayoutNumbers) {
@@ -255,31 +483,30 @@ TEST_F(ContactSheetPdfTest, LayoutNumbers) {
   // the row's top, the second row on the stripe.
   write(table_photos(2), true, false, {{1, wide.string()}});
   std::string content = page_content(qdf_of(pdf_), 1);
-  EXPECT_TRUE(has_operands(content, "cm", {92, 0, 0, 61.33, 42, 647.33})) << content;
-  EXPECT_TRUE(has_operands(content, "Td", {140, 730 - 29.9}));
-  EXPECT_TRUE(has_operands(content, "Td", {200, 730 - 29.9}));
-  EXPECT_TRUE(has_operands(content, "Td", {366, 730 - 29.9}));
-  EXPECT_TRUE(has_operands(content, "Td", {426, 730 - 29.9 - 4 * 13}));
-  EXPECT_TRUE(has_operands(content, "Td", {67, 730 - 208 + 49}));  // row 2's "No preview"
+  EXPECT_TRUE(has_image_at(content, 792, {92, 61.33, 42, 647.33})) << content;
+  EXPECT_TRUE(has_text_at(content, 792, 140, 730 - 29.9));
+  EXPECT_TRUE(has_text_at(content, 792, 200, 730 - 29.9));
+  EXPECT_TRUE(has_text_at(content, 792, 366, 730 - 29.9));
+  EXPECT_TRUE(has_text_at(content, 792, 426, 730 - 29.9 - 4 * 13));
+  EXPECT_TRUE(has_text_at(content, 792, 67, 730 - 208 + 49));  // row 2's "No preview"
 
   // Grid, portrait: cell k = 5 (row 1, column 1) and its two caption lines.
   write(grid_photos(6), false, false, {{6, wide.string()}});
   content = page_content(qdf_of(pdf_), 1);
-  EXPECT_TRUE(has_operands(content, "Td", {173.5, 492.1}));
-  EXPECT_TRUE(has_operands(content, "Td", {173.5, 482.1}));
+  EXPECT_TRUE(has_text_at(content, 792, 173.5, 492.1));
+  EXPECT_TRUE(has_text_at(content, 792, 173.5, 482.1));
   const double s = 127.5 / 480;
-  EXPECT_TRUE(has_operands(content, "cm", {127.5, 0, 0, 320 * s, 173.5, 501.1 + (99.45 - 320 * s) / 2}))
-      << content;
+  EXPECT_TRUE(has_image_at(content, 792, {127.5, 320 * s, 173.5, 501.1 + (99.45 - 320 * s) / 2})) << content;
 
   // "Page 10 of 12" ends about at the right margin.
   write(grid_photos(221), false, false);
-  EXPECT_TRUE(has_operands(page_content(qdf_of(pdf_), 10), "Td", {513.6, 764}));
+  EXPECT_TRUE(has_text_at(page_content(qdf_of(pdf_), 10), 792, 513.6, 764));
 }
 
 TEST_F(ContactSheetPdfTest, DarkThemePaintsTheBackgroundBlack) {
   write({}, true, true, {}, true);
   const std::string content = page_content(qdf_of(pdf_), 1);
-  EXPECT_THAT(content, HasSubstr("0 0 0 rg\n0 0 m\n792 0 l"));
+  EXPECT_THAT(content, ::testing::ContainsRegex("0 0 0 rg[^\n]*\n0 0 792 612 re f"));
 }
 
 // Limits the size of files this process writes for the object's lifetime, so that a write fails
@@ -347,11 +574,6 @@ TEST(FitTextTest, ShortensToTheEstimatedWidth) {
   for (const auto& c : cases) {
     EXPECT_EQ(fit_text(c.text, c.width, c.size), c.expected) << c.text << " " << c.width;
   }
-}
-
-TEST(WinAnsiTest, MapsWhatTheEncodingHasAndQuestionMarksTheRest) {
-  EXPECT_EQ(to_win_ansi("a—·×…é€"), "a\x97\xB7\xD7\x85\xE9\x80");
-  EXPECT_EQ(to_win_ansi("写\t\xFFz"), "???z");
 }
 
 }  // namespace

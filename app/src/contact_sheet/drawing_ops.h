@@ -1,6 +1,6 @@
 // Drawing operations of one PDF page, recorded in order by the contact-sheet helpers and played
 // onto a page by PdfDocument once the list is complete. Coordinates are PDF points from the
-// page's lower-left corner; texts are UTF-8.
+// page's lower-left corner; texts are UTF-8 and are placed by the left end of their baseline.
 // Plain values; not shared between threads while being built.
 #pragma once
 
@@ -12,6 +12,7 @@
 
 namespace phorvex {
 
+// The sheet's two faces; drawn in the sans-serif family that stands for Helvetica.
 enum class PdfFont { kHelvetica, kHelveticaBold };
 
 struct Rgb {
@@ -37,9 +38,15 @@ struct StrokeLine { PdfPoint from, to; bool operator==(const StrokeLine&) const 
 struct BeginText { bool operator==(const BeginText&) const = default; };
 struct TextPosition { float x, y; bool operator==(const TextPosition&) const = default; };
 struct SelectFont { PdfFont font; float size; bool operator==(const SelectFont&) const = default; };
-struct ShowText { std::string text; bool operator==(const ShowText&) const = default; };
+// With a positive `fit_width`, a text measured wider than that many points is cut at its end,
+// between whole characters, and ends in an ellipsis.
+struct ShowText {
+  std::string text;
+  float fit_width = 0;
+  bool operator==(const ShowText&) const = default;
+};
 struct EndText { bool operator==(const EndText&) const = default; };
-// The image's lower-left corner at (x, y), one pixel one point times `scale` on both axes.
+// The image drawn over the rectangle of `width` × `height` points whose lower-left corner is (x, y).
 struct DrawImage {
   PdfImageId image;
   float x, y, width, height;

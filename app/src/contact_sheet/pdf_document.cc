@@ -1,255 +1,263 @@
 #include "app/src/contact_sheet/pdf_document.h"
 
-#include <glib.h>
-#include <hpdf.h>
+#include <cairo-pdf.h>
+#include <cairo.h>
+#include <pango/pangocairo.h>
 
-#include <cstdio>
-#include <functional>
-#include <map>
 #include <vector>
 
+#include "app/src/contact_sheet/pdf_text_line.h"
 #include "app/src/core/error.h"
 
 namespace phorvex {
 
 namespace {
 
-// libharu calls this on every error and then returns the error status from the failing call;
-// the first error is kept until it is looked at.
-void on_hpdf_error(HPDF_STATUS error_no, HPDF_STATUS detail_no, void* user_data) {
-  auto* recorded = static_cast<HPDF_STATUS*>(user_data);
-  if (recorded[0] == HPDF_OK) {
-    recorded[0] = error_no;
-    recorded[1] = detail_no;
-  }
+// The families asked for, in order; fontconfig answers Helvetica with the installed sans-serif
+// face that stands for it. Arabic and Hebrew come from their own faces rather than from the first
+// sans-serif face that happens to have the letters: those shape and extract best.
+constexpr const char* kFamily = "Helvetica,Noto Sans,Noto Sans Arabic,Noto Sans Hebrew";
+
+cairo_status_t append_bytes(void* closure, const unsigned char* data, unsigned int length) {
+  static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
+  return CAIRO_STATUS_SUCCESS;
 }
 
-// Code page 1252 at 0x80..0x9F; 0 where the code page has no character.
-constexpr char32_t kWinAnsiHigh[32] = {
-    0x20AC, 0, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0, 0x017D, 0, 0, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0, 0x017E, 0x0178};
+struct JpegHeader {
+  uint32_t width = 0;
+  uint32_t height = 0;
+  int components = 0;
+};
 
-char win_ansi_byte(char32_t c) {
-  if (c >= 0x20 && c < 0x7F) return static_cast<char>(c);
-  if (c >= 0xA0 && c <= 0xFF) return static_cast<char>(c);
-  for (int i = 0; i < 32; ++i) {
-    if (kWinAnsiHigh[i] == c) return static_cast<char>(0x80 + i);
+// The frame header of a baseline, extended or progressive Huffman-coded JPEG, found by walking
+// the marker segments that come before it; none for anything else.
+std::optional<JpegHeader> jpeg_header(std::string_view bytes) {
+  auto byte = [&](size_t i) { return static_cast<uint8_t>(bytes[i]); };
+  if (bytes.size() < 4 || byte(0) != 0xFF || byte(1) != 0xD8) return std::nullopt;
+  size_t p = 2;
+  while (p + 4 <= bytes.size()) {
+    if (byte(p) != 0xFF) return std::nullopt;
+    const uint8_t marker = byte(p + 1);
+    if (marker == 0xFF) {  // fill byte
+      ++p;
+      continue;
+    }
+    const size_t length = size_t{byte(p + 2)} << 8 | byte(p + 3);
+    if (length < 2 || p + 2 + length > bytes.size()) return std::nullopt;
+    if (marker == 0xC0 || marker == 0xC1 || marker == 0xC2) {
+      if (length < 8) return std::nullopt;
+      JpegHeader h;
+      h.height = uint32_t{byte(p + 5)} << 8 | byte(p + 6);
+      h.width = uint32_t{byte(p + 7)} << 8 | byte(p + 8);
+      h.components = byte(p + 9);
+      if (byte(p + 4) != 8 || h.width == 0 || h.height == 0) return std::nullopt;
+      return h;
+    }
+    if ((marker >= 0xC3 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC) ||
+        marker == 0xDA || marker == 0xD9) {
+      return std::nullopt;  // another coding, or scan data before any frame header
+    }
+    p += 2 + length;
   }
-  return '?';
+  return std::nullopt;
 }
 
-bool printable_in_win_ansi(gunichar c) { return c == '?' || win_ansi_byte(c) != '?'; }
+void free_bytes(void* data) { delete static_cast<std::string*>(data); }
 
 }  // namespace
 
-std::vector<TextRun> text_runs(std::string_view utf8, bool bold) {
-  std::vector<TextRun> runs;
-  auto add = [&](const std::optional<FontFile>& font, std::string_view bytes) {
-    if (runs.empty() || runs.back().font != font) runs.push_back({font, ""});
-    runs.back().bytes += bytes;
-  };
-  const char* p = utf8.data();
-  const char* end = p + utf8.size();
-  while (p < end) {
-    gunichar c = g_utf8_get_char_validated(p, end - p);
-    if (c == static_cast<gunichar>(-1) || c == static_cast<gunichar>(-2)) {
-      add(std::nullopt, "?");
-      ++p;
-      continue;
-    }
-    const char* next = g_utf8_next_char(p);
-    if (printable_in_win_ansi(c)) {
-      add(std::nullopt, std::string(1, win_ansi_byte(c)));
-    } else if (std::optional<FontFile> font; !g_unichar_iscntrl(c) && (font = fallback_font_for(c, bold))) {
-      add(font, std::string_view(p, next - p));
-    } else {
-      add(std::nullopt, "?");
-    }
-    p = next;
-  }
-  return runs;
-}
-
-std::string to_win_ansi(std::string_view utf8) {
-  std::string out;
-  out.reserve(utf8.size());
-  const char* p = utf8.data();
-  const char* end = p + utf8.size();
-  while (p < end) {
-    gunichar c = g_utf8_get_char_validated(p, end - p);
-    if (c == static_cast<gunichar>(-1) || c == static_cast<gunichar>(-2)) {
-      out.push_back('?');
-      ++p;
-      continue;
-    }
-    out.push_back(win_ansi_byte(c));
-    p = g_utf8_next_char(p);
-  }
-  return out;
-}
-
 struct PdfDocument::Impl {
-  HPDF_STATUS error[2] = {HPDF_OK, HPDF_OK};
-  HPDF_Doc doc = nullptr;
-  HPDF_Font regular = nullptr;
-  HPDF_Font bold = nullptr;
-  std::vector<HPDF_Image> images;
-  bool utf8_ready = false;
-  // Embedded fonts by file and face; null for a font libharu could not load.
-  std::map<std::pair<std::string, int>, HPDF_Font> unicode_fonts;
+  std::string bytes;
+  cairo_surface_t* surface = nullptr;
+  cairo_t* cr = nullptr;
+  PangoLayout* layout = nullptr;
+  std::vector<cairo_surface_t*> images;
+  PdfTextLineWriter lines;
 
-  HPDF_Font unicode_font(const FontFile& file) {
-    auto key = std::make_pair(file.path, file.index);
-    if (auto it = unicode_fonts.find(key); it != unicode_fonts.end()) return it->second;
-    if (!utf8_ready) {
-      HPDF_UseUTFEncodings(doc);
-      utf8_ready = true;
+  ~Impl() {
+    if (layout) g_object_unref(layout);
+    if (cr) cairo_destroy(cr);
+    for (cairo_surface_t* image : images) cairo_surface_destroy(image);
+    if (surface) cairo_surface_destroy(surface);
+  }
+
+  void check(const char* what) const {
+    cairo_status_t status = cairo_status(cr);
+    if (status == CAIRO_STATUS_SUCCESS) status = cairo_surface_status(surface);
+    if (status != CAIRO_STATUS_SUCCESS) {
+      throw Error(std::string("couldn't ") + what + ": " + cairo_status_to_string(status));
     }
-    const bool collection = file.path.size() > 4 && file.path.compare(file.path.size() - 4, 4, ".ttc") == 0;
-    const char* name = collection
-                           ? HPDF_LoadTTFontFromFile2(doc, file.path.c_str(), static_cast<HPDF_UINT>(file.index), HPDF_TRUE)
-                           : HPDF_LoadTTFontFromFile(doc, file.path.c_str(), HPDF_TRUE);
-    HPDF_Font font = name ? HPDF_GetFont(doc, name, "UTF-8") : nullptr;
-    if (!font || error[0] != HPDF_OK) {
-      font = nullptr;
-      error[0] = error[1] = HPDF_OK;
-      HPDF_ResetError(doc);
+  }
+
+  std::optional<EmbeddedImage> keep(cairo_surface_t* image) {
+    if (cairo_surface_status(image) != CAIRO_STATUS_SUCCESS) {
+      cairo_surface_destroy(image);
+      return std::nullopt;
     }
-    unicode_fonts[key] = font;
-    return font;
+    images.push_back(image);
+    return EmbeddedImage{static_cast<PdfImageId>(images.size() - 1),
+                         static_cast<uint32_t>(cairo_image_surface_get_width(image)),
+                         static_cast<uint32_t>(cairo_image_surface_get_height(image))};
   }
 };
 
 PdfDocument::PdfDocument(const std::string& title) : impl_(new Impl) {
-  impl_->doc = HPDF_New(on_hpdf_error, impl_->error);
-  if (!impl_->doc) {
+  // The first page sets its own size before anything is drawn.
+  impl_->surface = cairo_pdf_surface_create_for_stream(append_bytes, &impl_->bytes, 612, 792);
+  impl_->cr = cairo_create(impl_->surface);
+  try {
+    impl_->check("create PDF document");
+  } catch (...) {
     delete impl_;
-    throw Error("couldn't create PDF document");
+    throw;
   }
-  HPDF_SetCompressionMode(impl_->doc, HPDF_COMP_TEXT | HPDF_COMP_IMAGE | HPDF_COMP_METADATA);
-  HPDF_SetInfoAttr(impl_->doc, HPDF_INFO_TITLE, to_win_ansi(title).c_str());
-  impl_->regular = HPDF_GetFont(impl_->doc, "Helvetica", "WinAnsiEncoding");
-  impl_->bold = HPDF_GetFont(impl_->doc, "Helvetica-Bold", "WinAnsiEncoding");
-  check("set up the document");
+  cairo_pdf_surface_set_metadata(impl_->surface, CAIRO_PDF_METADATA_TITLE, title.c_str());
+  cairo_pdf_surface_set_metadata(impl_->surface, CAIRO_PDF_METADATA_CREATOR, "Phorvex");
+  // Texts are laid out for the PDF surface itself: unhinted outlines at fractional positions.
+  impl_->layout = pango_cairo_create_layout(impl_->cr);
+  // Glyphs keep their exact advances: rounded to whole points they would space small text
+  // unevenly and break words apart for text readers.
+  pango_context_set_round_glyph_positions(pango_layout_get_context(impl_->layout), FALSE);
+  pango_layout_set_single_paragraph_mode(impl_->layout, TRUE);
+  pango_layout_set_auto_dir(impl_->layout, TRUE);
 }
 
-PdfDocument::~PdfDocument() {
-  HPDF_Free(impl_->doc);
-  delete impl_;
-}
-
-void PdfDocument::check(const char* what) {
-  if (impl_->error[0] == HPDF_OK) return;
-  char text[96];
-  std::snprintf(text, sizeof text, "couldn't %s: PDF error 0x%04X (detail %u)", what,
-                static_cast<unsigned>(impl_->error[0]), static_cast<unsigned>(impl_->error[1]));
-  throw Error(text);
-}
-
-std::optional<EmbeddedImage> PdfDocument::keep(void* handle) {
-  auto image = static_cast<HPDF_Image>(handle);
-  if (!image || impl_->error[0] != HPDF_OK) {
-    impl_->error[0] = impl_->error[1] = HPDF_OK;
-    HPDF_ResetError(impl_->doc);
-    return std::nullopt;
-  }
-  impl_->images.push_back(image);
-  return EmbeddedImage{static_cast<PdfImageId>(impl_->images.size() - 1),
-                       HPDF_Image_GetWidth(image), HPDF_Image_GetHeight(image)};
-}
+PdfDocument::~PdfDocument() { delete impl_; }
 
 std::optional<EmbeddedImage> PdfDocument::add_jpeg(std::string_view bytes) {
-  return keep(HPDF_LoadJpegImageFromMem(impl_->doc, reinterpret_cast<const HPDF_BYTE*>(bytes.data()),
-                                        static_cast<HPDF_UINT>(bytes.size())));
+  std::optional<JpegHeader> header = jpeg_header(bytes);
+  if (!header || (header->components != 1 && header->components != 3)) return std::nullopt;
+  // The surface only gives the image its size: the PDF gets the JPEG data, never these pixels.
+  cairo_surface_t* image = cairo_image_surface_create(
+      CAIRO_FORMAT_RGB24, static_cast<int>(header->width), static_cast<int>(header->height));
+  auto* data = new std::string(bytes);
+  if (cairo_surface_set_mime_data(image, CAIRO_MIME_TYPE_JPEG,
+                                  reinterpret_cast<const unsigned char*>(data->data()), data->size(),
+                                  free_bytes, data) != CAIRO_STATUS_SUCCESS) {
+    delete data;
+    cairo_surface_destroy(image);
+    return std::nullopt;
+  }
+  return impl_->keep(image);
 }
 
 std::optional<EmbeddedImage> PdfDocument::add_pixels(const Image& image) {
-  return keep(HPDF_LoadRawImageFromMem(impl_->doc, image.rgb.data(), image.width, image.height,
-                                       HPDF_CS_DEVICE_RGB, 8));
+  cairo_surface_t* surface = cairo_image_surface_create(
+      CAIRO_FORMAT_RGB24, static_cast<int>(image.width), static_cast<int>(image.height));
+  if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+    cairo_surface_destroy(surface);
+    return std::nullopt;
+  }
+  cairo_surface_flush(surface);
+  unsigned char* pixels = cairo_image_surface_get_data(surface);
+  const int stride = cairo_image_surface_get_stride(surface);
+  for (uint32_t y = 0; y < image.height; ++y) {
+    const uint8_t* in = image.row(y);
+    auto* out = reinterpret_cast<uint32_t*>(pixels + static_cast<size_t>(stride) * y);
+    for (uint32_t x = 0; x < image.width; ++x, in += 3) {
+      out[x] = 0xFF000000u | uint32_t{in[0]} << 16 | uint32_t{in[1]} << 8 | in[2];
+    }
+  }
+  cairo_surface_mark_dirty(surface);
+  return impl_->keep(surface);
 }
 
 namespace {
 
-// Plays one drawing operation onto a libharu page.
+// Plays one drawing operation onto the page. PDF's y grows upwards, cairo's downwards.
 struct Player {
-  HPDF_Page page;
-  HPDF_Font regular;
-  HPDF_Font bold;
-  const std::vector<HPDF_Image>& images;
-  std::function<HPDF_Font(const FontFile&)> unicode_font;
-  // The font the last SelectFont chose; texts switch away from it only for their other runs.
-  bool selected_bold = false;
-  float selected_size = 0;
+  cairo_t* cr;
+  PangoLayout* layout;
+  PdfTextLineWriter& lines;
+  const std::vector<cairo_surface_t*>& images;
+  float height;
+  Rgb fill;
+  Rgb stroke;
+  PdfPoint text_at;
+  float text_size = 12;
 
-  void operator()(const op::SetFill& o) const { HPDF_Page_SetRGBFill(page, o.color.r, o.color.g, o.color.b); }
-  void operator()(const op::SetStroke& o) const { HPDF_Page_SetRGBStroke(page, o.color.r, o.color.g, o.color.b); }
-  void operator()(const op::SetLineWidth& o) const { HPDF_Page_SetLineWidth(page, o.width); }
+  double flip(float y) const { return height - y; }
+  void source(const Rgb& c) const { cairo_set_source_rgb(cr, c.r, c.g, c.b); }
+
+  void operator()(const op::SetFill& o) { fill = o.color; }
+  void operator()(const op::SetStroke& o) { stroke = o.color; }
+  void operator()(const op::SetLineWidth& o) const { cairo_set_line_width(cr, o.width); }
   void operator()(const op::FillPolygon& o) const {
-    HPDF_Page_MoveTo(page, o.points[0].x, o.points[0].y);
-    for (size_t i = 1; i < o.points.size(); ++i) HPDF_Page_LineTo(page, o.points[i].x, o.points[i].y);
-    HPDF_Page_ClosePath(page);
-    HPDF_Page_Fill(page);
+    cairo_move_to(cr, o.points[0].x, flip(o.points[0].y));
+    for (size_t i = 1; i < o.points.size(); ++i) cairo_line_to(cr, o.points[i].x, flip(o.points[i].y));
+    cairo_close_path(cr);
+    source(fill);
+    cairo_fill(cr);
   }
   void operator()(const op::StrokeLine& o) const {
-    HPDF_Page_MoveTo(page, o.from.x, o.from.y);
-    HPDF_Page_LineTo(page, o.to.x, o.to.y);
-    HPDF_Page_Stroke(page);
+    cairo_move_to(cr, o.from.x, flip(o.from.y));
+    cairo_line_to(cr, o.to.x, flip(o.to.y));
+    source(stroke);
+    cairo_stroke(cr);
   }
-  void operator()(const op::BeginText&) const { HPDF_Page_BeginText(page); }
-  void operator()(const op::TextPosition& o) const { HPDF_Page_MoveTextPos(page, o.x, o.y); }
+  void operator()(const op::BeginText&) { text_at = {}; }
+  void operator()(const op::TextPosition& o) { text_at = {o.x, o.y}; }
   void operator()(const op::SelectFont& o) {
-    selected_bold = o.font == PdfFont::kHelveticaBold;
-    selected_size = o.size;
-    HPDF_Page_SetFontAndSize(page, selected_bold ? bold : regular, o.size);
+    text_size = o.size;
+    PangoFontDescription* font = pango_font_description_new();
+    pango_font_description_set_family_static(font, kFamily);
+    pango_font_description_set_weight(font, o.font == PdfFont::kHelveticaBold ? PANGO_WEIGHT_BOLD
+                                                                               : PANGO_WEIGHT_NORMAL);
+    pango_font_description_set_absolute_size(font, o.size * PANGO_SCALE);
+    pango_layout_set_font_description(layout, font);
+    pango_font_description_free(font);
   }
-  void operator()(const op::ShowText& o) {
-    HPDF_Font helvetica = selected_bold ? bold : regular;
-    HPDF_Font current = helvetica;
-    for (const TextRun& run : text_runs(o.text, selected_bold)) {
-      HPDF_Font font = run.font ? unicode_font(*run.font) : helvetica;
-      std::string bytes = run.bytes;
-      if (!font) {  // the font file could not be loaded after all
-        font = helvetica;
-        bytes.assign(g_utf8_strlen(run.bytes.data(), static_cast<gssize>(run.bytes.size())), '?');
-      }
-      if (font != current) HPDF_Page_SetFontAndSize(page, font, selected_size);
-      current = font;
-      HPDF_Page_ShowText(page, bytes.c_str());
+  void operator()(const op::ShowText& o) const {
+    if (o.fit_width > 0) {
+      pango_layout_set_width(layout, static_cast<int>(o.fit_width * PANGO_SCALE));
+      pango_layout_set_ellipsize(layout, PANGO_ELLIPSIZE_END);
+    } else {
+      pango_layout_set_width(layout, -1);
+      pango_layout_set_ellipsize(layout, PANGO_ELLIPSIZE_NONE);
     }
-    if (current != helvetica) HPDF_Page_SetFontAndSize(page, helvetica, selected_size);
+    // Bytes that are not UTF-8 print as replacement characters; the text is never refused.
+    if (g_utf8_validate(o.text.data(), static_cast<gssize>(o.text.size()), nullptr)) {
+      pango_layout_set_text(layout, o.text.data(), static_cast<int>(o.text.size()));
+    } else {
+      gchar* valid = g_utf8_make_valid(o.text.data(), static_cast<gssize>(o.text.size()));
+      pango_layout_set_text(layout, valid, -1);
+      g_free(valid);
+    }
+    // The line starts at the text position whatever its direction; a right-to-left line runs
+    // from there to the right like any other.
+    source(fill);
+    cairo_move_to(cr, text_at.x, flip(text_at.y));
+    lines.show_first_line(cr, layout, text_at.x, flip(text_at.y), text_size);
   }
-  void operator()(const op::EndText&) const { HPDF_Page_EndText(page); }
+  void operator()(const op::EndText&) const {}
   void operator()(const op::DrawImage& o) const {
-    if (o.image < images.size()) HPDF_Page_DrawImage(page, images[o.image], o.x, o.y, o.width, o.height);
+    if (o.image >= images.size()) return;
+    cairo_surface_t* image = images[o.image];
+    const int w = cairo_image_surface_get_width(image);
+    const int h = cairo_image_surface_get_height(image);
+    cairo_save(cr);
+    cairo_translate(cr, o.x, flip(o.y + o.height));
+    cairo_scale(cr, o.width / w, o.height / h);
+    cairo_set_source_surface(cr, image, 0, 0);
+    cairo_paint(cr);
+    cairo_restore(cr);
   }
 };
 
 }  // namespace
 
 void PdfDocument::add_page(float width, float height, const DrawOps& ops) {
-  HPDF_Page page = HPDF_AddPage(impl_->doc);
-  check("add a page");
-  HPDF_Page_SetWidth(page, width);
-  HPDF_Page_SetHeight(page, height);
-  // libharu 2.3 has no setter for these boxes: they go into the page dictionary directly.
-  const HPDF_Box box{0, 0, width, height};
-  HPDF_Dict_Add(page, "CropBox", HPDF_Box_Array_New(page->mmgr, box));
-  HPDF_Dict_Add(page, "TrimBox", HPDF_Box_Array_New(page->mmgr, box));
-  Player player{page, impl_->regular, impl_->bold, impl_->images,
-                [this](const FontFile& file) { return impl_->unicode_font(file); }};
+  cairo_pdf_surface_set_size(impl_->surface, width, height);
+  Player player{impl_->cr, impl_->layout, impl_->lines, impl_->images, height, {}, {}, {}};
   for (const DrawOp& o : ops) std::visit(player, o);
-  check("draw a page");
+  cairo_show_page(impl_->cr);
+  impl_->check("draw a page");
 }
 
 std::string PdfDocument::serialize() {
-  HPDF_SaveToStream(impl_->doc);
-  check("serialise the document");
-  std::string bytes(HPDF_GetStreamSize(impl_->doc), '\0');
-  HPDF_UINT32 size = static_cast<HPDF_UINT32>(bytes.size());
-  HPDF_ReadFromStream(impl_->doc, reinterpret_cast<HPDF_BYTE*>(bytes.data()), &size);
-  bytes.resize(size);
-  return bytes;
+  cairo_surface_finish(impl_->surface);
+  impl_->check("serialise the document");
+  return std::move(impl_->bytes);
 }
 
 }  // namespace phorvex

@@ -1,10 +1,10 @@
-// PdfDocument: one PDF being built in memory through libharu: a title, image objects, pages made
-// from finished drawing-operation lists, and the serialised bytes. libharu's errors are recorded
-// by its handler (nothing jumps); a failed image load answers no image, any other failure throws
-// Error with libharu's error number. Texts go out in WinAnsi with the base-14 Helvetica fonts
-// (not embedded); the characters WinAnsi lacks (Cyrillic, Greek, Japanese …) go out in an
-// embedded TrueType font that has them (fallback_fonts.h), chosen run by run. A character that
-// no installed font has, or a control character, becomes "?".
+// PdfDocument: one PDF being built in memory on a cairo PDF surface: a title, image objects,
+// pages made from finished drawing-operation lists, and the serialised bytes. Texts are laid out
+// by Pango in the sans-serif family that stands for Helvetica (fontconfig's choice for the name),
+// so every script is shaped, right-to-left text is ordered, combining marks stay on their letters
+// and a character the font lacks is drawn from an installed font that has it (emoji in colour).
+// Every font used is embedded as a subset. JPEG thumbnails are stored as they are (DCT-encoded);
+// decoded pixels are stored compressed.
 // Not thread-safe: one document per thread; separate documents are independent.
 #pragma once
 
@@ -13,10 +13,7 @@
 #include <string>
 #include <string_view>
 
-#include <vector>
-
 #include "app/src/contact_sheet/drawing_ops.h"
-#include "app/src/contact_sheet/fallback_fonts.h"
 #include "app/src/images/image.h"
 
 namespace phorvex {
@@ -29,43 +26,28 @@ struct EmbeddedImage {
 
 class PdfDocument {
  public:
+  // Throws Error("couldn't create PDF document: REASON").
   explicit PdfDocument(const std::string& title);
   ~PdfDocument();
   PdfDocument(const PdfDocument&) = delete;
   PdfDocument& operator=(const PdfDocument&) = delete;
 
-  // A 1- or 3-component JPEG, stored as it is (DCT-encoded).
+  // A baseline or progressive JPEG of 1 or 3 components, stored as it is; none for bytes that
+  // are not such a JPEG.
   std::optional<EmbeddedImage> add_jpeg(std::string_view bytes);
   // Decoded 8-bit RGB pixels, stored compressed.
   std::optional<EmbeddedImage> add_pixels(const Image& image);
 
-  // A page of `width` × `height` points whose media, crop and trim boxes are the whole page.
+  // A page of `width` × `height` points. Throws Error("couldn't draw a page: REASON").
   void add_page(float width, float height, const DrawOps& ops);
 
+  // Finishes the document; no page may be added afterwards. Throws
+  // Error("couldn't serialise the document: REASON").
   std::string serialize();
 
  private:
-  std::optional<EmbeddedImage> keep(void* image);
-  void check(const char* what);
-
   struct Impl;
   Impl* impl_;
 };
-
-// A stretch of text drawn in one font: the selected Helvetica (no font file; WinAnsi bytes) or a
-// fallback TrueType font (UTF-8).
-struct TextRun {
-  std::optional<FontFile> font;
-  std::string bytes;
-  bool operator==(const TextRun&) const = default;
-};
-
-// `utf8` cut into runs: what WinAnsi can print stays with Helvetica, every other character goes to
-// the first font that has it (the bold list for bold text); neighbours in one font share a run.
-std::vector<TextRun> text_runs(std::string_view utf8, bool bold);
-
-// UTF-8 to WinAnsi (code page 1252) bytes; control characters and characters the encoding lacks
-// become "?", invalid UTF-8 sequences too.
-std::string to_win_ansi(std::string_view utf8);
 
 }  // namespace phorvex

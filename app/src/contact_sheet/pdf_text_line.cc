@@ -1,0 +1,208 @@
+#include "app/src/contact_sheet/pdf_text_line.h"
+
+#include <hb-ot.h>
+#include <pango/pangocairo.h>
+
+#include <cmath>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace phorvex {
+
+// The glyph that carries the text of what is drawn without glyphs (colour glyphs as pictures,
+// characters no font has as boxes): a full stop drawn almost transparent (cairo leaves out what
+// draws nothing at all) and stretched over the width of the run, so that text readers find the
+// run's text in its place on the line.
+struct PdfTextLineWriter::Carrier {
+  cairo_font_face_t* face = nullptr;
+  unsigned long glyph = 0;
+  double advance = 0;  // of the glyph at size 1
+  ~Carrier() {
+    if (face) cairo_font_face_destroy(face);
+  }
+  bool ready(cairo_t* cr) {
+    if (face) return true;
+    cairo_save(cr);
+    cairo_select_font_face(cr, "Noto Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+    cairo_set_font_size(cr, 1);
+    cairo_scaled_font_t* scaled = cairo_get_scaled_font(cr);
+    cairo_glyph_t* glyphs = nullptr;
+    int count = 0;
+    if (cairo_scaled_font_text_to_glyphs(scaled, 0, 0, ".", 1, &glyphs, &count, nullptr, nullptr,
+                                         nullptr) == CAIRO_STATUS_SUCCESS &&
+        count == 1) {
+      cairo_text_extents_t extents;
+      cairo_scaled_font_glyph_extents(scaled, glyphs, 1, &extents);
+      if (extents.x_advance > 0) {
+        glyph = glyphs[0].index;
+        advance = extents.x_advance;
+        face = cairo_font_face_reference(cairo_scaled_font_get_font_face(scaled));
+      }
+    }
+    cairo_glyph_free(glyphs);
+    cairo_restore(cr);
+    return face != nullptr;
+  }
+  // `text` over the `width` × `size` points from (x, y), where a picture of it is drawn.
+  void show(cairo_t* cr, const std::string& text, double x, double y, double width, double size) {
+    if (text.empty() || width <= 0 || !ready(cr)) return;
+    cairo_save(cr);
+    double r = 0, g = 0, b = 0;
+    cairo_pattern_get_rgba(cairo_get_source(cr), &r, &g, &b, nullptr);
+    cairo_set_source_rgba(cr, r, g, b, 1.0 / 255);
+    cairo_set_font_face(cr, face);
+    cairo_matrix_t matrix;
+    cairo_matrix_init_scale(&matrix, width / advance, size);
+    cairo_set_font_matrix(cr, &matrix);
+    cairo_glyph_t carrier{glyph, x, y};
+    cairo_text_cluster_t cluster{static_cast<int>(text.size()), 1};
+    cairo_show_text_glyphs(cr, text.data(), static_cast<int>(text.size()), &carrier, 1, &cluster, 1,
+                           cairo_text_cluster_flags_t{});
+    cairo_restore(cr);
+  }
+};
+
+namespace {
+
+// Whether the font draws colour glyphs (emoji): those go into the PDF as pictures.
+bool draws_colour_glyphs(PangoFont* font) {
+  hb_font_t* hb = font ? pango_font_get_hb_font(font) : nullptr;
+  if (!hb) return false;
+  hb_face_t* face = hb_font_get_face(hb);
+  return hb_ot_color_has_png(face) || hb_ot_color_has_layers(face) || hb_ot_color_has_svg(face);
+}
+
+// The glyphs of one shaped run from left to right, each cluster with the text it stands for, so
+// that the PDF's text reads like a page set in visual order: a reader of right-to-left words
+// turns them back into the order they were written in, and combining marks and ligatures stay
+// with their letters.
+struct GlyphRun {
+  std::vector<cairo_glyph_t> glyphs;
+  std::vector<cairo_text_cluster_t> clusters;
+  std::string text;
+  // The left edge and width of every character that no installed font has.
+  std::vector<std::pair<double, double>> missing;
+};
+
+GlyphRun glyph_run(const PangoGlyphItem* run, const char* text, double x, double y) {
+  const PangoGlyphString* g = run->glyphs;
+  const bool ellipsis = run->item->analysis.flags & PANGO_ANALYSIS_FLAG_IS_ELLIPSIS;
+  const char* item = text + run->item->offset;
+  GlyphRun out;
+  std::string inkless;  // the characters of leading clusters that draw nothing
+  double pen = x;
+  for (int i = 0; i < g->num_glyphs;) {
+    // A cluster: the glyphs from i that share one place in the text.
+    int end = i + 1;
+    while (end < g->num_glyphs && g->log_clusters[end] == g->log_clusters[i]) ++end;
+    int cluster_glyphs = 0;
+    for (int k = i; k < end; ++k) {
+      const PangoGlyphInfo& info = g->glyphs[k];
+      if (info.glyph & PANGO_GLYPH_UNKNOWN_FLAG) {
+        out.missing.push_back({pen, info.geometry.width / double(PANGO_SCALE)});
+      } else if (info.glyph != PANGO_GLYPH_EMPTY) {
+        out.glyphs.push_back({info.glyph, pen + info.geometry.x_offset / double(PANGO_SCALE),
+                              y + info.geometry.y_offset / double(PANGO_SCALE)});
+        ++cluster_glyphs;
+      }
+      pen += info.geometry.width / double(PANGO_SCALE);
+    }
+    // The cluster's characters run from its start to the start of the next cluster in the text.
+    const int from = g->log_clusters[i];
+    int to = run->item->length;
+    for (int k = 0; k < g->num_glyphs; ++k) {
+      if (g->log_clusters[k] > from && g->log_clusters[k] < to) to = g->log_clusters[k];
+    }
+    std::string_view chars = ellipsis ? std::string_view("\u2026") : std::string_view(item + from, to - from);
+    if (cluster_glyphs == 0 && out.clusters.empty()) {
+      inkless.append(chars);
+    } else if (cluster_glyphs == 0) {
+      out.clusters.back().num_bytes += static_cast<int>(chars.size());
+      out.text.append(chars);
+    } else {
+      out.clusters.push_back({static_cast<int>(inkless.size() + chars.size()), cluster_glyphs});
+      out.text.append(inkless).append(chars);
+      inkless.clear();
+    }
+    if (ellipsis) break;  // one ellipsis stands for the whole cut
+    i = end;
+  }
+  if (out.clusters.empty()) out.text = inkless;
+  return out;
+}
+
+// An empty box where a character that no font has would stand.
+void draw_missing(cairo_t* cr, const std::vector<std::pair<double, double>>& missing, double y, double size) {
+  if (missing.empty()) return;
+  cairo_save(cr);
+  cairo_set_line_width(cr, size * 0.06);
+  for (const auto& [left, width] : missing) {
+    cairo_rectangle(cr, left + width * 0.15, y - size * 0.7, width * 0.7, size * 0.7);
+  }
+  cairo_stroke(cr);
+  cairo_restore(cr);
+}
+
+// Colour glyphs drawn into a picture of four pixels a point and placed where they belong: the
+// PDF surface would otherwise turn the whole area they cover into a picture of its own.
+void draw_as_picture(cairo_t* cr, cairo_scaled_font_t* scaled, const std::vector<cairo_glyph_t>& glyphs) {
+  constexpr double kPixelsPerPoint = 4;
+  cairo_text_extents_t ink;
+  cairo_scaled_font_glyph_extents(scaled, glyphs.data(), static_cast<int>(glyphs.size()), &ink);
+  if (ink.width <= 0 || ink.height <= 0) return;
+  const double left = glyphs[0].x + ink.x_bearing;
+  const double top = glyphs[0].y + ink.y_bearing;
+  cairo_surface_t* picture = cairo_image_surface_create(
+      CAIRO_FORMAT_ARGB32, static_cast<int>(std::ceil(ink.width * kPixelsPerPoint)) + 2,
+      static_cast<int>(std::ceil(ink.height * kPixelsPerPoint)) + 2);
+  cairo_t* pcr = cairo_create(picture);
+  cairo_scale(pcr, kPixelsPerPoint, kPixelsPerPoint);
+  cairo_translate(pcr, 1 / kPixelsPerPoint - left, 1 / kPixelsPerPoint - top);
+  cairo_set_scaled_font(pcr, scaled);
+  cairo_show_glyphs(pcr, glyphs.data(), static_cast<int>(glyphs.size()));
+  cairo_destroy(pcr);
+  cairo_save(cr);
+  cairo_translate(cr, left - 1 / kPixelsPerPoint, top - 1 / kPixelsPerPoint);
+  cairo_scale(cr, 1 / kPixelsPerPoint, 1 / kPixelsPerPoint);
+  cairo_set_source_surface(cr, picture, 0, 0);
+  cairo_paint(cr);
+  cairo_restore(cr);
+  cairo_surface_destroy(picture);
+}
+
+}  // namespace
+
+PdfTextLineWriter::PdfTextLineWriter() : carrier_(std::make_unique<Carrier>()) {}
+
+PdfTextLineWriter::~PdfTextLineWriter() = default;
+
+void PdfTextLineWriter::show_first_line(cairo_t* cr, PangoLayout* layout, double x, double y, double size) {
+  PangoLayoutLine* line = pango_layout_get_line_readonly(layout, 0);
+  const char* text = pango_layout_get_text(layout);
+  for (GSList* l = line ? line->runs : nullptr; l; l = l->next) {
+    auto* run = static_cast<PangoGlyphItem*>(l->data);
+    const double width = pango_glyph_string_get_width(run->glyphs) / double(PANGO_SCALE);
+    PangoFont* font = run->item->analysis.font;
+    GlyphRun glyphs = glyph_run(run, text, x, y);
+    draw_missing(cr, glyphs.missing, y, size);
+    if (glyphs.glyphs.empty()) {
+      carrier_->show(cr, glyphs.text, x, y, width, size);  // nothing drawn: keep the text
+    } else if (font) {
+      cairo_scaled_font_t* scaled = pango_cairo_font_get_scaled_font(PANGO_CAIRO_FONT(font));
+      if (draws_colour_glyphs(font)) {
+        draw_as_picture(cr, scaled, glyphs.glyphs);
+        carrier_->show(cr, glyphs.text, x, y, width, size);
+      } else {
+        cairo_set_scaled_font(cr, scaled);
+        cairo_show_text_glyphs(cr, glyphs.text.data(), static_cast<int>(glyphs.text.size()),
+                               glyphs.glyphs.data(), static_cast<int>(glyphs.glyphs.size()),
+                               glyphs.clusters.data(), static_cast<int>(glyphs.clusters.size()),
+                               cairo_text_cluster_flags_t{});
+      }
+    }
+    x += width;
+  }
+}
+
+}  // namespace phorvex
