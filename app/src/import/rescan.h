@@ -3,6 +3,8 @@
 // does, each root in its own transaction, then prune_missing_photos deletes the rows and cached
 // thumbnails of photos below the rescanned roots whose files are gone. A root that can't be
 // reached (an unplugged drive) is not rescanned, loses nothing and is reported in skippedRoots.
+// Before anything is read, renames left unfinished by a process that died are settled (see
+// rename_journal.h); pruning never removes a photo whose rename is still in the journal.
 // Answer: {"updated", "removed", "removedIds", "failed", "skippedRoots"}.
 // Thread-safety: runs on a runtime worker and holds the catalog lock for the whole command.
 #pragma once
