@@ -30,7 +30,25 @@ void rollback_if_open(Db& db) {
   }
 }
 
-// Writes the folder and photo rows of one file; false when either fails.
+// A failure that leaves the run unable to go on: the database itself failed (full disk, I/O,
+// memory, a damaged or read-only file), or SQLite ended the transaction on its own.
+bool ends_the_run(Db& db, const SqliteError& e) {
+  switch (e.code() & 0xff) {
+    case SQLITE_FULL:
+    case SQLITE_IOERR:
+    case SQLITE_NOMEM:
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+    case SQLITE_READONLY:
+    case SQLITE_CANTOPEN:
+      return true;
+    default:
+      return !in_transaction(db);
+  }
+}
+
+// Writes the folder and photo rows of one file; false when either fails. Throws the database's
+// error when the run can't go on, so that nothing of it is committed.
 bool write_file(Db& db, FolderCache& folders, const std::string& root, const std::string& path,
                 int64_t imported_at, const MetadataRead& read) {
   try {
@@ -38,6 +56,9 @@ bool write_file(Db& db, FolderCache& folders, const std::string& root, const std
     int64_t folder_id = ensure_folder(db, folders, folder, root);
     upsert_photo(db, folder_id, path, imported_at, read);
     return true;
+  } catch (const SqliteError& e) {
+    if (ends_the_run(db, e)) throw;
+    return false;
   } catch (const Error&) {
     return false;
   }
