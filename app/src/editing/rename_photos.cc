@@ -27,7 +27,6 @@ namespace {
 
 struct RenamePlanItem {
   int64_t photo_id = 0;
-  std::string path;          // the current path, from the catalog
   std::string new_filename;  // relative to the photo's folder
 };
 
@@ -175,7 +174,7 @@ std::optional<std::string> rename_one(Db& db, const RenamePlanItem& item, WriteM
   RenameFileResult result;
   result.photo_id = item.photo_id;
   {
-    // Another rename may have moved the photo since the batch was planned.
+    // Another rename may have moved the photo since the batch was planned, or a trash removed it.
     Statement select = db.prepare("SELECT path FROM photos WHERE id = ?1");
     select.bind(1, item.photo_id);
     if (!select.step()) return std::string(kNoRowsMessage);
@@ -251,11 +250,13 @@ nlohmann::ordered_json rename_photos(CatalogState& state, const std::vector<Rena
   std::vector<RenamePlanItem> plan;
   state.db.with([&](Db& db) {
     mode = read_write_mode(db);
+    // Every photo must have a row before any file moves; each one's path is read again when its
+    // turn comes.
     for (const RenameRequest& request : renames) {
       Statement stmt = db.prepare("SELECT path FROM photos WHERE id = ?1");
       stmt.bind(1, request.photo_id);
-      std::string path = query_row(stmt, [](Statement& row) { return row.get_text(0); });
-      plan.push_back({request.photo_id, std::move(path), request.new_filename});
+      query_row(stmt, [](Statement& row) { return row.get_text(0); });
+      plan.push_back({request.photo_id, request.new_filename});
     }
   });
 
