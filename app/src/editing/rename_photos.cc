@@ -6,7 +6,9 @@
 #include <cstring>
 #include <filesystem>
 
+#include "app/src/catalog/rename_journal.h"
 #include "app/src/core/error.h"
+#include "app/src/core/savepoint.h"
 #include "app/src/core/unicode_text.h"
 #include "app/src/core/utf8.h"
 #include "app/src/editing/exiftool_write.h"
@@ -17,10 +19,33 @@
 #include "app/src/exiftool/sidecar_file.h"
 #include "app/platform/blocking_job.h"
 #include "app/platform/regular_file.h"
+#include "app/src/trash/companion_files.h"
 
 namespace phorvex {
 
 namespace {
+
+struct RenamePlanItem {
+  int64_t photo_id = 0;
+  std::string new_filename;  // relative to the photo's folder
+};
+
+// What the file stage did with one photo, and what put_back_rename needs to undo it.
+struct RenameFileResult {
+  int64_t photo_id = 0;
+  std::string old_path;
+  std::string new_path;
+  SidecarStep sidecar = SidecarStep::kNone;
+  std::string old_sidecar;
+  std::string new_sidecar;
+  bool sidecar_moved = false;   // or copied, as `sidecar` says
+  bool sidecar_created = false;
+  bool backup_made = false;     // ExifTool's "_original" of the new name, made by this rename
+
+  RenameJournalEntry journal_entry() const {
+    return {photo_id, old_path, new_path, sidecar, old_sidecar, new_sidecar};
+  }
+};
 
 bool entry_exists(const std::string& path) {
   struct stat st;
@@ -43,43 +68,59 @@ std::string recorded_name(const std::string& target) {
   }
 }
 
-// Moves the photo (and its sidecar first) under the new name; fills `result` with what moved or
-// with the failure. Answers whether the photo moved.
-bool move_files(const std::string& new_filename, WriteMode mode, RenameFileResult& result) {
-  const std::string new_path = *result.new_path;
-  if (entry_exists(new_path)) {
-    result.error = "a file named \"" + new_filename + "\" already exists";
-    return false;
-  }
+// Copies `from` to `to`, never over an existing file; answers 0 or the errno.
+int copy_without_replacing(const std::string& from, const std::string& to) {
+  std::error_code ec;
+  std::filesystem::copy_file(from, to, std::filesystem::copy_options::none, ec);
+  return ec ? ec.value() : 0;
+}
+
+// What happens to the photo's sidecar: it moves with the photo, unless another file of the folder
+// (the raw file of a raw-and-JPEG pair, say) claims it; then it stays for that file and, in sidecar
+// mode, the renamed photo gets a copy, so that neither photo's saved values go to the other.
+void plan_sidecar(WriteMode mode, CompanionFinder& companions, RenameFileResult& result) {
   result.old_sidecar = sidecar_to_write(result.old_path);
-  result.new_sidecar = sidecar_path(new_path);
-  const bool sidecar_changes = result.old_sidecar != result.new_sidecar;
-  if (sidecar_changes && entry_exists(result.old_sidecar)) {
+  result.new_sidecar = sidecar_path(result.new_path);
+  if (result.old_sidecar == result.new_sidecar || !entry_exists(result.old_sidecar)) return;
+  if (!companions.sidecar_is_claimed(result.old_sidecar, result.old_path)) {
+    result.sidecar = SidecarStep::kMove;
+  } else if (mode == WriteMode::kSidecar) {
+    result.sidecar = SidecarStep::kCopy;
+  }
+}
+
+// Moves the photo (its sidecar, or the sidecar's copy, first) under the new name; answers the
+// failure, nothing moved then.
+std::optional<std::string> move_files(RenameFileResult& result) {
+  if (result.sidecar == SidecarStep::kMove) {
     if (int e = move_without_replacing(result.old_sidecar, result.new_sidecar)) {
-      result.error = std::string("couldn't move sidecar: ") + std::strerror(e);
-      return false;
+      return std::string("couldn't move sidecar: ") + std::strerror(e);
     }
     result.sidecar_moved = true;
-  } else if (sidecar_changes && mode == WriteMode::kSidecar && entry_exists(result.new_sidecar)) {
-    // Another photo's sidecar: the record would be written into it.
-    result.error = std::string("couldn't move sidecar: ") + std::strerror(EEXIST);
-    return false;
+  } else if (result.sidecar == SidecarStep::kCopy) {
+    if (int e = copy_without_replacing(result.old_sidecar, result.new_sidecar)) {
+      return std::string("couldn't copy sidecar: ") + std::strerror(e);
+    }
+    result.sidecar_moved = true;
   }
-  if (int e = move_without_replacing(result.old_path, new_path)) {
-    if (result.sidecar_moved) move_without_replacing(result.new_sidecar, result.old_sidecar);
+  if (int e = move_without_replacing(result.old_path, result.new_path)) {
+    if (result.sidecar_moved && result.sidecar == SidecarStep::kMove) {
+      move_without_replacing(result.new_sidecar, result.old_sidecar);
+    } else if (result.sidecar_moved) {
+      ::unlink(result.new_sidecar.c_str());
+    }
     result.sidecar_moved = false;
-    result.error = std::string("couldn't rename file: ") + std::strerror(e);
-    return false;
+    return std::string("couldn't rename file: ") + std::strerror(e);
   }
-  return true;
+  return std::nullopt;
 }
 
 // Creates the sidecar when needed and records the name to preserve. Throws Error.
 void record_old_name(const std::string& name, WriteMode mode, RenameFileResult& result) {
   const bool sidecar = mode == WriteMode::kSidecar;
-  const std::string& target = sidecar ? result.new_sidecar : *result.new_path;
+  const std::string& target = sidecar ? result.new_sidecar : result.new_path;
   if (sidecar && !entry_exists(target)) {
-    run_exiftool_checked({"-o", target, *result.new_path});
+    run_exiftool_checked({"-o", target, result.new_path});
     result.sidecar_created = true;
   }
   if (!recorded_name(target).empty()) return;
@@ -87,107 +128,158 @@ void record_old_name(const std::string& name, WriteMode mode, RenameFileResult& 
   if (sidecar) args.push_back("-overwrite_original");
   args.push_back("-XMP-xmpMM:PreservedFileName=" + name);
   args.push_back(target);
+  const std::string backup = result.new_path + "_original";
+  const bool had_backup = !sidecar && entry_exists(backup);
   run_exiftool_checked(args);
+  result.backup_made = !sidecar && !had_backup && entry_exists(backup);
 }
 
-RenameFileResult rename_one(const RenamePlanItem& item, WriteMode mode) {
-  RenameFileResult result;
-  result.photo_id = item.photo_id;
-  result.old_path = item.path;
-  const std::filesystem::path current(item.path);
-  if (current.parent_path().empty() || !current.has_filename()) {
-    result.error = "photo has no parent directory";
-    return result;
-  }
-  if (!is_plain_file_name(item.new_filename)) {
-    result.error = "not a plain file name: \"" + item.new_filename + "\"";
-    return result;
-  }
-  const std::filesystem::path target = current.parent_path() / item.new_filename;
-  result.new_path = target.string();
-  if (target == current) return result;
-  try {
-    // ExifTool would wait for good on a FIFO in the photo's place.
-    refuse_special_file(item.path);
-  } catch (const Error& e) {
-    result.error = e.what();
-    result.new_path.reset();
-    return result;
-  }
-  // No save, discard or export of these files runs while they move.
-  FileClaims::Claim claim = FileClaims::global().claim(
-      {item.path, sidecar_to_write(item.path), result.new_path.value(), sidecar_path(*result.new_path)});
-  if (!move_files(item.new_filename, mode, result)) {
-    result.new_path.reset();
-    return result;
-  }
-  try {
-    record_old_name(lossy_utf8(current.filename().string()), mode, result);
-  } catch (const Error& e) {
-    result.error = e.what();
-    if (put_back_rename(result)) result.new_path.reset();
-  }
-  return result;
-}
-
-}  // namespace
-
+// Undoes the moves of a photo that reached its new name: a sidecar created or copied for it
+// removed, the photo and its sidecar moved back (ExifTool's backup of the new name with them).
+// Answers whether the photo went back.
 bool put_back_rename(const RenameFileResult& result) {
-  if (!result.new_path) return true;
   if (result.sidecar_created) ::unlink(result.new_sidecar.c_str());
-  bool ok = move_without_replacing(*result.new_path, result.old_path) == 0;
-  if (result.sidecar_moved) ok = move_without_replacing(result.new_sidecar, result.old_sidecar) == 0 && ok;
+  const bool ok = move_without_replacing(result.new_path, result.old_path) == 0;
+  if (ok && result.backup_made) move_without_replacing(result.new_path + "_original", result.old_path + "_original");
+  if (result.sidecar_moved && result.sidecar == SidecarStep::kMove) {
+    move_without_replacing(result.new_sidecar, result.old_sidecar);
+  } else if (result.sidecar_moved) {
+    ::unlink(result.new_sidecar.c_str());
+  }
   return ok;
 }
 
-std::vector<RenameFileResult> rename_photo_files(const std::vector<RenamePlanItem>& plan,
-                                                 WriteMode mode) {
-  std::vector<RenameFileResult> results;
-  results.reserve(plan.size());
-  for (const RenamePlanItem& item : plan) results.push_back(rename_one(item, mode));
-  return results;
+void update_row(Db& db, const RenameFileResult& result) {
+  const std::string filename = std::filesystem::path(result.new_path).filename().string();
+  db.prepare("UPDATE photos SET path = ?1, filename = ?2 WHERE id = ?3")
+      .bind(1, lossy_utf8(result.new_path))
+      .bind(2, lossy_utf8(filename))
+      .bind(3, result.photo_id)
+      .run();
 }
+
+// The journal entry of a rename that ended without moving anything (or that was put back) goes;
+// when even that fails, the next start or rescan finds the photo under its old name and drops it.
+void forget_rename(Db& db, int64_t photo_id) {
+  try {
+    clear_rename(db, photo_id);
+  } catch (const SqliteError&) {
+  }
+}
+
+// One photo, with the catalog lock held: the journal entry, the moves, then the row update, the
+// ExifTool runs and the entry's removal in one transaction. Answers the failure, if any.
+std::optional<std::string> rename_one(Db& db, const RenamePlanItem& item, WriteMode mode,
+                                      CompanionFinder& companions) {
+  RenameFileResult result;
+  result.photo_id = item.photo_id;
+  {
+    // Another rename may have moved the photo since the batch was planned, or a trash removed it.
+    Statement select = db.prepare("SELECT path FROM photos WHERE id = ?1");
+    select.bind(1, item.photo_id);
+    if (!select.step()) return std::string(kNoRowsMessage);
+    result.old_path = select.get_text(0);
+  }
+  const std::filesystem::path current(result.old_path);
+  if (current.parent_path().empty() || !current.has_filename()) return "photo has no parent directory";
+  if (!is_plain_file_name(item.new_filename)) {
+    return "not a plain file name: \"" + item.new_filename + "\"";
+  }
+  const std::filesystem::path target = current.parent_path() / item.new_filename;
+  result.new_path = target.string();
+  if (target == current) return std::nullopt;
+  try {
+    // ExifTool would wait for good on a FIFO in the photo's place.
+    refuse_special_file(result.old_path);
+  } catch (const Error& e) {
+    return std::string(e.what());
+  }
+  // No save, discard or export of these files runs while they move.
+  FileClaims::Claim claim = FileClaims::global().claim(
+      {result.old_path, sidecar_to_write(result.old_path), result.new_path, sidecar_path(result.new_path)});
+  if (entry_exists(result.new_path)) return "a file named \"" + item.new_filename + "\" already exists";
+  plan_sidecar(mode, companions, result);
+  if (result.sidecar == SidecarStep::kNone && mode == WriteMode::kSidecar &&
+      result.old_sidecar != result.new_sidecar && entry_exists(result.new_sidecar)) {
+    // Another photo's sidecar: the record would be written into it.
+    return std::string("couldn't move sidecar: ") + std::strerror(EEXIST);
+  }
+
+  try {
+    journal_rename(db, result.journal_entry());
+  } catch (const SqliteError& e) {
+    return std::string(e.what());
+  }
+  if (std::optional<std::string> error = move_files(result)) {
+    forget_rename(db, result.photo_id);
+    return error;
+  }
+  try {
+    with_immediate_transaction(db, [&] {
+      update_row(db, result);
+      record_old_name(lossy_utf8(current.filename().string()), mode, result);
+      clear_rename(db, result.photo_id);
+    });
+  } catch (const Error& e) {
+    if (put_back_rename(result)) {
+      forget_rename(db, result.photo_id);
+    } else {
+      // The photo can't go back: its row follows it. Should that fail too, the journal entry
+      // stays and the next start or rescan moves the row.
+      try {
+        with_immediate_transaction(db, [&] {
+          update_row(db, result);
+          clear_rename(db, result.photo_id);
+        });
+      } catch (const Error&) {
+      }
+    }
+    return std::string(e.what());
+  }
+  companions.left(result.old_path);
+  companions.arrived(result.new_path);
+  if (result.sidecar == SidecarStep::kMove) companions.left(result.old_sidecar);
+  if (result.sidecar != SidecarStep::kNone || result.sidecar_created) companions.arrived(result.new_sidecar);
+  return std::nullopt;
+}
+
+}  // namespace
 
 nlohmann::ordered_json rename_photos(CatalogState& state, const std::vector<RenameRequest>& renames) {
   WriteMode mode = WriteMode::kSidecar;
   std::vector<RenamePlanItem> plan;
   state.db.with([&](Db& db) {
     mode = read_write_mode(db);
+    // Every photo must have a row before any file moves; each one's path is read again when its
+    // turn comes.
     for (const RenameRequest& request : renames) {
       Statement stmt = db.prepare("SELECT path FROM photos WHERE id = ?1");
       stmt.bind(1, request.photo_id);
-      std::string path = query_row(stmt, [](Statement& row) { return row.get_text(0); });
-      plan.push_back({request.photo_id, std::move(path), request.new_filename});
+      query_row(stmt, [](Statement& row) { return row.get_text(0); });
+      plan.push_back({request.photo_id, request.new_filename});
     }
   });
 
-  std::vector<RenameFileResult> results = run_blocking([&] { return rename_photo_files(plan, mode); });
+  // The lock is taken photo by photo, so the library stays usable during a long batch and an
+  // import or rescan waits at most for one photo.
+  std::vector<std::optional<std::string>> errors = run_blocking([&] {
+    std::vector<std::optional<std::string>> out;
+    out.reserve(plan.size());
+    CompanionFinder companions;
+    for (const RenamePlanItem& item : plan) {
+      out.push_back(state.db.with([&](Db& db) { return rename_one(db, item, mode, companions); }));
+    }
+    return out;
+  });
 
   auto outcomes = nlohmann::ordered_json::array();
-  state.db.with([&](Db& db) {
-    for (const RenameFileResult& result : results) {
-      std::optional<std::string> error = result.error;
-      if (result.new_path) {
-        const std::string filename = std::filesystem::path(*result.new_path).filename().string();
-        try {
-          db.prepare("UPDATE photos SET path = ?1, filename = ?2 WHERE id = ?3")
-              .bind(1, lossy_utf8(*result.new_path))
-              .bind(2, lossy_utf8(filename))
-              .bind(3, result.photo_id)
-              .run();
-        } catch (const SqliteError& e) {
-          // The row keeps the old path: the files go back to it.
-          error = e.what();
-          put_back_rename(result);
-        }
-      }
-      nlohmann::ordered_json outcome;
-      outcome["photoId"] = result.photo_id;
-      outcome["ok"] = !error.has_value();
-      outcome["error"] = error ? nlohmann::ordered_json(*error) : nlohmann::ordered_json(nullptr);
-      outcomes.push_back(std::move(outcome));
-    }
-  });
+  for (size_t i = 0; i < plan.size(); ++i) {
+    nlohmann::ordered_json outcome;
+    outcome["photoId"] = plan[i].photo_id;
+    outcome["ok"] = !errors[i].has_value();
+    outcome["error"] = errors[i] ? nlohmann::ordered_json(*errors[i]) : nlohmann::ordered_json(nullptr);
+    outcomes.push_back(std::move(outcome));
+  }
   return outcomes;
 }
 

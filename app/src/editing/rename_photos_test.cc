@@ -266,10 +266,13 @@ TEST(RenameArgumentsTest, TheRunsOfOnePhotoInEachMode) {
   testing::use_bundled_exiftool();
   TempDir dir;
   for (WriteMode mode : {WriteMode::kSidecar, WriteMode::kDirect}) {
+    auto state = testing::make_test_catalog();
+    set_write_mode(*state, mode == WriteMode::kSidecar ? "sidecar" : "direct");
     fs::copy_file(testing::fixtures_dir() / "Canon.jpg", dir / "a.jpg", fs::copy_options::overwrite_existing);
+    const int64_t id = testing::add_test_photo(*state, dir / "a.jpg");
     testing::ExifToolArgLog log;
-    auto results = rename_photo_files({{1, (dir / "a.jpg").string(), "b.jpg"}}, mode);
-    ASSERT_FALSE(results[0].error.has_value()) << *results[0].error;
+    auto outcomes = rename_photos(*state, {{id, "b.jpg"}});
+    ASSERT_EQ(outcomes[0]["ok"], true) << outcomes.dump();
     const std::string b = (dir / "b.jpg").string(), xmp = (dir / "b.xmp").string();
     if (mode == WriteMode::kSidecar) {
       EXPECT_EQ(log.calls(), (std::vector<Args>{{"-o", xmp, b},
@@ -279,6 +282,7 @@ TEST(RenameArgumentsTest, TheRunsOfOnePhotoInEachMode) {
       EXPECT_EQ(log.calls(), (std::vector<Args>{{"-PreservedFileName", "-s3", b},
                                                 {"-XMP-xmpMM:PreservedFileName=a.jpg", b}}));
     }
+    EXPECT_EQ(testing::sql_value(*state, "SELECT COUNT(*) FROM photo_renames"), "0");
     for (const auto& e : fs::directory_iterator(dir.path())) fs::remove(e.path());
   }
 }

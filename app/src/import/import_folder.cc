@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "app/src/catalog/rename_journal.h"
 #include "app/src/exiftool/metadata_reader.h"
 #include "app/src/import/photo_paths.h"
 
@@ -50,6 +51,9 @@ nlohmann::ordered_json import_folder_with(Shell& shell, CatalogState& state, con
   const std::string start = normalized_path(path);  // a file path walks just that file
   check_readable(start);
   return state.db.with([&](Db& db) {
+    // A photo whose rename was cut short gets its row under the file's name before the walk could
+    // add that file as a new photo.
+    settle_unfinished_renames(db);
     ImportCounts counts = import_tree(db, shell, start, root, read);
     nlohmann::ordered_json answer;
     answer["imported"] = counts.written;

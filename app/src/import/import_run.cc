@@ -30,7 +30,25 @@ void rollback_if_open(Db& db) {
   }
 }
 
+// A failure that leaves the run unable to go on: the database itself failed (full disk, I/O,
+// memory, a damaged or read-only file), or SQLite ended the transaction on its own.
+bool ends_the_run(Db& db, const SqliteError& e) {
+  switch (e.code() & 0xff) {
+    case SQLITE_FULL:
+    case SQLITE_IOERR:
+    case SQLITE_NOMEM:
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+    case SQLITE_READONLY:
+    case SQLITE_CANTOPEN:
+      return true;
+    default:
+      return !in_transaction(db);
+  }
+}
+
 // Writes the folder and photo rows of one file; the database's message when either fails.
+// Throws the database's error when the run can't go on, so that nothing of it is committed.
 std::optional<std::string> write_file(Db& db, FolderCache& folders, const std::string& root,
                                       const std::string& path, int64_t imported_at,
                                       const MetadataRead& read) {
@@ -39,6 +57,9 @@ std::optional<std::string> write_file(Db& db, FolderCache& folders, const std::s
     int64_t folder_id = ensure_folder(db, folders, folder, root);
     upsert_photo(db, folder_id, path, imported_at, read);
     return std::nullopt;
+  } catch (const SqliteError& e) {
+    if (ends_the_run(db, e)) throw;
+    return std::string(e.what());
   } catch (const Error& e) {
     return std::string(e.what());
   }

@@ -4,7 +4,8 @@
 // sent to every window after each batch. A batch that can't be read rolls the whole run back. A
 // file without a real metadata record (vanished, empty, cut short, or ExifTool could not open
 // it), or whose folder or photo row fails, counts as failed, is named with its reason, and its
-// row stays as it was; so does a file the walk left out for its name.
+// row stays as it was; so does a file the walk left out for its name. A failure of the database
+// itself (a full disk, say) ends the run with the database's message and rolls all of it back.
 // Thread-safety: runs on the caller's thread with the caller holding the catalog lock.
 #pragma once
 

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -8,6 +9,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -50,6 +53,7 @@ struct FakeReader {
   std::string fail_on_path;
   std::set<std::string> without_record;
   std::atomic<int> batches = 0;
+  std::string raw_json = "{}";
 
   BatchReader reader() {
     return [this](const std::vector<std::string>& paths, Sidecars) {
@@ -63,7 +67,7 @@ struct FakeReader {
         }
         MetadataRead read;
         read.data.make = make;
-        read.data.raw_exif_json = "{}";
+        read.data.raw_exif_json = raw_json;
         out.push_back({read, ""});
       }
       return out;
@@ -190,6 +194,89 @@ TEST_F(ImportTest, AFailingBatchRollsTheWholeRunBack) {
   // The connection is usable afterwards: no transaction left open.
   reader_.fail_on_path.clear();
   EXPECT_EQ(import(root_), import_result(100, 0));
+}
+
+// A catalog whose disk fills up during a run: the run keeps nothing and answers the database's
+// own message, and the catalog stays usable.
+class FullCatalogDiskTest : public ::testing::Test {
+ protected:
+  void open(const fs::path& file) {
+    state_ = std::make_unique<CatalogState>(dir_ / "thumbnails", open_catalog(file.string()));
+    state_->db.with([](Db& db) {
+      run_schema(db);
+      run_column_migrations(db);
+      run_keyword_set_migration(db);
+    });
+    fs::create_directories(photos_ / "kept");
+    for (int i = 0; i < 2; ++i) testing::write_file(photos_ / "kept" / ("k" + std::to_string(i) + ".jpg"), "x");
+    ASSERT_EQ(import(photos_ / "kept"), import_result(2, 0));
+    // Far more than fits: every row carries 16 KB, more than SQLite's page cache holds in all.
+    reader_.raw_json = "{\"pad\":\"" + std::string(16 * 1024, 'x') + "\"}";
+  }
+  ordered_json import(const fs::path& path) {
+    return import_folder_with(shell_, *state_, path.string(), reader_.reader());
+  }
+  void add_files(const fs::path& folder, int n) {
+    fs::create_directories(folder);
+    for (int i = 0; i < n; ++i) testing::write_file(folder / ("f" + std::to_string(i) + ".jpg"), "x");
+  }
+  int64_t rows() {
+    return state_->db.with([](Db& db) {
+      Statement s = db.prepare("SELECT COUNT(*) FROM photos");
+      return query_row(s, [](Statement& r) { return r.get_int64(0); });
+    });
+  }
+  int64_t kept_folder_id() {
+    return state_->db.with([&](Db& db) {
+      Statement s = db.prepare("SELECT id FROM folders WHERE path = ?1");
+      s.bind(1, (photos_ / "kept").string());
+      return query_row(s, [](Statement& r) { return r.get_int64(0); });
+    });
+  }
+  // An import of a new folder and a rescan of a grown one both fail whole.
+  void expect_runs_keep_nothing() {
+    add_files(photos_ / "new", 400);
+    EXPECT_EQ(error_message([&] { import(photos_ / "new"); }), "database or disk is full");
+    EXPECT_EQ(rows(), 2);
+    add_files(photos_ / "kept", 400);
+    EXPECT_EQ(error_message([&] { rescan_folder_with(shell_, *state_, kept_folder_id(), reader_.reader()); }),
+              "database or disk is full");
+    EXPECT_EQ(rows(), 2);
+    // Nothing is left half done: a small run still goes through.
+    reader_.raw_json = "{}";
+    EXPECT_EQ(import(photos_ / "new")["imported"], 400);
+  }
+
+  testing::TempDir dir_;
+  fs::path photos_ = dir_ / "photos";
+  std::unique_ptr<CatalogState> state_;
+  FakeShell shell_;
+  FakeReader reader_;
+};
+
+TEST_F(FullCatalogDiskTest, OnASmallFileSystem) {
+  testing::TempDir disk;
+  if (::mount("tmpfs", disk.path().c_str(), "tmpfs", 0, "size=640k") != 0) {
+    GTEST_SKIP() << "a small file system can't be mounted here (" << std::strerror(errno)
+                 << "); the page limit test covers the same road";
+  }
+  struct Unmount {
+    const fs::path& at;
+    ~Unmount() { ::umount2(at.c_str(), MNT_DETACH); }
+  } unmount{disk.path()};
+  open(disk / "catalog.sqlite");
+  expect_runs_keep_nothing();
+  state_.reset();
+}
+
+TEST_F(FullCatalogDiskTest, AtTheCatalogsPageLimit) {
+  open(dir_ / "catalog.sqlite");
+  state_->db.with([](Db& db) {
+    Statement pages = db.prepare("PRAGMA page_count");
+    const int64_t now = query_row(pages, [](Statement& r) { return r.get_int64(0); });
+    db.execute_batch("PRAGMA max_page_count = " + std::to_string(now + 150));
+  });
+  expect_runs_keep_nothing();
 }
 
 TEST_F(ImportTest, ReimportKeepsIdsAndImportTimeAndOnlyPendingFields) {

@@ -7,6 +7,7 @@
 #include <set>
 
 #include "app/platform/regular_file.h"
+#include "app/src/catalog/rename_journal.h"
 #include "app/src/exiftool/metadata_reader.h"
 #include "app/src/import/photo_paths.h"
 #include "app/src/thumbnails/thumbnail_maker.h"
@@ -107,8 +108,14 @@ std::vector<int64_t> prune_missing_photos(Db& db, const std::vector<std::string>
     }
   }
 
+  // A photo whose rename could not be settled yet may be under either name: it stays.
+  std::set<int64_t> renaming;
+  Statement journal = db.prepare("SELECT photo_id FROM photo_renames");
+  while (journal.step()) renaming.insert(journal.get_int64(0));
+
   std::vector<int64_t> removed;
   for (const Row& row : rows) {
+    if (renaming.count(row.id)) continue;
     bool covered = false;
     for (const std::string& root : roots) covered = covered || path_is_within(row.path, root);
     if (!covered || !really_gone(row.path)) continue;
@@ -122,6 +129,9 @@ std::vector<int64_t> prune_missing_photos(Db& db, const std::vector<std::string>
 nlohmann::ordered_json rescan_folder_with(Shell& shell, CatalogState& state, int64_t folder_id,
                                           const BatchReader& read) {
   return state.db.with([&](Db& db) {
+    // A rename cut short by a crash is finished or rolled back first, so its photo is read and
+    // kept under the name its file has.
+    settle_unfinished_renames(db);
     Statement select = db.prepare("SELECT path FROM folders WHERE id = ?1");
     select.bind(1, folder_id);
     const std::string root = query_row(select, [](Statement& row) { return row.get_text(0); });
@@ -137,6 +147,7 @@ nlohmann::ordered_json rescan_folder_with(Shell& shell, CatalogState& state, int
 
 nlohmann::ordered_json rescan_library_with(Shell& shell, CatalogState& state, const BatchReader& read) {
   return state.db.with([&](Db& db) {
+    settle_unfinished_renames(db);
     std::vector<std::string> roots;
     Statement select = db.prepare("SELECT path FROM folders WHERE parent_id IS NULL");
     while (select.step()) {

@@ -5,6 +5,8 @@
 // reached (an unplugged drive) is not rescanned, loses nothing and is reported in skippedRoots.
 // A file that can't be read, and a photo whose path is no longer a regular file (a folder, a
 // FIFO, a device, a loop of links), counts as failed, keeps its row and is named with its reason.
+// Before anything is read, renames left unfinished by a process that died are settled (see
+// rename_journal.h); pruning never removes a photo whose rename is still in the journal.
 // Answer: {"updated", "removed", "removedIds", "failed", "skippedRoots", "failures"}, failures
 // being [{"path", "reason"}].
 // Thread-safety: runs on a runtime worker and holds the catalog lock for the whole command.

@@ -5,6 +5,7 @@
 
 #include "app/platform/paths.h"
 #include "app/src/catalog/catalog_schema.h"
+#include "app/src/catalog/rename_journal.h"
 #include "app/src/core/error.h"
 #include "app/src/core/utf8.h"
 #include "app/src/exiftool/exiftool_command.h"
@@ -80,6 +81,8 @@ void setup_app(Shell& shell, AppState& state) {
   run_schema(db);
   run_column_migrations(db);
   run_keyword_set_migration(db);
+  // A rename cut short by the end of the last run is finished or rolled back by what is on disk.
+  settle_unfinished_renames(db);
 
   // 4. Thumbnail folder and its clean-up.
   fs::path thumbnails = data_dir / "thumbnails";

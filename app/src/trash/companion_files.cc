@@ -81,4 +81,14 @@ void CompanionFinder::left(const std::string& path) {
   list.erase(std::remove(list.begin(), list.end(), p.filename().string()), list.end());
 }
 
+void CompanionFinder::arrived(const std::string& path) {
+  const fs::path p(path);
+  auto folder = folders_.find(p.parent_path().string());
+  if (folder == folders_.end()) return;
+  auto& list = folder->second.by_stem[p.stem().string()];
+  if (std::find(list.begin(), list.end(), p.filename().string()) == list.end()) {
+    list.push_back(p.filename().string());
+  }
+}
+
 }  // namespace phorvex

@@ -20,6 +20,13 @@ class CompanionFinder {
   // Tells the finder that `path` has left its folder, so it no longer claims anything.
   void left(const std::string& path);
 
+  // Tells the finder that `path` has appeared in its folder (a listing already read gains it).
+  void arrived(const std::string& path);
+
+  // Whether another file of the sidecar's folder than `photo_path` claims `sidecar` (the test
+  // above). A folder that can't be listed claims it.
+  bool sidecar_is_claimed(const std::string& sidecar, const std::string& photo_path);
+
  private:
   // A folder's entries by file stem, read once. A folder that can't be listed (or whose listing
   // breaks off) claims every sidecar.
@@ -28,7 +35,6 @@ class CompanionFinder {
     std::unordered_map<std::string, std::vector<std::string>> by_stem;  // stem -> file names
   };
   Listing& listing(const std::string& folder);
-  bool sidecar_is_claimed(const std::string& sidecar, const std::string& photo_path);
 
   std::unordered_map<std::string, Listing> folders_;
 };
