@@ -8,6 +8,7 @@
 
 #include "app/src/exiftool/metadata_reader.h"
 #include "app/src/import/photo_paths.h"
+#include "app/src/import/removed_edits.h"
 
 namespace phorvex {
 
@@ -51,6 +52,7 @@ nlohmann::ordered_json import_folder_with(Shell& shell, CatalogState& state, con
   check_readable(start);
   return state.db.with([&](Db& db) {
     ImportCounts counts = import_tree(db, shell, start, root, read);
+    reapply_removed_edits(db, start);
     nlohmann::ordered_json answer;
     answer["imported"] = counts.written;
     answer["skipped"] = 0;

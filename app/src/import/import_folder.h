@@ -2,6 +2,7 @@
 // catalog row, with a folder row for every directory between the folder and the photo. A path
 // naming a photo file imports that file, its folder being the top of the run. The answer is
 // {"imported", "skipped" (always 0), "failed"}; imported + failed = the supported files walked.
+// Photos of a removed folder come back with the unsaved edits they had (removed_edits.h).
 // Thread-safety: runs on a runtime worker and holds the catalog lock for the whole run.
 #pragma once
 
