@@ -66,7 +66,7 @@ nlohmann::ordered_json remove_folder(CatalogState& state, int64_t folder_id) {
     Statement root = db.prepare("SELECT path FROM folders WHERE id = ?1");
     root.bind(1, folder_id);
     const std::string root_path = query_row(root, [](const Statement& row) { return row.get_text(0); });
-    // The photos' unsaved edits go only with the rows: the Undo's import brings them back.
+    // The photos' unsaved edits are kept, together with the delete, for the Undo's import.
     with_savepoint(db, [&] {
       keep_removed_edits(db, root_path, removed);
       db.prepare("DELETE FROM folders WHERE id = ?1").bind(1, folder_id).run();
