@@ -10,6 +10,7 @@
 #include "app/src/editing/export_photos.h"
 #include "app/src/editing/field_edit.h"
 #include "app/src/editing/rename_photos.h"
+#include "app/src/editing/restore_values.h"
 #include "app/src/editing/save_photos.h"
 #include "app/src/editing/text_file.h"
 #include "app/src/catalog/write_mode.h"
@@ -70,6 +71,7 @@ const std::vector<CommandSpec>& command_table() {
       {"apply_fields", kAtOnce, [](CommandInput& c) { return call(c, apply_fields, Catalog{}, IntList{"photoIds"}, RecList<FieldValue>{"fields"}); }},
       {"batch_edit_field", kAtOnce, [](CommandInput& c) { return call(c, batch_edit_field, Catalog{}, IntList{"photoIds"}, Str{"field"}, Str{"value"}); }},
       {"shift_timestamps", kAtOnce, [](CommandInput& c) { return call(c, shift_timestamps, Catalog{}, IntList{"photoIds"}, Int{"deltaSeconds"}); }},
+      {"restore_photo_values", kAtOnce, [](CommandInput& c) { return call(c, restore_photo_values, Catalog{}, RecList<RememberedPhoto>{"photos"}); }},
       {"discard_photo", kAtOnce, [](CommandInput& c) { return call(c, discard_photo, Catalog{}, Int{"photoId"}); }},
       {"save_all_dirty", kAtOnce, [](CommandInput& c) { return call(c, save_all_dirty, Catalog{}); }},
       {"get_write_mode", kAtOnce, [](CommandInput& c) { return call(c, get_write_mode, Catalog{}); }},

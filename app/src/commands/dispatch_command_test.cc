@@ -49,6 +49,8 @@ const CommandCase kCommands[] = {
     {"apply_fields", CommandKind::kAtOnce, R"({"photoIds":[99],"fields":[{"field":"title","value":"t"}]})"},
     {"batch_edit_field", CommandKind::kAtOnce, R"({"photoIds":[99],"field":"title","value":"t"})"},
     {"shift_timestamps", CommandKind::kAtOnce, R"({"photoIds":[99],"deltaSeconds":-60})"},
+    {"restore_photo_values", CommandKind::kAtOnce,
+     R"({"photos":[{"photoId":99,"fields":[{"field":"rating","value":-1}],"keywords":null}]})"},
     {"discard_photo", CommandKind::kAtOnce, R"({"photoId":99})"},
     {"save_all_dirty", CommandKind::kAtOnce, "{}"},
     {"get_write_mode", CommandKind::kAtOnce, "{}"},
@@ -202,6 +204,10 @@ const DecodeCase kDecodeCases[] = {
      "sequence"},
     {"record missing a field", "apply_fields", R"({"photoIds":[1],"fields":[{"field":"title"}]})",
      "invalid args `fields` for command `apply_fields`: missing field `value`"},
+    {"remembered value of no kind", "restore_photo_values",
+     R"({"photos":[{"photoId":1,"fields":[{"field":"rating","value":true}],"keywords":null}]})",
+     "invalid args `photos` for command `restore_photo_values`: invalid type: boolean `true`, "
+     "expected a string, a number or null"},
     {"record field of the wrong type", "rename_photos",
      R"({"renames":[{"photoId":1,"newFilename":7}]})",
      "invalid args `renames` for command `rename_photos`: invalid type: integer `7`, expected a "

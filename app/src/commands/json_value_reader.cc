@@ -105,6 +105,36 @@ void read_record(const nlohmann::json& value, FieldValue& out) {
   out.value = read_string(field(value, "value"));
 }
 
+// A remembered value keeps the kind it was sent with: null, integer, floating point or string.
+void read_record(const nlohmann::json& value, RememberedField& out) {
+  require_object(value, "RememberedField");
+  out.field = read_string(field(value, "field"));
+  const nlohmann::json& v = field(value, "value");
+  if (v.is_null()) {
+    out.value = std::monostate{};
+  } else if (v.is_number_float()) {
+    out.value = v.get<double>();
+  } else if (v.is_number()) {
+    out.value = read_integer(v);
+  } else if (v.is_string()) {
+    out.value = v.get<std::string>();
+  } else {
+    mismatch(v, "a string, a number or null");
+  }
+}
+
+void read_record(const nlohmann::json& value, RememberedPhoto& out) {
+  require_object(value, "RememberedPhoto");
+  out.photo_id = read_integer(field(value, "photoId"));
+  out.fields = read_record_list<RememberedField>(field(value, "fields"));
+  const nlohmann::json& keywords = field(value, "keywords");
+  if (keywords.is_null()) {
+    out.keywords.reset();
+  } else {
+    out.keywords = read_string_list(keywords);
+  }
+}
+
 void read_record(const nlohmann::json& value, StripOptionsInput& out) {
   require_object(value, "StripOptionsInput");
   out.gps = read_bool(field(value, "gps"));

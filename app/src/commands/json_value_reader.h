@@ -33,6 +33,8 @@ std::vector<std::string> read_string_list(const nlohmann::json& value);
 
 // Records: an object with every field present ("missing field `value`"); extra keys ignored.
 void read_record(const nlohmann::json& value, FieldValue& out);
+void read_record(const nlohmann::json& value, RememberedField& out);
+void read_record(const nlohmann::json& value, RememberedPhoto& out);
 void read_record(const nlohmann::json& value, StripOptionsInput& out);
 void read_record(const nlohmann::json& value, RenameRequest& out);
 void read_record(const nlohmann::json& value, ContactSheetPhotoInput& out);

@@ -5,6 +5,7 @@
 #include "app/src/core/error.h"
 #include "app/src/catalog/pending_edits.h"
 #include "app/src/editing/date_shift.h"
+#include "app/src/editing/exif_text_room.h"
 #include "app/src/core/savepoint.h"
 
 namespace phorvex {
@@ -62,6 +63,18 @@ ValidatedEdit validate(std::string_view key, std::string_view raw) {
   return ValidatedEdit{&field, parse_field_value(key, raw), std::string(raw)};
 }
 
+// Refuses, before anything is written, edits that would give any of the photos more text than its
+// file can hold.
+void check_text_room(Db& db, std::span<const int64_t> photo_ids,
+                     std::span<const ValidatedEdit> edits) {
+  std::vector<TextFieldEdit> text_edits;
+  for (const auto& edit : edits) {
+    if (is_exif_text_field(edit.field->key)) text_edits.push_back({edit.field->key, &edit.value});
+  }
+  if (text_edits.empty()) return;
+  for (int64_t id : photo_ids) check_exif_text_room(db, id, text_edits);
+}
+
 // Applies `edits` to one photo in list order, each on its own, except that all coordinate edits
 // are written together as one unit where the first of them stands. True when all succeeded.
 bool apply_validated_edits(Db& db, int64_t photo_id, const std::vector<ValidatedEdit>& edits) {
@@ -93,12 +106,14 @@ bool apply_validated_edits(Db& db, int64_t photo_id, const std::vector<Validated
 
 void apply_field_edit(Db& db, int64_t photo_id, std::string_view key, std::string_view raw) {
   ValidatedEdit edit = validate(key, raw);
+  check_text_room(db, std::span(&photo_id, 1), std::span(&edit, 1));
   write_field(db, photo_id, *edit.field, edit.value, edit.raw);
 }
 
 void apply_field_edits_together(Db& db, int64_t photo_id, std::span<const FieldValue> edits) {
   std::vector<ValidatedEdit> validated;
   for (const auto& edit : edits) validated.push_back(validate(edit.field, edit.value));
+  check_text_room(db, std::span(&photo_id, 1), validated);
   with_savepoint(db, [&] {
     for (const auto& edit : validated) write_field(db, photo_id, *edit.field, edit.value, edit.raw);
   });
@@ -116,6 +131,7 @@ nlohmann::ordered_json batch_edit_field(CatalogState& state, const std::vector<i
                                         const std::string& field, const std::string& value) {
   return state.db.with([&](Db& db) {
     ValidatedEdit edit = validate(field, value);
+    check_text_room(db, photo_ids, std::span(&edit, 1));
     UpdateCounts counts;
     // One enclosing unit: the photos are written with a single commit instead of one each, and a
     // photo that fails still undoes only its own savepoint.
@@ -143,6 +159,7 @@ nlohmann::ordered_json apply_fields(CatalogState& state, const std::vector<int64
     }
     std::vector<ValidatedEdit> edits;
     for (const auto& field : fields) edits.push_back(validate(field.field, field.value));
+    check_text_room(db, photo_ids, edits);
     with_savepoint(db, [&] {
       for (int64_t id : photo_ids) {
         if (apply_validated_edits(db, id, edits)) {

@@ -23,7 +23,8 @@ namespace phorvex {
 // record (pending edits): a value other than the file's makes the field pending, the file's own
 // value (also typed back exactly as stored, untrimmed) makes it not pending; `dirty` follows. A
 // coordinate edit also clears `place`. The edit is one unit: it is written whole or not at all.
-// An id without a row changes nothing and succeeds. Throws Error (validation) or SqliteError.
+// An id without a row changes nothing and succeeds. Throws Error (validation, or more text than the
+// photo's file can hold: exif_text_room.h) or SqliteError.
 void apply_field_edit(Db& db, int64_t photo_id, std::string_view key, std::string_view raw);
 
 // Applies several edits to one photo as a single unit (all written or none), e.g. a position's
@@ -34,13 +35,13 @@ void apply_field_edits_together(Db& db, int64_t photo_id, std::span<const FieldV
 Photo edit_photo_field_inner(CatalogState& state, int64_t photo_id, const std::string& field,
                              const std::string& value);
 
-// Command batch_edit_field: the same value for many photos; an invalid value fails the whole
-// command before anything is written.
+// Command batch_edit_field: the same value for many photos; an invalid value, or a text too long
+// for any of the photos' files, fails the whole command before anything is written.
 nlohmann::ordered_json batch_edit_field(CatalogState& state, const std::vector<int64_t>& photo_ids,
                                         const std::string& field, const std::string& value);
 
-// Command apply_fields: several values for many photos; the first invalid value fails the whole
-// command before anything is written. A position's two coordinates are written together.
+// Command apply_fields: several values for many photos; the first invalid value, or texts too
+// long for any of the photos' files, fail the whole command before anything is written. A position's two coordinates are written together.
 nlohmann::ordered_json apply_fields(CatalogState& state, const std::vector<int64_t>& photo_ids,
                                     const std::vector<FieldValue>& fields);
 

@@ -9,6 +9,7 @@
 #include "app/src/catalog/pending_edits.h"
 #include "app/src/core/error.h"
 #include "app/src/editing/editing_test_support.h"
+#include "app/src/editing/exif_text_room.h"
 
 namespace phorvex {
 namespace {
@@ -130,6 +131,53 @@ TEST_F(FieldEditTest, InvalidValuesChangeNothing) {
     EXPECT_STREQ(e.what(), "ISO must be a whole number, got \"abc\"");
   }
   EXPECT_EQ(snapshot(), before);
+}
+
+// A text the file's EXIF block can't hold is refused by every edit command, whole, before
+// anything is written; text that fits, and edits that don't lengthen the text, still pass.
+TEST_F(FieldEditTest, TextTooLongForTheFileIsRefusedAndChangesNothing) {
+  const std::string sixty_kb(60 * 1024, 'a');
+  const std::string half(kExifTextRoomBytes / 2, 'b');
+  const std::string message =
+      " is too long for the photo's file: its text fields would take 61440 bytes, and one EXIF "
+      "block (64 KB in all, camera data included) has room for 32768 bytes of text";
+  const std::string before = snapshot();
+  struct Attempt {
+    const char* name;
+    std::function<void()> edit;
+    std::string error;
+  };
+  const Attempt attempts[] = {
+      {"panel", [&] { edit_photo_field_inner(*state_, a_, "artist", sixty_kb); }, "Artist" + message},
+      {"batch", [&] { batch_edit_field(*state_, {a_, b_}, "copyright", sixty_kb); },
+       "Copyright" + message},
+      {"apply fields",
+       [&] { apply_fields(*state_, {b_, a_}, {{"title", ""}, {"caption", sixty_kb}}); },
+       "Caption" + message},
+      {"together",
+       [&] {
+         apply_fields(*state_, {a_},
+                      {{"copyright", half.substr(1)}, {"artist", half + "b"}, {"lens", "L"}});
+       },
+       "Artist is too long for the photo's file: its text fields would take 32769 bytes, and one "
+       "EXIF block (64 KB in all, camera data included) has room for 32768 bytes of text"},
+  };
+  for (const Attempt& attempt : attempts) {
+    SCOPED_TRACE(attempt.name);
+    try {
+      attempt.edit();
+      FAIL();
+    } catch (const Error& e) {
+      EXPECT_EQ(e.what(), attempt.error);
+    }
+    EXPECT_EQ(snapshot(), before);
+  }
+  // Exactly the room fits; a file already holding more may still shorten it or change other fields.
+  apply_fields(*state_, {a_}, {{"artist", half}, {"copyright", half}});
+  exec_sql(*state_, "UPDATE photos SET caption = '" + sixty_kb + "' WHERE id = 2");
+  edit_photo_field_inner(*state_, b_, "caption", sixty_kb.substr(1));
+  edit_photo_field_inner(*state_, b_, "rating", "4");
+  EXPECT_EQ(value("SELECT length(caption) || ' ' || rating FROM photos WHERE id = 2"), "61439 4");
 }
 
 TEST_F(FieldEditTest, BatchEditCountsEveryListedId) {

@@ -9,6 +9,7 @@
 #include "app/src/catalog/rename_journal.h"
 #include "app/src/exiftool/metadata_reader.h"
 #include "app/src/import/photo_paths.h"
+#include "app/src/import/removed_edits.h"
 
 namespace phorvex {
 
@@ -55,6 +56,7 @@ nlohmann::ordered_json import_folder_with(Shell& shell, CatalogState& state, con
     // add that file as a new photo.
     settle_unfinished_renames(db);
     ImportCounts counts = import_tree(db, shell, start, root, read);
+    reapply_removed_edits(db, start);
     nlohmann::ordered_json answer;
     answer["imported"] = counts.written;
     answer["skipped"] = 0;

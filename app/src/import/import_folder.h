@@ -3,6 +3,7 @@
 // naming a photo file imports that file, its folder being the top of the run. The answer is
 // {"imported", "skipped" (always 0), "failed", "failures"}; imported + failed = the supported
 // files walked, and "failures" names each failed file with its reason ([{"path", "reason"}]).
+// Photos of a removed folder come back with the unsaved edits they had (removed_edits.h).
 // Thread-safety: runs on a runtime worker and holds the catalog lock for the whole run.
 #pragma once
 

@@ -21,6 +21,7 @@
 #include "app/src/core/utf8.h"
 #include "app/src/catalog/photo_keyword_links.h"
 #include "app/src/catalog/photo_keyword_map.h"
+#include "app/src/editing/field_edit.h"
 #include "app/src/exiftool/exiftool_command.h"
 #include "app/src/images/jpeg_codec.h"
 #include "app/src/import/import_folder.h"
@@ -28,6 +29,7 @@
 #include "app/src/import/photo_walk.h"
 #include "app/src/import/remove_folder.h"
 #include "app/src/import/rescan.h"
+#include "app/src/keywords/keywords.h"
 #include "app/src/thumbnails/thumbnail_name.h"
 #include "tests/catalog_fixture.h"
 #include "tests/exiftool_testing.h"
@@ -727,6 +729,56 @@ TEST_F(RemoveFolderTest, RemovesTheWholeSubtreeWithItsRows) {
   EXPECT_FALSE(fs::exists(thumbs[0]) || fs::exists(thumbs[1]) || fs::exists(thumbs[2]));
   EXPECT_TRUE(fs::exists(thumbs[3]));
   EXPECT_TRUE(fs::exists(a) && fs::exists(c));  // files on disk untouched
+}
+
+// The Undo of a removal imports the folder again: the photos come back with their unsaved values
+// and keyword lists, pending as before; photos without edits come back clean.
+TEST_F(RemoveFolderTest, UndoByImportKeepsThePhotosUnsavedEdits) {
+  fs::path a = touch(root_ / "a.jpg");
+  fs::path b = touch(root_ / "one" / "b.jpg");
+  fs::path c = touch(root_ / "c.jpg");
+  import(root_);
+  const int64_t id_a = photo_id(a), id_b = photo_id(b);
+  state_.db.with([&](Db& db) {
+    apply_field_edit(db, id_a, "title", "Mine");
+    apply_field_edit(db, id_a, "aperture", "2.8");
+    apply_field_edit(db, id_b, "rating", "4");
+    set_photo_keywords_inner(db, id_b, {"Kept", "also"});
+  });
+  auto state_of = [&](const fs::path& p) {
+    const int64_t id = photo_id(p);
+    return state_.db.with([&](Db& db) {
+      Statement row = db.prepare(
+          "SELECT quote(title) || ' ' || quote(aperture) || ' ' || quote(rating) || ' ' || dirty "
+          "FROM photos WHERE id = ?1");
+      row.bind(1, id);
+      std::string text = query_row(row, [](const Statement& r) { return r.get_text(0); });
+      const PendingEdits pending = pending_edits(db, id);
+      for (const std::string& field : pending.fields) text += " " + field;
+      if (pending.keywords) text += " keywords";
+      for (const std::string& name : photo_keyword_names(db, id)) text += " #" + name;
+      return text;
+    });
+  };
+  const std::vector<std::string> before = {state_of(a), state_of(b), state_of(c)};
+  EXPECT_EQ(before[0], "'Mine' 2.8 NULL 1 aperture title");
+  EXPECT_EQ(before[1], "NULL NULL 4 1 rating keywords #also #Kept");
+  EXPECT_EQ(before[2], "NULL NULL NULL 0");
+
+  remove_folder(state_, folder_id(root_));
+  EXPECT_EQ(import(root_), import_result(3, 0));
+  EXPECT_EQ((std::vector<std::string>{state_of(a), state_of(b), state_of(c)}), before);
+
+  // Taken by that import: a removal without edits and a new import bring the files' values.
+  const int64_t again_a = photo_id(a), again_b = photo_id(b);
+  state_.db.with([&](Db& db) {
+    clear_pending_edits(db, again_a);
+    clear_pending_edits(db, again_b);
+  });
+  remove_folder(state_, folder_id(root_));
+  import(root_);
+  EXPECT_EQ(state_of(a), "NULL NULL NULL 0");
+  EXPECT_EQ(state_of(b), "NULL NULL NULL 0");
 }
 
 TEST_F(RemoveFolderTest, SubtreeFoundWhateverTheRowOrder) {

@@ -6,6 +6,8 @@
 #include <unordered_set>
 #include <vector>
 
+#include "app/src/core/savepoint.h"
+#include "app/src/import/removed_edits.h"
 #include "app/src/thumbnails/thumbnail_maker.h"
 
 namespace phorvex {
@@ -61,7 +63,14 @@ nlohmann::ordered_json remove_folder(CatalogState& state, int64_t folder_id) {
       std::optional<int64_t> folder = row.get_optional_int64(1);
       if (folder && subtree.count(*folder)) removed.push_back(row.get_int64(0));
     });
-    db.prepare("DELETE FROM folders WHERE id = ?1").bind(1, folder_id).run();
+    Statement root = db.prepare("SELECT path FROM folders WHERE id = ?1");
+    root.bind(1, folder_id);
+    const std::string root_path = query_row(root, [](const Statement& row) { return row.get_text(0); });
+    // The photos' unsaved edits are kept, together with the delete, for the Undo's import.
+    with_savepoint(db, [&] {
+      keep_removed_edits(db, root_path, removed);
+      db.prepare("DELETE FROM folders WHERE id = ?1").bind(1, folder_id).run();
+    });
     for (int64_t id : removed) {
       if (auto it = photo_paths.find(id); it != photo_paths.end()) {
         delete_cached_thumbnail(state.thumbnails_dir, id, it->second);

@@ -1,7 +1,8 @@
 // The command remove_folder: takes a top-level folder with all its subfolders and photos out of
 // the catalog (one delete; the schema's cascades do the rest) and removes the removed photos'
 // cached thumbnails. No file on disk is touched otherwise. Answers the removed photo ids in row
-// order.
+// order. The photos' unsaved edits are kept for an import of the folder again, the removal's
+// Undo (removed_edits.h).
 // Thread-safety: runs on the thread that delivers the call; holds the catalog lock throughout.
 #pragma once
 

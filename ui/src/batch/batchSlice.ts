@@ -2,7 +2,7 @@
 // reference photo and shifting capture times. Each Undo puts the targets back as they were.
 import { commands, errorText } from "../bridge/commands";
 import { plural } from "../format/format";
-import { type BulkMemo, rememberFields, rememberKeywords } from "../detail/bulkUndo";
+import { rememberPhotos } from "../detail/bulkUndo";
 import { fieldGroups, isFieldKey, presentFieldValues } from "../detail/fieldValues";
 import type { Slice } from "../store/types";
 
@@ -54,7 +54,7 @@ export const createBatchSlice: Slice<BatchSlice> = (set, get) => {
     const kwSet = get().keywordSets.find((k) => k.id === setId);
     if (targetIds.length === 0 || !kwSet) return;
     set((s) => ({ keywordSetPickerFlow: { ...s.keywordSetPickerFlow, open: false } }));
-    const memo: BulkMemo = { fields: [], keywords: rememberKeywords(get().photos, targetIds) };
+    const memo = rememberPhotos(get().photos, targetIds, [], true);
     try {
       const r = await commands.addKeywordsToPhotos(targetIds, kwSet.items.map((i) => i.keyword));
       await get().loadCatalog();
@@ -79,10 +79,7 @@ export const createBatchSlice: Slice<BatchSlice> = (set, get) => {
     applyBatchEdit: async () => {
       const { targetIds, field, value } = get().batchEditFlow;
       if (targetIds.length === 0) return;
-      const memo: BulkMemo = {
-        fields: isFieldKey(field) ? rememberFields(get().photos, targetIds, [field]) : [],
-        keywords: [],
-      };
+      const memo = rememberPhotos(get().photos, targetIds, isFieldKey(field) ? [field] : []);
       set((s) => ({ batchEditFlow: { ...s.batchEditFlow, applying: true, error: null } }));
       let r;
       try {
@@ -137,8 +134,9 @@ export const createBatchSlice: Slice<BatchSlice> = (set, get) => {
       const fields = presentFieldValues(ref, keys);
       const withKeywords = checkedGroups.includes(KEYWORDS_GROUP);
       const photos = get().photos;
-      const fieldMemo: BulkMemo = { fields: rememberFields(photos, targetIds, fields.map((f) => f.field)), keywords: [] };
-      const memo: BulkMemo = { ...fieldMemo, keywords: withKeywords ? rememberKeywords(photos, targetIds) : [] };
+      const copied = fields.map((f) => f.field).filter(isFieldKey);
+      const fieldMemo = rememberPhotos(photos, targetIds, copied);
+      const memo = rememberPhotos(photos, targetIds, copied, withKeywords);
       let failed = 0;
       let fieldsApplied = false;
       try {
@@ -177,20 +175,16 @@ export const createBatchSlice: Slice<BatchSlice> = (set, get) => {
       const delta = shiftOffsetSeconds(flow);
       if (delta === 0 || flow.targetIds.length === 0) return;
       const targetIds = flow.targetIds;
+      const memo = rememberPhotos(get().photos, targetIds, ["dateTaken"]);
       set({ shiftingTimestamps: true });
       try {
         const r = await commands.shiftTimestamps(targetIds, delta);
         await get().loadCatalog();
         set((s) => ({ timestampShiftFlow: { ...s.timestampShiftFlow, open: false } }));
         const tail = r.failed > 0 ? ` · ${r.failed} had no date to shift` : "";
-        const undo =
-          r.updated > 0
-            ? async () => {
-                await commands.shiftTimestamps(targetIds, -delta).catch(() => undefined);
-                await get().loadCatalog();
-              }
-            : undefined;
-        get().showToast(`Shifted ${plural(r.updated, "photo")}${tail}`, undo && (() => void undo()));
+        // Undo puts each date back as it was, which shifting back can't do for a date it refused.
+        const undo = r.updated > 0 ? () => void get().restorePhotos(memo) : undefined;
+        get().showToast(`Shifted ${plural(r.updated, "photo")}${tail}`, undo);
       } catch (err) {
         get().showToast(`Couldn't shift timestamps: ${errorText(err)}`);
       } finally {

@@ -19,6 +19,7 @@ import type {
   OpenWithApp,
   Photo,
   QuickLookStatus,
+  RememberedPhoto,
   RenameOutcome,
   RenameRequest,
   RescanResult,
@@ -101,6 +102,8 @@ export const commands = {
     invoke<UpdateCounts>("shift_timestamps", { photoIds, deltaSeconds }),
   applyFields: (photoIds: Ids, fields: FieldValue[]) =>
     invoke<UpdateCounts>("apply_fields", { photoIds, fields }),
+  restorePhotoValues: (photos: RememberedPhoto[]) =>
+    invoke<UpdateCounts>("restore_photo_values", { photos }),
 
   // Geotagging.
   previewGeotagFromGpx: (a: GeotagArgs) =>

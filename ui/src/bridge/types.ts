@@ -116,6 +116,14 @@ export interface FieldValue {
   value: string;
 }
 
+// A photo as an edit found it, for that edit's Undo: the touched fields with the values the photo
+// held (as the catalog sent them: text, number or null) and, when touched, its keyword list.
+export interface RememberedPhoto {
+  photoId: number;
+  fields: { field: string; value: string | number | null }[];
+  keywords: string[] | null;
+}
+
 export interface KeywordSetItem {
   id: number;
   keyword: string;

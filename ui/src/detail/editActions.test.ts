@@ -8,6 +8,7 @@ const commands = vi.hoisted(() => ({
   getKeywordVocabulary: vi.fn(),
   editPhotoField: vi.fn(),
   applyFields: vi.fn(),
+  restorePhotoValues: vi.fn(),
   batchEditField: vi.fn(),
   addKeywordsToPhotos: vi.fn(),
   setKeywordsForPhotos: vi.fn(),
@@ -55,36 +56,65 @@ describe("applyFieldsToTargets and its Undo", () => {
     expect(toast().undo).not.toBeNull();
 
     commands.getCatalog.mockClear();
-    commands.batchEditField.mockResolvedValue(counts(1));
+    commands.restorePhotoValues.mockResolvedValue(counts(3));
     await undo();
-    expect(commands.batchEditField.mock.calls).toEqual([
-      [[1], "aperture", "2.84"],
-      [[2], "aperture", "4"],
-      [[3], "aperture", ""],
+    expect(commands.restorePhotoValues.mock.calls).toEqual([
+      [
+        [
+          { photoId: 1, fields: [{ field: "aperture", value: 2.84 }], keywords: null },
+          { photoId: 2, fields: [{ field: "aperture", value: 4 }], keywords: null },
+          { photoId: 3, fields: [{ field: "aperture", value: null }], keywords: null },
+        ],
+      ],
     ]);
     expect(commands.editPhotoField).not.toHaveBeenCalled();
+    expect(commands.batchEditField).not.toHaveBeenCalled();
     expect(commands.getCatalog).toHaveBeenCalledTimes(1);
   });
 
-  it("a bulk Undo sends one command per distinct value and keyword list", async () => {
-    const photos = [1, 2, 3, 4].map((id) => photo(id, { copyright: id % 2 ? "A" : null, keywords: id < 3 ? ["x"] : [] }));
-    library(photos);
-    commands.batchEditField.mockResolvedValue(counts(2));
-    commands.setKeywordsForPhotos.mockResolvedValue(counts(2));
-    await store.getState().restorePhotos({
-      fields: photos.map((p) => ({ photoId: p.id, field: "copyright", value: p.copyright ?? "" })),
-      keywords: photos.map((p) => ({ photoId: p.id, keywords: p.keywords })),
-    });
-    expect(commands.batchEditField.mock.calls).toEqual([
-      [[1, 3], "copyright", "A"],
-      [[2, 4], "copyright", ""],
+  // Values read from files that no edit could type come back as the catalog sent them.
+  it("remembers each photo's own values and keyword list as they were, once per photo", async () => {
+    library([
+      photo(1, { rating: -1, colorLabel: "Orange", keywords: [" tokyo", "Éclair", "éclair"] }),
+      photo(2, { rating: null, colorLabel: null, keywords: [] }),
     ]);
-    expect(commands.setKeywordsForPhotos.mock.calls).toEqual([
-      [[1, 2], ["x"]],
-      [[3, 4], []],
+    commands.addKeywordsToPhotos.mockResolvedValue(counts(2));
+    await store.getState().applyKeywordsToTargets(["x"], [1, 2, 1, 7], "Keywords");
+    commands.restorePhotoValues.mockResolvedValue(counts(2));
+    await undo();
+    expect(commands.restorePhotoValues).toHaveBeenLastCalledWith([
+      { photoId: 1, fields: [], keywords: [" tokyo", "Éclair", "éclair"] },
+      { photoId: 2, fields: [], keywords: [] },
     ]);
+    commands.applyFields.mockResolvedValue(counts(2));
+    await store.getState().applyFieldDrop(
+      { kind: "group", fields: [{ field: "rating", value: "3" }, { field: "colorLabel", value: "Red" }], label: "Rating & Label" },
+      1,
+    );
+    commands.getCatalog.mockClear();
+    await undo();
+    expect(commands.restorePhotoValues).toHaveBeenLastCalledWith([
+      {
+        photoId: 1,
+        fields: [
+          { field: "rating", value: -1 },
+          { field: "colorLabel", value: "Orange" },
+        ],
+        keywords: null,
+      },
+    ]);
+  });
+
+  it.each<[string, () => Promise<unknown>, string]>([
+    ["a refused command", () => Promise.reject("database is locked"), "Couldn't save: database is locked"],
+    ["photos that failed", () => Promise.resolve(counts(1, 2)), "Couldn't save: 2 photos could not be put back"],
+  ])("an Undo with %s says so after reloading", async (_name, answer, message) => {
+    library([photo(1, { keywords: ["x"] })]);
+    commands.restorePhotoValues.mockImplementation(answer);
+    await store.getState().restorePhotos([{ photoId: 1, fields: [], keywords: ["x"] }]);
     expect(commands.getCatalog).toHaveBeenCalledTimes(1);
     expect(commands.getKeywordVocabulary).toHaveBeenCalledTimes(1);
+    expect(toast().message).toBe(message);
   });
 
   it("a failed copy toasts the native message and offers no Undo", async () => {
@@ -160,15 +190,18 @@ describe("copy from a reference photo", () => {
     expect(toast().message).toBe("Couldn't apply: disk I/O error");
     expect(toast().undo).not.toBeNull();
     commands.getCatalog.mockClear();
-    commands.batchEditField.mockResolvedValue(counts(2));
+    commands.restorePhotoValues.mockResolvedValue(counts(2));
     await undo();
-    expect(commands.batchEditField.mock.calls).toEqual([[[1, 2], "lens", ""]]);
+    expect(commands.restorePhotoValues).toHaveBeenCalledWith([
+      { photoId: 1, fields: [{ field: "lens", value: null }], keywords: null },
+      { photoId: 2, fields: [{ field: "lens", value: null }], keywords: null },
+    ]);
     expect(commands.setKeywordsForPhotos).toHaveBeenCalledTimes(1);
   });
 });
 
 describe("timestamp shift", () => {
-  it("shifts back by the offset, counts the undated and undoes forward", async () => {
+  it("shifts back by the offset, counts the undated and undoes to the remembered dates", async () => {
     library([photo(1, { dateTaken: "2024:05:01 10:00:00" }), photo(2), photo(3, { dateTaken: "2024:05:02 10:00:00" })]);
     store.setState({ selectedIds: new Set([1, 2, 3]) });
     store.getState().openTimestampShiftModal();
@@ -181,8 +214,16 @@ describe("timestamp shift", () => {
     expect(store.getState()).toMatchObject({ shiftingTimestamps: false, timestampShiftFlow: { open: false } });
     expect(toast().message).toBe("Shifted 2 photos · 1 had no date to shift");
     commands.getCatalog.mockClear();
+    commands.restorePhotoValues.mockResolvedValue(counts(3));
     await undo();
-    expect(commands.shiftTimestamps).toHaveBeenLastCalledWith([1, 2, 3], 86400);
+    expect(commands.shiftTimestamps).toHaveBeenCalledTimes(1);
+    expect(commands.restorePhotoValues).toHaveBeenCalledWith(
+      [
+        [1, "2024:05:01 10:00:00"],
+        [2, null],
+        [3, "2024:05:02 10:00:00"],
+      ].map(([photoId, value]) => ({ photoId, fields: [{ field: "dateTaken", value }], keywords: null })),
+    );
   });
 
   it("does nothing with a zero offset", async () => {
@@ -256,12 +297,13 @@ describe("keyword sets on a selection", () => {
     await store.getState().applyKeywordSetDirect(5);
     expect(commands.addKeywordsToPhotos).toHaveBeenCalledWith([1, 2], ["Paris"]);
     expect(toast().message).toBe('"Trip" applied to 2 photos · 1 failed');
-    commands.setKeywordsForPhotos.mockResolvedValue(counts(1));
+    commands.restorePhotoValues.mockResolvedValue(counts(2));
     commands.getCatalog.mockClear();
     await undo();
-    expect(commands.setKeywordsForPhotos.mock.calls).toEqual([
-      [[1], ["a"]],
-      [[2], []],
+    expect(commands.restorePhotoValues).toHaveBeenCalledWith([
+      { photoId: 1, fields: [], keywords: ["a"] },
+      { photoId: 2, fields: [], keywords: [] },
     ]);
+    expect(commands.setKeywordsForPhotos).not.toHaveBeenCalled();
   });
 });

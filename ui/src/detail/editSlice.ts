@@ -1,12 +1,12 @@
 // The photo panel's store actions: one field or keyword list of one photo, discarding, the
 // default metadata, and copying values onto many photos with an Undo that puts them back.
 import { commands, errorText } from "../bridge/commands";
-import type { FieldValue, Photo } from "../bridge/types";
+import type { FieldValue, Photo, RememberedPhoto } from "../bridge/types";
 import { plural } from "../format/format";
 import type { DragPayload } from "../library/dragPayload";
 import { tileTargets } from "../library/tileMenu";
 import type { Slice, UiStore } from "../store/types";
-import { type BulkMemo, rememberFields, rememberKeywords, undoPlan } from "./bulkUndo";
+import { rememberPhotos } from "./bulkUndo";
 import { isFieldKey } from "./fieldValues";
 
 export interface EditSlice {
@@ -18,7 +18,7 @@ export interface EditSlice {
   applyFieldsToTargets(fields: FieldValue[], photoIds: number[], label: string): Promise<void>;
   applyKeywordsToTargets(keywords: string[], photoIds: number[], label: string): Promise<void>;
   applyFieldDrop(payload: DragPayload, photoId: number): Promise<void>;
-  restorePhotos(memo: BulkMemo): Promise<void>;
+  restorePhotos(memo: RememberedPhoto[]): Promise<void>;
 }
 
 type SetState = (partial: Partial<UiStore> | ((s: UiStore) => Partial<UiStore>)) => void;
@@ -80,7 +80,7 @@ export const createEditSlice: Slice<EditSlice> = (set, get) => ({
   applyFieldsToTargets: async (fields, photoIds, label) => {
     if (fields.length === 0 || photoIds.length === 0) return;
     const keys = fields.map((f) => f.field).filter(isFieldKey);
-    const memo: BulkMemo = { fields: rememberFields(get().photos, photoIds, keys), keywords: [] };
+    const memo = rememberPhotos(get().photos, photoIds, keys);
     try {
       const r = await commands.applyFields(photoIds, fields);
       await get().loadCatalog();
@@ -92,7 +92,7 @@ export const createEditSlice: Slice<EditSlice> = (set, get) => ({
 
   applyKeywordsToTargets: async (keywords, photoIds, label) => {
     if (keywords.length === 0 || photoIds.length === 0) return;
-    const memo: BulkMemo = { fields: [], keywords: rememberKeywords(get().photos, photoIds) };
+    const memo = rememberPhotos(get().photos, photoIds, [], true);
     try {
       const r = await commands.addKeywordsToPhotos(photoIds, keywords);
       await Promise.all([get().loadCatalog(), reloadVocabulary(set)]);
@@ -118,23 +118,19 @@ export const createEditSlice: Slice<EditSlice> = (set, get) => ({
     }
   },
 
+  // Puts the remembered photos back as they were, pending edits included, in one command.
   restorePhotos: async (memo) => {
-    const plan = undoPlan(memo);
-    const results = await Promise.allSettled([
-      ...plan.fields.map((c) =>
-        commands.batchEditField(c.photoIds, c.field, c.value).catch((err: unknown) => {
-          throw `Couldn't save: ${errorText(err)}`;
-        }),
-      ),
-      ...plan.keywords.map((c) =>
-        commands.setKeywordsForPhotos(c.photoIds, c.keywords).catch((err: unknown) => {
-          throw `Couldn't save keywords: ${errorText(err)}`;
-        }),
-      ),
-    ]);
-    await Promise.all([get().loadCatalog(), plan.keywords.length > 0 ? reloadVocabulary(set) : undefined]);
-    const failure = results.find((r): r is PromiseRejectedResult => r.status === "rejected");
-    if (failure) get().showToast(String(failure.reason));
+    if (memo.length === 0) return;
+    const withKeywords = memo.some((m) => m.keywords !== null);
+    let failure: string | null = null;
+    try {
+      const r = await commands.restorePhotoValues(memo);
+      if (r.failed > 0) failure = `Couldn't save: ${plural(r.failed, "photo")} could not be put back`;
+    } catch (err) {
+      failure = `Couldn't save: ${errorText(err)}`;
+    }
+    await Promise.all([get().loadCatalog(), withKeywords ? reloadVocabulary(set) : undefined]);
+    if (failure) get().showToast(failure);
   },
 });
 

@@ -9,6 +9,7 @@ const commands = vi.hoisted(() => ({
   getKeywordVocabulary: vi.fn(),
   getKeywordSets: vi.fn(),
   setPhotoKeywords: vi.fn(),
+  restorePhotoValues: vi.fn(),
   createKeywordSet: vi.fn(),
   deleteKeywordSet: vi.fn(),
   addKeywordSetItem: vi.fn(),
@@ -120,8 +121,11 @@ describe("addSetKeywordByNumber", () => {
     expect(commands.setPhotoKeywords).toHaveBeenCalledWith(1, ["old", "Seine"]);
     expect(toast().message).toBe('Added "Seine" to IMG_1.JPG');
     expect(store.getState().photos[0].keywords).toEqual(["old", "Seine"]);
+    commands.restorePhotoValues.mockResolvedValue({ updated: 1, failed: 0 });
+    commands.getCatalog.mockResolvedValue({ photos: [photo(1, { keywords: ["old"] })], folders: [] });
     store.getState().undoLast();
-    expect(commands.setPhotoKeywords).toHaveBeenLastCalledWith(1, ["old"]);
+    expect(commands.restorePhotoValues).toHaveBeenCalledWith([{ photoId: 1, fields: [], keywords: ["old"] }]);
+    expect(commands.setPhotoKeywords).toHaveBeenCalledTimes(1);
   });
 
   it.each<[string, string[], number, string | null]>([

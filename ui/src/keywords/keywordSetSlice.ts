@@ -143,7 +143,7 @@ export const createKeywordSetSlice: Slice<KeywordSetSlice> = (set, get) => ({
     const before = [...photo.keywords];
     if (!(await s.setPhotoKeywords(photo.id, [...before, item.keyword]))) return;
     get().showToast(`Added "${item.keyword}" to ${photo.filename}`, () => {
-      void get().setPhotoKeywords(photo.id, before);
+      void get().restorePhotos([{ photoId: photo.id, fields: [], keywords: before }]);
     });
   },
 });

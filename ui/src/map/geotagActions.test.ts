@@ -9,6 +9,7 @@ const commands = vi.hoisted(() => ({
   applyGeotagFromGpx: vi.fn(),
   suggestGpxOffset: vi.fn(),
   editPhotoField: vi.fn(),
+  restorePhotoValues: vi.fn(),
 }));
 const chooseGpxFile = vi.hoisted(() => vi.fn());
 
@@ -180,7 +181,7 @@ describe("apply", () => {
       ];
       return { updated: 2, failed: 0 };
     });
-    commands.editPhotoField.mockImplementation(async (id: number) => catalog.find((p) => p.id === id));
+    commands.restorePhotoValues.mockResolvedValue({ updated: 2, failed: 0 });
     await state().applyGeotagFromGpx();
     expect(flow().open).toBe(false);
     expect(state().applyingGeotag).toBe(false);
@@ -189,12 +190,16 @@ describe("apply", () => {
 
     const undo = state().toast.undo!;
     await undo();
-    expect(commands.editPhotoField.mock.calls).toEqual([
-      [2, "gpsLat", "10"],
-      [2, "gpsLon", "20"],
-      [1, "gpsLat", ""],
-      [1, "gpsLon", ""],
-    ]);
+    const position = (photoId: number, lat: number | null, lon: number | null) => ({
+      photoId,
+      fields: [
+        { field: "gpsLat", value: lat },
+        { field: "gpsLon", value: lon },
+      ],
+      keywords: null,
+    });
+    expect(commands.restorePhotoValues.mock.calls).toEqual([[[position(2, 10, 20), position(1, null, null)]]]);
+    expect(commands.editPhotoField).not.toHaveBeenCalled();
     expect(commands.getCatalog).toHaveBeenCalledTimes(4);
   });
 

@@ -4,7 +4,6 @@
 import { commands, errorText } from "../bridge/commands";
 import { shell } from "../bridge/shell";
 import {
-  coordinateText,
   geotagToast,
   gpxFileName,
   matchedCount,
@@ -149,16 +148,15 @@ export const createGeotagSlice: Slice<GeotagSlice> = (set, get) => {
         get().closeGeotagModal();
         // The apply matched again, so every target it moved is put back, whatever the preview said.
         const moved = movedTargets(remembered, get().photos);
-        const undo =
-          result.updated > 0
-            ? async () => {
-                for (const m of moved) {
-                  await get().editField(m.id, "gpsLat", coordinateText(m.gpsLat));
-                  await get().editField(m.id, "gpsLon", coordinateText(m.gpsLon));
-                }
-                await get().loadCatalog();
-              }
-            : undefined;
+        const memo = moved.map((m) => ({
+          photoId: m.id,
+          fields: [
+            { field: "gpsLat", value: m.gpsLat },
+            { field: "gpsLon", value: m.gpsLon },
+          ],
+          keywords: null,
+        }));
+        const undo = result.updated > 0 ? () => void get().restorePhotos(memo) : undefined;
         get().showToast(geotagToast(result), undo);
       } catch (err) {
         get().showToast(`Couldn't geotag from GPX: ${errorText(err)}`);

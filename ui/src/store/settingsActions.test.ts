@@ -9,6 +9,7 @@ const commands = vi.hoisted(() => ({
   setWriteMode: vi.fn(),
   setDefaultMetadata: vi.fn(),
   batchEditField: vi.fn(),
+  restorePhotoValues: vi.fn(),
   setDismissedInsights: vi.fn(),
 }));
 const openUrl = vi.hoisted(() => vi.fn());
@@ -134,7 +135,7 @@ describe("applyDefaultFieldToPhotos", () => {
     expect(toastText()).toBe("Set a default artist in Settings first.");
   });
 
-  it("writes the default, and Undo restores one batch per remembered text with one reload", async () => {
+  it("writes the default, and Undo puts back every photo's own text with one reload", async () => {
     store.setState({ defaultMetadata: { copyright: "© Ada", artist: null } });
     commands.batchEditField.mockResolvedValue({ updated: 4, failed: 1 });
     await state().applyDefaultFieldToPhotos([1, 2, 3, 4], "copyright");
@@ -143,13 +144,18 @@ describe("applyDefaultFieldToPhotos", () => {
     commands.batchEditField.mockClear();
     commands.getCatalog.mockClear();
 
+    commands.restorePhotoValues.mockResolvedValue({ updated: 4, failed: 0 });
     state().undoLast();
     await vi.waitFor(() => expect(commands.getCatalog).toHaveBeenCalledTimes(1));
-    expect(commands.batchEditField.mock.calls).toEqual([
-      [[1, 4], "copyright", ""],
-      [[2], "copyright", "   "],
-      [[3], "copyright", "old"],
-    ]);
+    expect(commands.batchEditField).not.toHaveBeenCalled();
+    expect(commands.restorePhotoValues).toHaveBeenCalledWith(
+      [
+        [1, null],
+        [2, "   "],
+        [3, "old"],
+        [4, null],
+      ].map(([photoId, value]) => ({ photoId, fields: [{ field: "copyright", value }], keywords: null })),
+    );
   });
 
   it("a failed batch changes nothing and says why", async () => {

@@ -1,0 +1,106 @@
+#include "app/src/editing/restore_values.h"
+
+#include <string>
+#include <string_view>
+
+#include "app/src/catalog/pending_edits.h"
+#include "app/src/catalog/photo_keyword_links.h"
+#include "app/src/catalog/photo_keyword_map.h"
+#include "app/src/catalog/update_counts.h"
+#include "app/src/core/error.h"
+#include "app/src/core/savepoint.h"
+#include "app/src/editing/editable_field.h"
+
+namespace phorvex {
+
+namespace {
+
+// Fields whose catalog column holds text; the others hold numbers.
+bool holds_text(std::string_view key) {
+  for (std::string_view text : {"lens", "copyright", "artist", "dateTaken", "title", "caption",
+                                "colorLabel"}) {
+    if (key == text) return true;
+  }
+  return false;
+}
+
+CellValue cell_of(const RememberedValue& value) {
+  return std::visit([](const auto& v) { return CellValue(v); }, value);
+}
+
+// The field of `remembered`, after checking that its value is of the field's kind.
+const EditableField& checked_field(const RememberedField& remembered) {
+  const EditableField& field = editable_field(remembered.field);
+  const bool text = holds_text(field.key);
+  const RememberedValue& v = remembered.value;
+  if (std::holds_alternative<std::monostate>(v)) return field;
+  if (text != std::holds_alternative<std::string>(v)) {
+    throw Error("Can't restore " + remembered.field + ": expected " +
+                (text ? "a text" : "a number") + " or null");
+  }
+  return field;
+}
+
+void check_values(const RememberedPhoto& photo) {
+  for (const RememberedField& remembered : photo.fields) checked_field(remembered);
+}
+
+void restore_field(Db& db, int64_t photo_id, const EditableField& field, const CellValue& value) {
+  // The column name comes from the field table, never from the caller.
+  Statement current = db.prepare(std::string("SELECT ") + field.column + " FROM photos WHERE id = ?1");
+  current.bind(1, photo_id);
+  if (!current.step()) return;
+  const CellValue before = read_cell(current, 0);
+  Statement update = db.prepare(std::string("UPDATE photos SET ") + field.column + " = ?1 WHERE id = ?2");
+  bind_cell(update, 1, value);
+  update.bind(2, photo_id).run();
+  const std::string_view key = field.key;
+  if ((key == "gpsLat" || key == "gpsLon") && !same_cell_value(before, value)) {
+    // The place named the position that is being replaced.
+    db.prepare("UPDATE photos SET place = NULL WHERE id = ?1").bind(1, photo_id).run();
+  }
+  note_field_edit(db, photo_id, key, before, value);
+}
+
+void restore_keywords(Db& db, int64_t photo_id, const std::vector<std::string>& names) {
+  // The list as remembered, not cleaned again: it is what the catalog showed.
+  const std::vector<std::string> before = photo_keyword_names(db, photo_id);
+  write_photo_keywords(db, photo_id, names);
+  note_keywords_edit(db, photo_id, before, photo_keyword_names(db, photo_id));
+}
+
+}  // namespace
+
+void restore_photo(Db& db, const RememberedPhoto& photo) {
+  check_values(photo);
+  with_savepoint(db, [&] {
+    Statement exists = db.prepare("SELECT 1 FROM photos WHERE id = ?1");
+    exists.bind(1, photo.photo_id);
+    if (!exists.step()) return;
+    for (const RememberedField& remembered : photo.fields) {
+      restore_field(db, photo.photo_id, editable_field(remembered.field), cell_of(remembered.value));
+    }
+    if (photo.keywords) restore_keywords(db, photo.photo_id, *photo.keywords);
+  });
+}
+
+nlohmann::ordered_json restore_photo_values(CatalogState& state,
+                                            const std::vector<RememberedPhoto>& photos) {
+  return state.db.with([&](Db& db) {
+    for (const RememberedPhoto& photo : photos) check_values(photo);
+    UpdateCounts counts;
+    with_savepoint(db, [&] {
+      for (const RememberedPhoto& photo : photos) {
+        try {
+          restore_photo(db, photo);
+          ++counts.updated;
+        } catch (const Error&) {
+          ++counts.failed;
+        }
+      }
+    });
+    return counts.to_json();
+  });
+}
+
+}  // namespace phorvex
