@@ -89,8 +89,9 @@ export function TopBar() {
       <SavePill />
       <div className="topbar-right">
         {view === "library" && <ThumbnailSizeControl />}
-        <button type="button" className="search-hint" onClick={openCmdk}>
-          Search or run a command… <span className="kbd">{shortcutText("⌘K")}</span>
+        <button type="button" className="search-hint" title="Search or run a command…" onClick={openCmdk}>
+          <span className="search-hint-text">Search or run a command…</span>{" "}
+          <span className="kbd">{shortcutText("⌘K")}</span>
         </button>
       </div>
     </header>

@@ -1,5 +1,7 @@
-// The batch tools' dialogs. They close only through their own buttons.
+// The batch tools' dialogs. Each closes through its Cancel button or Escape (which, like Cancel,
+// waits while a run that holds the dialog is going); a click on the backdrop leaves it open.
 import { useEffect, useState } from "react";
+import { useEscapeKey } from "../app/overlayStack";
 import { shiftCatalogDate } from "../detail/catalogDate";
 import { displayFieldValue, fieldGroups } from "../detail/fieldValues";
 import { plural } from "../format/format";
@@ -31,6 +33,7 @@ export function BatchEditDialog() {
   const writeMode = useStore((s) => s.writeMode);
   const defaults = useStore((s) => s.defaultMetadata);
   const s = useStore.getState;
+  useEscapeKey(flow.open, () => s().closeBatchEditModal());
   if (!flow.open) return null;
   const n = flow.targetIds.length;
   const fallback = flow.field === "copyright" ? defaults.copyright : flow.field === "artist" ? defaults.artist : null;
@@ -94,6 +97,7 @@ export function KeywordSetPicker() {
   useEffect(() => {
     if (flow.open) setChosen(sets.some((k) => k.id === activeId) ? activeId : (sets[0]?.id ?? null));
   }, [flow.open]); // eslint-disable-line react-hooks/exhaustive-deps
+  useEscapeKey(flow.open, () => s().closeKeywordSetPicker());
   if (!flow.open) return null;
   const n = flow.targetIds.length;
   const set = sets.find((k) => k.id === chosen);
@@ -152,6 +156,7 @@ export function ReferenceCopyDialog() {
   const flow = useStore((s) => s.refFlow);
   const ref = useStore((s) => s.photos.find((p) => p.id === s.refFlow.refPhotoId) ?? null);
   const s = useStore.getState;
+  useEscapeKey(flow.refPhotoId !== null, () => s().closeRefModal());
   if (!ref) return null;
   const rows = fieldGroups.map((g) => ({ name: g.name, value: g.fields.map((f) => displayFieldValue(ref, f)).join(" · ") }));
   if (ref.keywords.length > 0) rows.push({ name: KEYWORDS_GROUP, value: ref.keywords.join(" · ") });
@@ -191,6 +196,9 @@ export function TimestampShiftDialog() {
   const shifting = useStore((s) => s.shiftingTimestamps);
   const photos = useStore((s) => s.photos);
   const s = useStore.getState;
+  useEscapeKey(flow.open, () => {
+    if (!s().shiftingTimestamps) s().closeTimestampShiftModal();
+  });
   if (!flow.open) return null;
   const wanted = new Set(flow.targetIds);
   const targets = photos.filter((p) => wanted.has(p.id));

@@ -10,6 +10,7 @@ import { useFilteredPhotos } from "../photos/useFilteredPhotos";
 import { useScopeCaption } from "../photos/useScopeCaption";
 import { useStore } from "../store/store";
 import { type CheckupGroup, checkupGroups } from "./checkupGroups";
+import { BOX_INSET, THUMB_GAP, thumbColumns } from "./thumbColumns";
 import { CheckupThumb } from "./CheckupThumb";
 import "../views/views.css";
 import "./checkup.css";
@@ -17,10 +18,7 @@ import { photoIndex } from "../photos/catalogIndex";
 
 const HEAD_HEIGHT = 46;
 const GROUP_GAP = 10;
-const THUMB_WIDTH = 100;
-const THUMB_GAP = 8;
 const ROW_PITCH = 74 + THUMB_GAP;
-const BOX_INSET = 12;
 const OVERSCAN = 4;
 
 // The groups' boxes as one list of rows for the virtualiser: a head per group and, while the
@@ -100,11 +98,13 @@ function GroupHead({
 
 function CheckupGroups({ photos, groups }: { photos: Photo[]; groups: CheckupGroup[] }) {
   const scrollRef = useRef<HTMLDivElement>(null);
-  const width = useContainerWidth(scrollRef);
+  // The boxes are as wide as the list inside the scroller's padding (and its scroll bar).
+  const listRef = useRef<HTMLDivElement>(null);
+  const width = useContainerWidth(listRef);
   const [open, setOpen] = useState<ReadonlySet<string>>(new Set());
   const [running, setRunning] = useState<ReadonlySet<string>>(new Set());
   const byId = photoIndex(photos);
-  const columns = Math.max(1, Math.floor((width - 2 * BOX_INSET - 2 + THUMB_GAP) / (THUMB_WIDTH + THUMB_GAP)));
+  const columns = thumbColumns(width);
   const rows = useMemo(() => boxRows(groups, open, columns), [groups, open, columns]);
 
   const virtualizer = useVirtualizer({
@@ -132,7 +132,7 @@ function CheckupGroups({ photos, groups }: { photos: Photo[]; groups: CheckupGro
 
   return (
     <div className="checkup-scroll" ref={scrollRef}>
-      <div style={{ height: virtualizer.getTotalSize(), position: "relative" }}>
+      <div ref={listRef} style={{ height: virtualizer.getTotalSize(), position: "relative" }}>
         {virtualizer.getVirtualItems().map((item) => {
           const row = rows[item.index];
           return (

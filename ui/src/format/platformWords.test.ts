@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import { helpTopics } from "../help/helpTopics";
-import { keyCap, platformText } from "./platformWords";
+import { inSyncedFolder, keyCap, platformText } from "./platformWords";
 
 describe("the desktop's words", () => {
   it.each([
@@ -29,4 +29,35 @@ describe("the desktop's words", () => {
     expect(titles).not.toMatch(/Finder|Quick Look/);
     expect(helpTopics.find((t) => t.slug === "finder")?.title).toBe("File Manager: Inspector and Phorvex Preview");
   });
+});
+
+describe("the desktop's synced cloud folders", () => {
+  it.each([
+    ["/home/ana/Nextcloud/Photos/p1.jpg", true],
+    ["/home/ana/Nextcloud2/p1.jpg", true],
+    ["/home/ana/ownCloud/p1.jpg", true],
+    ["/home/ana/Dropbox/Camera Uploads/p1.jpg", true],
+    ["/home/ana/Dropbox (Studio Nord)/p1.jpg", true],
+    ["/home/ana/OneDrive/Pictures/p1.jpg", true],
+    ["/home/ana/OneDrive - Studio Nord/p1.jpg", true],
+    ["/home/ana/Google Drive/p1.jpg", true],
+    ["/home/ana/GoogleDrive/p1.jpg", true],
+    ["/home/ana/pCloudDrive/p1.jpg", true],
+    ["/home/ana/MEGA/p1.jpg", true],
+    ["/home/ana/Sync/p1.jpg", true],
+    ["/home/ana/Seafile/Library/p1.jpg", true],
+    ["/var/home/ana/Dropbox/p1.jpg", true],
+    ["/root/Nextcloud/p1.jpg", true],
+    ["/run/user/1000/gvfs/google-drive:host=example.com,user=ana/Photos/p1.jpg", true],
+    ["/run/user/1000/gvfs/onedrive:host=example.com,user=ana/p1.jpg", true],
+    // Only the folder directly in the home folder counts, under its exact name.
+    ["/home/ana/Pictures/Dropbox/p1.jpg", false],
+    ["/home/ana/Dropbox-old/p1.jpg", false],
+    ["/home/ana/nextcloud/p1.jpg", false],
+    ["/home/ana/Nextcloud", false],
+    ["/media/ana/Nextcloud/p1.jpg", false],
+    ["/home/ana/Pictures/p1.jpg", false],
+    ["/run/user/1000/gvfs/smb-share:server=nas,share=photos/p1.jpg", false],
+    ["/Users/ana/Library/CloudStorage/Drive/p1.jpg", false],
+  ])("%s: %s", (path, synced) => expect(inSyncedFolder(path)).toBe(synced));
 });

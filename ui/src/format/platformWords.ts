@@ -56,6 +56,26 @@ export function shortcutText(text: string): string {
   });
 }
 
+// The folders this desktop's sync clients keep in the home folder, by the names they give them:
+// Nextcloud and ownCloud (a number after the name for further accounts), Dropbox (a team's in
+// brackets after it), OneDrive (a work account's name after a dash), Google Drive as its clients
+// and mounts name it, pCloud's mount, MEGA, Syncthing's default folder, Seafile, Yandex Disk,
+// Tresorit, Koofr and kDrive. The other desktop keeps its counterparts in
+// ~/Library/CloudStorage and ~/Library/Mobile Documents.
+const SYNCED_HOME_FOLDER =
+  /^(Nextcloud\d*|ownCloud\d*|Dropbox( \(.+\))?|OneDrive( - .+)?|Google Drive|GoogleDrive|Insync|pCloudDrive|MEGA|MEGAsync|Sync|Seafile|Yandex\.Disk|Tresors|Koofr|kDrive)$/;
+// The first folder inside a home folder (/home/NAME, /var/home/NAME on image-based systems, /root).
+const HOME_FOLDER_CHILD = /^(?:(?:\/var)?\/home\/[^/]+|\/root)\/([^/]+)\//;
+// Drives the desktop's online accounts mount under the user's run-time folder.
+const ACCOUNT_DRIVE = /^\/run\/user\/\d+\/gvfs\/(google-drive|onedrive):/;
+
+// True when `path` lies inside one of this desktop's synced cloud folders, where deleting a file
+// also deletes it on the user's other devices.
+export function inSyncedFolder(path: string): boolean {
+  const child = HOME_FOLDER_CHILD.exec(path);
+  return (child !== null && SYNCED_HOME_FOLDER.test(child[1])) || ACCOUNT_DRIVE.test(path);
+}
+
 // A whole text with the other desktop's words and key caps replaced.
 export function platformText(text: string): string {
   let out = text;

@@ -302,7 +302,8 @@ export function MapView() {
           )}
         </div>
       </div>
-      <FilterBar />
+      {/* The map keeps the catalog's order: it has no sort of its own to offer. */}
+      <FilterBar showSort={false} />
       <MapCanvas located={located} />
     </section>
   );

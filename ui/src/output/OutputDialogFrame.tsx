@@ -1,8 +1,10 @@
 import type { ReactNode } from "react";
+import { useEscapeKey } from "../app/overlayStack";
 import { HelpButton } from "../help/HelpButton";
 
 // The frame the output dialogs share: the overlay, the wide box, a heading with its help button,
-// and a foot with Cancel and the action, both held while the command runs.
+// and a foot with Cancel and the action, both held while the command runs. Escape cancels as the
+// Cancel button does (the dialogs mount the frame only while they are open).
 export function OutputDialogFrame(props: {
   heading: string;
   help: { url: string; topic: string };
@@ -14,6 +16,9 @@ export function OutputDialogFrame(props: {
   onAction: () => void;
   children: ReactNode;
 }) {
+  useEscapeKey(true, () => {
+    if (!props.busy) props.onCancel();
+  });
   return (
     <div className="cmdk-overlay">
       <div className="renamemodal-box" role="dialog" aria-modal="true" aria-label={props.heading}>

@@ -2,6 +2,7 @@ import { useEffect, useState } from "react";
 import { commands, errorText } from "../bridge/commands";
 import type { QuickLookStatus } from "../bridge/types";
 import { platformText, platformWords as w } from "../format/platformWords";
+import { useEscapeKey } from "../app/overlayStack";
 import { HelpButton } from "../help/HelpButton";
 import { helpPages } from "../help/helpTopics";
 import { unsavedEditsSentence } from "../store/messages";
@@ -267,10 +268,15 @@ export function SettingsDialog() {
   const [confirming, setConfirming] = useState(false);
   const preview = usePreviewSwitch(open && tab === "finder");
 
-  // However the dialog closes (Close or a successful clear), the Library tab starts over.
+  // However the dialog closes (Close, Escape or a successful clear), the Library tab starts over.
   useEffect(() => {
     if (!open) setConfirming(false);
   }, [open]);
+  const close = () => {
+    setConfirming(false);
+    useStore.getState().closeSettings();
+  };
+  useEscapeKey(open, close);
 
   return (
     <div className={`cmdk-overlay${open ? "" : " hidden"}`} inert={!open} aria-hidden={!open}>
@@ -297,10 +303,7 @@ export function SettingsDialog() {
           <button
             type="button"
             className="refbtn-cancel"
-            onClick={() => {
-              setConfirming(false);
-              useStore.getState().closeSettings();
-            }}
+            onClick={close}
           >
             Close
           </button>

@@ -68,6 +68,13 @@ describe("trashConfirmation", () => {
       "p1.jpg will be moved to the Trash, with its XMP sidecar and backup files. It's in a synced cloud folder, so it will also disappear from your other devices."],
     ["a folder that only looks like one", named(1, [{ path: "/Users/me/MyLibrary/CloudStorage/p1.jpg" }]), "Move this photo to the Trash?",
       "p1.jpg will be moved to the Trash, with its XMP sidecar and backup files."],
+    ["this desktop's synced folder", named(1, [{ path: "/home/me/Nextcloud/Photos/p1.jpg" }]), "Move this photo to the Trash?",
+      "p1.jpg will be moved to the Trash, with its XMP sidecar and backup files. It's in a synced cloud folder, so it will also disappear from your other devices."],
+    ["two photos, one in a mounted Google Drive", named(2, [{ path: "/home/me/Pictures/p1.jpg" }, { path: "/home/me/Google Drive/p2.jpg" }]),
+      "Move 2 photos to the Trash?",
+      "p1.jpg, p2.jpg will be moved to the Trash, with their XMP sidecar and backup files. They're in a synced cloud folder, so they will also disappear from your other devices."],
+    ["a folder of that name deeper down", named(1, [{ path: "/home/me/Pictures/Dropbox/p1.jpg" }]), "Move this photo to the Trash?",
+      "p1.jpg will be moved to the Trash, with its XMP sidecar and backup files."],
   ])("%s", (_name, photos, title, message) => {
     expect(trashConfirmation(photos)).toEqual({ title, message });
   });

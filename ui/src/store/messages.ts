@@ -11,6 +11,7 @@ import type {
 } from "../bridge/types";
 import { failureSummary } from "../detail/failureSummary";
 import { plural } from "../format/format";
+import { inSyncedFolder } from "../format/platformWords";
 
 // "3 failed — cut.jpg: JPEG format error": the count with the first named file and its reason.
 function failedText(failed: number, failures: readonly FileFailure[]): string {
@@ -50,7 +51,9 @@ export function discardToast(r: UpdateCounts): string {
   return `Discarded ${plural(r.updated, "photo")}${failed}`;
 }
 
+// The other desktop's synced cloud folders; this desktop's are known to `inSyncedFolder`.
 const CLOUD_FOLDER = /(^|\/)Library\/(CloudStorage|Mobile Documents)(\/|$)/;
+const inCloudFolder = (path: string) => CLOUD_FOLDER.test(path) || inSyncedFolder(path);
 
 export interface Confirmation {
   title: string;
@@ -71,7 +74,7 @@ export function trashConfirmation(photos: Photo[]): Confirmation {
     const lead = n === 1 ? "It has" : `${d} of them ${d === 1 ? "has" : "have"}`;
     sentences.push(`${lead} unsaved changes, which will be lost.`);
   }
-  if (photos.some((p) => CLOUD_FOLDER.test(p.path))) {
+  if (photos.some((p) => inCloudFolder(p.path))) {
     sentences.push(
       n === 1
         ? "It's in a synced cloud folder, so it will also disappear from your other devices."
