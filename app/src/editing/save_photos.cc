@@ -20,7 +20,6 @@
 #include "app/src/exiftool/field_tags.h"
 #include "app/src/exiftool/metadata_reader.h"
 #include "app/src/core/savepoint.h"
-#include "app/src/core/unicode_text.h"
 #include "app/src/keywords/keyword_changes.h"
 
 namespace phorvex {
