@@ -364,5 +364,40 @@ TEST_F(SavePhotosTest, AWriteWhoseProcessDiesIsAFailure) {
   EXPECT_EQ(dirty(), "1");
 }
 
+// Which tags a pending field is written to: a value to the field's tags (and to those the file
+// holds besides), a clear to every tag the field is read from; in a sidecar the field's XMP tag,
+// written empty for a cleared text so that the photo's value doesn't show through.
+TEST(FieldArgumentsTest, AFieldIsWrittenToAllItsTags) {
+  Photo photo;
+  photo.title = "Harbour";
+  photo.date_taken = "2020:01:02 03:04:05";
+  photo.rating = 4;
+  const ExifValue with_iptc = parse_exif_json(R"({"IPTC":{"ObjectName":"Old"},"EXIF":{"CreateDate":"x"}})");
+  const ExifValue plain = parse_exif_json(R"({"EXIF":{"Make":"Canon"}})");
+  struct Case {
+    std::set<std::string> fields;
+    WriteMode mode;
+    const ExifValue* record;
+    Args args;
+  };
+  const Case cases[] = {
+      {{"title"}, WriteMode::kDirect, &with_iptc, {"-Title=Harbour", "-IPTC:ObjectName=Harbour"}},
+      {{"title"}, WriteMode::kDirect, &plain, {"-Title=Harbour"}},
+      {{"dateTaken"}, WriteMode::kDirect, &with_iptc,
+       {"-DateTimeOriginal=2020:01:02 03:04:05", "-CreateDate=2020:01:02 03:04:05"}},
+      {{"dateTaken"}, WriteMode::kSidecar, &plain, {"-XMP-exif:DateTimeOriginal=2020:01:02 03:04:05"}},
+      {{"copyright", "artist"}, WriteMode::kDirect, &plain,
+       {"-Copyright=", "-CopyrightNotice=", "-Rights=", "-Creator=", "-Artist=", "-By-line="}},
+      {{"caption"}, WriteMode::kSidecar, &plain,
+       {"-Description=", "-Caption-Abstract=", "-ImageDescription=", "-XMP-dc:Description^="}},
+      {{"rating"}, WriteMode::kSidecar, &plain, {"-XMP-xmp:Rating=4"}},
+      {{"colorLabel"}, WriteMode::kDirect, &plain, {"-Label="}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(*c.fields.begin());
+    EXPECT_EQ(field_arguments(photo, PendingEdits{c.fields, false}, c.mode, *c.record), c.args);
+  }
+}
+
 }  // namespace
 }  // namespace phorvex
