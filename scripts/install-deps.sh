@@ -22,6 +22,7 @@ PACKAGES=(
   xvfb xauth dbus dbus-x11 xdotool x11-apps x11-utils netpbm
   libvips-tools  # vipsthumbnail: the reference of bench/thumbs
   trash-cli  # trash-list: a second reader of the Trash in tests
+  exiv2  # a second reader of what a save wrote into photos and sidecars, in tests
   libxml2-utils  # xmllint: a reference of bench/gpx
   poppler-utils qpdf img2pdf  # checking contact sheets; img2pdf is the reference of bench/contact_sheet
   desktop-file-utils libglib2.0-bin  # desktop-file-validate and gio launch in the desktop smoke test

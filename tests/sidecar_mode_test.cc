@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 #include <set>
 
 #include "app/platform/fake_shell.h"
@@ -14,6 +15,8 @@
 #include "app/src/import/import_folder.h"
 #include "app/src/import/remove_folder.h"
 #include "app/src/import/rescan.h"
+#include "app/src/catalog/photo.h"
+#include "app/src/keywords/keywords.h"
 #include "tests/exiftool_testing.h"
 #include "tests/metadata_dump.h"
 
@@ -136,6 +139,76 @@ TEST_F(SidecarModeTest, ASidecarNamedInOtherLetterCaseIsReadAndWritten) {
   save("IMG_1.jpg");
   EXPECT_EQ(changes_since(made, side), Lines{"+ [XMP-xmp] Rating : 2"});
   EXPECT_EQ(listing(), (std::set<std::string>{"IMG_1.XMP", "IMG_1.jpg"}));
+}
+
+// Over every sample photo: a save with nothing pending, then a rating-only save, each followed by
+// a rescan, leave every other field of every photo showing what it showed after the import.
+TEST_F(SidecarModeTest, SavesLeaveEveryUntouchedFieldAsItWas) {
+  for (const auto& entry : fs::directory_iterator(testing::fixtures_dir())) {
+    if (entry.path().extension() != ".gpx") {
+      fs::copy_file(entry.path(), root_ / entry.path().filename());
+    }
+  }
+  import();
+  auto rows = [&] {
+    return state_->db.with([&](Db& db) {
+      std::map<std::string, nlohmann::json> all;
+      Statement stmt = db.prepare("SELECT id FROM photos");
+      while (stmt.step()) {
+        nlohmann::json row = nlohmann::json::parse(photo_json_text(load_photo(db, stmt.get_int64(0))));
+        for (const char* volatile_key : {"rating", "dirty", "fileSize", "fileMtime", "rawExifJson"}) {
+          row.erase(volatile_key);
+        }
+        all[row["filename"].get<std::string>()] = row;
+      }
+      return all;
+    });
+  };
+  const auto imported = rows();
+  ASSERT_GE(imported.size(), 30u);
+
+  SaveResult nothing = state_->db.with([&](Db& db) { return save_photos_inner(db, dirty_photo_ids(db), WriteMode::kSidecar); });
+  EXPECT_EQ(nothing.to_json().dump(), R"({"updated":0,"failures":[]})");
+  rescan_folder(shell_, *state_, folder());
+  EXPECT_EQ(rows(), imported);
+
+  for (const auto& [name, row] : imported) edit(name, "rating", "4");
+  SaveResult rated = state_->db.with([&](Db& db) { return save_photos_inner(db, dirty_photo_ids(db), WriteMode::kSidecar); });
+  EXPECT_EQ(rated.failures.size(), 0u) << rated.to_json().dump();
+  rescan_folder(shell_, *state_, folder());
+  const auto after = rows();
+  for (const auto& [name, row] : imported) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(after.at(name), row);
+    EXPECT_EQ(column(name, "rating"), "4");
+  }
+}
+
+// A title saved into the sidecar and a keyword another program added to it afterwards both show
+// after a rescan; the next keyword save keeps the other program's keyword.
+TEST_F(SidecarModeTest, ASavedTitleAndAnotherProgramsKeywordBothShow) {
+  testing::copy_fixture("GPS.jpg", root_);
+  const fs::path side = root_ / "GPS.xmp";
+  import();
+  edit("GPS.jpg", "title", "Harbour");
+  save("GPS.jpg");
+  ASSERT_TRUE(exiftool_command_inner().arg("-overwrite_original").arg("-XMP-dc:Subject+=theirs")
+                  .arg(side.string()).output().success());
+
+  rescan_folder(shell_, *state_, folder());
+  EXPECT_EQ(column("GPS.jpg", "title"), "Harbour");
+  const int64_t id = photo("GPS.jpg");
+  auto keywords = [&] { return state_->db.with([&](Db& db) { return photo_keyword_names(db, id); }); };
+  EXPECT_EQ(keywords(), std::vector<std::string>{"theirs"});
+
+  state_->db.with([&](Db& db) { set_photo_keywords_inner(db, id, {"theirs", "mine"}); });
+  ASSERT_TRUE(exiftool_command_inner().arg("-overwrite_original").arg("-XMP-dc:Subject+=later")
+                  .arg(side.string()).output().success());
+  rescan_folder(shell_, *state_, folder());
+  save("GPS.jpg");
+  EXPECT_EQ(keywords(), (std::vector<std::string>{"later", "mine", "theirs"}));
+  ProcessOutput subject = exiftool_command_inner().arg("-s3").arg("-XMP-dc:Subject").arg(side.string()).output();
+  EXPECT_EQ(subject.stdout_bytes, "theirs, later, mine\n");
 }
 
 }  // namespace

@@ -164,6 +164,20 @@ std::optional<CellValue> pending_file_value(Db& db, int64_t photo_id, std::strin
   return entry->file_value;
 }
 
+std::optional<std::vector<std::string>> pending_file_keywords(Db& db, int64_t photo_id) {
+  std::optional<CellValue> cell = pending_file_value(db, photo_id, kPendingKeywords);
+  const std::string* text = cell ? std::get_if<std::string>(&*cell) : nullptr;
+  if (!text) return std::nullopt;
+  nlohmann::json list = nlohmann::json::parse(*text, nullptr, false);
+  if (!list.is_array()) return std::nullopt;
+  std::vector<std::string> names;
+  for (const auto& item : list) {
+    if (!item.is_string()) return std::nullopt;
+    names.push_back(item.get<std::string>());
+  }
+  return names;
+}
+
 void note_file_keywords(Db& db, int64_t photo_id, const std::vector<std::string>& file_keywords,
                         const std::vector<std::string>& catalog_keywords) {
   note_file_value(db, photo_id, kPendingKeywords, keyword_cell(file_keywords),

@@ -67,6 +67,10 @@ void note_keywords_edit(Db& db, int64_t photo_id, const std::vector<std::string>
 // value is not known: records from before values were kept).
 std::optional<CellValue> pending_file_value(Db& db, int64_t photo_id, std::string_view key);
 
+// The keyword list the file held when the keywords became pending, as the catalog read it;
+// nothing when the keywords are not pending or that list is not known.
+std::optional<std::vector<std::string>> pending_file_keywords(Db& db, int64_t photo_id);
+
 // Import and rescan: the file now holds `file_value` for field `key`, while the catalog keeps
 // `catalog_value` (the pending edit). Nothing happens for a field that is not pending; a pending
 // field whose edit equals what the file holds now stops being pending, any other remembers the

@@ -82,7 +82,9 @@ TEST_F(DiscardPhotosTest, SaveThenDiscardInSidecarModeKeepsTheSavedValues) {
   EXPECT_EQ(photo["title"], "Pending");
   EXPECT_EQ(photo["gpsLat"], -33.5);
   EXPECT_EQ(photo["gpsLon"], -70.25);
-  EXPECT_EQ(photo["keywords"], nlohmann::json({"Pending keyword"}));
+  // The save added the user's keyword to the ones the photo's file holds (the catalog never
+  // listed them, so they were not removed).
+  EXPECT_EQ(photo["keywords"], nlohmann::json({"Dune", "Pending keyword", "Sea"}));
 }
 
 TEST_F(DiscardPhotosTest, FailuresLeaveTheRowAsItWas) {

@@ -54,7 +54,10 @@ bool wrote_nothing_with_warning(const std::string& stdout_text, const std::strin
 }  // namespace
 
 void run_exiftool_checked(const std::vector<std::string>& args, EmptyCopy empty_copy) {
-  ExifToolCommand cmd = exiftool_command_inner();
+  run_exiftool_write(exiftool_command_inner(), args, empty_copy);
+}
+
+void run_exiftool_write(ExifToolCommand cmd, const std::vector<std::string>& args, EmptyCopy empty_copy) {
   cmd.writes = true;
   for (const auto& a : args) cmd.arg(a);
   ProcessOutput out;

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "app/src/exiftool/exiftool_command.h"
+
 namespace phorvex {
 
 // Runs the plain ExifTool command with `args` and waits for it. Throws Error with
@@ -22,5 +24,10 @@ namespace phorvex {
 enum class EmptyCopy { kFails, kNothingToCopyIsDone };
 void run_exiftool_checked(const std::vector<std::string>& args,
                           EmptyCopy empty_copy = EmptyCopy::kFails);
+
+// The same with another command than the plain one (saving uses
+// exiftool_command_with_field_rules), checked the same way.
+void run_exiftool_write(ExifToolCommand cmd, const std::vector<std::string>& args,
+                        EmptyCopy empty_copy = EmptyCopy::kFails);
 
 }  // namespace phorvex

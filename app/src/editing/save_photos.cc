@@ -3,25 +3,28 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <string_view>
 
 #include "app/src/catalog/file_stamp.h"
 #include "app/src/catalog/pending_edits.h"
+#include "app/src/catalog/photo_keyword_links.h"
 #include "app/src/core/error.h"
 #include "app/src/core/in_order_work.h"
 #include "app/src/core/number_text.h"
 #include "app/src/editing/file_claims.h"
 #include "app/src/editing/editable_field.h"
 #include "app/src/editing/exiftool_write.h"
+#include "app/src/exiftool/exiftool_command.h"
 #include "app/src/exiftool/exiftool_pool.h"
+#include "app/src/exiftool/field_tags.h"
 #include "app/src/exiftool/metadata_reader.h"
 #include "app/src/core/savepoint.h"
+#include "app/src/keywords/keyword_changes.h"
 
 namespace phorvex {
 
 namespace {
-
-constexpr const char* kKeywordTag = "XMP-dc:Subject";
 
 std::optional<std::string> text_of(const std::optional<double>& v) {
   if (!v) return std::nullopt;
@@ -86,30 +89,51 @@ void refuse_unwritable_values(const Photo& photo, const PendingEdits& pending, W
 
 // What saving one photo writes, read from the catalog before any ExifTool run.
 struct SavePlan {
+  int64_t photo_id = 0;
   bool sidecar = false;
   std::string path;    // as ExifTool is given it
   std::string side;    // the sidecar's path (sidecar mode)
-  std::string target;  // what the field and keyword runs write
+  std::string target;  // what the write run writes
   std::vector<std::string> fields;
+  std::vector<std::string> cleared;  // keys of the fields the user cleared
   bool keywords_pending = false;
-  std::vector<std::string> keywords;
+  KeywordEdit keyword_edit;          // the user's additions and removals
   FileStamp read_stamp;                 // the file as the catalog last saw it
   std::set<std::string> target_keys;    // the identity of what the runs write
 };
+
+// The photo's record as the catalog last read it (direct mode decides from it which of a field's
+// tags the file holds).
+ExifValue stored_record(Db& db, int64_t photo_id) {
+  auto stmt = db.prepare("SELECT raw_exif_json FROM photos WHERE id = ?1");
+  stmt.bind(1, photo_id);
+  if (!stmt.step() || stmt.column_type(0) != SQLITE_TEXT) return ExifValue();
+  try {
+    return parse_exif_json(stmt.get_text(0));
+  } catch (const Error&) {
+    return ExifValue();
+  }
+}
 
 SavePlan plan_save(Db& db, int64_t photo_id, WriteMode mode) {
   Photo photo = load_photo(db, photo_id);
   const PendingEdits pending = pending_edits(db, photo_id);
   refuse_unwritable_values(photo, pending, mode);
   SavePlan plan;
-  plan.fields = field_arguments(photo, pending, mode);
+  plan.photo_id = photo_id;
+  const ExifValue record = mode == WriteMode::kDirect ? stored_record(db, photo_id) : ExifValue();
+  plan.fields = field_arguments(photo, pending, mode, record);
+  for (const FieldTags& field : field_tags()) {
+    if (pending.has_field(field.key) && !field_text(photo, field.key)) plan.cleared.emplace_back(field.key);
+  }
   plan.sidecar = mode == WriteMode::kSidecar;
   plan.path = exiftool_path_arg(photo.path);
   plan.side = sidecar_to_write(plan.path);
-  // In sidecar mode every run after the first copy goes to the sidecar and replaces it in place.
   plan.target = plan.sidecar ? plan.side : plan.path;
   plan.keywords_pending = pending.keywords;
-  plan.keywords = photo.keywords;
+  if (pending.keywords) {
+    plan.keyword_edit = KeywordEdit{pending_file_keywords(db, photo_id), photo.keywords};
+  }
   plan.read_stamp = file_stamp_in_catalog(db, photo_id);
   plan.target_keys = file_identity_keys(plan.target);
   return plan;
@@ -126,49 +150,104 @@ void refuse_changed_file(const SavePlan& plan) {
   }
 }
 
-bool writes_anything(const SavePlan& plan) {
-  return !plan.fields.empty() || plan.keywords_pending || (plan.sidecar && !exists(plan.side));
-}
-
-// What one photo's runs did: the first failure, and the photo file's size and time when a run
-// wrote it (also before a later run failed: the catalog then still describes the file).
+// What one photo's runs did: the first failure, the photo file's size and time when a run wrote
+// it (also before a later check failed: the catalog then still describes the file), and the
+// keyword list the written file or sidecar holds now when the keywords were written.
 struct Written {
   std::optional<std::string> error;
   std::optional<FileStamp> stamp;
+  std::optional<std::vector<std::string>> keywords;
 };
 
-// The photo's ExifTool runs, in their order, up to the first failure.
+// "-Tag=": an argument that removes a tag and writes nothing.
+bool is_removal(const std::string& argument) {
+  return argument.ends_with("=") && !argument.ends_with("^=") && argument.find("+=") == std::string::npos;
+}
+
+std::string field_label(std::string_view key) {
+  if (key == kPendingKeywords) return "Keywords";
+  const FieldTags* field = field_tags_of(key);
+  return field ? std::string(field->label) : std::string(key);
+}
+
+// The fields the user cleared that still read as a value after the write, and a removed keyword
+// that is still listed. Throws Error naming them: such a save would come back on the next read.
+void check_clears(const SavePlan& plan, const KeywordWrite& keywords) {
+  if (plan.cleared.empty() && keywords.removed.empty()) return;
+  MetadataRead read = read_metadata(plan.path, !plan.sidecar);
+  std::vector<std::string> still;
+  auto check = [&](std::string_view key, bool has_value) {
+    if (has_value) still.push_back(field_label(key));
+  };
+  for (const std::string& key : plan.cleared) {
+    const ExifData& d = read.data;
+    if (key == "lens") check(key, d.lens.has_value());
+    if (key == "focalLength") check(key, d.focal_length.has_value());
+    if (key == "aperture") check(key, d.aperture.has_value());
+    if (key == "shutterSpeed") check(key, d.shutter_speed.has_value());
+    if (key == "iso") check(key, d.iso.has_value());
+    if (key == "copyright") check(key, d.copyright.has_value());
+    if (key == "artist") check(key, d.artist.has_value());
+    if (key == "gpsLat") check(key, d.gps_lat.has_value());
+    if (key == "gpsLon") check(key, d.gps_lon.has_value());
+    if (key == "dateTaken") check(key, d.date_taken.has_value());
+    if (key == "title") check(key, d.title.has_value());
+    if (key == "caption") check(key, d.caption.has_value());
+    if (key == "rating") check(key, d.rating.has_value());
+    if (key == "colorLabel") check(key, d.color_label.has_value());
+  }
+  check(kPendingKeywords, lists_any_of(read.keywords, keywords.removed));
+  if (still.empty()) return;
+  std::string names;
+  for (const std::string& name : still) names += (names.empty() ? "" : ", ") + name;
+  if (plan.sidecar) {
+    throw Error(names + " can't be cleared in the sidecar: the photo's own value would show " +
+                "again (direct mode can clear it from the photo)");
+  }
+  throw Error(names + " couldn't be cleared: the file keeps a copy that ExifTool can't remove");
+}
+
+// The photo's ExifTool runs, in their order, up to the first failure: the keyword lists read when
+// the keywords changed, one write run with every field and keyword change, and a read-back when
+// something was cleared. A sidecar is created holding only what the run writes.
 Written write_plan(const SavePlan& plan) {
   Written written;
-  if (!writes_anything(plan)) return written;
+  if (plan.fields.empty() && !plan.keywords_pending) return written;
   // Nothing else in the process writes or moves these files while they are written.
   FileClaims::Claim claim = FileClaims::global().claim({plan.path, plan.side});
   bool file_written = false;
-  auto run = [&](const std::vector<std::string>& args) {
-    run_exiftool_checked(args);
-    file_written = !plan.sidecar;
-  };
   try {
     // ExifTool would wait on a FIFO or a device for good, and the catalog with it.
     refuse_special_file(plan.path);
     if (plan.sidecar) refuse_special_file(plan.side);
     refuse_changed_file(plan);
-    const std::vector<std::string> in_place =
-        plan.sidecar ? std::vector<std::string>{"-overwrite_original"} : std::vector<std::string>{};
-    if (plan.sidecar && !plan.fields.empty() && !exists(plan.side)) run({"-o", plan.side, plan.path});
-    if (!plan.fields.empty()) run(joined(in_place, plan.fields, plan.target));
-    if (plan.sidecar && !exists(plan.side)) run({"-o", plan.side, plan.path});
-
+    const bool side_exists = plan.sidecar && exists(plan.side);
+    KeywordWrite keywords;
     if (plan.keywords_pending) {
-      run(joined(in_place, {std::string("-") + kKeywordTag + "="}, plan.target));
-      if (!plan.keywords.empty()) {
-        std::vector<std::string> adds;
-        for (const auto& keyword : plan.keywords) {
-          adds.push_back(std::string("-") + kKeywordTag + "+=" + keyword);
-        }
-        run(joined(in_place, adds, plan.target));
-      }
+      KeywordLists target = side_exists || !plan.sidecar ? read_keyword_lists(plan.target) : KeywordLists{};
+      std::optional<KeywordLists> photo;
+      if (plan.sidecar) photo = read_keyword_lists(plan.path);
+      keywords = keyword_write(plan.keyword_edit, target, photo);
     }
+    std::vector<std::string> changes = plan.fields;
+    changes.insert(changes.end(), keywords.arguments.begin(), keywords.arguments.end());
+    // A sidecar not yet there holds nothing to remove: removals alone create none.
+    if (plan.sidecar && !side_exists && std::all_of(changes.begin(), changes.end(), is_removal)) changes.clear();
+    if (!changes.empty()) {
+      std::vector<std::string> args;
+      if (!plan.sidecar) {
+        args = joined({}, changes, plan.target);
+      } else if (side_exists) {
+        args = joined({"-overwrite_original"}, changes, plan.target);
+      } else {
+        args = {"-o", plan.side};
+        args.insert(args.end(), changes.begin(), changes.end());
+      }
+      run_exiftool_write(exiftool_command_with_field_rules(), args);
+      file_written = !plan.sidecar;
+    }
+    if (plan.keywords_pending) written.keywords = keywords.result;
+    check_clears(plan, keywords);
   } catch (const Error& e) {
     written.error = e.what();
   }
@@ -176,12 +255,39 @@ Written write_plan(const SavePlan& plan) {
   return written;
 }
 
+// The other photos of the catalog whose sidecar is `side` (a raw file and its JPEG), without
+// keyword edits of their own: they show the shared sidecar's keywords as it holds them now.
+void share_sidecar_keywords(Db& db, int64_t photo_id, const std::string& side,
+                            const std::vector<std::string>& keywords) {
+  const std::set<std::string> side_keys = file_identity_keys(side);
+  if (side_keys.empty()) return;
+  auto stmt = db.prepare(
+      "SELECT id, path FROM photos\n"
+      "    WHERE folder_id = (SELECT folder_id FROM photos WHERE id = ?1) AND id <> ?1");
+  stmt.bind(1, photo_id);
+  std::vector<std::pair<int64_t, std::string>> rows;
+  while (stmt.step()) rows.emplace_back(stmt.get_int64(0), stmt.get_text(1));
+  for (const auto& [id, path] : rows) {
+    if (pending_edits(db, id).keywords) continue;
+    std::optional<std::string> found = find_sidecar(path);
+    if (!found || !same_file(file_identity_keys(*found), side_keys)) continue;
+    write_photo_keywords(db, id, keywords);
+  }
+}
+
 // Puts a photo's save into the catalog: a saved photo has nothing pending; a written file's size
 // and time are kept either way. Answers the failure, if any.
-std::optional<std::string> finish_save(Db& db, int64_t photo_id, const Written& written) {
+std::optional<std::string> finish_save(Db& db, const SavePlan& plan, const Written& written) {
+  const int64_t photo_id = plan.photo_id;
   try {
     with_savepoint(db, [&] {
-      if (!written.error) clear_pending_edits(db, photo_id);
+      if (!written.error) {
+        // The row lists what the file or sidecar holds now: the user's list, and in a sidecar
+        // also what another program or a photo sharing it added.
+        if (written.keywords) write_photo_keywords(db, photo_id, *written.keywords);
+        clear_pending_edits(db, photo_id);
+        if (written.keywords && plan.sidecar) share_sidecar_keywords(db, photo_id, plan.side, *written.keywords);
+      }
       if (written.stamp) write_file_stamp(db, photo_id, *written.stamp);
     });
   } catch (const Error& e) {
@@ -216,18 +322,40 @@ nlohmann::ordered_json SaveResult::to_json() const {
 }
 
 std::vector<std::string> field_arguments(const Photo& photo, const PendingEdits& pending,
-                                         WriteMode mode) {
+                                         WriteMode mode, const ExifValue& record) {
   std::vector<std::string> args;
-  for (const EditableField& field : editable_fields()) {
+  auto add = [&](std::string_view tag, std::string_view op, const std::string& text) {
+    args.push_back("-" + std::string(tag) + std::string(op) + text);
+  };
+  for (const FieldTags& field : field_tags()) {
     if (!pending.has_field(field.key)) continue;  // the file holds it already
-    const std::string text = field_text(photo, field.key).value_or("");
-    args.push_back(std::string("-") + field.tag + "=" + text);
-    // ExifTool stores the file's own GPS coordinates without sign; the hemisphere goes beside
-    // them (a signed value picks it). Sidecars keep the sign in the coordinate itself.
-    const char* hemisphere = hemisphere_tag(field.key);
-    if (hemisphere && mode == WriteMode::kDirect) {
-      args.push_back(std::string("-") + hemisphere + "=" + text);
+    const std::optional<std::string> text = field_text(photo, field.key);
+    if (mode == WriteMode::kSidecar) {
+      if (text) {
+        add(field.sidecar, "=", *text);
+      } else if (field.sidecar_empty_clears) {
+        // An empty value, not a missing one: the photo's own value must not show through.
+        for (std::string_view tag : field.clear) add(tag, "=", "");
+        add(field.sidecar, "^=", "");
+      } else {
+        for (std::string_view tag : field.clear) add(tag, "=", "");
+      }
+      continue;
     }
+    if (!text) {
+      for (std::string_view tag : field.clear) add(tag, "=", "");
+      continue;
+    }
+    for (std::string_view tag : field.write) add(tag, "=", *text);
+    for (const FieldTags::WhereHeld& held : field.write_where_held) {
+      const ExifValue* group = record.is_object() ? record.find(held.group) : nullptr;
+      if (!group || !group->is_object()) continue;
+      if (!held.held_tag.empty() && !group->find(held.held_tag)) continue;
+      add(held.tag, "=", *text);
+    }
+    // ExifTool stores the file's own GPS coordinates without sign; the hemisphere goes beside
+    // them (a signed value picks it).
+    if (const char* hemisphere = hemisphere_tag(field.key)) add(hemisphere, "=", *text);
   }
   return args;
 }
@@ -263,7 +391,8 @@ SaveResult save_photos_inner(Db& db, const std::vector<int64_t>& photo_ids, Writ
     for (int64_t id : photo_ids) {
       std::optional<std::string> error;
       try {
-        error = finish_save(db, id, write_plan(plan_save(db, id, mode)));
+        const SavePlan plan = plan_save(db, id, mode);
+        error = finish_save(db, plan, write_plan(plan));
       } catch (const Error& e) {
         error = e.what();
       }
@@ -277,13 +406,13 @@ SaveResult save_photos_inner(Db& db, const std::vector<int64_t>& photo_ids, Writ
   InOrderWork<Written> writes(
       photo_ids.size(),
       [&](size_t i) -> Written {
-        if (!plans[i]) return {plan_errors[i], std::nullopt};
+        if (!plans[i]) return {plan_errors[i], std::nullopt, std::nullopt};
         return write_plan(*plans[i]);
       },
       ExifToolPool::global().size_limit());
   for (size_t i = 0; i < photo_ids.size(); ++i) {
     Written written = writes.take(i);
-    record(photo_ids[i], plans[i] ? finish_save(db, photo_ids[i], written) : written.error);
+    record(photo_ids[i], plans[i] ? finish_save(db, *plans[i], written) : written.error);
   }
   return result;
 }

@@ -14,6 +14,7 @@
 #include "app/src/catalog/photo.h"
 #include "app/src/core/sqlite_db.h"
 #include "app/src/catalog/write_mode.h"
+#include "app/src/exiftool/exif_json.h"
 
 namespace phorvex {
 
@@ -34,16 +35,22 @@ struct SaveResult {
 inline constexpr const char* kChangedOnDiskMessage =
     "the file changed on disk since it was read: rescan its folder, then save again";
 
-// The ExifTool arguments that write the photo's pending fields, in field-table order:
-// "-Tag=value" for a field changed to a value and "-Tag=" for one the user cleared; fields not
-// pending are left out. In direct mode a position is written with its hemispheres too
-// ("-GPSLatitudeRef=value").
+// The ExifTool arguments (for exiftool_command_with_field_rules) that write the photo's pending
+// fields, in field-table order; fields not pending are left out. In direct mode a value goes to
+// the field's tags ("-Copyright=value" reaches EXIF, IPTC and XMP) and to those it has only where
+// `record` (the file's record as the catalog read it) holds them; a clear removes every tag of
+// the field; a position is written with its hemispheres too ("-GPSLatitudeRef=value"). In
+// sidecar mode a value goes to the field's XMP tag, and a cleared text field is written empty
+// ("-XMP-dc:Title^=") so that the photo's own value doesn't show through.
 std::vector<std::string> field_arguments(const Photo& photo, const PendingEdits& pending,
-                                         WriteMode mode);
+                                         WriteMode mode, const ExifValue& record = ExifValue());
 
 // Saves each photo in order (duplicates again): its pending fields, and its keywords when they
-// are pending; a photo with nothing pending gets no run (in sidecar mode, only the sidecar's
-// creation when it has none). In direct mode a file whose size or time differs from the catalog's
+// are pending, as the user's additions and removals (another program's keywords, and those of
+// a photo sharing the sidecar, stay). A photo with nothing pending gets no run; a sidecar is
+// created holding only what is written. A clear that would come back on the next read (a copy
+// ExifTool can't remove, or in a sidecar the photo's own value) fails the photo's save naming the
+// field, and the edit stays pending. In direct mode a file whose size or time differs from the catalog's
 // is refused with kChangedOnDiskMessage and stays pending. After a save nothing is pending and the
 // catalog keeps the written file's size and time. A photo's failure is reported, never thrown.
 // Different files are written at once; rows reaching one file (or one sidecar) one after another.

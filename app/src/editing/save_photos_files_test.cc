@@ -5,6 +5,9 @@
 
 #include <filesystem>
 #include <map>
+#include <set>
+
+#include "app/platform/process_runner.h"
 
 #include "app/platform/fake_shell.h"
 #include "app/src/catalog/photo.h"
@@ -13,6 +16,7 @@
 #include "app/src/editing/save_photos.h"
 #include "app/src/catalog/write_mode.h"
 #include "app/src/import/import_folder.h"
+#include "app/src/import/rescan.h"
 #include "app/src/keywords/keywords.h"
 #include "tests/catalog_fixture.h"
 #include "tests/exiftool_testing.h"
@@ -55,6 +59,17 @@ class SaveImportedFilesTest : public ::testing::Test {
       return all;
     });
   }
+  int64_t folder_id(const fs::path& path) {
+    return state_.db.with([&](Db& db) {
+      Statement stmt = db.prepare("SELECT id FROM folders WHERE path = ?1");
+      stmt.bind(1, path.string());
+      return query_row(stmt, [](Statement& row) { return row.get_int64(0); });
+    });
+  }
+  Photo photo(int64_t id) { return state_.db.with([&](Db& db) { return load_photo(db, id); }); }
+  void set_keywords(int64_t id, const std::vector<std::string>& keywords) {
+    state_.db.with([&](Db& db) { set_photo_keywords_inner(db, id, keywords); });
+  }
   int64_t dirty_count() {
     return state_.db.with([&](Db& db) {
       Statement stmt = db.prepare("SELECT COUNT(*) FROM photos WHERE dirty = 1");
@@ -69,7 +84,7 @@ class SaveImportedFilesTest : public ::testing::Test {
 
 // A rating set on an imported photo and saved changes the rating tags and nothing else: keywords,
 // maker notes, credits, dates and lens data stay exactly as the camera wrote them. In sidecar mode
-// the photo is untouched and its new sidecar equals a plain copy of its metadata but for the rating.
+// the photo is untouched and its new sidecar holds the rating and nothing else.
 TEST_F(SaveImportedFilesTest, ARatingOnlySaveChangesOnlyTheRating) {
   for (const char* mode : {"direct", "sidecar"}) {
     for (const char* name : kCameraFiles) {
@@ -90,14 +105,12 @@ TEST_F(SaveImportedFilesTest, ARatingOnlySaveChangesOnlyTheRating) {
       if (std::string(mode) == "direct") {
         changes = dump_changes(before, metadata_dump(photo));
       } else {
+        // The photo is untouched, and its new sidecar holds the rating alone (beside the lines
+        // every XMP file has).
         EXPECT_EQ(metadata_dump(photo), before);
-        const fs::path plain = dir_ / "plain" / fs::path(name).stem();
-        fs::create_directories(plain);
-        const fs::path copy = testing::copy_fixture(name, plain);
-        const fs::path plain_side = fs::path(copy).replace_extension("xmp");
-        ASSERT_TRUE(exiftool_command_inner().arg("-o").arg(plain_side.string()).arg(copy.string())
-                        .output().success());
-        changes = dump_changes(metadata_dump(plain_side), metadata_dump(side));
+        for (const std::string& line : metadata_dump(side)) {
+          if (!line.starts_with("[File]") && !line.starts_with("[ExifTool]")) changes.push_back("+ " + line);
+        }
       }
       ASSERT_FALSE(changes.empty());
       for (const std::string& line : changes) {
@@ -204,6 +217,214 @@ TEST_F(SaveImportedFilesTest, AFolderImportedTwiceThroughALinkKeepsEveryFile) {
       ProcessOutput title = exiftool_command_inner().arg("-s3").arg("-XMP-dc:Title").arg(file.string()).output();
       EXPECT_EQ(title.stdout_bytes, "Round " + std::to_string(round) + "\n") << file;
     }
+  }
+}
+
+// The tags of the cleared fields as ExifTool and exiv2 list them.
+const std::set<std::string> kClearedTags = {
+    "Title", "ObjectName", "Description", "Caption-Abstract", "ImageDescription", "DateTimeOriginal",
+    "CreateDate", "ModifyDate", "DateCreated", "TimeCreated", "Copyright", "CopyrightNotice", "Rights",
+    "Keywords", "Subject", "HierarchicalSubject"};
+const std::set<std::string> kClearedExiv2Keys = {
+    "Exif.Image.ImageDescription", "Exif.Image.DateTime", "Exif.Image.Copyright",
+    "Exif.Photo.DateTimeOriginal", "Exif.Photo.DateTimeDigitized", "Iptc.Application2.ObjectName",
+    "Iptc.Application2.Caption", "Iptc.Application2.DateCreated", "Iptc.Application2.TimeCreated",
+    "Iptc.Application2.Copyright", "Iptc.Application2.Keywords", "Xmp.dc.title", "Xmp.dc.description",
+    "Xmp.dc.rights", "Xmp.dc.subject", "Xmp.photoshop.DateCreated", "Xmp.xmp.CreateDate",
+    "Xmp.xmp.ModifyDate", "Xmp.lr.hierarchicalSubject"};
+
+std::vector<std::string> exiftool_finds(const fs::path& file) {
+  std::vector<std::string> found;
+  for (const std::string& line : metadata_dump(file)) {
+    if (kClearedTags.count(testing::dump_tag(line))) found.push_back(line);
+  }
+  return found;
+}
+
+std::vector<std::string> exiv2_finds(const fs::path& file) {
+  ProcessOutput out = run_process("exiv2", {"-q", "-pa", file.string()});
+  std::vector<std::string> found;
+  std::istringstream lines(out.stdout_bytes);
+  std::string line;
+  while (std::getline(lines, line)) {
+    if (kClearedExiv2Keys.count(testing::dump_tag("[x] " + line))) found.push_back(line);
+  }
+  return found;
+}
+
+// Title, caption, date, copyright and keywords cleared and saved stay cleared: after a rescan the
+// library shows none of them, and in direct mode neither ExifTool nor exiv2 finds any of their
+// tags in the file. Where a clear can't hold (a copy ExifTool can't remove; in a sidecar, a photo
+// date that shows through), the photo's save fails naming the field and the edit stays pending.
+TEST_F(SaveImportedFilesTest, ClearedFieldsStayClearedOrTheSaveNamesThem) {
+  struct Case {
+    const char* mode;
+    const char* name;
+    const char* failure;  // the failure's text, or nullptr when the save succeeds
+  };
+  const Case cases[] = {
+      {"direct", "IPTC.jpg", nullptr},
+      {"direct", "Canon.jpg", nullptr},
+      // Its JSON and CIFF blocks hold a title, a copyright and a date that ExifTool only reads.
+      {"direct", "ExifTool.jpg", "Copyright, Date taken, Title couldn't be cleared: the file keeps a copy that "
+                                 "ExifTool can't remove"},
+      {"sidecar", "IPTC.jpg", "Date taken can't be cleared in the sidecar: the photo's own value would show "
+                              "again (direct mode can clear it from the photo)"},
+      {"sidecar", "Canon.jpg", "Date taken can't be cleared in the sidecar: the photo's own value would show "
+                               "again (direct mode can clear it from the photo)"},
+      {"sidecar", "ExifTool.jpg", "Date taken can't be cleared in the sidecar: the photo's own value would "
+                                  "show again (direct mode can clear it from the photo)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.mode) + " " + c.name);
+    const fs::path folder = dir_ / c.mode / fs::path(c.name).stem();
+    fs::create_directories(folder);
+    const fs::path file = testing::copy_fixture(c.name, folder);
+    set_write_mode(state_, c.mode);
+    import(folder);
+    const int64_t id = id_of(file);
+    for (const char* field : {"title", "caption", "dateTaken", "copyright"}) {
+      edit_photo_field_inner(state_, id, field, "");
+    }
+    set_keywords(id, {});
+
+    const nlohmann::ordered_json result = save_photos(state_, {id});
+    if (c.failure) {
+      EXPECT_EQ(result["updated"], 0);
+      EXPECT_EQ(result["failures"][0]["error"].get<std::string>(), c.failure);
+      EXPECT_TRUE(photo(id).dirty);
+      continue;
+    }
+    EXPECT_EQ(result.dump(), R"({"updated":1,"failures":[]})");
+    rescan_folder(shell_, state_, folder_id(folder));
+    const Photo after = photo(id);
+    EXPECT_FALSE(after.title || after.caption || after.date_taken || after.copyright) << after.title.value_or("")
+        << after.caption.value_or("") << after.date_taken.value_or("") << after.copyright.value_or("");
+    EXPECT_EQ(after.keywords, std::vector<std::string>{});
+    EXPECT_EQ(exiftool_finds(file), std::vector<std::string>{});
+    EXPECT_EQ(exiv2_finds(file), std::vector<std::string>{});
+  }
+}
+
+// Text fields cleared in sidecar mode are written empty into the sidecar and stay cleared through
+// a rescan, although the photo itself still holds them.
+TEST_F(SaveImportedFilesTest, TextFieldsClearedInASidecarStayCleared) {
+  set_write_mode(state_, "sidecar");
+  const fs::path file = testing::copy_fixture("IPTC.jpg", dir_.path());
+  const std::vector<std::string> before = metadata_dump(file);
+  import(dir_.path());
+  const int64_t id = id_of(file);
+  ASSERT_TRUE(photo(id).title && photo(id).caption && photo(id).copyright && photo(id).artist);
+  for (const char* field : {"title", "caption", "copyright", "artist"}) edit_photo_field_inner(state_, id, field, "");
+  set_keywords(id, {});
+  EXPECT_EQ(save_photos(state_, {id}).dump(), R"({"updated":1,"failures":[]})");
+
+  rescan_folder(shell_, state_, folder_id(dir_.path()));
+  const Photo after = photo(id);
+  EXPECT_FALSE(after.title || after.caption || after.copyright || after.artist);
+  EXPECT_EQ(after.keywords, std::vector<std::string>{});
+  EXPECT_FALSE(after.dirty);
+  EXPECT_EQ(metadata_dump(file), before);
+}
+
+// Removing one keyword from IPTC.jpg leaves no trace of it in its IPTC or XMP; the file's other
+// keywords keep their place and spelling, and the file gains nothing but its subject list.
+TEST_F(SaveImportedFilesTest, ARemovedKeywordLeavesNoTraceInIptcOrXmp) {
+  set_write_mode(state_, "direct");
+  const fs::path file = testing::copy_fixture("IPTC.jpg", dir_.path());
+  const std::vector<std::string> before = metadata_dump(file);
+  import(dir_.path());
+  const int64_t id = id_of(file);
+  ASSERT_EQ(photo(id).keywords, (std::vector<std::string>{"ExifTool", "IPTC", "Test"}));
+  set_keywords(id, {"ExifTool", "IPTC"});
+  EXPECT_EQ(save_photos(state_, {id}).dump(), R"({"updated":1,"failures":[]})");
+
+  std::vector<std::string> changes;
+  for (const std::string& line : dump_changes(before, metadata_dump(file))) {
+    if (testing::dump_tag(line.substr(2)) != "CurrentIPTCDigest") changes.push_back(line);
+  }
+  EXPECT_EQ(changes, (std::vector<std::string>{
+                         "- [IPTC]          Keywords                        : ExifTool, Test, IPTC",
+                         "+ [IPTC]          Keywords                        : ExifTool, IPTC",
+                         "+ [XMP-dc]        Subject                         : ExifTool, IPTC"}));
+  std::istringstream exiv2(run_process("exiv2", {"-q", "-pa", file.string()}).stdout_bytes);
+  for (std::string line; std::getline(exiv2, line);) {
+    if (line.starts_with("Iptc.Application2.Keywords") || line.starts_with("Xmp.dc.subject")) {
+      EXPECT_EQ(line.find("Test"), std::string::npos) << line;
+    }
+  }
+  rescan_folder(shell_, state_, folder_id(dir_.path()));
+  EXPECT_EQ(photo(id).keywords, (std::vector<std::string>{"ExifTool", "IPTC"}));
+}
+
+// A file that spells a keyword its own way ("tokyo", while the library knows "Tokyo") keeps its
+// spelling when another keyword is added.
+TEST_F(SaveImportedFilesTest, AFilesOwnKeywordSpellingSurvivesAddingAnother) {
+  set_write_mode(state_, "direct");
+  const fs::path first = dir_ / "a.jpg", second = dir_ / "b.jpg";
+  fs::copy_file(testing::fixtures_dir() / "Canon.jpg", first);
+  fs::copy_file(testing::fixtures_dir() / "Canon.jpg", second);
+  ASSERT_TRUE(exiftool_command_inner().arg("-overwrite_original").arg("-XMP-dc:Subject=Tokyo")
+                  .arg(first.string()).output().success());
+  ASSERT_TRUE(exiftool_command_inner().arg("-overwrite_original").arg("-XMP-dc:Subject=tokyo")
+                  .arg("-XMP-dc:Subject=night").arg(second.string()).output().success());
+  import(dir_.path());
+  const int64_t id = id_of(second);
+  std::vector<std::string> keywords = photo(id).keywords;
+  keywords.push_back("Rain");
+  set_keywords(id, keywords);
+  EXPECT_EQ(save_photos(state_, {id}).dump(), R"({"updated":1,"failures":[]})");
+  ProcessOutput subject = exiftool_command_inner().arg("-s3").arg("-XMP-dc:Subject").arg(second.string()).output();
+  EXPECT_EQ(subject.stdout_bytes, "tokyo, night, Rain\n");
+}
+
+// Nikon.jpg and Nikon.nef share Nikon.xmp: each save adds its own keyword to the shared sidecar,
+// and both rows then list both, also after a rescan.
+TEST_F(SaveImportedFilesTest, PhotosSharingASidecarKeepEachOthersKeywords) {
+  set_write_mode(state_, "sidecar");
+  const fs::path jpg = testing::copy_fixture("Nikon.jpg", dir_.path());
+  const fs::path nef = testing::copy_fixture("Nikon.nef", dir_.path());
+  import(dir_.path());
+  const int64_t jpg_id = id_of(jpg), nef_id = id_of(nef);
+  set_keywords(jpg_id, {"from-jpeg"});
+  set_keywords(nef_id, {"from-raw"});
+  EXPECT_EQ(save_all_dirty(state_).dump(), R"({"updated":2,"failures":[]})");
+  const std::vector<std::string> both = {"from-jpeg", "from-raw"};
+  EXPECT_EQ(photo(jpg_id).keywords, both);
+  EXPECT_EQ(photo(nef_id).keywords, both);
+  rescan_folder(shell_, state_, folder_id(dir_.path()));
+  EXPECT_EQ(photo(jpg_id).keywords, both);
+  EXPECT_EQ(photo(nef_id).keywords, both);
+  EXPECT_EQ(dirty_count(), 0);
+}
+
+// Credits are read wherever the file holds them: a photo whose creator or copyright is only in
+// XMP-dc:Creator, XMP-dc:Rights, IPTC By-line or IPTC CopyrightNotice shows it.
+TEST_F(SaveImportedFilesTest, CreditsAreFoundInEveryTagThatHoldsThem) {
+  struct Case {
+    const char* file;
+    const char* tag;
+    const char* artist;
+    const char* copyright;
+  };
+  const Case cases[] = {
+      {"a.jpg", "-XMP-dc:Creator=Ada", "Ada", nullptr},
+      {"b.jpg", "-XMP-dc:Rights=© Ada", nullptr, "© Ada"},
+      {"c.jpg", "-IPTC:By-line=Bo", "Bo", nullptr},
+      {"d.jpg", "-IPTC:CopyrightNotice=© Bo", nullptr, "© Bo"},
+  };
+  for (const Case& c : cases) {
+    const fs::path file = dir_ / c.file;
+    fs::copy_file(testing::fixtures_dir() / "Canon.jpg", file);
+    ASSERT_TRUE(exiftool_command_inner().arg("-overwrite_original").arg(c.tag).arg(file.string())
+                    .output().success());
+  }
+  import(dir_.path());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    const Photo p = photo(id_of(dir_ / c.file));
+    EXPECT_EQ(p.artist, c.artist ? std::optional<std::string>(c.artist) : std::nullopt);
+    EXPECT_EQ(p.copyright, c.copyright ? std::optional<std::string>(c.copyright) : std::nullopt);
   }
 }
 

@@ -5,6 +5,7 @@
 #include "app/src/editing/editing_test_support.h"
 #include "app/src/editing/field_edit.h"
 #include "app/src/exiftool/exiftool_command.h"
+#include "app/src/exiftool/look_config.h"
 #include "app/src/keywords/keywords.h"
 #include "tests/exiftool_testing.h"
 
@@ -23,6 +24,18 @@ nlohmann::json read_back(const std::filesystem::path& file) {
   ProcessOutput out =
       exiftool_command_inner().arg("-j").arg("-G1").arg("-n").arg(file.string()).output();
   return nlohmann::json::parse(out.stdout_bytes).at(0);
+}
+
+// A save's ExifTool command as the log sees it: the configured command with the MWG module.
+Args saving(Args tail) {
+  Args args = {"-config", look_config_path()->string(), "-use", "MWG"};
+  args.insert(args.end(), tail.begin(), tail.end());
+  return args;
+}
+
+// The run that reads a file's keyword lists before keyword changes are written.
+Args keyword_read(const std::string& file) {
+  return saving({"-j", "-XMP-dc:Subject", "-IPTC:Keywords", "-XMP-lr:HierarchicalSubject", file});
 }
 
 // The values of every tag whose "Group:Tag" key ends with `suffix`.
@@ -60,7 +73,11 @@ class SavePhotosTest : public ::testing::Test {
   std::vector<std::unique_ptr<testing::TempDir>> dirs_;
 };
 
-TEST_F(SavePhotosTest, EmptiedKeywordsAloneGetTheClearRunOnly) {
+// Emptying the keywords removes the file's own ones, each from the list that holds it, and the
+// save reads the file back to make sure none returns.
+TEST_F(SavePhotosTest, EmptiedKeywordsAreRemovedOneByOne) {
+  ASSERT_TRUE(exiftool_command_inner().arg("-overwrite_original").arg("-XMP-dc:Subject=From file")
+                  .arg("-IPTC:Keywords=From file").arg(photo_.string()).output().success());
   state_->db.with([&](Db& db) {
     write_photo_keywords(db, id_, {"From file"});  // as read from the file
     set_photo_keywords_inner(db, id_, {});
@@ -68,7 +85,12 @@ TEST_F(SavePhotosTest, EmptiedKeywordsAloneGetTheClearRunOnly) {
   testing::ExifToolArgLog log;
   SaveResult result = save({id_}, WriteMode::kDirect);
   EXPECT_EQ(result.to_json().dump(), R"({"updated":1,"failures":[]})");
-  EXPECT_EQ(log.calls(), (std::vector<Args>{{"-XMP-dc:Subject=", photo_.string()}}));
+  const std::vector<Args> calls = log.calls();
+  ASSERT_GE(calls.size(), 3u);  // then the read-back
+  EXPECT_EQ(calls[0], keyword_read(photo_.string()));
+  EXPECT_EQ(calls[1], saving({"-XMP-dc:Subject-=From file", "-IPTC:Keywords-=From file", photo_.string()}));
+  nlohmann::json tags = read_back(photo_);
+  EXPECT_FALSE(tags.contains("XMP-dc:Subject") || tags.contains("IPTC:Keywords")) << tags;
   EXPECT_EQ(dirty(), "0");
 }
 
@@ -95,11 +117,11 @@ TEST_F(SavePhotosTest, DirectModeRunsAndReadBack) {
     EXPECT_EQ(save({id_}, WriteMode::kDirect).updated, 1u);
     EXPECT_EQ(log.calls(),
               (std::vector<Args>{
-                  {"-LensModel=EF 50mm", "-FocalLength=50", "-ExposureTime=0.004",
-                   "-GPSLatitude=-33.86882", "-GPSLatitudeRef=-33.86882", "-GPSLongitude=-70.25",
-                   "-GPSLongitudeRef=-70.25", "-Title=Harbour", p},
-                  {"-XMP-dc:Subject=", p},
-                  {"-XMP-dc:Subject+=A", "-XMP-dc:Subject+=b", "-XMP-dc:Subject+=c", p}}));
+                  keyword_read(p),
+                  saving({"-LensModel=EF 50mm", "-FocalLength=50", "-ExposureTime=0.004",
+                          "-GPSLatitude=-33.86882", "-GPSLatitudeRef=-33.86882", "-GPSLongitude=-70.25",
+                          "-GPSLongitudeRef=-70.25", "-Title=Harbour", "-XMP-dc:Subject+=A",
+                          "-XMP-dc:Subject+=b", "-XMP-dc:Subject+=c", p})}));
   }
   EXPECT_EQ(dirty(), "0");
   nlohmann::json tags = read_back(photo_);
@@ -123,11 +145,12 @@ TEST_F(SavePhotosTest, SidecarModeWritesOnlyTheSidecar) {
   {
     testing::ExifToolArgLog log;
     EXPECT_EQ(save({id_}, WriteMode::kSidecar).updated, 1u);
+    // The sidecar is made from the written tags alone; the photo's keyword lists are read
+    // first, in case it holds keywords the new sidecar must keep showing.
     EXPECT_EQ(log.calls(),
-              (std::vector<Args>{{"-o", s, p},
-                                 {"-overwrite_original", "-GPSLatitude=-12.5", "-Rating=4", s},
-                                 {"-overwrite_original", "-XMP-dc:Subject=", s},
-                                 {"-overwrite_original", "-XMP-dc:Subject+=Beach", s}}));
+              (std::vector<Args>{keyword_read(p),
+                                 saving({"-o", s, "-XMP-exif:GPSLatitude=-12.5", "-XMP-xmp:Rating=4",
+                                         "-XMP-dc:Subject+=Beach"})}));
   }
   EXPECT_EQ(read_file(photo_), before);
   EXPECT_FALSE(std::filesystem::exists(s + "_original"));
@@ -140,17 +163,20 @@ TEST_F(SavePhotosTest, SidecarModeWritesOnlyTheSidecar) {
   edit("rating", "2");
   testing::ExifToolArgLog log;
   EXPECT_EQ(save({id_}, WriteMode::kSidecar).updated, 1u);
-  EXPECT_EQ(log.calls(), (std::vector<Args>{{"-overwrite_original", "-Rating=2", s}}));
+  EXPECT_EQ(log.calls(), (std::vector<Args>{saving({"-overwrite_original", "-XMP-xmp:Rating=2", s})}));
 }
 
-TEST_F(SavePhotosTest, SidecarIsCreatedEvenWithoutFields) {
+// A sidecar holds only what a save writes: with nothing pending none is made.
+TEST_F(SavePhotosTest, NothingPendingMakesNoSidecar) {
   testing::ExifToolArgLog log;
   EXPECT_EQ(save({id_}, WriteMode::kSidecar).updated, 1u);
-  EXPECT_EQ(log.calls(), (std::vector<Args>{{"-o", side_.string(), photo_.string()}}));
+  EXPECT_EQ(log.calls(), std::vector<Args>{});
+  EXPECT_FALSE(std::filesystem::exists(side_));
 }
 
-// A field the user emptied is removed from the file or sidecar; a field that was never read is
-// left alone.
+// A field the user emptied is removed from the file with every tag it is read from; in a sidecar
+// it is written empty, so that the photo's own value doesn't show through. A field that was never
+// read is left alone.
 TEST_F(SavePhotosTest, ClearedFieldsAreRemovedOnSave) {
   for (WriteMode mode : {WriteMode::kDirect, WriteMode::kSidecar}) {
     const bool direct = mode == WriteMode::kDirect;
@@ -159,7 +185,7 @@ TEST_F(SavePhotosTest, ClearedFieldsAreRemovedOnSave) {
     auto with_head = [&](Args tail) {
       tail.insert(tail.begin(), head.begin(), head.end());
       tail.push_back(target.string());
-      return tail;
+      return saving(tail);
     };
     edit("title", "Old title");
     edit("artist", "Someone");
@@ -169,9 +195,15 @@ TEST_F(SavePhotosTest, ClearedFieldsAreRemovedOnSave) {
     {
       testing::ExifToolArgLog log;
       ASSERT_EQ(save({id_}, mode).updated, 1u);
-      EXPECT_EQ(log.calls(), std::vector<Args>{with_head({"-Title="})});
+      ASSERT_FALSE(log.calls().empty());  // then the read-back
+      EXPECT_EQ(log.calls()[0], direct ? with_head({"-Title=", "-ObjectName="})
+                                       : with_head({"-Title=", "-ObjectName=", "-XMP-dc:Title^="}));
     }
-    EXPECT_FALSE(read_back(target).contains("XMP-dc:Title"));
+    if (direct) {
+      EXPECT_FALSE(read_back(target).contains("XMP-dc:Title"));
+    } else {
+      EXPECT_EQ(read_back(target)["XMP-dc:Title"], "");
+    }
     // Once saved, the clear is forgotten: the next save does not write it again.
     testing::ExifToolArgLog log;
     save({id_}, mode);
@@ -186,8 +218,8 @@ TEST_F(SavePhotosTest, ClearedPositionRemovesItsHemispheresInDirectMode) {
   edit("gpsLon", "");
   testing::ExifToolArgLog log;
   save({id_}, WriteMode::kDirect);
-  EXPECT_EQ(log.calls().at(0), (Args{"-GPSLatitude=", "-GPSLatitudeRef=", "-GPSLongitude=",
-                                     "-GPSLongitudeRef=", photo_.string()}));
+  EXPECT_EQ(log.calls().at(0), saving({"-GPSLatitude=", "-GPSLatitudeRef=", "-GPSLongitude=",
+                                        "-GPSLongitudeRef=", photo_.string()}));
 }
 
 TEST_F(SavePhotosTest, FailuresKeepThePhotoDirty) {
@@ -315,7 +347,7 @@ TEST_F(SavePhotosTest, PhotosSharingASidecarAreSavedInTurn) {
   EXPECT_EQ(result.to_json().dump(), R"({"updated":2,"failures":[]})");
   nlohmann::json tags = read_back(side_);
   EXPECT_EQ(tags["XMP-dc:Title"], "From the JPEG");
-  EXPECT_EQ(tags_ending(tags, ":Artist"), nlohmann::json::array({"From the TIFF"}));
+  EXPECT_EQ(tags["XMP-dc:Creator"], "From the TIFF");
 }
 
 // A process that dies in the middle of a photo's write fails that photo; it is never saved.
@@ -330,6 +362,41 @@ TEST_F(SavePhotosTest, AWriteWhoseProcessDiesIsAFailure) {
   EXPECT_EQ(result.failures[0].error,
             "failed to run exiftool: the exiftool process ended during the command (killed by signal 9)");
   EXPECT_EQ(dirty(), "1");
+}
+
+// Which tags a pending field is written to: a value to the field's tags (and to those the file
+// holds besides), a clear to every tag the field is read from; in a sidecar the field's XMP tag,
+// written empty for a cleared text so that the photo's value doesn't show through.
+TEST(FieldArgumentsTest, AFieldIsWrittenToAllItsTags) {
+  Photo photo;
+  photo.title = "Harbour";
+  photo.date_taken = "2020:01:02 03:04:05";
+  photo.rating = 4;
+  const ExifValue with_iptc = parse_exif_json(R"({"IPTC":{"ObjectName":"Old"},"EXIF":{"CreateDate":"x"}})");
+  const ExifValue plain = parse_exif_json(R"({"EXIF":{"Make":"Canon"}})");
+  struct Case {
+    std::set<std::string> fields;
+    WriteMode mode;
+    const ExifValue* record;
+    Args args;
+  };
+  const Case cases[] = {
+      {{"title"}, WriteMode::kDirect, &with_iptc, {"-Title=Harbour", "-IPTC:ObjectName=Harbour"}},
+      {{"title"}, WriteMode::kDirect, &plain, {"-Title=Harbour"}},
+      {{"dateTaken"}, WriteMode::kDirect, &with_iptc,
+       {"-DateTimeOriginal=2020:01:02 03:04:05", "-CreateDate=2020:01:02 03:04:05"}},
+      {{"dateTaken"}, WriteMode::kSidecar, &plain, {"-XMP-exif:DateTimeOriginal=2020:01:02 03:04:05"}},
+      {{"copyright", "artist"}, WriteMode::kDirect, &plain,
+       {"-Copyright=", "-CopyrightNotice=", "-Rights=", "-Creator=", "-Artist=", "-By-line="}},
+      {{"caption"}, WriteMode::kSidecar, &plain,
+       {"-Description=", "-Caption-Abstract=", "-ImageDescription=", "-XMP-dc:Description^="}},
+      {{"rating"}, WriteMode::kSidecar, &plain, {"-XMP-xmp:Rating=4"}},
+      {{"colorLabel"}, WriteMode::kDirect, &plain, {"-Label="}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(*c.fields.begin());
+    EXPECT_EQ(field_arguments(photo, PendingEdits{c.fields, false}, c.mode, *c.record), c.args);
+  }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <cctype>
 
 #include "app/src/core/unicode_text.h"
+#include "app/src/exiftool/field_tags.h"
 #include "app/src/exiftool/tag_map.h"
 #include "app/src/makernotes/brand.h"
 
@@ -94,6 +95,26 @@ std::optional<int64_t> shutter_count(const TagMap& map, const std::optional<std:
   return std::nullopt;
 }
 
+const std::vector<std::string_view>& read_tags(std::string_view key) { return field_tags_of(key)->read; }
+
+// A credit under the first of the field's tags present: a text, or a list of them (MWG Creator,
+// XMP-dc:Creator) joined the way EXIF keeps several names in one text ("A; B").
+std::optional<std::string> credit(const TagMap& map, std::string_view key) {
+  for (std::string_view name : read_tags(key)) {
+    const ExifValue* v = tag(map, name);
+    if (!v) continue;
+    if (!v->is_array()) return v->original_text();
+    std::string joined;
+    for (const ExifValue& item : v->items()) {
+      std::optional<std::string> text = item.original_text();
+      if (!text) continue;
+      joined += (joined.empty() ? "" : "; ") + *text;
+    }
+    return joined;
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 bool is_raw_file_type(std::string_view file_type) {
@@ -129,10 +150,14 @@ ExifData build_exif_data(const ExifValue& record) {
   d.make = get_str(map, {"Make"});
   d.model = get_str(map, {"Model"});
   // Under -n a lens printed as a number is a raw lens code, not a name: the lens run repairs it.
-  d.lens = get_text(map, {"LensModel", "LensID", "Lens"});
-  if (auto date = get_str(map, {"DateTimeOriginal", "CreateDate", "ModifyDate"})) {
-    d.date_taken = rewrite_dashed_date(*date);
-  }
+  d.lens = get_text(map, read_tags("lens"));
+  // The date taken comes from the tags themselves first: the MWG date composites would bring
+  // sub-seconds and time zones into it. Only a file without them takes MWG's DateTimeOriginal
+  // (IPTC DateCreated and TimeCreated, XMP-photoshop:DateCreated).
+  const TagMap dates = flatten_groups(record, {"DateTimeOriginal", "CreateDate", "ModifyDate"});
+  std::optional<std::string> date = get_str(dates, read_tags("dateTaken"));
+  if (!date) date = get_str(map, {"DateTimeOriginal"});
+  if (date) d.date_taken = rewrite_dashed_date(*date);
   d.gps_lat = number(map, "GPSLatitude");
   d.gps_lon = number(map, "GPSLongitude");
   d.aperture = positive_number_else(map, "FNumber", "Aperture");
@@ -140,12 +165,14 @@ ExifData build_exif_data(const ExifValue& record) {
   d.iso = positive_integer(map, "ISO");
   d.focal_length = positive(number(map, "FocalLength"));
   d.orientation = integer(map, "Orientation");
-  d.copyright = get_str(map, {"Copyright"});
-  d.artist = get_str(map, {"Artist"});
-  d.title = get_str(map, {"Title", "ObjectName"});
-  d.caption = get_str(map, {"Description", "Caption-Abstract"});
+  // Read with the MWG module, "Copyright", "Creator" and "Description" are its composites: the
+  // field from EXIF, IPTC or XMP, whichever the file holds.
+  d.copyright = credit(map, "copyright");
+  d.artist = credit(map, "artist");
+  d.title = get_str(map, read_tags("title"));
+  d.caption = get_str(map, read_tags("caption"));
   d.rating = integer(map, "Rating");
-  d.color_label = get_str(map, {"Label"});
+  d.color_label = get_str(map, read_tags("colorLabel"));
   if (auto look = get_str(map, {"PhorvexCameraLook"})) d.look_name = normalize_look_name(*look);
   if (auto serial = get_str(map, {"SerialNumber", "CameraSerialNumber", "LensSerialNumber",
                                   "InternalSerialNumber"})) {

@@ -103,8 +103,10 @@ ProcessOutput ExifToolCommand::output() const {
 ProcessOutput ExifToolCommand::run(uint64_t named_bytes) const {
   if (std::optional<ProcessOutput> in_process = run_in_process(*this)) return *in_process;
   ExifToolPool& pool = ExifToolPool::global();
-  // "-config" is only read when ExifTool starts, so it belongs to how the process is started.
+  // "-config" is only read when ExifTool starts, and the MWG module once loaded stays loaded for
+  // the rest of the process: both belong to how the process is started.
   size_t startup = args.size() >= 2 && args[0] == "-config" ? 2 : 0;
+  if (args.size() >= startup + 2 && args[startup] == "-use" && args[startup + 1] == "MWG") startup += 2;
   std::vector<std::string> startup_args = leading_args;
   startup_args.insert(startup_args.end(), args.begin(), args.begin() + static_cast<ptrdiff_t>(startup));
   std::vector<std::string> rest(args.begin() + static_cast<ptrdiff_t>(startup), args.end());
@@ -137,6 +139,12 @@ ExifToolCommand exiftool_command_with_config() {
   if (std::optional<std::filesystem::path> config = look_config_path()) {
     cmd.arg("-config").arg(*config);
   }
+  return cmd;
+}
+
+ExifToolCommand exiftool_command_with_field_rules() {
+  ExifToolCommand cmd = exiftool_command_with_config();
+  cmd.arg("-use").arg("MWG");
   return cmd;
 }
 

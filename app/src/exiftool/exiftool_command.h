@@ -78,6 +78,12 @@ ExifToolCommand exiftool_command_inner();
 // when that file is in place.
 ExifToolCommand exiftool_command_with_config();
 
+// The command of the main reads and of saving: the configured command with ExifTool's MWG module
+// ("-use MWG"), whose composite tags read and write a field's EXIF, IPTC and XMP tags together
+// (Description, Creator, Copyright, DateTimeOriginal, ...). The module changes the whole process
+// once loaded, so such commands run on processes of their own.
+ExifToolCommand exiftool_command_with_field_rules();
+
 // "failed to run exiftool: {}" for a process that couldn't be started.
 std::string run_failure_message(const ProcessStartError& e);
 

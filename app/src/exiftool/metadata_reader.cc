@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstring>
 #include <set>
+#include <type_traits>
 
 #include "app/platform/regular_file.h"
 #include "app/src/core/error.h"
@@ -87,15 +88,18 @@ void apply_lens_fallback(const std::vector<LensEntry>& entries) {
   }
 }
 
+// The keywords of a list tag. An empty entry is no keyword: a sidecar whose list holds only one
+// hides the photo's keywords.
 std::vector<std::string> keyword_list(const ExifValue* subject) {
   std::vector<std::string> keywords;
   if (!subject) return keywords;
+  auto add = [&](const ExifValue& item) {
+    if (auto text = item.original_text(); text && !text->empty()) keywords.push_back(std::move(*text));
+  };
   if (subject->is_array()) {
-    for (const ExifValue& item : subject->items()) {
-      if (auto text = item.original_text()) keywords.push_back(std::move(*text));
-    }
-  } else if (auto text = subject->original_text()) {
-    keywords.push_back(std::move(*text));
+    for (const ExifValue& item : subject->items()) add(item);
+  } else {
+    add(*subject);
   }
   return keywords;
 }
@@ -112,10 +116,18 @@ std::optional<std::vector<std::string>> record_keywords(const ExifValue& record)
   return std::nullopt;
 }
 
-// The sidecar's editable fields, where it has them, over the photo's.
+// The sidecar's editable fields, where it has them, over the photo's. A text field the sidecar
+// holds empty was cleared there: the photo's own value no longer shows.
 void take_sidecar_fields(ExifData& photo, const ExifData& sidecar) {
   auto take = [](auto& mine, const auto& theirs) {
-    if (theirs) mine = theirs;
+    if (!theirs) return;
+    if constexpr (std::is_same_v<std::decay_t<decltype(theirs)>, std::optional<std::string>>) {
+      if (theirs->empty()) {
+        mine.reset();
+        return;
+      }
+    }
+    mine = theirs;
   };
   take(photo.lens, sidecar.lens);
   take(photo.focal_length, sidecar.focal_length);
@@ -157,7 +169,7 @@ std::vector<BatchRead> read_files(const std::vector<std::string>& paths, Sidecar
       sidecar_arg[i] = it->second;
     }
   }
-  ExifToolCommand cmd = exiftool_command_with_config();
+  ExifToolCommand cmd = exiftool_command_with_field_rules();
   cmd.arg("-j").arg("-g").arg("-n");
   for (const std::string& a : args) cmd.arg(a);
   ProcessOutput out = run(cmd);

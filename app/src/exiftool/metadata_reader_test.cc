@@ -237,13 +237,13 @@ TEST_F(MetadataReaderTest, ExactArgumentListsOfTheReads) {
   read_metadata(cr3, true);
   read_batch({sony, cr3}, Sidecars::kRead);
   std::vector<std::vector<std::string>> want = {
-      {"-config", config, "-j", "-g", "-n", sony, nikon, cr3},
+      {"-config", config, "-use", "MWG", "-j", "-g", "-n", sony, nikon, cr3},
       // Only the entries without a lens name, or with a raw code, go to the lens run.
       {"-j", "-g", "-LensID", "-LensType", "-Lens", "-LensSpec", "-LensInfo", sony, nikon},
       // Keywords come from the same record: no run of their own.
-      {"-config", config, "-j", "-g", "-n", cr3},
+      {"-config", config, "-use", "MWG", "-j", "-g", "-n", cr3},
       // A sidecar is read in the same run as its photo.
-      {"-config", config, "-j", "-g", "-n", sony, cr3, side},
+      {"-config", config, "-use", "MWG", "-j", "-g", "-n", sony, cr3, side},
       {"-j", "-g", "-LensID", "-LensType", "-Lens", "-LensSpec", "-LensInfo", sony},
   };
   EXPECT_EQ(log.calls(), want);
@@ -259,8 +259,9 @@ TEST_F(MetadataReaderTest, KeywordsAndCreditsComeFromTheSameRecord) {
       {"XMP.jpg", {"ExifTool", "Test", "XMP"}, "Copyright 2004 Phil Harvey", "Phil Harvey"},
       // An XMP subject wins over the IPTC keywords ("jambalaya").
       {"ExifTool.jpg", {"ExifTool", "Test", "XMP"}, "Copyright 2004 Phil Harvey", "Phil Harvey"},
-      // Without an XMP subject the IPTC keywords are the list.
-      {"IPTC.jpg", {"ExifTool", "Test", "IPTC"}, std::nullopt, std::nullopt},
+      // Without an XMP subject the IPTC keywords are the list; the credits are its IPTC
+      // CopyrightNotice and By-line.
+      {"IPTC.jpg", {"ExifTool", "Test", "IPTC"}, "Copyright 2004 Phil Harvey", "Phil Harvey"},
       {"GPS.jpg", {"Communications"}, "ian Britton - FreeFoto.com", "Ian Britton"},
       {"Sony.jpg", {}, std::nullopt, std::nullopt},
   };
@@ -276,7 +277,7 @@ TEST_F(MetadataReaderTest, KeywordsAndCreditsComeFromTheSameRecord) {
     EXPECT_EQ(read[i]->data.artist, cases[i].artist);
   }
   // One main run over every file, then at most the lens run: nothing per file.
-  std::vector<std::string> main_run = {"-config", look_config_path()->string(), "-j", "-g", "-n"};
+  std::vector<std::string> main_run = {"-config", look_config_path()->string(), "-use", "MWG", "-j", "-g", "-n"};
   main_run.insert(main_run.end(), paths.begin(), paths.end());
   std::vector<std::vector<std::string>> calls = log.calls();
   ASSERT_FALSE(calls.empty());

@@ -37,6 +37,27 @@ TagMap flatten_groups(const ExifValue& record) {
   return map;
 }
 
+TagMap flatten_groups(const ExifValue& record, std::initializer_list<std::string_view> leave_out) {
+  TagMap map;
+  if (!record.is_object()) return map;
+  for (const auto& [name, group] : record.members()) {
+    if (!is_late_group(name)) merge(map, &group);
+  }
+  for (std::string_view g : kLateGroups) {
+    const ExifValue* group = record.find(g);
+    if (g != "Composite" || !group || !group->is_object()) {
+      merge(map, group);
+      continue;
+    }
+    for (const auto& [name, value] : group->members()) {
+      bool left_out = false;
+      for (std::string_view l : leave_out) left_out |= name == l;
+      if (!left_out) map.insert_or_assign(name, &value);
+    }
+  }
+  return map;
+}
+
 const ExifValue* tag(const TagMap& map, std::string_view key) {
   auto it = map.find(key);
   return it == map.end() ? nullptr : it->second;
@@ -45,6 +66,23 @@ const ExifValue* tag(const TagMap& map, std::string_view key) {
 std::optional<std::string> get_str(const TagMap& map, std::initializer_list<std::string_view> keys) {
   for (std::string_view key : keys) {
     if (const ExifValue* v = tag(map, key)) return v->original_text();
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> get_str(const TagMap& map, const std::vector<std::string_view>& keys) {
+  for (std::string_view key : keys) {
+    if (const ExifValue* v = tag(map, key)) return v->original_text();
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> get_text(const TagMap& map, const std::vector<std::string_view>& keys) {
+  for (std::string_view key : keys) {
+    if (const ExifValue* v = tag(map, key)) {
+      if (v->is_text()) return v->string_value();
+      return std::nullopt;
+    }
   }
   return std::nullopt;
 }

@@ -23,13 +23,21 @@ using TagMap = std::map<std::string, const ExifValue*, std::less<>>;
 // earlier one. A record that isn't an object gives an empty map.
 TagMap flatten_groups(const ExifValue& record);
 
+// As above, but the composite group's tags named in `leave_out` are not taken: the same name
+// from the other groups stands.
+TagMap flatten_groups(const ExifValue& record, std::initializer_list<std::string_view> leave_out);
+
 // The value under the first of `keys` present in the map, as its original text (a number or a
 // boolean as written). None when no key is present or the first present one holds null, a list
 // or an object; later keys are not tried once an earlier one is present.
 std::optional<std::string> get_str(const TagMap& map, std::initializer_list<std::string_view> keys);
 
+std::optional<std::string> get_str(const TagMap& map, const std::vector<std::string_view>& keys);
+
 // As get_str, but only a text value counts: a number under the first present key gives none.
 std::optional<std::string> get_text(const TagMap& map, std::initializer_list<std::string_view> keys);
+
+std::optional<std::string> get_text(const TagMap& map, const std::vector<std::string_view>& keys);
 
 // The last two numbers of a text such as "0 0 6016 4016", rounded, when both are above 0.
 std::optional<std::pair<int64_t, int64_t>> last_two(const TagMap& map, std::string_view key);

@@ -570,9 +570,9 @@ TEST_F(RescanTest, PendingEditsStayAndLearnTheFilesValuesWhileTheRestFollowsTheF
                   "FROM photos WHERE id = " + std::to_string(id)).at(0);
   };
   EXPECT_EQ(row(gps_id), "Harbour | Communications | New owner | Ian Britton | 1");
-  EXPECT_EQ(row(xmp_id),
-            "Test IPTC picture | UTF-16 (big-endian) encoded XMP | Copyright 2004 Phil Harvey | Someone | 1");
-  EXPECT_EQ(row(iptc_id), "Test IPTC picture | Edited | - | - | 0");
+  // A caption is read by the MWG rule: XMP.jpg's EXIF ImageDescription comes before its XMP one.
+  EXPECT_EQ(row(xmp_id), "Test IPTC picture | A witty caption | Copyright 2004 Phil Harvey | Someone | 1");
+  EXPECT_EQ(row(iptc_id), "Test IPTC picture | Edited | Copyright 2004 Phil Harvey | Phil Harvey | 0");
   state_.db.with([&](Db& db) {
     EXPECT_EQ(photo_keyword_names(db, xmp_id), std::vector<std::string>{"Mine"});
     EXPECT_EQ(photo_keyword_names(db, iptc_id), (std::vector<std::string>{"ExifTool", "IPTC", "Test"}));

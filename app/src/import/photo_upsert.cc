@@ -11,6 +11,7 @@
 #include "app/src/core/savepoint.h"
 #include "app/src/core/utf8.h"
 #include "app/src/images/file_extension.h"
+#include "app/src/keywords/keyword_changes.h"
 
 namespace phorvex {
 
@@ -138,7 +139,17 @@ void refresh_pending_row(Db& db, const std::string& path_text, const std::vector
     note_file_value(db, photo_id, c.field, c.value, catalog_value);
   }
   if (pending.keywords) {
-    note_file_keywords(db, photo_id, as_catalog_reads_it(db, keywords), photo_keyword_names(db, photo_id));
+    const std::vector<std::string> file_now = as_catalog_reads_it(db, keywords);
+    std::vector<std::string> catalog = photo_keyword_names(db, photo_id);
+    // The user's additions and removals still apply; keywords another program gave the file since
+    // join them, so that the save doesn't take them out again.
+    const KeywordEdit edit{pending_file_keywords(db, photo_id), catalog};
+    const std::vector<std::string> rebased = as_catalog_reads_it(db, rebase_keyword_edit(edit, file_now));
+    if (rebased != catalog) {
+      write_photo_keywords(db, photo_id, rebased);
+      catalog = photo_keyword_names(db, photo_id);
+    }
+    note_file_keywords(db, photo_id, file_now, catalog);
   } else {
     write_photo_keywords(db, photo_id, keywords);
   }

@@ -1,0 +1,57 @@
+#include "app/src/exiftool/field_tags.h"
+
+namespace phorvex {
+
+namespace {
+
+const std::vector<FieldTags>& table() {
+  static const std::vector<FieldTags> kTable = {
+      {"lens", "Lens", {"LensModel", "LensID", "Lens"}, {"LensModel"}, {}, {"LensModel", "Lens"},
+       "XMP-exifEX:LensModel", true},
+      {"focalLength", "Focal length", {"FocalLength"}, {"FocalLength"}, {}, {"FocalLength"},
+       "XMP-exif:FocalLength", false},
+      {"aperture", "Aperture", {"FNumber", "Aperture"}, {"FNumber"}, {}, {"FNumber", "ApertureValue"},
+       "XMP-exif:FNumber", false},
+      {"shutterSpeed", "Shutter speed", {"ExposureTime", "ShutterSpeedValue"}, {"ExposureTime"}, {},
+       {"ExposureTime", "ShutterSpeedValue"}, "XMP-exif:ExposureTime", false},
+      {"iso", "ISO", {"ISO"}, {"ISO"}, {}, {"ISO"}, "XMP-exif:ISO", false},
+      // MWG Copyright: EXIF Copyright, IPTC CopyrightNotice, XMP-dc:Rights.
+      {"copyright", "Copyright", {"Copyright"}, {"Copyright"}, {}, {"Copyright", "CopyrightNotice", "Rights"},
+       "XMP-dc:Rights", true},
+      // MWG Creator: EXIF Artist, IPTC By-line, XMP-dc:Creator.
+      {"artist", "Artist", {"Creator", "Artist"}, {"Creator"}, {}, {"Creator", "Artist", "By-line"},
+       "XMP-dc:Creator", true},
+      {"gpsLat", "Latitude", {"GPSLatitude"}, {"GPSLatitude"}, {}, {"GPSLatitude", "GPSLatitudeRef"},
+       "XMP-exif:GPSLatitude", false},
+      {"gpsLon", "Longitude", {"GPSLongitude"}, {"GPSLongitude"}, {}, {"GPSLongitude", "GPSLongitudeRef"},
+       "XMP-exif:GPSLongitude", false},
+      // MWG DateTimeOriginal: EXIF DateTimeOriginal (with its sub-seconds and offset), IPTC
+      // DateCreated and TimeCreated, XMP-photoshop:DateCreated. The digitising date follows where
+      // the file has one; the modification date is only the last fallback of reading.
+      {"dateTaken", "Date taken", {"DateTimeOriginal", "CreateDate", "ModifyDate"}, {"DateTimeOriginal"},
+       {{"CreateDate", "EXIF", "CreateDate"}}, {"DateTimeOriginal", "CreateDate", "ModifyDate"},
+       "XMP-exif:DateTimeOriginal", false},
+      {"title", "Title", {"Title", "ObjectName"}, {"Title"}, {{"IPTC:ObjectName", "IPTC", ""}},
+       {"Title", "ObjectName"}, "XMP-dc:Title", true},
+      // MWG Description: EXIF ImageDescription, IPTC Caption-Abstract, XMP-dc:Description.
+      {"caption", "Caption", {"Description", "Caption-Abstract"}, {"Description"}, {},
+       {"Description", "Caption-Abstract", "ImageDescription"}, "XMP-dc:Description", true},
+      {"rating", "Rating", {"Rating"}, {"Rating"}, {{"EXIF:Rating", "EXIF", "Rating"}}, {"Rating"},
+       "XMP-xmp:Rating", false},
+      {"colorLabel", "Color label", {"Label"}, {"Label"}, {}, {"Label"}, "XMP-xmp:Label", true},
+  };
+  return kTable;
+}
+
+}  // namespace
+
+std::span<const FieldTags> field_tags() { return table(); }
+
+const FieldTags* field_tags_of(std::string_view key) {
+  for (const FieldTags& f : table()) {
+    if (f.key == key) return &f;
+  }
+  return nullptr;
+}
+
+}  // namespace phorvex

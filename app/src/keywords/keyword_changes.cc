@@ -1,0 +1,176 @@
+#include "app/src/keywords/keyword_changes.h"
+
+#include <set>
+
+#include "app/src/core/error.h"
+#include "app/src/core/unicode_text.h"
+#include "app/src/exiftool/exiftool_command.h"
+#include "app/src/exiftool/metadata_reader.h"
+
+namespace phorvex {
+
+namespace {
+
+constexpr const char* kSubject = "XMP-dc:Subject";
+constexpr const char* kIptc = "IPTC:Keywords";
+constexpr const char* kHierarchical = "XMP-lr:HierarchicalSubject";
+
+std::string fold(std::string_view keyword) { return unicode_lower(keyword); }
+
+std::set<std::string> folded(const std::vector<std::string>& list) {
+  std::set<std::string> out;
+  for (const std::string& k : list) out.insert(fold(k));
+  return out;
+}
+
+// The entries of `list` whose folded form is not in `other`, each folded form once.
+std::vector<std::string> missing_from(const std::vector<std::string>& list, const std::set<std::string>& other) {
+  std::vector<std::string> out;
+  std::set<std::string> seen;
+  for (const std::string& k : list) {
+    std::string f = fold(k);
+    if (!other.count(f) && seen.insert(f).second) out.push_back(k);
+  }
+  return out;
+}
+
+// The last level of a hierarchical keyword ("Places|Japan|Tokyo" gives "Tokyo").
+std::string_view leaf(std::string_view entry) {
+  size_t bar = entry.rfind('|');
+  return bar == std::string_view::npos ? entry : entry.substr(bar + 1);
+}
+
+std::optional<std::vector<std::string>> list_member(const ExifValue& record, std::string_view name) {
+  const ExifValue* v = record.find(name);
+  if (!v) return std::nullopt;
+  std::vector<std::string> list;
+  auto add = [&](const ExifValue& item) {
+    if (auto text = item.original_text(); text && !text->empty()) list.push_back(std::move(*text));
+  };
+  if (v->is_array()) {
+    for (const ExifValue& item : v->items()) add(item);
+  } else {
+    add(*v);
+  }
+  return list;
+}
+
+std::string arg(const char* tag, const char* op, const std::string& value) {
+  return std::string("-") + tag + op + value;
+}
+
+}  // namespace
+
+std::vector<std::string> KeywordLists::shown() const {
+  if (subject) return *subject;
+  if (iptc) return *iptc;
+  return {};
+}
+
+KeywordLists read_keyword_lists(const std::string& path) {
+  ExifToolCommand cmd = exiftool_command_with_field_rules();
+  cmd.arg("-j").arg(std::string("-") + kSubject).arg(std::string("-") + kIptc)
+      .arg(std::string("-") + kHierarchical).arg(exiftool_path_arg(path));
+  ProcessOutput out;
+  try {
+    out = cmd.output();
+  } catch (const ProcessStartError& e) {
+    throw Error(run_failure_message(e));
+  }
+  std::vector<ExifValue> records = parse_exiftool_records(out.stdout_bytes, out.exit_code);
+  if (records.empty() || !records.front().is_object()) {
+    throw Error("exiftool returned nothing for " + path);
+  }
+  const ExifValue& record = records.front();
+  return KeywordLists{list_member(record, "Subject"), list_member(record, "Keywords"),
+                      list_member(record, "HierarchicalSubject")};
+}
+
+KeywordWrite keyword_write(const KeywordEdit& edit, const KeywordLists& target,
+                           const std::optional<KeywordLists>& photo) {
+  const bool sidecar = photo.has_value();
+  // What a read showed before the save: a sidecar's own list, else the photo's.
+  const std::vector<std::string> shown = sidecar && !target.subject ? photo->shown() : target.shown();
+  const std::vector<std::string>& before = edit.before ? *edit.before : shown;
+  const std::vector<std::string> added = missing_from(edit.after, folded(before));
+  const std::vector<std::string> removed = missing_from(before, folded(edit.after));
+  const std::set<std::string> removed_folded = folded(removed);
+
+  KeywordWrite write;
+  write.removed = removed;
+  std::vector<std::string> subject;
+  if (target.subject) {
+    for (const std::string& k : *target.subject) {
+      if (removed_folded.count(fold(k))) {
+        write.arguments.push_back(arg(kSubject, "-=", k));
+      } else {
+        subject.push_back(k);
+      }
+    }
+  } else {
+    // No subject list yet: it starts as the list a read showed, so that adding one keyword
+    // doesn't hide the others.
+    for (const std::string& k : sidecar ? photo->shown() : target.iptc.value_or(std::vector<std::string>{})) {
+      if (removed_folded.count(fold(k))) continue;
+      write.arguments.push_back(arg(kSubject, "+=", k));
+      subject.push_back(k);
+    }
+  }
+  for (const std::string& k : added) {
+    if (folded(subject).count(fold(k))) continue;
+    write.arguments.push_back(arg(kSubject, "+=", k));
+    subject.push_back(k);
+  }
+  if (target.iptc) {
+    for (const std::string& k : *target.iptc) {
+      if (removed_folded.count(fold(k))) write.arguments.push_back(arg(kIptc, "-=", k));
+    }
+    const std::set<std::string> held = folded(*target.iptc);
+    for (const std::string& k : added) {
+      if (!held.count(fold(k))) write.arguments.push_back(arg(kIptc, "+=", k));
+    }
+  }
+  if (target.hierarchical) {
+    std::set<std::string> leaves;
+    for (const std::string& entry : *target.hierarchical) {
+      std::string f = fold(leaf(entry));
+      if (removed_folded.count(f)) {
+        write.arguments.push_back(arg(kHierarchical, "-=", entry));
+      } else {
+        leaves.insert(f);
+      }
+    }
+    for (const std::string& k : added) {
+      if (!leaves.count(fold(k))) write.arguments.push_back(arg(kHierarchical, "+=", k));
+    }
+  }
+  const bool hidden_already = target.subject && target.subject->empty();
+  if (sidecar && subject.empty() && !photo->shown().empty() && !hidden_already) {
+    write.arguments.push_back(arg(kSubject, "+^=", ""));
+  }
+  write.result = subject;
+  return write;
+}
+
+std::vector<std::string> rebase_keyword_edit(const KeywordEdit& edit, const std::vector<std::string>& now) {
+  if (!edit.before) return edit.after;
+  const std::set<std::string> removed = folded(missing_from(*edit.before, folded(edit.after)));
+  std::vector<std::string> list;
+  for (const std::string& k : now) {
+    if (!removed.count(fold(k))) list.push_back(k);
+  }
+  for (const std::string& k : missing_from(edit.after, folded(*edit.before))) {
+    if (!folded(list).count(fold(k))) list.push_back(k);
+  }
+  return list;
+}
+
+bool lists_any_of(const std::vector<std::string>& list, const std::vector<std::string>& names) {
+  const std::set<std::string> wanted = folded(names);
+  for (const std::string& k : list) {
+    if (wanted.count(fold(k))) return true;
+  }
+  return false;
+}
+
+}  // namespace phorvex

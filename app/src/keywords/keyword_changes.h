@@ -1,0 +1,58 @@
+// Keyword saves as changes: the keywords the user added are added and the ones the user removed
+// are removed (ExifTool's "+=" and "-="), in XMP-dc:Subject and, where the file holds them, in
+// IPTC Keywords and as leaves of XMP-lr:HierarchicalSubject. Keywords nobody touched keep their
+// place and their spelling in the file, and keywords another program (or another photo sharing
+// the sidecar) added stay. Keywords are compared without regard to letter case.
+// Thread-safety: read_keyword_lists blocks on ExifTool and may run on any thread; the rest are
+// pure functions.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace phorvex {
+
+// The user's keyword edit of one photo.
+struct KeywordEdit {
+  // The list the file held when the keywords were edited; none when it is not known (then the
+  // list the file holds at the save stands in for it).
+  std::optional<std::vector<std::string>> before;
+  std::vector<std::string> after;  // the photo's list in the catalog
+};
+
+// A file's keyword lists, each missing when the file doesn't hold the tag. Empty entries are
+// left out (a sidecar's list holding only one hides the photo's keywords).
+struct KeywordLists {
+  std::optional<std::vector<std::string>> subject;       // XMP-dc:Subject
+  std::optional<std::vector<std::string>> iptc;          // IPTC:Keywords
+  std::optional<std::vector<std::string>> hierarchical;  // XMP-lr:HierarchicalSubject
+
+  // What a read of the file lists: its XMP subject, else its IPTC keywords.
+  std::vector<std::string> shown() const;
+};
+
+// Reads the three lists of `path` in one ExifTool run. Throws Error as ExifTool reads do.
+KeywordLists read_keyword_lists(const std::string& path);
+
+struct KeywordWrite {
+  std::vector<std::string> arguments;  // for exiftool_command_with_field_rules
+  std::vector<std::string> removed;    // the keywords removed, as the user's list had them
+  std::vector<std::string> result;     // what a read of the written file lists afterwards
+};
+
+// The arguments that apply `edit` to a file holding `target`. For a sidecar, `photo` holds the
+// photo's own lists: a sidecar without a subject list starts from what the photo shows, and one
+// whose keywords are all removed keeps an empty entry so that the photo's don't show through.
+KeywordWrite keyword_write(const KeywordEdit& edit, const KeywordLists& target,
+                           const std::optional<KeywordLists>& photo = std::nullopt);
+
+// The user's edit applied to `now`, the list the file holds at a rescan: what another program
+// added since stays, the user's additions and removals still apply. With `before` unknown, the
+// user's list as it is.
+std::vector<std::string> rebase_keyword_edit(const KeywordEdit& edit, const std::vector<std::string>& now);
+
+// True when `list` holds one of `names` (letter case aside).
+bool lists_any_of(const std::vector<std::string>& list, const std::vector<std::string>& names);
+
+}  // namespace phorvex

@@ -1,0 +1,76 @@
+#include "app/src/keywords/keyword_changes.h"
+
+#include <gtest/gtest.h>
+
+namespace phorvex {
+namespace {
+
+using List = std::vector<std::string>;
+
+struct Case {
+  const char* name;
+  KeywordEdit edit;
+  KeywordLists target;
+  std::optional<KeywordLists> photo;
+  List arguments;
+  List result;
+};
+
+TEST(KeywordChangesTest, WritesOnlyTheUsersAdditionsAndRemovals) {
+  const Case cases[] = {
+      {"an addition keeps the file's order and spelling",
+       {List{"Tokyo", "night"}, List{"Tokyo", "night", "Rain"}},
+       {List{"night", "tokyo"}, std::nullopt, std::nullopt}, std::nullopt,
+       {"-XMP-dc:Subject+=Rain"}, {"night", "tokyo", "Rain"}},
+      {"a removal takes the file's spelling out of every list that holds it",
+       {List{"Test", "IPTC"}, List{"IPTC"}},
+       {List{"test", "IPTC"}, List{"Test", "IPTC"}, List{"Kinds|Test", "IPTC"}}, std::nullopt,
+       {"-XMP-dc:Subject-=test", "-IPTC:Keywords-=Test", "-XMP-lr:HierarchicalSubject-=Kinds|Test"},
+       {"IPTC"}},
+      {"IPTC keywords and hierarchical leaves gain an addition only where the file has them",
+       {List{}, List{"Sea"}},
+       {List{}, List{"Beach"}, List{"Places|Beach"}}, std::nullopt,
+       {"-XMP-dc:Subject+=Sea", "-IPTC:Keywords+=Sea", "-XMP-lr:HierarchicalSubject+=Sea"}, {"Sea"}},
+      {"another program's keyword, added since the edit, stays",
+       {List{"a"}, List{"a", "b"}},
+       {List{"a", "theirs"}, std::nullopt, std::nullopt}, std::nullopt,
+       {"-XMP-dc:Subject+=b"}, {"a", "theirs", "b"}},
+      {"a file with IPTC keywords only gets them as its subject list too",
+       {List{"ExifTool", "Test", "IPTC"}, List{"ExifTool", "IPTC", "new"}},
+       {std::nullopt, List{"ExifTool", "Test", "IPTC"}, std::nullopt}, std::nullopt,
+       {"-XMP-dc:Subject+=ExifTool", "-XMP-dc:Subject+=IPTC", "-XMP-dc:Subject+=new",
+        "-IPTC:Keywords-=Test", "-IPTC:Keywords+=new"},
+       {"ExifTool", "IPTC", "new"}},
+      {"a new sidecar starts from the photo's keywords",
+       {List{"x", "y"}, List{"x", "z"}},
+       {}, KeywordLists{std::nullopt, List{"x", "y"}, std::nullopt},
+       {"-XMP-dc:Subject+=x", "-XMP-dc:Subject+=z"}, {"x", "z"}},
+      {"a sidecar whose keywords are all removed hides the photo's",
+       {List{"x"}, List{}},
+       {}, KeywordLists{List{"x"}, std::nullopt, std::nullopt},
+       {"-XMP-dc:Subject+^="}, {}},
+      {"a shared sidecar keeps the other photo's addition",
+       {List{}, List{"from-raw"}},
+       {List{"from-jpeg"}, std::nullopt, std::nullopt}, KeywordLists{},
+       {"-XMP-dc:Subject+=from-raw"}, {"from-jpeg", "from-raw"}},
+      {"with the former list unknown the file's list stands in for it",
+       {std::nullopt, List{"a", "c"}},
+       {List{"a", "b"}, std::nullopt, std::nullopt}, std::nullopt,
+       {"-XMP-dc:Subject-=b", "-XMP-dc:Subject+=c"}, {"a", "c"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    KeywordWrite write = keyword_write(c.edit, c.target, c.photo);
+    EXPECT_EQ(write.arguments, c.arguments);
+    EXPECT_EQ(write.result, c.result);
+  }
+}
+
+TEST(KeywordChangesTest, ARescanKeepsTheUsersEditOnTopOfWhatTheFileGained) {
+  const KeywordEdit edit{List{"a", "b"}, List{"a", "c"}};
+  EXPECT_EQ(rebase_keyword_edit(edit, List{"a", "b", "theirs"}), (List{"a", "theirs", "c"}));
+  EXPECT_EQ(rebase_keyword_edit(KeywordEdit{std::nullopt, List{"a"}}, List{"z"}), List{"a"});
+}
+
+}  // namespace
+}  // namespace phorvex
