@@ -271,6 +271,11 @@ TEST_F(ExifToolPoolTest, OptionsDoNotLeakIntoTheNextCommand) {
 TEST_F(ExifToolPoolTest, KilledProcessFailsItsCommandAndTheNextOneRunsOnANewProcess) {
   ExifToolPool& pool = ExifToolPool::global();
   pool.set_limits_for_test(1, 120s, 120s);
+  // The process is started and answering before the long read goes out, so that the kill lands
+  // while ExifTool works on the read, not while a busy machine is still starting Perl.
+  ExifToolCommand warm = exiftool_command_inner();
+  warm.arg("-ver");
+  warm.output();
   // A long read: the sample files many times over.
   ExifToolCommand slow = exiftool_command_inner();
   slow.arg("-j");
