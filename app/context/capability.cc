@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <string>
 
+#include "app/src/core/percent_decode.h"
+
 namespace phorvex {
 
 bool capability_covers_window(std::string_view window_label) {
@@ -23,20 +25,15 @@ bool opener_url_in_scope(std::string_view url) {
 
 namespace {
 
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 // A field name of a mailto query, percent-decoded and in lower case (ASCII).
 std::string field_name(std::string_view text) {
   std::string name;
   for (size_t i = 0; i < text.size(); ++i) {
     char c = text[i];
-    if (c == '%' && i + 2 < text.size() && hex_value(text[i + 1]) >= 0 && hex_value(text[i + 2]) >= 0) {
-      c = static_cast<char>(hex_value(text[i + 1]) * 16 + hex_value(text[i + 2]));
+    int hi = c == '%' && i + 2 < text.size() ? hex_digit_value(text[i + 1]) : -1;
+    int lo = hi >= 0 ? hex_digit_value(text[i + 2]) : -1;
+    if (lo >= 0) {
+      c = static_cast<char>(hi * 16 + lo);
       i += 2;
     }
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');

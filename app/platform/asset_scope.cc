@@ -10,13 +10,6 @@ namespace phorvex {
 
 namespace {
 
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 // The part of `url` after "<scheme>://localhost", without query or fragment; nullopt when the
 // scheme or host differs.
 std::optional<std::string_view> localhost_path(std::string_view url, std::string_view scheme) {
@@ -36,25 +29,6 @@ std::optional<fs::path> real_path(const fs::path& path) {
 }
 
 }  // namespace
-
-std::optional<std::string> percent_decode(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (size_t i = 0; i < text.size(); ++i) {
-    char c = text[i];
-    if (c == '%') {
-      if (i + 2 >= text.size()) return std::nullopt;
-      int hi = hex_value(text[i + 1]);
-      int lo = hex_value(text[i + 2]);
-      if (hi < 0 || lo < 0) return std::nullopt;
-      c = static_cast<char>(hi * 16 + lo);
-      i += 2;
-    }
-    if (c == '\0') return std::nullopt;
-    out.push_back(c);
-  }
-  return out;
-}
 
 std::optional<fs::path> resolve_thumbnail_url(std::string_view url, const fs::path& thumbnails_dir) {
   auto encoded = localhost_path(url, "asset");

@@ -8,10 +8,9 @@
 #include <string>
 #include <string_view>
 
-namespace phorvex {
+#include "app/src/core/percent_decode.h"
 
-// Decodes %XX escapes; nullopt for a malformed escape or a decoded NUL byte.
-std::optional<std::string> percent_decode(std::string_view text);
+namespace phorvex {
 
 // The absolute path an `asset://localhost/<percent-encoded path>` URL names, when it is a regular
 // file inside the real thumbnail folder after resolving every link and ".." (realpath); nullopt
