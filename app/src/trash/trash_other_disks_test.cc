@@ -82,7 +82,7 @@ TEST_F(TrashOtherDisksTest, TrashedPhotosGoToTheDisksTopTrashAndRescansLeaveThem
     testing::copy_fixture("Canon.jpg", c.real);
     testing::copy_fixture("Nikon.jpg", c.real);
     ASSERT_EQ(import_folder(shell_, state_, c.imported.string()),
-              ordered_json::parse(R"({"imported":2,"skipped":0,"failed":0})"));
+              ordered_json::parse(R"({"imported":2,"skipped":0,"failed":0,"failures":[]})"));
     const fs::path canon = c.imported / "Canon.jpg";
     const int64_t canon_id = id_of("SELECT id FROM photos WHERE path = ?1", canon.string());
 
@@ -129,12 +129,12 @@ TEST_F(TrashOtherDisksTest, ImportsSkipEveryTrashFolder) {
     testing::copy_fixture("Nikon.jpg", home / folder);
   }
   EXPECT_EQ(import_folder(shell_, state_, home.string()),
-            ordered_json::parse(R"({"imported":3,"skipped":0,"failed":0})"));
+            ordered_json::parse(R"({"imported":3,"skipped":0,"failed":0,"failures":[]})"));
   EXPECT_EQ(column("SELECT filename FROM photos"), std::vector<std::string>(3, "Nikon.jpg"));
   // Importing the home Trash through a link to its data folder finds nothing either.
   fs::create_directory_symlink(home / ".local/share", home / "data");
   EXPECT_EQ(import_folder(shell_, state_, (home / "data").string()),
-            ordered_json::parse(R"({"imported":0,"skipped":0,"failed":0})"));
+            ordered_json::parse(R"({"imported":0,"skipped":0,"failed":0,"failures":[]})"));
 }
 
 }  // namespace
