@@ -11,7 +11,8 @@ import { closeLibrarySession, fixturesDir, openLibrarySession, screenshotPath, s
 const SAMPLES = {
   "XMP.jpg": { keywords: ["ExifTool", "Test", "XMP"], copyright: "Copyright 2004 Phil Harvey", artist: "Phil Harvey" },
   "ExifTool.jpg": { keywords: ["ExifTool", "Test", "XMP"], copyright: "Copyright 2004 Phil Harvey", artist: "Phil Harvey" },
-  "IPTC.jpg": { keywords: ["ExifTool", "IPTC", "Test"], copyright: null, artist: null },
+  // Credits held only in IPTC (By-line, CopyrightNotice) are found too.
+  "IPTC.jpg": { keywords: ["ExifTool", "IPTC", "Test"], copyright: "Copyright 2004 Phil Harvey", artist: "Phil Harvey" },
   "GPS.jpg": { keywords: ["Communications"], copyright: "ian Britton - FreeFoto.com", artist: "Ian Britton" },
   "Ricoh.jpg": { keywords: [], copyright: "(C) by Caplio RR1 User", artist: null },
   "Sony.jpg": { keywords: [], copyright: null, artist: null },
@@ -70,9 +71,9 @@ test("the Checkup lists only the photos without them", async () => {
   const blank = (s) => s === null || s.trim() === "";
   const copyright = await groupPhotos("Missing copyright");
   assert.deepEqual(copyright, names(photos, (p) => blank(p.copyright)));
-  assert.deepEqual(copyright, ["IPTC.jpg", "OlympusE1.jpg", "Pentax.jpg", "Sony.jpg"]);
+  assert.deepEqual(copyright, ["OlympusE1.jpg", "Pentax.jpg", "Sony.jpg"]);
   const artist = await groupPhotos("Missing artist");
-  assert.deepEqual(artist, ["IPTC.jpg", "OlympusE1.jpg", "Pentax.jpg", "Ricoh.jpg", "Sony.jpg"]);
+  assert.deepEqual(artist, ["OlympusE1.jpg", "Pentax.jpg", "Ricoh.jpg", "Sony.jpg"]);
   const keywords = await groupPhotos("No keywords");
   assert.deepEqual(keywords, ["OlympusE1.jpg", "Pentax.jpg", "Ricoh.jpg", "Sony.jpg"]);
   await page.screenshot({ path: screenshotPath("checkup-imported-samples") });
