@@ -4,8 +4,9 @@
   const report = (line) => window.webkit.messageHandlers.phorvexSmoke.postMessage(String(line));
   const call = (name, args) => window.webkit.messageHandlers.phorvex.postMessage({ name, args });
 
-  // Record every event the shell delivers, then hand it to the page's own listener.
-  let pageListener = null;
+  // Record every event the shell delivers, then hand it to the page's own listener: until the
+  // page's script has run, the shell's own start-of-document one that keeps events for it.
+  let pageListener = window.__phorvexEvent || null;
   Object.defineProperty(window, "__phorvexEvent", {
     configurable: true,
     get() {

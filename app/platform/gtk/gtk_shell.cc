@@ -15,9 +15,15 @@ namespace {
 
 constexpr const char* kPageUrl = "app://localhost/index.html";
 
+// Runs at the start of every document of the window. WebKit can report a load finished while the
+// page's module script has still to run, so the events sent from then on are kept here, in order,
+// until the page's transport takes over `__phorvexEvent` and delivers them.
 std::string page_globals_script(const std::string& label) {
   nlohmann::ordered_json globals = {{"transport", "webview"}, {"label", label}};
-  return "window.__PHORVEX__ = Object.freeze(" + globals.dump() + ");";
+  return "window.__PHORVEX__ = Object.freeze(" + globals.dump() + ");"
+         "window.__phorvexEarlyEvents = [];"
+         "window.__phorvexEvent = (name, payload) => {"
+         " if (window.__phorvexEarlyEvents) window.__phorvexEarlyEvents.push([name, payload]); };";
 }
 std::string js_string_property(JSCValue* object, const char* name) {
   JSCValue* value = jsc_value_object_get_property(object, name);

@@ -121,6 +121,30 @@ describe("web view transport", () => {
     expect(after.mock.calls).toEqual([["/photos/trip"]]);
   });
 
+  it("delivers the events the shell kept before the page's script ran, in order, to their listeners", async () => {
+    const win = {
+      webkit: { messageHandlers: { phorvex: { postMessage: vi.fn() } } },
+      __phorvexEarlyEvents: [
+        ["inspector://import-folder", "/photos/trip"],
+        ["menu://clear-library", null],
+        ["inspector://import-folder", "/photos/home"],
+      ],
+    } as unknown as { __phorvexEvent: (name: string, payload: unknown) => void; __phorvexEarlyEvents?: unknown };
+    vi.stubGlobal("window", win);
+    vi.resetModules();
+    const transport = await import("./transport");
+    expect(win.__phorvexEarlyEvents).toBeUndefined();
+    const folder = vi.fn();
+    const menu = vi.fn();
+    transport.listen("inspector://import-folder", folder);
+    transport.listen("menu://clear-library", menu);
+    await Promise.resolve();
+    expect(folder.mock.calls).toEqual([["/photos/trip"], ["/photos/home"]]);
+    expect(menu).not.toHaveBeenCalled();
+    win.__phorvexEvent("inspector://import-folder", "/photos/later");
+    expect(folder.mock.calls).toEqual([["/photos/trip"], ["/photos/home"], ["/photos/later"]]);
+  });
+
   it.each([
     [`{"fetch":"/answers/${id}"}`, `/answers/${id}`],
     [`{"ok":{"fetch":"/answers/${id}"}}`, null],

@@ -1,6 +1,7 @@
 // The page's one road to the native side. In the application the web view offers the message
-// handler `phorvex` (calls), runs `window.__phorvexEvent(name, payload)` (events) and serves
-// thumbnails on the `asset:` scheme. Without it (the loopback test server) calls go over HTTP
+// handler `phorvex` (calls), runs `window.__phorvexEvent(name, payload)` (events; those sent
+// before this script ran wait in `__phorvexEarlyEvents`) and serves thumbnails on the `asset:`
+// scheme. Without it (the loopback test server) calls go over HTTP
 // (their answers received by a worker, see answerFetch), events arrive as Server-Sent Events and
 // thumbnails through `/asset`, with the token and the window label taken from the page's own URL.
 // The same built page runs on both. In the web view a large answer (the catalog of a big library)
@@ -20,6 +21,7 @@ interface PhorvexWindow {
   webkit?: { messageHandlers?: { phorvex?: WebViewHandler } };
   __PHORVEX__?: { transport?: string; label?: string };
   __phorvexEvent?: (name: string, payload: unknown) => void;
+  __phorvexEarlyEvents?: [string, unknown][];
   __phorvexTest?: {
     invoke: typeof invoke;
     listen: typeof listen;
@@ -177,5 +179,9 @@ export function windowLabel(): string {
 
 if (typeof window !== "undefined") {
   win.__phorvexEvent = deliver;
+  // The shell's start-of-document script kept what arrived before this script ran.
+  const early = win.__phorvexEarlyEvents ?? [];
+  delete win.__phorvexEarlyEvents;
+  for (const [name, payload] of early) deliver(name, payload);
   if (!webViewHandler()) win.__phorvexTest = { invoke, listen, assetUrl, windowLabel };
 }
