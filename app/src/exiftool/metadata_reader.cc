@@ -88,22 +88,6 @@ void apply_lens_fallback(const std::vector<LensEntry>& entries) {
   }
 }
 
-// The keywords of a list tag. An empty entry is no keyword: a sidecar whose list holds only one
-// hides the photo's keywords.
-std::vector<std::string> keyword_list(const ExifValue* subject) {
-  std::vector<std::string> keywords;
-  if (!subject) return keywords;
-  auto add = [&](const ExifValue& item) {
-    if (auto text = item.original_text(); text && !text->empty()) keywords.push_back(std::move(*text));
-  };
-  if (subject->is_array()) {
-    for (const ExifValue& item : subject->items()) add(item);
-  } else {
-    add(*subject);
-  }
-  return keywords;
-}
-
 const ExifValue* group_member(const ExifValue& record, std::string_view group, std::string_view tag) {
   const ExifValue* g = record.find(group);
   return g && g->is_object() ? g->find(tag) : nullptr;
@@ -218,6 +202,20 @@ bool is_hex_digit(char c) {
 }
 
 }  // namespace
+
+std::vector<std::string> keyword_list(const ExifValue* subject) {
+  std::vector<std::string> keywords;
+  if (!subject) return keywords;
+  auto add = [&](const ExifValue& item) {
+    if (auto text = item.original_text(); text && !text->empty()) keywords.push_back(std::move(*text));
+  };
+  if (subject->is_array()) {
+    for (const ExifValue& item : subject->items()) add(item);
+  } else {
+    add(*subject);
+  }
+  return keywords;
+}
 
 std::string exiftool_source_name(std::string_view s) {
   std::string out;

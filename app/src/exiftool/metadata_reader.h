@@ -75,4 +75,8 @@ std::string exiftool_path_arg(const std::string& path);
 // `exit_code` non-zero is an empty array. Throws Error "failed to parse exiftool output: ...".
 std::vector<ExifValue> parse_exiftool_records(const std::string& stdout_bytes, int exit_code);
 
+// The keywords of a list tag's value (a list or a single text), in order. An empty entry is no
+// keyword: a sidecar whose list holds only one hides the photo's keywords.
+std::vector<std::string> keyword_list(const ExifValue* subject);
+
 }  // namespace phorvex

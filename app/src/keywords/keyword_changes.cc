@@ -43,16 +43,7 @@ std::string_view leaf(std::string_view entry) {
 std::optional<std::vector<std::string>> list_member(const ExifValue& record, std::string_view name) {
   const ExifValue* v = record.find(name);
   if (!v) return std::nullopt;
-  std::vector<std::string> list;
-  auto add = [&](const ExifValue& item) {
-    if (auto text = item.original_text(); text && !text->empty()) list.push_back(std::move(*text));
-  };
-  if (v->is_array()) {
-    for (const ExifValue& item : v->items()) add(item);
-  } else {
-    add(*v);
-  }
-  return list;
+  return keyword_list(v);
 }
 
 std::string arg(const char* tag, const char* op, const std::string& value) {
