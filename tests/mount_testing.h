@@ -42,6 +42,11 @@ class ScratchMount {
     return ::mount(nullptr, dir_.path().c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0;
   }
 
+  // Makes it writable again; false when the kernel refuses.
+  bool make_writable() {
+    return ::mount(nullptr, dir_.path().c_str(), nullptr, MS_REMOUNT, nullptr) == 0;
+  }
+
  private:
   TempDir dir_;
   bool mounted_ = false;

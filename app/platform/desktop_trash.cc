@@ -188,6 +188,12 @@ int rename_no_replace(const std::string& from, const std::string& to) {
   return 0;
 }
 
+int copy_no_replace(const std::string& from, const std::string& to) {
+  struct stat st;
+  if (::lstat(from.c_str(), &st) != 0) return errno;
+  return copy_no_replace(from, to, st);
+}
+
 int move_no_replace(const std::string& from, const std::string& to) {
   int err = rename_no_replace(from, to);
   if (err != EXDEV) return err;

@@ -38,6 +38,10 @@ int rename_no_replace(const std::string& from, const std::string& to);
 // removal removes the copy again. Answers 0 or the errno; folders are not copied (EXDEV).
 int move_no_replace(const std::string& from, const std::string& to);
 
+// Copies the file or link at `from` to `to` unless something exists at `to` (EEXIST): content,
+// permissions and times. Answers 0 or the errno; a failed copy leaves nothing at `to`.
+int copy_no_replace(const std::string& from, const std::string& to);
+
 // The home's Trash folder, $XDG_DATA_HOME/Trash (it may not exist yet).
 std::filesystem::path home_trash_dir();
 

@@ -1,11 +1,16 @@
 #include "app/src/trash/restore_trashed.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "app/platform/desktop_trash.h"
 #include "app/src/core/error.h"
 #include "app/src/core/savepoint.h"
+#include "app/src/exiftool/sidecar_file.h"
 #include "app/src/trash/row_snapshot.h"
 #include "app/src/trash/trash_batch.h"
 #include "app/src/trash/trash_photos.h"
@@ -45,46 +50,144 @@ void link_keywords(Db& db, int64_t photo_id, const std::vector<int64_t>& keyword
   }
 }
 
+// How one photo's undo went.
+enum class Restored {
+  kRow,         // its file is back and its row with it: done
+  kFileOnly,    // its file is back, its row couldn't be made (counted in needsRescan)
+  kNotBack,     // its file is still in the Trash (reported as a failure)
+  kGone,        // its file is neither in the Trash nor back at its place (reported as a failure)
+};
+
+// Puts the photo file back. A file already at its place is fine when it is the one the Trash held
+// (the file manager put it back); another file there is refused. Answers 0 or the errno.
+int put_photo_back(const MovedFile& file) {
+  struct stat st;
+  if (::lstat(file.former_path.c_str(), &st) == 0) {
+    return is_same_file(file, file.former_path) ? 0 : EEXIST;
+  }
+  const int err = put_back_from_trash(file.trash_path, file.former_path);
+  if (err == EEXIST && is_same_file(file, file.former_path)) return 0;
+  return err;
+}
+
+bool exists(const std::string& path) {
+  struct stat st;
+  return ::lstat(path.c_str(), &st) == 0;
+}
+
+// Whether the item is no longer in the Trash (the Trash was emptied, or the file taken out by
+// hand) while its disk is there: nothing can bring it back any more. An unplugged card, whose
+// Trash and photo folder are both out of reach, may still come back.
+bool left_the_trash(const MovedFile& file) {
+  if (exists(file.trash_path)) return false;
+  const std::filesystem::path trash(file.trash_path), former(file.former_path);
+  return exists(trash.parent_path().string()) || exists(former.parent_path().string());
+}
+
+Restored restore_photo(Db& db, const TrashedPhoto& photo, nlohmann::ordered_json& failures) {
+  const MovedFile& file = photo.moved_files.front();
+  const int err = put_photo_back(file);
+  if (err == EEXIST) {
+    failures.push_back(trash_failure(file.former_path, kSomethingIsThereMessage));
+  } else if (err != 0) {
+    failures.push_back(trash_failure(file.former_path, system_error_text(err)));
+  }
+  for (size_t i = 1; i < photo.moved_files.size(); ++i) {
+    put_back_from_trash(photo.moved_files[i].trash_path, photo.moved_files[i].former_path);
+  }
+  if (err != 0) return left_the_trash(file) ? Restored::kGone : Restored::kNotBack;
+
+  try {
+    with_savepoint(db, [&] {
+      insert_row(db, "photos", photo.row);
+      // The pending edits come back with the row, so the next save writes what it would
+      // have written before the photo went to the Trash.
+      for (const RowSnapshot& pending : photo.pending_rows) {
+        insert_row(db, "photo_pending_edits", pending);
+      }
+    });
+  } catch (const Error&) {
+    return Restored::kFileOnly;
+  }
+  link_keywords(db, photo.photo_id, photo.keyword_ids);
+  return Restored::kRow;
+}
+
+// A sidecar in the Trash that a photo of the same name (the other half of a raw-and-JPEG pair)
+// took along: the photo's folder path with its stem and ".xmp", and the item.
+struct TrashedSidecar {
+  std::string key;  // sidecar_path() of the photo that took it
+  const MovedFile* file;
+};
+
+void collect_sidecars(const TrashedPhoto& photo, std::vector<TrashedSidecar>& out) {
+  if (photo.moved_files.empty()) return;
+  const std::string key = sidecar_path(photo.moved_files.front().former_path);
+  for (const MovedFile* sidecar : moved_sidecars(photo)) out.push_back({key, sidecar});
+}
+
+// A photo that came back without a sidecar while the sidecar it shares with its pair is in the
+// Trash (the pair took it along) gets a copy of it, so its saved values come back with it.
+void copy_shared_sidecar(const std::string& photo_path, const std::vector<TrashedSidecar>& trashed) {
+  if (find_sidecar(photo_path)) return;
+  const std::string key = sidecar_path(photo_path);
+  for (const TrashedSidecar& sidecar : trashed) {
+    if (sidecar.key != key || !exists(sidecar.file->trash_path)) continue;
+    copy_no_replace(sidecar.file->trash_path, sidecar.file->former_path);
+    return;
+  }
+}
+
 }  // namespace
 
 nlohmann::ordered_json restore_trashed(CatalogState& state, uint64_t token) {
   return state.db.with([&](Db& db) {
-    std::optional<TrashBatch> batch = state.trash_undo.with(
-        [&](TrashUndoStore& store) { return take_undo_batch(store, token); });
+    // The batch leaves the store while its files move; what doesn't come back returns to it.
+    // The other batches' sidecars, newest first, are where a shared sidecar may be.
+    std::vector<TrashedSidecar> elsewhere;
+    std::optional<TrashBatch> batch = state.trash_undo.with([&](TrashUndoStore& store) {
+      std::optional<TrashBatch> taken = take_undo_batch(store, token);
+      if (taken) {
+        for (auto it = store.batches.rbegin(); it != store.batches.rend(); ++it) {
+          for (const TrashedPhoto& photo : (*it)->photos) collect_sidecars(photo, elsewhere);
+        }
+      }
+      return taken;
+    });
     if (!batch) throw Error(kNothingToUndoMessage);
 
     nlohmann::ordered_json restored = nlohmann::ordered_json::array();
     nlohmann::ordered_json failures = nlohmann::ordered_json::array();
     uint64_t needs_rescan = 0;
-    for (const TrashedPhoto& photo : batch->photos) {
+    TrashBatch kept{batch->token, {}};
+    std::vector<std::string> back;  // the photo files that are back at their place
+    for (TrashedPhoto& photo : batch->photos) {
       if (photo.moved_files.empty()) continue;
-      const MovedFile& file = photo.moved_files.front();
-      const int err = put_back_from_trash(file.trash_path, file.former_path);
-      if (err == EEXIST) {
-        failures.push_back(trash_failure(file.former_path, kSomethingIsThereMessage));
-      } else if (err != 0) {
-        failures.push_back(trash_failure(file.former_path, system_error_text(err)));
+      switch (restore_photo(db, photo, failures)) {
+        case Restored::kRow:
+          restored.push_back(photo.photo_id);
+          back.push_back(photo.moved_files.front().former_path);
+          break;
+        case Restored::kFileOnly:
+          needs_rescan += 1;
+          back.push_back(photo.moved_files.front().former_path);
+          kept.photos.push_back(std::move(photo));
+          break;
+        case Restored::kNotBack:
+          kept.photos.push_back(std::move(photo));
+          break;
+        case Restored::kGone:
+          break;
       }
-      for (size_t i = 1; i < photo.moved_files.size(); ++i) {
-        put_back_from_trash(photo.moved_files[i].trash_path, photo.moved_files[i].former_path);
-      }
-      if (err != 0) continue;
+    }
 
-      try {
-        with_savepoint(db, [&] {
-          insert_row(db, "photos", photo.row);
-          // The pending edits come back with the row, so the next save writes what it would
-          // have written before the photo went to the Trash.
-          for (const RowSnapshot& pending : photo.pending_rows) {
-            insert_row(db, "photo_pending_edits", pending);
-          }
-        });
-      } catch (const Error&) {
-        needs_rescan += 1;
-        continue;
-      }
-      link_keywords(db, photo.photo_id, photo.keyword_ids);
-      restored.push_back(photo.photo_id);
+    std::vector<TrashedSidecar> trashed;
+    for (const TrashedPhoto& photo : kept.photos) collect_sidecars(photo, trashed);
+    trashed.insert(trashed.end(), elsewhere.begin(), elsewhere.end());
+    for (const std::string& path : back) copy_shared_sidecar(path, trashed);
+
+    if (!kept.photos.empty()) {
+      state.trash_undo.with([&](TrashUndoStore& store) { return_undo_batch(store, std::move(kept)); });
     }
 
     nlohmann::ordered_json result;

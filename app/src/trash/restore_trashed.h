@@ -1,9 +1,13 @@
-// The command restore_trashed: undoes one trash_photos call. Takes its batch out of the undo
-// store (a token works once), moves each photo's files back from the Trash without replacing
-// anything, and re-creates each photo's row (same id, every column with its stored type) and
-// keyword links. Answers {"restoredIds", "needsRescan", "failures"}.
+// The command restore_trashed: undoes one trash_photos call. Moves each photo's files back from
+// the Trash without replacing anything (a photo that the file manager already put back, the same
+// file, counts as back) and re-creates each photo's row (same id, every column with its stored
+// type), pending edits and keyword links. A photo that comes back without a sidecar while the one
+// it shares with its pair is in the Trash gets a copy of it. Photos that didn't come back stay in
+// the batch under the same token, so the undo can be tried again; the batch goes once nothing of
+// it is left to bring back (everything restored, or gone from the Trash).
+// Answers {"restoredIds", "needsRescan", "failures"}.
 // Thread-safety: runs on a runtime worker; holds `db` for the whole call and `trash_undo` (after
-// `db`) only while taking the batch out.
+// `db`) only while taking the batch out and giving back what is left of it.
 #pragma once
 
 #include <cstdint>

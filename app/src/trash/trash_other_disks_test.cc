@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "app/platform/fake_shell.h"
+#include "app/src/catalog/pending_edits.h"
+#include "app/src/editing/field_edit.h"
 #include "app/src/import/import_folder.h"
 #include "app/src/import/rescan.h"
 #include "app/src/trash/restore_trashed.h"
@@ -110,6 +112,44 @@ TEST_F(TrashOtherDisksTest, TrashedPhotosGoToTheDisksTopTrashAndRescansLeaveThem
     fs::remove(c.real / "Canon.jpg");
     fs::remove(c.real / "Nikon.jpg");
   }
+}
+
+// An Undo that can't put the photo back (its disk went read-only) keeps the batch: once the disk
+// is writable again, Undo brings the file back with its row and its unsaved title, and only then
+// is the batch used up.
+TEST_F(TrashOtherDisksTest, AnUndoThatFailsOnAReadOnlyDiskCanBeTriedAgain) {
+  testing::ScratchMount disk;
+  if (!disk.mounted()) GTEST_SKIP() << disk.why_not();
+  const fs::path canon = testing::copy_fixture("Canon.jpg", disk.path());
+  const std::string bytes = read_file(canon);
+  ASSERT_EQ(import_folder(shell_, state_, disk.path().string())["imported"], 1);
+  const int64_t id = id_of("SELECT id FROM photos WHERE path = ?1", canon.string());
+  state_.db.with([&](Db& db) { apply_field_edit(db, id, "title", "Harbour at dawn"); });
+
+  const ordered_json trashed = trash_photos(state_, {id});
+  ASSERT_EQ(trashed["trashedIds"], ordered_json::array({id})) << trashed.dump();
+  const uint64_t token = trashed["undoToken"].get<uint64_t>();
+  ASSERT_FALSE(fs::exists(canon));
+
+  if (!disk.make_read_only()) GTEST_SKIP() << "can't make the scratch disk read-only here";
+  EXPECT_EQ(restore_trashed(state_, token).dump(),
+            R"({"restoredIds":[],"needsRescan":0,"failures":[{"filename":"Canon.jpg","reason":"Read-only file system"}]})");
+  EXPECT_EQ(restore_trashed(state_, token)["failures"].size(), 1u) << "the batch is still there";
+  EXPECT_EQ(column("SELECT path FROM photos"), std::vector<std::string>{});
+
+  ASSERT_TRUE(disk.make_writable());
+  EXPECT_EQ(restore_trashed(state_, token).dump(),
+            R"({"restoredIds":[)" + std::to_string(id) + R"(],"needsRescan":0,"failures":[]})");
+  EXPECT_EQ(read_file(canon), bytes);
+  EXPECT_EQ(column("SELECT title FROM photos"), std::vector<std::string>{"Harbour at dawn"});
+  EXPECT_TRUE(state_.db.with([&](Db& db) { return pending_edits(db, id).has_field("title"); }));
+  EXPECT_EQ(testing::error_message([&] { restore_trashed(state_, token); }), kNothingToUndoMessage);
+
+  // The title is still the user's unsaved edit after a rescan of the disk.
+  const int64_t folder_id = id_of("SELECT id FROM folders WHERE path = ?1", disk.path().string());
+  rescan_folder(shell_, state_, folder_id);
+  EXPECT_EQ(column("SELECT title FROM photos"), std::vector<std::string>{"Harbour at dawn"});
+  EXPECT_TRUE(state_.db.with([&](Db& db) { return pending_edits(db, id).has_field("title"); }));
 }
 
 // The home's Trash and a disk's Trash folders below an imported folder are never walked, so

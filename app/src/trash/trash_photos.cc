@@ -98,14 +98,14 @@ nlohmann::ordered_json trash_photos(CatalogState& state, const std::vector<int64
       const std::vector<std::string> companions = finder.companions(photo.path);
 
       try {
-        record.moved_files.push_back({photo.path, move(photo.path)});
+        record.moved_files.push_back(moved_file(photo.path, move(photo.path)));
       } catch (const Error& e) {
         failures.push_back(trash_failure(photo.path, e.what()));
         continue;
       }
       for (const std::string& companion : companions) {
         try {
-          record.moved_files.push_back({companion, move(companion)});
+          record.moved_files.push_back(moved_file(companion, move(companion)));
         } catch (const Error&) {
           // stays beside where the photo was; the batch doesn't list it
         }
