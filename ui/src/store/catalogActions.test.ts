@@ -234,6 +234,31 @@ describe("trash", () => {
     expect(commands.restoreTrashed).toHaveBeenCalledWith(7);
   });
 
+  it("offers Undo again while photos couldn't be put back, and not once they are", async () => {
+    store.setState(snapshot([photo(1)]));
+    store.getState().confirmTrashPhotos([1]);
+    commands.trashPhotos.mockResolvedValue({ trashedIds: [1], undoToken: 3, failures: [] });
+    store.getState().confirmDialog!.onConfirm();
+    await vi.waitFor(() => expect(toast().undo).not.toBeNull());
+
+    commands.restoreTrashed.mockResolvedValue({
+      restoredIds: [],
+      needsRescan: 0,
+      failures: [{ filename: "a.jpg", reason: "Read-only file system" }],
+    });
+    store.getState().undoLast();
+    await vi.waitFor(() =>
+      expect(toast().message).toBe("Put back 0 photos. 1 couldn't be put back (Read-only file system)"),
+    );
+    expect(toast().undo).not.toBeNull();
+
+    commands.restoreTrashed.mockResolvedValue({ restoredIds: [1], needsRescan: 0, failures: [] });
+    store.getState().undoLast();
+    await vi.waitFor(() => expect(toast().message).toBe("Put back 1 photo"));
+    expect(commands.restoreTrashed).toHaveBeenNthCalledWith(2, 3);
+    expect(toast().undo).toBeNull();
+  });
+
   it("offers no Undo without a token", async () => {
     store.setState(snapshot([photo(1)]));
     store.getState().confirmTrashPhotos([1]);

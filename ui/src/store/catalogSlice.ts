@@ -209,7 +209,10 @@ export const createCatalogSlice: Slice<CatalogSlice> = (set, get) => ({
       try {
         const result = await commands.restoreTrashed(token);
         await get().loadCatalog();
-        get().showToast(restoreToast(result));
+        // Photos that couldn't come back (a read-only disk, say) stay in the batch: Undo again
+        // tries them once more.
+        const again = result.failures.length > 0 ? () => void restore(token) : undefined;
+        get().showToast(restoreToast(result), again);
       } catch (err) {
         get().showToast(`Couldn't undo: ${errorText(err)}`);
       }
