@@ -25,6 +25,8 @@ namespace phorvex {
 
 namespace {
 
+inline constexpr const char* kPhotoNotFoundMessage = "Photo not found";
+
 struct RenamePlanItem {
   int64_t photo_id = 0;
   std::string new_filename;  // relative to the photo's folder
@@ -77,12 +79,14 @@ int copy_without_replacing(const std::string& from, const std::string& to) {
 
 // What happens to the photo's sidecar: it moves with the photo, unless another file of the folder
 // (the raw file of a raw-and-JPEG pair, say) claims it; then it stays for that file and, in sidecar
-// mode, the renamed photo gets a copy, so that neither photo's saved values go to the other.
-void plan_sidecar(WriteMode mode, CompanionFinder& companions, RenameFileResult& result) {
+// mode, the renamed photo gets a copy, so that neither photo's saved values go to the other. The
+// folder is looked at as it is now, with this photo's files claimed: a pair put back from the
+// Trash or renamed by another batch since this batch began counts as it stands.
+void plan_sidecar(WriteMode mode, RenameFileResult& result) {
   result.old_sidecar = sidecar_to_write(result.old_path);
   result.new_sidecar = sidecar_path(result.new_path);
   if (result.old_sidecar == result.new_sidecar || !entry_exists(result.old_sidecar)) return;
-  if (!companions.sidecar_is_claimed(result.old_sidecar, result.old_path)) {
+  if (!sidecar_is_claimed_now(result.old_sidecar, result.old_path)) {
     result.sidecar = SidecarStep::kMove;
   } else if (mode == WriteMode::kSidecar) {
     result.sidecar = SidecarStep::kCopy;
@@ -169,15 +173,14 @@ void forget_rename(Db& db, int64_t photo_id) {
 
 // One photo, with the catalog lock held: the journal entry, the moves, then the row update, the
 // ExifTool runs and the entry's removal in one transaction. Answers the failure, if any.
-std::optional<std::string> rename_one(Db& db, const RenamePlanItem& item, WriteMode mode,
-                                      CompanionFinder& companions) {
+std::optional<std::string> rename_one(Db& db, const RenamePlanItem& item, WriteMode mode) {
   RenameFileResult result;
   result.photo_id = item.photo_id;
   {
     // Another rename may have moved the photo since the batch was planned, or a trash removed it.
     Statement select = db.prepare("SELECT path FROM photos WHERE id = ?1");
     select.bind(1, item.photo_id);
-    if (!select.step()) return std::string(kNoRowsMessage);
+    if (!select.step()) return std::string(kPhotoNotFoundMessage);
     result.old_path = select.get_text(0);
   }
   const std::filesystem::path current(result.old_path);
@@ -198,7 +201,7 @@ std::optional<std::string> rename_one(Db& db, const RenamePlanItem& item, WriteM
   FileClaims::Claim claim = FileClaims::global().claim(
       {result.old_path, sidecar_to_write(result.old_path), result.new_path, sidecar_path(result.new_path)});
   if (entry_exists(result.new_path)) return "a file named \"" + item.new_filename + "\" already exists";
-  plan_sidecar(mode, companions, result);
+  plan_sidecar(mode, result);
   if (result.sidecar == SidecarStep::kNone && mode == WriteMode::kSidecar &&
       result.old_sidecar != result.new_sidecar && entry_exists(result.new_sidecar)) {
     // Another photo's sidecar: the record would be written into it.
@@ -236,10 +239,6 @@ std::optional<std::string> rename_one(Db& db, const RenamePlanItem& item, WriteM
     }
     return std::string(e.what());
   }
-  companions.left(result.old_path);
-  companions.arrived(result.new_path);
-  if (result.sidecar == SidecarStep::kMove) companions.left(result.old_sidecar);
-  if (result.sidecar != SidecarStep::kNone || result.sidecar_created) companions.arrived(result.new_sidecar);
   return std::nullopt;
 }
 
@@ -248,26 +247,19 @@ std::optional<std::string> rename_one(Db& db, const RenamePlanItem& item, WriteM
 nlohmann::ordered_json rename_photos(CatalogState& state, const std::vector<RenameRequest>& renames) {
   WriteMode mode = WriteMode::kSidecar;
   std::vector<RenamePlanItem> plan;
-  state.db.with([&](Db& db) {
-    mode = read_write_mode(db);
-    // Every photo must have a row before any file moves; each one's path is read again when its
-    // turn comes.
-    for (const RenameRequest& request : renames) {
-      Statement stmt = db.prepare("SELECT path FROM photos WHERE id = ?1");
-      stmt.bind(1, request.photo_id);
-      query_row(stmt, [](Statement& row) { return row.get_text(0); });
-      plan.push_back({request.photo_id, request.new_filename});
-    }
-  });
+  state.db.with([&](Db& db) { mode = read_write_mode(db); });
+  // Each photo's path is read when its turn comes; one that is gone by then (trashed or removed
+  // meanwhile) fails alone.
+  plan.reserve(renames.size());
+  for (const RenameRequest& request : renames) plan.push_back({request.photo_id, request.new_filename});
 
   // The lock is taken photo by photo, so the library stays usable during a long batch and an
   // import or rescan waits at most for one photo.
   std::vector<std::optional<std::string>> errors = run_blocking([&] {
     std::vector<std::optional<std::string>> out;
     out.reserve(plan.size());
-    CompanionFinder companions;
     for (const RenamePlanItem& item : plan) {
-      out.push_back(state.db.with([&](Db& db) { return rename_one(db, item, mode, companions); }));
+      out.push_back(state.db.with([&](Db& db) { return rename_one(db, item, mode); }));
     }
     return out;
   });

@@ -1,14 +1,14 @@
 // Renaming photo files: each photo keeps its folder, its .xmp sidecar moves along (or, when another
-// file of the folder still claims that sidecar, stays and the photo gets a copy in sidecar mode),
-// the name it had before its first rename is recorded in XMP-xmpMM:PreservedFileName (in the
-// photo in direct mode, in the sidecar in sidecar mode), and the catalog row takes the new path
-// and file name. No move ever replaces a file. A step that fails after the move puts the photo,
-// its sidecar and its row back as they were.
-// Thread-safety: rename_photos reads the current paths under the catalog's `db` lock, then takes
-// the lock again for each photo on the blocking pool: the photo's moves, its ExifTool runs and its
-// row update are one step that no import, rescan or save can come between. The rename journal
-// (rename_journal.h) holds the step while it runs, so a process that dies inside it leaves a
-// record that the next start or rescan settles.
+// file of the folder still claims that sidecar as the folder is when the photo moves, stays and
+// the photo gets a copy in sidecar mode), the name it had before its first rename is recorded in
+// XMP-xmpMM:PreservedFileName (in the photo in direct mode, in the sidecar in sidecar mode), and
+// the catalog row takes the new path and file name. No move ever replaces a file. A step that
+// fails after the move puts the photo, its sidecar and its row back as they were.
+// Thread-safety: rename_photos reads the write mode under the catalog's `db` lock, then takes the
+// lock again for each photo on the blocking pool: reading the photo's path, its moves, its
+// ExifTool runs and its row update are one step that no import, rescan, trash or save can come
+// between. The rename journal (rename_journal.h) holds the step while it runs, so a process that
+// dies inside it leaves a record that the next start or rescan settles.
 #pragma once
 
 #include <cstdint>
@@ -23,8 +23,8 @@
 
 namespace phorvex {
 
-// Command rename_photos: one outcome {"photoId", "ok", "error"} per request, in order. Throws the
-// database layer's error when a photo id has no row (before any file moves).
+// Command rename_photos: one outcome {"photoId", "ok", "error"} per request, in order. A photo
+// without a row (never there, or trashed while the batch runs) fails alone with "Photo not found".
 nlohmann::ordered_json rename_photos(CatalogState& state, const std::vector<RenameRequest>& renames);
 
 }  // namespace phorvex

@@ -1,5 +1,6 @@
-// Renames beside imports and rescans of the same folder, and renames of one photo of a pair that
-// shares a sidecar: the row follows its file, ids and pending edits stay, no sidecar changes owner.
+// Renames beside imports, rescans, trashes and other renames of the same folder, and renames of
+// one photo of a pair that shares a sidecar: the row follows its file, ids and pending edits stay,
+// no sidecar changes owner or is left without one.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -12,8 +13,11 @@
 #include "app/src/editing/exiftool_write.h"
 #include "app/src/editing/field_edit.h"
 #include "app/src/editing/rename_photos.h"
+#include "app/src/exiftool/sidecar_file.h"
 #include "app/src/import/import_folder.h"
 #include "app/src/import/rescan.h"
+#include "app/src/trash/restore_trashed.h"
+#include "app/src/trash/trash_photos.h"
 #include "tests/catalog_fixture.h"
 #include "tests/exiftool_testing.h"
 #include "tests/metadata_dump.h"
@@ -77,6 +81,7 @@ class RenameOverlapTest : public ::testing::TestWithParam<WriteMode> {
     EXPECT_EQ(rows, files);
   }
 
+  testing::ScopedHome home_;  // the Trash the tests move photos to
   testing::TempDir dir_;
   fs::path photos_ = dir_ / "photos";
   CatalogState state_;
@@ -180,11 +185,165 @@ TEST_P(RenameOverlapTest, RenamingTheJpegOfARawPairLeavesTheRawFileItsSidecar) {
   EXPECT_EQ(title_of(raw_id), GetParam() == WriteMode::kSidecar ? "Raw title" : "NULL");
 }
 
+// A long batch renames X0..X29 and then the raw file Z.rw2 of a pair that shares Z.xmp, while
+// the JPEG Z.jpg changes under it (renamed by a second batch, or put back from the Trash) after
+// the batch began. Each photo looks at the folder when its turn comes: no sidecar is left behind
+// without a photo, and the JPEG and the raw file each keep the values of the shared sidecar.
+TEST_P(RenameOverlapTest, OverlappingBatchesDecideAboutASharedSidecarWhenEachPhotoMoves) {
+  const bool sidecar_mode = GetParam() == WriteMode::kSidecar;
+  const struct {
+    const char* what;
+    bool trashed_first;  // Z.jpg is in the Trash when the batch begins and is put back meanwhile
+  } cases[] = {{"another batch renames the JPEG", false}, {"the JPEG is put back from the Trash", true}};
+  int round = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path folder = photos_ / ("round" + std::to_string(round++));
+    fs::create_directories(folder);
+    const auto copy = [&](const std::string& fixture, const std::string& name) {
+      fs::copy_file(testing::fixtures_dir() / fixture, folder / name);
+      fs::permissions(folder / name, fs::perms::owner_write, fs::perm_options::add);
+      return folder / name;
+    };
+    constexpr int kOthers = 30;
+    for (int i = 0; i < kOthers; ++i) copy("Canon.jpg", "X" + std::to_string(i) + ".jpg");
+    // The first photo of the batch has a sidecar of its own, so its move looks at the folder.
+    run_exiftool_checked({"-o", (folder / "X0.xmp").string(), (folder / "X0.jpg").string()});
+    const fs::path jpeg = copy("Panasonic.jpg", "Z.jpg");
+    const fs::path raw = copy("Panasonic.rw2", "Z.rw2");
+    run_exiftool_checked({"-o", (folder / "Z.xmp").string(), "-XMP-dc:Title=Shared title", raw.string()});
+    const std::vector<std::string> shared_dump = testing::metadata_dump(folder / "Z.xmp");
+    import_folder(shell_, state_, folder.string());
+    const int64_t jpeg_id = id_of(jpeg);
+    const int64_t raw_id = id_of(raw);
+    const int64_t first_id = id_of(folder / "X0.jpg");
+    std::vector<RenameRequest> batch;
+    for (int i = 0; i < kOthers; ++i) batch.push_back({id_of(folder / ("X" + std::to_string(i) + ".jpg")), "Y" + std::to_string(i) + ".jpg"});
+    batch.push_back({raw_id, "Raw.rw2"});
+    uint64_t token = 0;
+    if (c.trashed_first) {
+      token = trash_photos(state_, {jpeg_id})["undoToken"].get<uint64_t>();
+      ASSERT_TRUE(fs::exists(folder / "Z.xmp")) << "the raw file claims it";
+    }
+
+    nlohmann::ordered_json outcomes;
+    std::thread renaming([&] { outcomes = rename_photos(state_, batch); });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    while (value("SELECT filename FROM photos WHERE id = " + std::to_string(first_id)) == "X0.jpg" &&
+           std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    if (c.trashed_first) {
+      EXPECT_EQ(restore_trashed(state_, token)["restoredIds"], nlohmann::ordered_json::array({jpeg_id}));
+    } else {
+      EXPECT_EQ(rename_photos(state_, {{jpeg_id, "Trip.jpg"}})[0]["ok"], true);
+    }
+    renaming.join();
+    for (const auto& outcome : outcomes) EXPECT_EQ(outcome["ok"], true) << outcome.dump();
+    ASSERT_EQ(value("SELECT filename FROM photos WHERE id = " + std::to_string(raw_id)), "Raw.rw2");
+
+    // Every sidecar belongs to a photo of the same name.
+    std::set<std::string> stems, sidecars;
+    for (const auto& e : fs::directory_iterator(folder)) {
+      (e.path().extension() == ".xmp" ? sidecars : stems).insert(e.path().stem().string());
+    }
+    for (const std::string& stem : sidecars) EXPECT_TRUE(stems.count(stem)) << stem << ".xmp has no photo";
+    // The JPEG still has the shared values where it can read them: its own name's sidecar, or in
+    // sidecar mode a copy.
+    const fs::path jpeg_now = folder / value("SELECT filename FROM photos WHERE id = " + std::to_string(jpeg_id));
+    if (c.trashed_first || sidecar_mode) {
+      EXPECT_TRUE(fs::exists(sidecar_path(jpeg_now.string())));
+    }
+    // The raw file's sidecar, wherever it is, holds what it held (and its old name, in sidecar mode).
+    const fs::path raw_sidecar = fs::exists(folder / "Raw.xmp") ? folder / "Raw.xmp" : folder / "Z.xmp";
+    const auto changes = testing::dump_changes(shared_dump, testing::metadata_dump(raw_sidecar));
+    if (sidecar_mode) {
+      ASSERT_EQ(changes.size(), 1u) << ::testing::PrintToString(changes);
+      EXPECT_TRUE(changes[0].ends_with("PreservedFileName               : Z.rw2")) << changes[0];
+    } else {
+      EXPECT_EQ(changes, std::vector<std::string>{});
+    }
+    if (sidecar_mode) {
+      rescan_folder(shell_, state_, std::stoll(value("SELECT CAST(id AS TEXT) FROM folders WHERE path = '" +
+                                                     folder.string() + "'")));
+      EXPECT_EQ(title_of(jpeg_id), "Shared title");
+      EXPECT_EQ(title_of(raw_id), "Shared title");
+    }
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(BothModes, RenameOverlapTest,
                          ::testing::Values(WriteMode::kSidecar, WriteMode::kDirect),
                          [](const auto& info) {
                            return std::string(info.param == WriteMode::kSidecar ? "Sidecar" : "Direct");
                          });
+
+// Long batches run in direct mode only: the mode changes nothing in how a batch meets a photo that
+// is gone, and sidecar mode's extra ExifTool run per photo would only make the test longer.
+using LongRenameTest = RenameOverlapTest;
+
+// A batch of 980 renames while one of its photos goes to the Trash: the other 979 are renamed,
+// the trashed one fails alone with "Photo not found" and reaches the Trash under its old name.
+TEST_P(LongRenameTest, ABatchRacedWithATrashRenamesEveryOtherPhoto) {
+  constexpr int kPhotos = 980;
+  constexpr int kTrashed = kPhotos - 5;  // late in the batch, so it goes while the batch runs
+  fs::create_directories(photos_);
+  std::vector<RenameRequest> batch;
+  state_.db.with([&](Db& db) {
+    const int64_t folder = testing::add_folder(db, photos_.string());
+    for (int i = 0; i < kPhotos; ++i) {
+      const fs::path photo = photos_ / ("IMG_" + std::to_string(i) + ".jpg");
+      fs::copy_file(testing::fixtures_dir() / "Nikon.jpg", photo);
+      fs::permissions(photo, fs::perms::owner_write, fs::perm_options::add);
+      batch.push_back({testing::add_photo(db, folder, photo.string()), "Trip_" + std::to_string(i) + ".jpg"});
+    }
+  });
+  const fs::path trashed_photo = photos_ / ("IMG_" + std::to_string(kTrashed) + ".jpg");
+  const std::vector<std::string> trashed_dump = testing::metadata_dump(trashed_photo);
+  const int64_t trashed_id = batch[kTrashed].photo_id;
+  const std::vector<std::string> first_dump = testing::metadata_dump(photos_ / "IMG_0.jpg");
+
+  nlohmann::ordered_json outcomes;
+  std::string rename_error;
+  std::thread renaming([&] {
+    try {
+      outcomes = rename_photos(state_, batch);
+    } catch (const std::exception& e) {
+      rename_error = e.what();
+    }
+  });
+  // The batch is under way (its first photo renamed) when the trash comes.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+  while (value("SELECT filename FROM photos WHERE id = " + std::to_string(batch[0].photo_id)) == "IMG_0.jpg" &&
+         std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  const nlohmann::ordered_json trashed = trash_photos(state_, {trashed_id});
+  renaming.join();
+
+  ASSERT_EQ(rename_error, "");
+  ASSERT_EQ(trashed["trashedIds"], nlohmann::ordered_json::array({trashed_id})) << trashed.dump();
+  ASSERT_EQ(outcomes.size(), static_cast<size_t>(kPhotos));
+  for (int i = 0; i < kPhotos; ++i) {
+    const std::string expected = i == kTrashed
+        ? R"({"photoId":)" + std::to_string(trashed_id) + R"(,"ok":false,"error":"Photo not found"})"
+        : R"({"photoId":)" + std::to_string(batch[i].photo_id) + R"(,"ok":true,"error":null})";
+    EXPECT_EQ(outcomes[i].dump(), expected);
+  }
+  // A renamed photo gains its old name and nothing else.
+  const auto changes = testing::dump_changes(first_dump, testing::metadata_dump(photos_ / "Trip_0.jpg"));
+  ASSERT_EQ(changes.size(), 1u) << ::testing::PrintToString(changes);
+  EXPECT_TRUE(changes[0].ends_with("PreservedFileName               : IMG_0.jpg")) << changes[0];
+  const fs::path in_trash = home_.path() / ".local/share/Trash/files" / trashed_photo.filename();
+  EXPECT_EQ(testing::metadata_dump(in_trash), trashed_dump);
+  EXPECT_FALSE(fs::exists(photos_ / ("Trip_" + std::to_string(kTrashed) + ".jpg")));
+  expect_rows_and_files_in_step();
+  EXPECT_EQ(value("SELECT CAST(COUNT(*) AS TEXT) FROM photos WHERE filename GLOB 'Trip_*'"),
+            std::to_string(kPhotos - 1));
+}
+
+INSTANTIATE_TEST_SUITE_P(Direct, LongRenameTest, ::testing::Values(WriteMode::kDirect),
+                         [](const auto&) { return std::string("Direct"); });
 
 }  // namespace
 }  // namespace phorvex

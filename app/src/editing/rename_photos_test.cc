@@ -247,10 +247,13 @@ TEST_P(RenamePhotosTest, AStaleRowOnTheNewPathFailsOnlyThatPhoto) {
 TEST_P(RenamePhotosTest, TwoRequestsForOneNameAndAnUnknownId) {
   int64_t a = add("IMG_1.jpg");
   int64_t b = add("IMG_2.jpg");
-  EXPECT_EQ(testing::error_message([&] { run({{a, "X.jpg"}, {999, "Y.jpg"}}); }),
-            "Query returned no rows");
-  EXPECT_TRUE(fs::exists(dir_ / "IMG_1.jpg"));
-  auto outcomes = run({{a, "Same.jpg"}, {b, "Same.jpg"}});
+  // An id without a row fails alone; the others are renamed.
+  auto outcomes = run({{999, "Y.jpg"}, {a, "X.jpg"}});
+  EXPECT_EQ(error_of(outcomes[0]), "Photo not found");
+  EXPECT_EQ(error_of(outcomes[1]), "(ok)");
+  EXPECT_FALSE(fs::exists(dir_ / "Y.jpg"));
+  EXPECT_EQ(path_of(a), row(dir_ / "X.jpg"));
+  outcomes = run({{a, "Same.jpg"}, {b, "Same.jpg"}});
   EXPECT_EQ(error_of(outcomes[0]), "(ok)");
   EXPECT_EQ(error_of(outcomes[1]), "a file named \"Same.jpg\" already exists");
   EXPECT_EQ(run({}).dump(), "[]");

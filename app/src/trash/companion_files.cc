@@ -25,7 +25,32 @@ bool ends_with_original(const std::string& extension) {
          extension.compare(extension.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 
+// Whether the folder entry `name` claims the sidecar `side` of the photo `photo` (both in the
+// entry's folder): same stem, neither the sidecar nor the photo, not a backup.
+bool claims(const fs::path& folder, const std::string& name, const fs::path& side, const fs::path& photo) {
+  const fs::path entry = folder / name;
+  if (entry.compare(side) == 0 || entry.compare(photo) == 0) return false;
+  return !ends_with_original(fs::path(name).extension().string());
+}
+
 }  // namespace
+
+bool sidecar_is_claimed_now(const std::string& sidecar, const std::string& photo_path) {
+  const fs::path side(sidecar);
+  const fs::path folder = side.parent_path();
+  const std::string stem = side.stem().string();
+  if (folder.empty() || stem.empty()) return true;
+  const fs::path photo(photo_path);
+  std::error_code ec;
+  fs::directory_iterator entries(folder, ec);
+  if (ec) return true;
+  for (; entries != fs::directory_iterator(); entries.increment(ec)) {
+    if (ec) return true;
+    const fs::path name = entries->path().filename();
+    if (name.stem() == stem && claims(folder, name.string(), side, photo)) return true;
+  }
+  return static_cast<bool>(ec);
+}
 
 CompanionFinder::Listing& CompanionFinder::listing(const std::string& folder) {
   auto [it, added] = folders_.try_emplace(folder);
@@ -54,10 +79,7 @@ bool CompanionFinder::sidecar_is_claimed(const std::string& sidecar, const std::
   if (it == l.by_stem.end()) return false;
   const fs::path photo(photo_path);
   for (const std::string& name : it->second) {
-    const fs::path entry = folder / name;
-    if (entry.compare(side) == 0 || entry.compare(photo) == 0) continue;
-    if (ends_with_original(fs::path(name).extension().string())) continue;
-    return true;
+    if (claims(folder, name, side, photo)) return true;
   }
   return false;
 }
@@ -79,16 +101,6 @@ void CompanionFinder::left(const std::string& path) {
   if (names == folder->second.by_stem.end()) return;
   auto& list = names->second;
   list.erase(std::remove(list.begin(), list.end(), p.filename().string()), list.end());
-}
-
-void CompanionFinder::arrived(const std::string& path) {
-  const fs::path p(path);
-  auto folder = folders_.find(p.parent_path().string());
-  if (folder == folders_.end()) return;
-  auto& list = folder->second.by_stem[p.stem().string()];
-  if (std::find(list.begin(), list.end(), p.filename().string()) == list.end()) {
-    list.push_back(p.filename().string());
-  }
 }
 
 }  // namespace phorvex

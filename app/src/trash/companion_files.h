@@ -3,6 +3,7 @@
 // sidecar when it has the sidecar's stem (letter case counts) and is not itself a backup; the
 // photo being moved makes no claim, and files that already left make none either.
 // Thread-safety: one CompanionFinder per call, used by one thread; reads the file system only.
+// sidecar_is_claimed_now may be called from any thread.
 #pragma once
 
 #include <string>
@@ -11,6 +12,12 @@
 
 namespace phorvex {
 
+// Whether another file of the sidecar's folder than `photo_path` claims `sidecar`, as the folder
+// is at this moment (listed now, not remembered). A folder that can't be listed claims it.
+bool sidecar_is_claimed_now(const std::string& sidecar, const std::string& photo_path);
+
+// Finds the companions of the photos of one call, listing each folder once: the call itself is
+// the only one that changes the folders meanwhile, and it says so through left().
 class CompanionFinder {
  public:
   // The backup and the sidecar of `photo_path` that exist as regular files and should move with
@@ -19,9 +26,6 @@ class CompanionFinder {
 
   // Tells the finder that `path` has left its folder, so it no longer claims anything.
   void left(const std::string& path);
-
-  // Tells the finder that `path` has appeared in its folder (a listing already read gains it).
-  void arrived(const std::string& path);
 
   // Whether another file of the sidecar's folder than `photo_path` claims `sidecar` (the test
   // above). A folder that can't be listed claims it.
