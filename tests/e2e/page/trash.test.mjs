@@ -1,7 +1,8 @@
 // Moving two imported photos to the Trash from the selection tray and putting them back with the
-// toast's Undo: the files go to the home's Trash and come back to their folder.
+// toast's Undo: the files go to the home's Trash and come back to their folder. An Undo that can't
+// put a photo back offers Undo again.
 import assert from "node:assert/strict";
-import { copyFileSync, existsSync, mkdirSync, readdirSync } from "node:fs";
+import { copyFileSync, existsSync, mkdirSync, readdirSync, rmSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { after, before, test } from "node:test";
 import { closeLibrarySession, fixturesDir, openLibrarySession, screenshotPath, shownToast } from "./harness.mjs";
@@ -56,4 +57,31 @@ test("moves two selected photos to the Trash and puts them back with Undo", asyn
   for (const name of NAMES) await tile(name).waitFor();
   assert.deepEqual(trashFiles(), []);
   assert.deepEqual(readdirSync(shoot).sort(), NAMES);
+});
+
+test("an Undo that finds another file in the photo's place can be tried again once it is gone", async () => {
+  const name = NAMES[2];
+  await tile(name).locator(".tile-check").click();
+  await page.locator(".selection-tray .tray-count", { hasText: "1 selected" }).waitFor();
+  await page.locator(".selection-tray").getByRole("button", { name: "Move to Trash…" }).click();
+  await page.getByRole("alertdialog").getByRole("button", { name: "Move to Trash", exact: true }).click();
+  await toast().filter({ hasText: "Moved 1 photo" }).waitFor({ timeout: 30_000 });
+  assert.deepEqual(trashFiles(), [name]);
+
+  writeFileSync(join(shoot, name), "another file");
+  await page.locator(".toast:not(.hidden) .undo").click();
+  await toast().filter({ hasText: "couldn't be put back" }).waitFor({ timeout: 30_000 });
+  assert.equal(
+    await toast().textContent(),
+    "Put back 0 photos. 1 couldn't be put back (a file with that name is already there)",
+  );
+  assert.deepEqual(trashFiles(), [name]);
+
+  rmSync(join(shoot, name));
+  await page.locator(".toast:not(.hidden) .undo").click();
+  await toast().filter({ hasText: "Put back 1 photo" }).waitFor({ timeout: 30_000 });
+  await page.locator(".library-sub", { hasText: `${NAMES.length} of ${NAMES.length} photos` }).waitFor();
+  await tile(name).waitFor();
+  assert.deepEqual(trashFiles(), []);
+  assert.equal(await page.locator(".toast:not(.hidden) .undo").count(), 0);
 });
