@@ -55,7 +55,7 @@ enum class Restored {
   kRow,         // its file is back and its row with it: done
   kFileOnly,    // its file is back, its row couldn't be made (counted in needsRescan)
   kNotBack,     // its file is still in the Trash (reported as a failure)
-  kGone,        // its file is neither in the Trash nor back at its place (reported as a failure)
+  kGone,        // its file has left the Trash and isn't back (reported as a failure)
 };
 
 // Puts the photo file back. A file already at its place is fine when it is the one the Trash held
@@ -117,13 +117,13 @@ Restored restore_photo(Db& db, const TrashedPhoto& photo, nlohmann::ordered_json
 // took along: the photo's folder path with its stem and ".xmp", and the item.
 struct TrashedSidecar {
   std::string key;  // sidecar_path() of the photo that took it
-  const MovedFile* file;
+  MovedFile file;
 };
 
 void collect_sidecars(const TrashedPhoto& photo, std::vector<TrashedSidecar>& out) {
   if (photo.moved_files.empty()) return;
   const std::string key = sidecar_path(photo.moved_files.front().former_path);
-  for (const MovedFile* sidecar : moved_sidecars(photo)) out.push_back({key, sidecar});
+  for (const MovedFile* sidecar : moved_sidecars(photo)) out.push_back({key, *sidecar});
 }
 
 // A photo that came back without a sidecar while the sidecar it shares with its pair is in the
@@ -132,8 +132,8 @@ void copy_shared_sidecar(const std::string& photo_path, const std::vector<Trashe
   if (find_sidecar(photo_path)) return;
   const std::string key = sidecar_path(photo_path);
   for (const TrashedSidecar& sidecar : trashed) {
-    if (sidecar.key != key || !exists(sidecar.file->trash_path)) continue;
-    copy_no_replace(sidecar.file->trash_path, sidecar.file->former_path);
+    if (sidecar.key != key || !exists(sidecar.file.trash_path)) continue;
+    copy_no_replace(sidecar.file.trash_path, sidecar.file.former_path);
     return;
   }
 }
