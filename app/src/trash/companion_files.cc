@@ -1,9 +1,13 @@
 #include "app/src/trash/companion_files.h"
 
+#include <dirent.h>
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
+#include <memory>
+#include <string_view>
 #include <system_error>
 
 #include "app/src/exiftool/metadata_reader.h"
@@ -41,15 +45,18 @@ bool sidecar_is_claimed_now(const std::string& sidecar, const std::string& photo
   const std::string stem = side.stem().string();
   if (folder.empty() || stem.empty()) return true;
   const fs::path photo(photo_path);
-  std::error_code ec;
-  fs::directory_iterator entries(folder, ec);
-  if (ec) return true;
-  for (; entries != fs::directory_iterator(); entries.increment(ec)) {
-    if (ec) return true;
-    const fs::path name = entries->path().filename();
-    if (name.stem() == stem && claims(folder, name.string(), side, photo)) return true;
+  // A rename looks at its folder once a photo: a plain pass over the names, with only those that
+  // begin with the stem looked at closely.
+  std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.c_str()), ::closedir);
+  if (!dir) return true;
+  for (;;) {
+    errno = 0;
+    const struct dirent* entry = ::readdir(dir.get());
+    if (entry == nullptr) return errno != 0;
+    const std::string_view name(entry->d_name);
+    if (!name.starts_with(stem)) continue;
+    if (fs::path(name).stem() == stem && claims(folder, std::string(name), side, photo)) return true;
   }
-  return static_cast<bool>(ec);
 }
 
 CompanionFinder::Listing& CompanionFinder::listing(const std::string& folder) {
