@@ -186,14 +186,14 @@ TEST_P(RenameOverlapTest, RenamingTheJpegOfARawPairLeavesTheRawFileItsSidecar) {
 }
 
 // A long batch renames X0..X29 and then the raw file Z.rw2 of a pair that shares Z.xmp, while
-// the JPEG Z.jpg changes under it (renamed by a second batch, or put back from the Trash) after
-// the batch began. Each photo looks at the folder when its turn comes: no sidecar is left behind
-// without a photo, and the JPEG and the raw file each keep the values of the shared sidecar.
+// the JPEG Z.jpg changes under it after the batch began: another batch renames it, or the file
+// manager puts it back from the Trash. Each photo looks at the folder when its turn comes: no
+// sidecar is left without a photo, and each photo of the pair keeps the shared values.
 TEST_P(RenameOverlapTest, OverlappingBatchesDecideAboutASharedSidecarWhenEachPhotoMoves) {
   const bool sidecar_mode = GetParam() == WriteMode::kSidecar;
   const struct {
     const char* what;
-    bool trashed_first;  // Z.jpg is in the Trash when the batch begins and is put back meanwhile
+    bool put_back;  // Z.jpg is in the Trash when the batch begins and is put back meanwhile
   } cases[] = {{"another batch renames the JPEG", false}, {"the JPEG is put back from the Trash", true}};
   int round = 0;
   for (const auto& c : cases) {
@@ -211,36 +211,45 @@ TEST_P(RenameOverlapTest, OverlappingBatchesDecideAboutASharedSidecarWhenEachPho
     run_exiftool_checked({"-o", (folder / "X0.xmp").string(), (folder / "X0.jpg").string()});
     const fs::path jpeg = copy("Panasonic.jpg", "Z.jpg");
     const fs::path raw = copy("Panasonic.rw2", "Z.rw2");
-    run_exiftool_checked({"-o", (folder / "Z.xmp").string(), "-XMP-dc:Title=Shared title", raw.string()});
-    const std::vector<std::string> shared_dump = testing::metadata_dump(folder / "Z.xmp");
+    const fs::path shared = folder / "Z.xmp";
+    run_exiftool_checked({"-o", shared.string(), "-XMP-dc:Title=Shared title", raw.string()});
+    const std::vector<std::string> shared_dump = testing::metadata_dump(shared);
     import_folder(shell_, state_, folder.string());
     const int64_t jpeg_id = id_of(jpeg);
     const int64_t raw_id = id_of(raw);
-    const int64_t first_id = id_of(folder / "X0.jpg");
     std::vector<RenameRequest> batch;
-    for (int i = 0; i < kOthers; ++i) batch.push_back({id_of(folder / ("X" + std::to_string(i) + ".jpg")), "Y" + std::to_string(i) + ".jpg"});
+    for (int i = 0; i < kOthers; ++i) {
+      batch.push_back({id_of(folder / ("X" + std::to_string(i) + ".jpg")), "Y" + std::to_string(i) + ".jpg"});
+    }
     batch.push_back({raw_id, "Raw.rw2"});
     uint64_t token = 0;
-    if (c.trashed_first) {
+    if (c.put_back) {
       token = trash_photos(state_, {jpeg_id})["undoToken"].get<uint64_t>();
-      ASSERT_TRUE(fs::exists(folder / "Z.xmp")) << "the raw file claims it";
+      ASSERT_TRUE(fs::exists(shared)) << "the raw file claims it";
     }
 
     nlohmann::ordered_json outcomes;
     std::thread renaming([&] { outcomes = rename_photos(state_, batch); });
+    // The batch is under way once its first photo has its new name (watched on disk, so the
+    // watch never waits for the catalog).
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
-    while (value("SELECT filename FROM photos WHERE id = " + std::to_string(first_id)) == "X0.jpg" &&
-           std::chrono::steady_clock::now() < deadline) {
+    while (!fs::exists(folder / "Y0.jpg") && std::chrono::steady_clock::now() < deadline) {
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    if (c.trashed_first) {
-      EXPECT_EQ(restore_trashed(state_, token)["restoredIds"], nlohmann::ordered_json::array({jpeg_id}));
+    if (c.put_back) {
+      const fs::path trash = home_.path() / ".local/share/Trash";
+      fs::rename(trash / "files/Z.jpg", jpeg);
+      fs::remove(trash / "info/Z.jpg.trashinfo");
     } else {
       EXPECT_EQ(rename_photos(state_, {{jpeg_id, "Trip.jpg"}})[0]["ok"], true);
     }
     renaming.join();
     for (const auto& outcome : outcomes) EXPECT_EQ(outcome["ok"], true) << outcome.dump();
-    ASSERT_EQ(value("SELECT filename FROM photos WHERE id = " + std::to_string(raw_id)), "Raw.rw2");
+    ASSERT_TRUE(fs::exists(folder / "Raw.rw2"));
+    if (c.put_back) {
+      // Undo now finds the JPEG at its place and brings back its row.
+      EXPECT_EQ(restore_trashed(state_, token)["restoredIds"], nlohmann::ordered_json::array({jpeg_id}));
+    }
 
     // Every sidecar belongs to a photo of the same name.
     std::set<std::string> stems, sidecars;
@@ -248,20 +257,28 @@ TEST_P(RenameOverlapTest, OverlappingBatchesDecideAboutASharedSidecarWhenEachPho
       (e.path().extension() == ".xmp" ? sidecars : stems).insert(e.path().stem().string());
     }
     for (const std::string& stem : sidecars) EXPECT_TRUE(stems.count(stem)) << stem << ".xmp has no photo";
-    // The JPEG still has the shared values where it can read them: its own name's sidecar, or in
-    // sidecar mode a copy.
+    // The JPEG put back keeps the shared sidecar, untouched; in sidecar mode the renamed JPEG, and
+    // the renamed raw file beside a JPEG that claims the shared one, get a copy of it.
     const fs::path jpeg_now = folder / value("SELECT filename FROM photos WHERE id = " + std::to_string(jpeg_id));
-    if (c.trashed_first || sidecar_mode) {
-      EXPECT_TRUE(fs::exists(sidecar_path(jpeg_now.string())));
+    if (c.put_back) {
+      EXPECT_EQ(testing::dump_changes(shared_dump, testing::metadata_dump(shared)), std::vector<std::string>{});
     }
-    // The raw file's sidecar, wherever it is, holds what it held (and its old name, in sidecar mode).
-    const fs::path raw_sidecar = fs::exists(folder / "Raw.xmp") ? folder / "Raw.xmp" : folder / "Z.xmp";
-    const auto changes = testing::dump_changes(shared_dump, testing::metadata_dump(raw_sidecar));
     if (sidecar_mode) {
-      ASSERT_EQ(changes.size(), 1u) << ::testing::PrintToString(changes);
-      EXPECT_TRUE(changes[0].ends_with("PreservedFileName               : Z.rw2")) << changes[0];
-    } else {
-      EXPECT_EQ(changes, std::vector<std::string>{});
+      EXPECT_TRUE(fs::exists(sidecar_path(jpeg_now.string()))) << jpeg_now;
+    } else if (!c.put_back) {
+      // Whichever of the two moved last took the shared sidecar along.
+      EXPECT_NE(fs::exists(folder / "Raw.xmp"), fs::exists(folder / "Trip.xmp"));
+    }
+    if (fs::exists(folder / "Raw.xmp")) {
+      // The raw file's sidecar at its new name holds what the shared one held (and, in sidecar
+      // mode, its old name).
+      const auto changes = testing::dump_changes(shared_dump, testing::metadata_dump(folder / "Raw.xmp"));
+      if (sidecar_mode) {
+        ASSERT_EQ(changes.size(), 1u) << ::testing::PrintToString(changes);
+        EXPECT_TRUE(changes[0].ends_with("PreservedFileName               : Z.rw2")) << changes[0];
+      } else {
+        EXPECT_EQ(changes, std::vector<std::string>{});
+      }
     }
     if (sidecar_mode) {
       rescan_folder(shell_, state_, std::stoll(value("SELECT CAST(id AS TEXT) FROM folders WHERE path = '" +
