@@ -303,7 +303,7 @@ using LongRenameTest = RenameOverlapTest;
 // the trashed one fails alone with "Photo not found" and reaches the Trash under its old name.
 TEST_P(LongRenameTest, ABatchRacedWithATrashRenamesEveryOtherPhoto) {
   constexpr int kPhotos = 980;
-  constexpr int kTrashed = kPhotos - 5;  // late in the batch, so it goes while the batch runs
+  constexpr int kTrashed = kPhotos - 1;  // the last, so it goes while the batch runs
   fs::create_directories(photos_);
   std::vector<RenameRequest> batch;
   state_.db.with([&](Db& db) {
@@ -329,10 +329,9 @@ TEST_P(LongRenameTest, ABatchRacedWithATrashRenamesEveryOtherPhoto) {
       rename_error = e.what();
     }
   });
-  // The batch is under way (its first photo renamed) when the trash comes.
+  // The batch is under way (its first photo renamed, watched on disk) when the trash comes.
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
-  while (value("SELECT filename FROM photos WHERE id = " + std::to_string(batch[0].photo_id)) == "IMG_0.jpg" &&
-         std::chrono::steady_clock::now() < deadline) {
+  while (!fs::exists(photos_ / "Trip_0.jpg") && std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   const nlohmann::ordered_json trashed = trash_photos(state_, {trashed_id});
