@@ -101,6 +101,13 @@ void refuse_special_file(const std::string& path) {
   }
 }
 
+void refuse_gone_file(const std::string& path) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) == 0) return;
+  if (errno == ELOOP) throw Error("the file is a symbolic link loop");
+  if (errno == ENOENT || errno == ENOTDIR) throw Error("the file is gone");
+}
+
 int write_all(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     ssize_t n = ::write(fd, bytes.data(), bytes.size());

@@ -63,6 +63,12 @@ std::string read_regular_file(const std::string& path, Links links);
 // passes, so the program reports it in its own words.
 void refuse_special_file(const std::string& path);
 
+// For a path about to be read by another program: throws Error "the file is gone" when nothing
+// is there any more (a link whose target is gone, a folder on the way that went, included) and
+// "the file is a symbolic link loop" when the links at the path lead round in a circle, so the
+// cause is named instead of the program's silence or its "File not found". Other failures pass.
+void refuse_gone_file(const std::string& path);
+
 // Writes all of `bytes`, through interrupted and short writes; answers 0 or the error.
 int write_all(int fd, std::string_view bytes);
 

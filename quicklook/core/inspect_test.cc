@@ -69,8 +69,7 @@ TEST(QuickLookInspectTest, MissingFilesTextFilesAndUnusablePaths) {
   PluginLibrary& plugin = PluginLibrary::ready();
   TempDir dir;
   fs::path missing = dir / "missing.jpg";
-  EXPECT_EQ(plugin.inspect_text(missing.c_str()),
-            nlohmann::json({{"error", "exiftool returned nothing for " + missing.string()}}).dump());
+  EXPECT_EQ(plugin.inspect_text(missing.c_str()), nlohmann::json({{"error", "the file is gone"}}).dump());
 
   fs::path notes = dir / "notes.txt";
   testing::write_file(notes, "just some words\n");

@@ -3,6 +3,9 @@
 # application id, valid, the entries of earlier builds gone, and for every type they claim, the
 # default GIO gives is never the hidden "Inspect in Phorvex" entry: with no earlier default it is
 # Phorvex, and an earlier default of another application stays. Installing again changes nothing.
+# The desktop around the home is the test's own (XDG_DATA_DIRS, XDG_CONFIG_DIRS): the MIME database
+# and one system viewer that claims PNG, as an image viewer installed with the system does; what the
+# machine itself has installed plays no part.
 # Usage: desktop_entries.sh BUILD_DIR
 set -euo pipefail
 
@@ -11,6 +14,16 @@ source_dir=$(cd "$(dirname "$0")/../.." && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
+
+# The system's side: the MIME database, no applications but a viewer of PNG, no system defaults.
+system=$work/system
+mkdir -p "$system/data/applications" "$system/config"
+ln -s /usr/share/mime "$system/data/mime"
+printf '[Desktop Entry]\nType=Application\nName=System Viewer\nExec=true %%F\nMimeType=image/png;\n' \
+  > "$system/data/applications/system-viewer.desktop"
+update-desktop-database "$system/data/applications"
+export XDG_DATA_DIRS="$system/data" XDG_CONFIG_DIRS="$system/config"
+system_types="image/png"
 
 # A fresh home each time: data, configuration and the plug-in registry.
 fresh_home() {
@@ -47,14 +60,20 @@ grep -qx "StartupWMClass=$app_id" "$apps/$main" || fail "$main has no StartupWMC
 hidden=$(grep -l '^NoDisplay=true' "$apps"/*.desktop | xargs -n1 basename)
 [ -n "$hidden" ] || fail "no hidden entry installed"
 
-# No earlier default: Phorvex, never a hidden entry, for every type the entries claim.
+# No earlier default: Phorvex, never a hidden entry, for every type the entries claim; a type the
+# system's viewer had keeps it.
+expected_for() {
+  case " $system_types " in *" $1 "*) echo system-viewer.desktop ;; *) echo "$main" ;; esac
+}
 echo "gio mime image/jpeg: $(default_for image/jpeg)"
 for type in $types; do
   got=$(default_for "$type")
-  [ "$got" = "$main" ] || fail "the default for $type is '$got', not $main"
+  [ "$got" = "$(expected_for "$type")" ] || fail "the default for $type is '$got', not $(expected_for "$type")"
 done
 install
-for type in $types; do [ "$(default_for "$type")" = "$main" ] || fail "installing again changed $type"; done
+for type in $types; do
+  [ "$(default_for "$type")" = "$(expected_for "$type")" ] || fail "installing again changed $type"
+done
 
 # An earlier default of another application stays the default, chosen by the user (JPEG) or by GIO
 # as the only application for the type (PNG).
@@ -69,4 +88,4 @@ install
 [ "$(default_for image/png)" = viewer.desktop ] || fail "the default for PNG is now $(default_for image/png)"
 [ "$(default_for image/x-canon-cr2)" = "$main" ] || fail "the default for CR2 is $(default_for image/x-canon-cr2)"
 
-echo "desktop entries: $main is the default of $(echo "$types" | wc -w) types; hidden: $(echo $hidden)"
+echo "desktop entries: $main is the default of every type without one, $system_types kept the system's; hidden: $(echo $hidden)"

@@ -3,6 +3,7 @@
 #include <exception>
 #include <iostream>
 
+#include "app/src/commands/command_args.h"
 #include "app/src/commands/command_table.h"
 #include "app/src/core/error.h"
 
@@ -18,14 +19,11 @@ void answer_fault(const CommandCall& call, const char* what) {
 }
 
 nlohmann::json parse_args(const CommandCall& call) {
-  if (call.args_json.find_first_not_of(" \t\r\n") == std::string::npos) {
-    return nlohmann::json::object();
+  try {
+    return parse_command_args(call.args_json);
+  } catch (const Error& e) {
+    throw Error("invalid args for command `" + call.name + "`: " + e.what());
   }
-  nlohmann::json args = nlohmann::json::parse(call.args_json, nullptr, false);
-  if (args.is_discarded()) {
-    throw Error("invalid args for command `" + call.name + "`: the arguments are not JSON");
-  }
-  return args;
 }
 
 void run_command(const CommandSpec& spec, const CommandCall& call, const CommandEnv& env) {

@@ -84,6 +84,50 @@ TEST_F(PageBridgeTest, AnswersDialogsFromTheShell) {
   EXPECT_EQ(value_of("shell:dialog.save", "{}"), nullptr);
 }
 
+// A path whose bytes aren't UTF-8 is named as such wherever it meets the page: in a dialog's
+// answer (the page could not hold it), and in arguments that carry its raw bytes or, after a trip
+// through the page's strings, an unpaired surrogate.
+TEST_F(PageBridgeTest, APathThatIsNotUtf8IsNamedAsSuch) {
+  struct Case {
+    const char* what;
+    const char* name;
+    std::string args;
+    std::optional<std::vector<std::string>> dialog;  // queued answer of a file dialog
+    const char* error;                               // nullptr: decoded
+  };
+  const Case cases[] = {
+      {"folder chosen in the open dialog", "shell:dialog.open", R"({"directory":true})",
+       std::vector<std::string>{"/p/caf\xE9"}, "the path is not valid UTF-8"},
+      {"one of several files chosen", "shell:dialog.open", R"({"multiple":true})",
+       std::vector<std::string>{"/p/a.gpx", "/p/\xFF.gpx"}, "the path is not valid UTF-8"},
+      {"file named in the save dialog", "shell:dialog.save", "{}",
+       std::vector<std::string>{"/p/caf\xE9.csv"}, "the path is not valid UTF-8"},
+      {"raw bytes in a command's path", "import_folder", "{\"path\":\"/p/caf\xE9\"}", std::nullopt,
+       "invalid args for command `import_folder`: the path is not valid UTF-8"},
+      {"a lone surrogate in a command's path", "import_folder", R"({"path":"/p/caf\udce9"})",
+       std::nullopt, "invalid args for command `import_folder`: the path is not valid UTF-8"},
+      {"a high surrogate without its pair", "import_folder", R"({"path":"/p/\ud83d.jpg"})",
+       std::nullopt, "invalid args for command `import_folder`: the path is not valid UTF-8"},
+      {"raw bytes in a facility's path", "shell:opener.reveal", "{\"path\":\"/p/\xE9.jpg\"}",
+       std::nullopt, "invalid args: the path is not valid UTF-8"},
+      {"text that is not JSON", "import_folder", R"({"path":)", std::nullopt,
+       "invalid args for command `import_folder`: the arguments are not JSON"},
+      {"not JSON after an escaped backslash", "import_folder", R"({"path":"\\udce9)", std::nullopt,
+       "invalid args for command `import_folder`: the arguments are not JSON"},
+      {"a whole surrogate pair", "add_keyword_set_item", R"({"setId":1,"keyword":"\ud83d\ude00"})",
+       std::nullopt, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.dialog) shell_.queue_dialog_answer(c.dialog);
+    if (c.error) {
+      EXPECT_EQ(error_of(c.name, c.args), c.error);
+    } else {
+      EXPECT_THAT(call(c.name, c.args), Not(::testing::HasSubstr("invalid args")));
+    }
+  }
+}
+
 // The page's alert and confirm: a message answers true once shown, a confirmation the queued
 // answer (a queued value is OK, a queued null Cancel, nothing queued Cancel).
 TEST_F(PageBridgeTest, MessageAndConfirmationDialogsAnswerFromTheShell) {

@@ -7,8 +7,10 @@
 
 #include "app/context/app_identity.h"
 #include "app/context/capability.h"
+#include "app/src/commands/command_args.h"
 #include "app/src/commands/json_value_reader.h"
 #include "app/src/core/error.h"
+#include "app/src/core/utf8.h"
 
 namespace phorvex {
 namespace {
@@ -64,10 +66,11 @@ class OptionReader {
 };
 
 json parse_args(const std::string& args_json) {
-  if (args_json.find_first_not_of(" \t\r\n") == std::string::npos) return json::object();
-  json args = json::parse(args_json, nullptr, false);
-  if (args.is_discarded()) throw Error("invalid args: the arguments are not JSON");
-  return args;
+  try {
+    return parse_command_args(args_json);
+  } catch (const Error& e) {
+    throw Error("invalid args: " + std::string(e.what()));
+  }
 }
 
 void answer_opener_result(const CallReply& reply, const std::optional<std::string>& error) {
@@ -100,6 +103,9 @@ void open_dialog(Shell& shell, OptionReader& options, CallReply reply) {
   }
   shell.open_dialog(o, [reply, multiple](std::optional<std::vector<std::string>> paths) {
     if (!paths || paths->empty()) return reply.ok(nlohmann::ordered_json(nullptr));
+    for (const std::string& path : *paths) {
+      if (!is_valid_utf8(path)) return reply.err(kPathNotUtf8);
+    }
     if (multiple) return reply.ok(nlohmann::ordered_json(*paths));
     reply.ok(nlohmann::ordered_json(paths->front()));
   });
@@ -112,6 +118,7 @@ void save_dialog(Shell& shell, OptionReader& options, CallReply reply) {
   o.filters = options.filters();
   shell.save_dialog(o, [reply](std::optional<std::string> path) {
     if (!path) return reply.ok(nlohmann::ordered_json(nullptr));
+    if (!is_valid_utf8(*path)) return reply.err(kPathNotUtf8);
     reply.ok(nlohmann::ordered_json(*path));
   });
 }

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <functional>
+
 #include "app/src/core/error.h"
 #include "app/src/editing/editing_test_support.h"
 #include "app/src/editing/field_edit.h"
@@ -110,6 +113,43 @@ TEST_F(DiscardPhotosTest, FailuresLeaveTheRowAsItWas) {
   std::filesystem::remove(photo_);
   EXPECT_THROW(discard(), Error);
   EXPECT_EQ(row(), before);
+}
+
+// A photo whose file went, or became links that lead round in a circle, is refused with words
+// that say so, in either write mode and with or without its sidecar, and keeps its edits.
+TEST_F(DiscardPhotosTest, AFileThatWentIsNamedForWhatHappened) {
+  namespace fs = std::filesystem;
+  const std::string row_sql = "SELECT title || dirty || place FROM photos WHERE id = 1";
+  const std::string before = sql_value(*state_, row_sql);
+  const fs::path loop = dir_ / "loop.jpg";
+  const fs::path sidecar = dir_ / "Canon.xmp";
+  struct Case {
+    const char* what;
+    std::function<void()> make;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"deleted", [] {}, "the file is gone"},
+      {"deleted, its sidecar left", [&] { testing::write_file(sidecar, ""); }, "the file is gone"},
+      {"a link to a file that went", [&] { fs::create_symlink(dir_ / "elsewhere.jpg", photo_); },
+       "the file is gone"},
+      {"a symbolic link loop",
+       [&] {
+         fs::create_symlink(loop, photo_);
+         fs::create_symlink(photo_, loop);
+       },
+       "the file is a symbolic link loop"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const fs::path& p : {photo_, loop, sidecar}) fs::remove(p);
+    c.make();
+    for (const char* mode : {"direct", "sidecar"}) {
+      set_write_mode(*state_, mode);
+      EXPECT_EQ(testing::error_message([&] { discard(); }), c.error) << mode;
+      EXPECT_EQ(sql_value(*state_, row_sql), before) << mode;
+    }
+  }
 }
 
 TEST_F(DiscardPhotosTest, DiscardAllCountsEachDirtyPhoto) {

@@ -351,6 +351,7 @@ std::vector<std::optional<MetadataRead>> read_batch(const std::vector<std::strin
 }
 
 MetadataRead read_metadata(const std::string& path, bool read_file_itself) {
+  refuse_gone_file(path);
   // ExifTool would wait on a FIFO for good, holding the catalog with it.
   refuse_special_file(path);
   BatchRead outcome =

@@ -49,8 +49,9 @@ std::vector<std::optional<MetadataRead>> read_batch(const std::vector<std::strin
                                                     Sidecars sidecars = Sidecars::kIgnore);
 
 // Reads `path` itself, or with `read_file_itself` false together with its sidecar (see above).
-// Throws Error: read_batch's, "exiftool returned nothing for PATH", or "exiftool could not read
-// PATH: ERROR" with ExifTool's error.
+// Throws Error: "the file is gone" or "the file is a symbolic link loop" (refuse_gone_file),
+// read_batch's, "exiftool returned nothing for PATH", or "exiftool could not read PATH: ERROR"
+// with ExifTool's error.
 MetadataRead read_metadata(const std::string& path, bool read_file_itself);
 
 // The lens names of a lens run over `paths`, keyed by "SourceFile"; empty when anything fails.

@@ -201,26 +201,24 @@ TEST_F(MetadataReaderTest, NumberLikeTitlesAndKeywordsSurviveARead) {
   EXPECT_EQ(read.keywords, (std::vector<std::string>{"2024", "true", "beach", "1.50"}));
 }
 
-TEST_F(MetadataReaderTest, EmptyAnswerNamesTheTarget) {
-  // A vanished file: ExifTool prints nothing and exits with 1.
+TEST_F(MetadataReaderTest, AFileThatWentIsNamedAndAnEmptyAnswerNamesTheTarget) {
+  // A vanished file is named for what happened before any run; its sidecar alone doesn't stand
+  // in for it.
   std::string gone = (dir_.path() / "IMG_1.CR2").string();
-  try {
-    read_metadata(gone, true);
-    FAIL() << "expected an error";
-  } catch (const Error& e) {
-    EXPECT_EQ(std::string(e.what()), "exiftool returned nothing for " + gone);
-  }
-  // A sidecar alone doesn't stand in for a vanished photo.
   testing::write_file(dir_.path() / "IMG_1.xmp", "");
+  for (bool itself : {true, false}) {
+    EXPECT_EQ(testing::error_message([&] { read_metadata(gone, itself); }), "the file is gone");
+  }
+  // ExifTool silent about a file that is there.
+  std::string there = (dir_.path() / "IMG_2.CR2").string();
+  testing::write_file(there, "x");
   TempDir bin;
-  testing::write_exiftool_stand_in(bin.path() / "exiftool", "echo 'Error: gone' >&2\nexit 1");
+  testing::write_exiftool_stand_in(bin.path() / "exiftool", "echo 'Error: unreadable' >&2\nexit 1");
   testing::ScopedEnv path("PATH", bin.path().string() + ":/usr/bin:/bin");
   BUNDLED_EXIFTOOL_PATH.reset_for_test();
-  try {
-    read_metadata(gone, false);
-    FAIL() << "expected an error";
-  } catch (const Error& e) {
-    EXPECT_EQ(std::string(e.what()), "exiftool returned nothing for " + gone);
+  for (bool itself : {true, false}) {
+    EXPECT_EQ(testing::error_message([&] { read_metadata(there, itself); }),
+              "exiftool returned nothing for " + there);
   }
 }
 
@@ -317,25 +315,29 @@ TEST_F(MetadataReaderTest, ASidecarGivesItsEditableFieldsAndKeywordsOverThePhoto
 }
 
 TEST_F(MetadataReaderTest, ARecordHoldingOnlyExifToolsErrorIsNoRecord) {
+  // The files are there; what ExifTool says of them is the stand-in's.
+  const std::string d = dir_.path().string();
+  for (const char* name : {"a.jpg", "b.jpg", "c.jpg"}) testing::write_file(dir_.path() / name, "x");
   const std::string error_only =
-      R"({"SourceFile":"/p/a.jpg","ExifTool":{"ExifToolVersion":13.64,"Error":"Error opening file"},)"
-      R"("File":{"FileName":"a.jpg","Directory":"/p"}})";
+      R"({"SourceFile":")" + d + R"(/a.jpg","ExifTool":{"ExifToolVersion":13.64,"Error":"Error opening file"},)"
+      R"("File":{"FileName":"a.jpg","Directory":")" + d + R"("}})";
   const std::string with_data =
-      R"({"SourceFile":"/p/b.jpg","ExifTool":{"Error":"File format error"},)"
+      R"({"SourceFile":")" + d + R"(/b.jpg","ExifTool":{"Error":"File format error"},)"
       R"("File":{"FileName":"b.jpg","FileSize":12},"EXIF":{"Make":"Canon"}})";
-  const std::string plain = R"({"SourceFile":"/p/c.jpg","File":{"FileName":"c.jpg"},"EXIF":{"Make":"Nikon"}})";
+  const std::string plain =
+      R"({"SourceFile":")" + d + R"(/c.jpg","File":{"FileName":"c.jpg"},"EXIF":{"Make":"Nikon"}})";
   TempDir bin;
   testing::write_exiftool_stand_in(bin.path() / "exiftool",
                                    "echo '[" + error_only + "," + with_data + "," + plain + "]'");
   testing::ScopedEnv path("PATH", bin.path().string() + ":/usr/bin:/bin");
   BUNDLED_EXIFTOOL_PATH.reset_for_test();
-  std::vector<std::optional<MetadataRead>> read = read_batch({"/p/a.jpg", "/p/b.jpg", "/p/c.jpg"});
+  std::vector<std::optional<MetadataRead>> read = read_batch({d + "/a.jpg", d + "/b.jpg", d + "/c.jpg"});
   EXPECT_FALSE(read[0]);
   ASSERT_TRUE(read[1] && read[2]);
   EXPECT_EQ(read[1]->data.make, "Canon");  // some of it could be read
   EXPECT_EQ(read[2]->data.make, "Nikon");
-  EXPECT_EQ(testing::error_message([] { read_metadata("/p/a.jpg", true); }),
-            "exiftool could not read /p/a.jpg: Error opening file");
+  EXPECT_EQ(testing::error_message([&] { read_metadata(d + "/a.jpg", true); }),
+            "exiftool could not read " + d + "/a.jpg: Error opening file");
 }
 
 TEST_F(MetadataReaderTest, RawLensCodesTakeTheLensRun) {

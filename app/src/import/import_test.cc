@@ -693,6 +693,55 @@ TEST_F(RescanTest, EdgeAnswers) {
 
 class RemoveFolderTest : public ImportTest {};
 
+// The program's own data folder (its catalog and the thumbnails it made) is never imported, found
+// by identity wherever the data home lies and whatever path reaches it, and a rescan adds nothing
+// of it either, not even the thumbnails made since the import.
+TEST_F(RescanTest, TheProgramsOwnDataFolderIsNeverImported) {
+  struct Case {
+    const char* name;
+    const char* data_home;  // below HOME; empty for the default ~/.local/share
+    const char* link;       // a link below HOME through which XDG_DATA_HOME names it; or empty
+  };
+  const Case cases[] = {
+      {"default data home", "", ""},
+      {"XDG_DATA_HOME in the home", "data", ""},
+      {"XDG_DATA_HOME named through a link", "real-data", "data-link"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::ScopedHome home;
+    const fs::path base = *c.data_home ? home.path() / c.data_home : home.path() / ".local" / "share";
+    fs::create_directories(base);
+    if (*c.link) {
+      fs::create_directory_symlink(base, home.path() / c.link);
+      ::setenv("XDG_DATA_HOME", (home.path() / c.link).c_str(), 1);
+    } else if (*c.data_home) {
+      ::setenv("XDG_DATA_HOME", base.c_str(), 1);
+    }
+    const fs::path data = base / "com.kestrane.app";
+    touch(data / "catalog.sqlite");
+    touch(data / "thumbnails" / "1_0123abcd.jpg");
+    const fs::path photo = touch(home.path() / "Pictures" / "IMG_0001.JPG");
+    state_.db.with([](Db& db) { db.execute_batch("DELETE FROM photos; DELETE FROM folders"); });
+
+    EXPECT_EQ(import(home.path())["imported"], 1);
+    EXPECT_EQ(column("SELECT path FROM photos"), std::vector<std::string>{photo.string()});
+
+    touch(data / "thumbnails" / "2_4567cdef.jpg");  // made while browsing, after the import
+    ordered_json rescanned = rescan(folder_id(home.path()));
+    EXPECT_EQ(rescanned["updated"], 1);
+    EXPECT_EQ(rescanned["failed"], 0);
+    EXPECT_EQ(column("SELECT path FROM photos"), std::vector<std::string>{photo.string()});
+
+    // Started inside the data folder, or at a link to it, the walk finds nothing.
+    fs::create_directory_symlink(data / "thumbnails", home.path() / "thumbs");
+    for (const fs::path& start : {data, data / "thumbnails", data / "thumbnails" / "1_0123abcd.jpg",
+                                  home.path() / "thumbs"}) {
+      EXPECT_EQ(walk_photos(start.string()).files, std::vector<std::string>{}) << start;
+    }
+  }
+}
+
 TEST_F(RemoveFolderTest, RemovesTheWholeSubtreeWithItsRows) {
   fs::path a = touch(root_ / "a.jpg");
   fs::path b = touch(root_ / "one" / "b.jpg");

@@ -3,10 +3,13 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include <climits>
+#include <cstdlib>
 #include <memory>
 #include <optional>
 
 #include "app/platform/desktop_trash.h"
+#include "app/platform/paths.h"
 #include "app/src/core/utf8.h"
 #include "app/src/import/photo_paths.h"
 
@@ -43,10 +46,11 @@ unsigned char entry_type(const dirent* entry, const std::string& path) {
   return DT_UNKNOWN;
 }
 
-// A folder's identity, to know the home's Trash whatever path reaches it.
+// A folder's identity, to know a folder whatever path reaches it.
 struct FolderId {
   dev_t dev;
   ino_t ino;
+  bool operator==(const FolderId&) const = default;
 };
 
 std::optional<FolderId> folder_id(const std::string& path) {
@@ -55,22 +59,52 @@ std::optional<FolderId> folder_id(const std::string& path) {
   return FolderId{st.st_dev, st.st_ino};
 }
 
-std::optional<FolderId> home_trash_id() {
+// Folders the walk never enters: the home's Trash (trashed photos are not the library's) and
+// the program's own data folder (the catalog and the thumbnails it made).
+struct KeptOut {
+  std::optional<FolderId> home_trash;
+  std::optional<FolderId> app_data;
+
+  bool holds(const FolderId& id) const { return id == home_trash || id == app_data; }
+};
+
+KeptOut kept_out_folders() {
+  KeptOut out;
   try {
-    return folder_id(home_trash_dir().string());
+    out.home_trash = folder_id(home_trash_dir().string());
   } catch (const std::exception&) {
-    return std::nullopt;  // no home folder: no home Trash to keep out
+    // No home folder: no home Trash to keep out.
+  }
+  try {
+    out.app_data = folder_id(paths::app_data_dir().string());
+  } catch (const std::exception&) {
+    // No home folder: no data folder either.
+  }
+  return out;
+}
+
+// Whether the start lies in the program's data folder: its resolved path, or any folder above
+// it, is that folder.
+bool starts_in_app_data(const std::string& start, const KeptOut& kept_out) {
+  if (!kept_out.app_data) return false;
+  char resolved[PATH_MAX];
+  if (!::realpath(start.c_str(), resolved)) return false;
+  std::string path = resolved;
+  while (true) {
+    std::optional<FolderId> id = folder_id(path);
+    if (id && *id == *kept_out.app_data) return true;
+    std::optional<std::string> parent = parent_path(path);
+    if (!parent || *parent == path) return false;
+    path = std::move(*parent);
   }
 }
 
-// Trashed photos are not the library's: a disk's .Trash or .Trash-$uid folder and the home's
-// Trash are never entered.
-bool is_trash_folder(std::string_view name, const std::string& path,
-                     const std::optional<FolderId>& home_trash) {
+// A disk's .Trash or .Trash-$uid folder, the home's Trash and the data folder are never entered.
+bool is_kept_out(std::string_view name, const std::string& path, const KeptOut& kept_out) {
   if (is_trash_folder_name(name)) return true;
-  if (!home_trash) return false;
+  if (!kept_out.home_trash && !kept_out.app_data) return false;
   std::optional<FolderId> id = folder_id(path);
-  return id && id->dev == home_trash->dev && id->ino == home_trash->ino;
+  return id && kept_out.holds(*id);
 }
 
 }  // namespace
@@ -79,13 +113,14 @@ PhotoWalk walk_photos(const std::string& start) {
   PhotoWalk walk;
   struct stat st;
   if (::stat(start.c_str(), &st) != 0) return walk;
+  const KeptOut kept_out = kept_out_folders();
+  if (starts_in_app_data(start, kept_out)) return walk;
   if (S_ISREG(st.st_mode)) {
     keep_if_photo(start, walk);
     return walk;
   }
   if (!S_ISDIR(st.st_mode)) return walk;
 
-  const std::optional<FolderId> home_trash = home_trash_id();
   // Depth first, each directory entered where the listing meets it.
   std::vector<OpenDir> stack;
   if (DIR* dir = ::opendir(start.c_str())) stack.push_back({DirHandle(dir), start});
@@ -100,7 +135,7 @@ PhotoWalk walk_photos(const std::string& start) {
     std::string path = join_path(stack.back().path, name);
     switch (entry_type(entry, path)) {
       case DT_DIR:
-        if (is_trash_folder(name, path, home_trash)) break;
+        if (is_kept_out(name, path, kept_out)) break;
         if (DIR* dir = ::opendir(path.c_str())) stack.push_back({DirHandle(dir), std::move(path)});
         break;
       case DT_REG:

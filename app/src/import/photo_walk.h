@@ -3,7 +3,9 @@
 // into every directory and into other mounted file systems. The start path is followed when it
 // is a symbolic link; no link below it is (a link to a directory isn't entered, a link to a file
 // isn't a regular file). Hidden names are walked like any other, except the Trash: folders named
-// .Trash or .Trash-<uid> and the home's Trash are not entered. What can't be read is skipped.
+// .Trash or .Trash-<uid> and the home's Trash are not entered. Nor is the program's own data
+// folder (catalog, thumbnails), known by its identity whatever path reaches it; a start inside it
+// yields nothing. What can't be read is skipped.
 // A supported file whose path isn't valid UTF-8 is left out and counted: its catalog text would
 // be lossy, and two such files could fall onto one row.
 // Thread-safety: blocking; any thread.

@@ -142,6 +142,7 @@ MakerNoteInfo read_maker_notes(const std::string& path, const std::optional<std:
                                const std::optional<std::string>& model, int64_t orientation) {
   std::optional<std::string> brand = brand_for(make);
   if (!brand) return MakerNoteInfo{};
+  refuse_gone_file(path);
   refuse_special_file(path);  // ExifTool would wait on a FIFO for good
   ExifToolCommand cmd = exiftool_command_inner();
   for (const char* a : {"-j", "-MakerNotes:all", "-ImageWidth", "-ImageHeight", "-ExifImageWidth",

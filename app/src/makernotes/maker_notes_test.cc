@@ -83,13 +83,35 @@ TEST_F(MakerNotesReadTest, ExactArgumentsAndNoRunWithoutABrand) {
                               "-ExifImageHeight", "-RawImageFullWidth", "-RawImageFullHeight", sony}}));
 }
 
-TEST_F(MakerNotesReadTest, FailedRunCarriesExifToolsMessage) {
-  std::string gone = (dir_.path() / "gone.jpg").string();
-  try {
-    read_maker_notes(gone, "Canon", std::nullopt, 1);
-    FAIL() << "expected an error";
-  } catch (const Error& e) {
-    EXPECT_EQ(std::string(e.what()), "exiftool failed: Error: File not found - " + gone);
+// A file that went, or links that lead round in a circle, are named for what they are before
+// any run; a run that fails carries ExifTool's own words.
+TEST_F(MakerNotesReadTest, FailuresNameTheirCause) {
+  namespace fs = std::filesystem;
+  const fs::path dir = dir_.path();
+  fs::create_symlink(dir / "loop-b.jpg", dir / "loop-a.jpg");
+  fs::create_symlink(dir / "loop-a.jpg", dir / "loop-b.jpg");
+  fs::create_symlink(dir / "removed.jpg", dir / "dangling.jpg");
+  testing::write_file(dir / "not-a-folder", "x");
+  testing::write_file(dir / "empty.jpg", "");
+  struct Case {
+    const char* file;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"gone.jpg", "the file is gone"},
+      {"dangling.jpg", "the file is gone"},
+      {"not-a-folder/IMG_1.JPG", "the file is gone"},
+      {"loop-a.jpg", "the file is a symbolic link loop"},
+      {"empty.jpg", "exiftool failed: Error: File is empty - " + (dir / "empty.jpg").string()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    try {
+      read_maker_notes((dir / c.file).string(), "Canon", std::nullopt, 1);
+      ADD_FAILURE() << "expected an error";
+    } catch (const Error& e) {
+      EXPECT_EQ(std::string(e.what()), c.error);
+    }
   }
 }
 

@@ -21,9 +21,13 @@ export function ConfirmDialog() {
     <div className="cmdk-overlay">
       <div className="refmodal-box confirm-box" role="alertdialog" aria-modal="true" aria-labelledby="confirm-title">
         <div className="refmodal-head">
-          <h3 id="confirm-title">{dialog.title}</h3>
+          <h3 id="confirm-title" dir="auto">
+            {dialog.title}
+          </h3>
         </div>
-        <p className="confirm-message">{dialog.message}</p>
+        <p className="confirm-message" dir="auto">
+          {dialog.message}
+        </p>
         <div className="refmodal-foot">
           <button ref={cancelRef} type="button" className="refbtn-cancel" onClick={close}>
             Cancel

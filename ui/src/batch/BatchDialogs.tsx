@@ -62,6 +62,7 @@ export function BatchEditDialog() {
           </select>
           <input
             className="template-input"
+            dir="auto"
             placeholder="New value…"
             aria-label="New value"
             autoFocus
@@ -115,7 +116,9 @@ export function KeywordSetPicker() {
           {sets.map((k) => (
             <label key={k.id} className="refrow">
               <input type="radio" name="keyword-set" checked={chosen === k.id} onChange={() => setChosen(k.id)} />
-              <span className="refrow-label">{k.name}</span>
+              <span className="refrow-label" dir="auto">
+                {k.name}
+              </span>
               <span className="refrow-value">{k.items.length > 0 ? k.items.map((i) => i.keyword).join(" · ") : "No keywords yet"}</span>
             </label>
           ))}
@@ -167,14 +170,18 @@ export function ReferenceCopyDialog() {
           <h3>
             Apply from reference photo <HelpButton url={helpPages.referenceCopy.url} topic={helpPages.referenceCopy.topic} />
           </h3>
-          <p className="refmodal-note">Reference: {ref.filename} · Choose which fields to copy</p>
+          <p className="refmodal-note">
+            Reference: <bdi>{ref.filename}</bdi> · Choose which fields to copy
+          </p>
         </div>
         <div className="refmodal-list">
           {rows.map((r) => (
             <label key={r.name} className="refrow">
               <input type="checkbox" checked={flow.checkedGroups.includes(r.name)} onChange={() => s().toggleRefGroup(r.name)} />
               <span className="refrow-label">{r.name}</span>
-              <span className="refrow-value">{r.value}</span>
+              <span className="refrow-value" dir="auto">
+                {r.value}
+              </span>
             </label>
           ))}
         </div>

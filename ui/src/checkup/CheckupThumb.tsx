@@ -17,7 +17,9 @@ export const CheckupThumb = memo(function CheckupThumb({ photo }: { photo: Photo
       onClick={() => useStore.getState().openDetail(photo.id)}
     >
       {thumb.url && <img src={thumb.url} alt="" draggable={false} />}
-      <span className="checkup-thumb-name">{photo.filename}</span>
+      <span className="checkup-thumb-name" dir="auto">
+        {photo.filename}
+      </span>
     </button>
   );
 });

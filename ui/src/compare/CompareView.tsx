@@ -76,7 +76,7 @@ export function CompareView() {
     <section className="compare compare-view">
       <div className="compare-head">
         <h2>
-          {anchor.filename} vs {other.filename}
+          <bdi>{anchor.filename}</bdi> vs <bdi>{other.filename}</bdi>
           {others.length > 1 && (
             <span className="compare-step-hint">
               {" · "}

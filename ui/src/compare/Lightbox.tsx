@@ -71,7 +71,9 @@ function LightboxContent({ photoId }: { photoId: number }) {
         </div>
       )}
       <div className="lightbox-caption" onClick={(e) => e.stopPropagation()}>
-        <span className="lightbox-caption-filename">{photo.filename}</span>
+        <span className="lightbox-caption-filename" dir="auto">
+          {photo.filename}
+        </span>
         <span className="lightbox-caption-sep">·</span>
         <span>{apertureText(photo.aperture)}</span>
         <span className="lightbox-caption-sep">·</span>

@@ -153,7 +153,7 @@ function PanelContent({ photo }: { photo: Photo }) {
         <img className="detail-thumb" src={thumb.url} alt="" title="Open the full, uncropped photo" onClick={() => s().openLightbox()} />
       )}
       <div className="detail-head">
-        <span className="detail-filename" title={photo.path}>
+        <span className="detail-filename" dir="auto" title={photo.path}>
           {photo.filename}
         </span>
         {photo.dirty && (

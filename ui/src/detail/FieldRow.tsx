@@ -51,7 +51,9 @@ export function ReadOnlyRow({ label, value }: { label: string; value: string }) 
   return (
     <div className="field-row">
       <span className="field-label">{label}</span>
-      <span className="field-value readonly">{value}</span>
+      <span className="field-value readonly" dir="auto">
+        {value}
+      </span>
     </div>
   );
 }
@@ -66,6 +68,7 @@ export function FieldRow({ photo, field, label, wide }: { photo: Photo; field: F
     <DraggableRow label={label} payload={payload} wide={wide}>
       <input
         className={wide ? "field-value field-value-wide" : "field-value"}
+        dir="auto"
         aria-label={label}
         value={text}
         spellCheck={false}

@@ -46,7 +46,7 @@ function FolderRow({ folder, depth, tree }: { folder: Folder; depth: number; tre
         >
           {expanded ? "▾" : "▸"}
         </button>
-        <span className="fname" title={folder.path}>
+        <span className="fname" dir="auto" title={folder.path}>
           {folder.name}
         </span>
         <span className="fcount">{tree.counts.get(folder.id) ?? 0}</span>

@@ -20,7 +20,9 @@ export function InspectorRow({ label, value, plain }: { label: string; value: Re
   return (
     <div className="insp-row">
       <span className="insp-label">{label}</span>
-      <span className={classes}>{empty ? MISSING : value}</span>
+      <span className={classes} dir="auto">
+        {empty ? MISSING : value}
+      </span>
     </div>
   );
 }
@@ -95,7 +97,7 @@ export function InspectorDetails({ file, focusShown, onFocusShown, onShowInMaps 
           {file.keywords.length > 0 && (
             <div className="insp-keywords">
               {file.keywords.map((keyword, i) => (
-                <span key={i} className="insp-chip">
+                <span key={i} className="insp-chip" dir="auto">
                   {keyword}
                 </span>
               ))}
@@ -113,7 +115,9 @@ export function InspectorDetails({ file, focusShown, onFocusShown, onShowInMaps 
         <InspectorRow label="Format" value={file.extension.toUpperCase()} />
         <InspectorRow label="Dimensions" value={dimensions} />
         <InspectorRow label="Size" value={byteText(file.fileSize)} />
-        <div className="insp-path">{file.path}</div>
+        <div className="insp-path" dir="auto">
+          {file.path}
+        </div>
         <div className="insp-notes">
           {file.hasSidecar && <div>Has an XMP sidecar. Shown above: what's in the file itself.</div>}
           {file.hasSerialNumbers && <div>Carries a camera or lens serial number.</div>}

@@ -117,7 +117,7 @@ export function InspectorWindow() {
   return (
     <div className="inspector">
       <div className="insp-bar">
-        <span className="insp-name" title={shown}>
+        <span className="insp-name" dir="auto" title={shown}>
           {name}
         </span>
         {paths.length > 1 && (
@@ -130,7 +130,12 @@ export function InspectorWindow() {
               title={folder === null ? undefined : platformText(`Photos in ${folder}, in Finder's name order`)}
             >
               {counterText(shownIndex, paths.length, null)}
-              {folder !== null && <span className="insp-folder">{` · ${folder}`}</span>}
+              {folder !== null && (
+                <span className="insp-folder">
+                  {" · "}
+                  <bdi>{folder}</bdi>
+                </span>
+              )}
             </span>
             <button
               type="button"

@@ -73,6 +73,7 @@ function SetSwitcher({ active }: { active: KeywordSet | null }) {
         <input
           ref={renameInput}
           className="keyword-set-name-input"
+          dir="auto"
           aria-label="Keyword set name"
           value={renaming}
           onChange={(e) => setRenaming(e.target.value)}
@@ -132,7 +133,9 @@ function SetItems({ photo, active, input, focusInput }: { photo: Photo; active: 
       {items.map((item, i) => (
         <div key={item.id} className="template-btn" role="button" tabIndex={-1} onClick={() => addToPhoto(photo, item.keyword)}>
           {i < 9 && <span className="template-num">{i + 1}</span>}
-          <span className="template-keyword">{item.keyword}</span>
+          <span className="template-keyword" dir="auto">
+            {item.keyword}
+          </span>
           <span className="template-item-actions" onClick={(e) => e.stopPropagation()}>
             {i > 0 && (
               <button type="button" className="template-move" title="Move earlier" onClick={() => move(i, -1)}>
@@ -234,7 +237,7 @@ export function KeywordsSection({ photo }: { photo: Photo }) {
       <div className="keywords">
         {photo.keywords.map((k) => (
           <span key={k} className="chip">
-            {k}
+            <span dir="auto">{k}</span>
             {active && !hasKeyword(setKeywords(active), k) && (
               <button type="button" className="chip-add-to-set" title={`Add to "${active.name}"`} onClick={() => void s().addKeywordToActiveSet(k)}>
                 +
@@ -255,6 +258,7 @@ export function KeywordsSection({ photo }: { photo: Photo }) {
         <input
           ref={inputRef}
           className="chip-input"
+          dir="auto"
           placeholder="Type to add or search vocabulary…"
           value={input}
           onChange={(e) => {
@@ -283,7 +287,7 @@ export function KeywordsSection({ photo }: { photo: Photo }) {
           <div className="keyword-suggestions">
             {suggestions.map((k) => (
               <button key={k} type="button" className="keyword-suggestion" onMouseDown={(e) => e.preventDefault()} onClick={() => add(k)}>
-                {k}
+                <span dir="auto">{k}</span>
               </button>
             ))}
           </div>

@@ -25,7 +25,7 @@ export function Breadcrumb() {
       {folderAncestry(folders, id).map((f, i) => (
         <Fragment key={f.id}>
           {i > 0 && <span className="sep">/</span>}
-          <button type="button" className="seg" onClick={() => selectFolder(f.id, false)}>
+          <button type="button" className="seg" dir="auto" onClick={() => selectFolder(f.id, false)}>
             {f.name}
           </button>
         </Fragment>

@@ -87,7 +87,7 @@ export const PhotoTile = memo(function PhotoTile({ photo, selected, open, pinned
           {selected ? "✓" : ""}
         </button>
         {photo.dirty && <span className="tile-dirty" title="Unsaved edits" />}
-        <span className="tile-name" title={photo.filename}>
+        <span className="tile-name" dir="auto" title={photo.filename}>
           {photo.filename}
         </span>
       </div>

@@ -34,7 +34,7 @@ function PinnedThumb({ photo }: { photo: Photo }) {
       >
         ✕
       </button>
-      <div className="pinned-label-name" title={photo.filename}>
+      <div className="pinned-label-name" dir="auto" title={photo.filename}>
         {photo.filename}
       </div>
     </div>

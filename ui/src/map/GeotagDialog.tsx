@@ -14,7 +14,9 @@ function PreviewRow({ item }: { item: GeotagPreviewItem }) {
   const placed = item.lat !== null && item.lon !== null;
   return (
     <li className="geotag-preview-row">
-      <span className="geotag-preview-name">{item.filename}</span>
+      <span className="geotag-preview-name" dir="auto">
+        {item.filename}
+      </span>
       <span className="geotag-preview-arrow">→</span>
       <span className={placed ? "geotag-preview-pos" : "geotag-preview-none"}>
         {placed ? `${item.lat!.toFixed(4)}, ${item.lon!.toFixed(4)}` : "no match"}

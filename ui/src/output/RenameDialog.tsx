@@ -71,9 +71,13 @@ export function RenameDialog() {
       <div className="rename-preview">
         {rows.map((r) => (
           <div key={r.id} className="rename-row">
-            <span className="rename-old">{r.oldName}</span>
+            <span className="rename-old" dir="auto">
+              {r.oldName}
+            </span>
             <span className="rename-arrow">→</span>
-            <span className={`rename-new${r.conflict ? " conflict" : ""}`}>{r.newFilename}</span>
+            <span className={`rename-new${r.conflict ? " conflict" : ""}`} dir="auto">
+              {r.newFilename}
+            </span>
           </div>
         ))}
       </div>

@@ -75,6 +75,7 @@ function MetadataTab() {
           <span className="settings-small">Copyright</span>
           <input
             type="text"
+            dir="auto"
             placeholder="© 2026 Your Name"
             value={copyright}
             onChange={(e) => setCopyright(e.target.value)}
@@ -85,6 +86,7 @@ function MetadataTab() {
           <span className="settings-small">Artist / Creator</span>
           <input
             type="text"
+            dir="auto"
             placeholder="Your Name"
             value={artist}
             onChange={(e) => setArtist(e.target.value)}

@@ -64,6 +64,13 @@ describe("importFolder", () => {
     expect(toast().visible).toBe(false);
   });
 
+  it("names why the folder dialog refused the chosen folder and imports nothing", async () => {
+    chooseFolder.mockRejectedValue("the path is not valid UTF-8");
+    await store.getState().importFolder();
+    expect(commands.importFolder).not.toHaveBeenCalled();
+    expect(toast()).toMatchObject({ message: "Import failed: the path is not valid UTF-8", visible: true });
+  });
+
   it("follows the progress events, reloads and reports the counts", async () => {
     chooseFolder.mockResolvedValue("/photos/Shoot");
     const seen: unknown[] = [];

@@ -105,7 +105,16 @@ export const createCatalogSlice: Slice<CatalogSlice> = (set, get) => ({
   },
 
   importFolder: async (path) => {
-    const folder = path ?? (await shell.chooseFolder().catch(() => null));
+    let folder = path ?? null;
+    if (folder === null) {
+      try {
+        folder = await shell.chooseFolder();
+      } catch (err) {
+        // A folder the page can't name (its path isn't UTF-8) is refused by the dialog itself.
+        get().showToast(`Import failed: ${errorText(err)}`);
+        return;
+      }
+    }
     if (!folder) return;
     try {
       const result = await withImportProgress(set, () => commands.importFolder(folder));
