@@ -62,6 +62,7 @@ class ExportPhotosTest : public ::testing::Test {
     return export_photos(*state_, ids, out_.path().string(), strip);
   }
 
+  testing::ScopedHome home_;  // the work folder is in the app data folder
   TempDir lib_, out_;
   std::unique_ptr<CatalogState> state_ = testing::make_test_catalog();
 };
