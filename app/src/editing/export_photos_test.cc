@@ -12,6 +12,7 @@
 #include "app/platform/process_runner.h"
 #include "app/src/core/error.h"
 #include "app/src/editing/editing_test_support.h"
+#include "app/src/editing/export_copy.h"
 #include "app/src/catalog/write_mode.h"
 #include "app/src/exiftool/exiftool_command.h"
 #include "app/src/images/image_decoder.h"
@@ -98,7 +99,9 @@ TEST_F(ExportPhotosTest, GpsStripLeavesNoPositionInTheCopy) {
     // Stripped and read back (its thumbnail too) under the hidden name, before it got its own.
     std::vector<Args> calls = log.calls();
     ASSERT_EQ(calls.size(), 3u);
+    // Worked on in the private work folder, never in the destination.
     const std::string copy = calls[0].back();
+    EXPECT_EQ(std::filesystem::path(copy).parent_path(), export_work_dir());
     EXPECT_TRUE(std::filesystem::path(copy).filename().string().starts_with(".phorvex-export-")) << copy;
     Args strip_run = strip_arguments(strip);
     strip_run.push_back(copy);
@@ -356,6 +359,33 @@ TEST_F(ExportPhotosTest, TheNextExportRemovesWhatAKilledOneLeft) {
   strip.gps = true;
   EXPECT_EQ(run({id}, strip)[0]["ok"], true);
   EXPECT_EQ(entries(out_.path()), (std::set<std::string>{"GPS.jpg"}));
+}
+
+// Start-up removes what exports cut short left: in the work folder, and hidden copies of processes
+// that are gone in the folders exports went to. Folders no export went to, and the copies of a
+// process still at work, are left alone.
+TEST_F(ExportPhotosTest, StartUpRemovesWhatExportsCutShortLeftWhereExportsWent) {
+  int64_t id = add("GPS.jpg", "a", "GPS.jpg");
+  TempDir other, elsewhere;
+  StripOptionsInput strip;
+  strip.gps = true;
+  ASSERT_EQ(run({id}, strip)[0]["ok"], true);
+  ASSERT_EQ(export_photos(*state_, {id}, other.path().string(), strip)[0]["ok"], true);
+  pid_t gone = ::fork();
+  if (gone == 0) ::_exit(0);
+  ASSERT_EQ(::waitpid(gone, nullptr, 0), gone);
+  const std::string left = ".phorvex-export-" + std::to_string(gone) + "-Ab12Cd.jpg";
+  const std::string working = ".phorvex-export-" + std::to_string(::getppid()) + "-Ef34Gh.jpg";
+  for (const std::filesystem::path& dir : {out_.path(), other.path(), export_work_dir(), elsewhere.path()}) {
+    std::filesystem::copy_file(lib_ / "a" / "GPS.jpg", dir / left);
+    write_file(dir / (left + "_exiftool_tmp"), "half written");
+    write_file(dir / working, "still at work");
+  }
+  state_->db.with([](Db& db) { remove_export_leftovers(db); });
+  EXPECT_EQ(entries(out_.path()), (std::set<std::string>{"GPS.jpg", working}));
+  EXPECT_EQ(entries(other.path()), (std::set<std::string>{"GPS.jpg", working}));
+  EXPECT_EQ(entries(export_work_dir()), (std::set<std::string>{working}));
+  EXPECT_EQ(entries(elsewhere.path()), (std::set<std::string>{left, left + "_exiftool_tmp", working}));
 }
 
 // ---- Every strip choice over crafted files and the samples -------------------------------------
