@@ -185,7 +185,12 @@ bool one_of(const std::string& name, std::initializer_list<std::string_view> nam
   return std::find(names.begin(), names.end(), name) != names.end();
 }
 
-bool same_letters(std::string_view a, std::string_view b) { return lower(std::string(a)) == lower(std::string(b)); }
+// ASCII letters compared without regard to case, as ExifTool compares tag and group names.
+bool same_letters(std::string_view a, std::string_view b) {
+  auto folded = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+  return a.size() == b.size() &&
+         std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return folded(x) == folded(y); });
+}
 
 bool starts_with_letters(std::string_view text, std::string_view prefix) {
   return text.size() >= prefix.size() && same_letters(text.substr(0, prefix.size()), prefix);
@@ -234,12 +239,12 @@ std::string_view name_in_assertion(std::string_view name) {
 // whole block goes (see second_run_arguments).
 bool is_location_in_c2pa(const LeftoverTag& tag) {
   if (tag.family0 != "JUMBF") return false;
-  const LeftoverTag inner{"", "", std::string(name_in_assertion(tag.name))};
+  const std::string inner(name_in_assertion(tag.name));
+  // Each listed name, in whichever standard the assertion took it from.
   auto any_name = [&](const std::vector<ListedTag>& list) {
-    return std::any_of(list.begin(), list.end(),
-                       [&](const ListedTag& listed) {
-                         return listed.name != "all" && covers(ListedTag{"", listed.name}, inner);
-                       });
+    return std::any_of(list.begin(), list.end(), [&](const ListedTag& listed) {
+      return listed.name != "all" && covers(listed, LeftoverTag{"", std::string(listed.group), inner});
+    });
   };
   return any_name(kPositionTags) || any_name(kPlaceTags);
 }

@@ -36,6 +36,7 @@ const nlohmann::ordered_json kRecord = nlohmann::ordered_json::parse(R"({
   "XMP:XMP-drone-dji:Main:RelativeAltitude": "+21.30",
   "JUMBF:JSON:Doc1-1-1-1:Exif_GPSLatitude": "39,21.102N",
   "JUMBF:JSON:Doc1-1-1-1:Dc_title": "Harbour",
+  "JUMBF:JSON:Doc1-1-1-2:Iptc4xmpExt_LocationCreatedCity": "Basel",
   "XMP:XMP-plus:Main:CopyrightOwnerName": "Agency",
   "XMP:XMP-microsoft:Main:LastKeywordXMP": "harbour",
   "IPTC:Main:Writer-Editor": "Jo"
@@ -56,7 +57,7 @@ TEST(StripCheckTest, EachGroupFindsItsOwnTagsInEveryFamilyAndPicture) {
       {{true, false, false, false, false},
        {"Main:EXIF:GPS:GPSVersionID", "Main:XMP:XMP-exif:GPSLatitude", "Main:XMP:XMP-iptcExt:LocationShownGPSLatitude",
         "Main:XMP:XMP-photoshop:City", "Doc2:EXIF:GPS:GPSLatitude", "Main:XMP:XMP-drone-dji:RelativeAltitude",
-        "Doc1-1-1-1:JUMBF:JSON:Exif_GPSLatitude"}},
+        "Doc1-1-1-1:JUMBF:JSON:Exif_GPSLatitude", "Doc1-1-1-2:JUMBF:JSON:Iptc4xmpExt_LocationCreatedCity"}},
       // The camera owner's name goes with the serial numbers; a copyright owner's does not.
       {{false, true, false, false, false},
        {"Main:EXIF:ExifIFD:BodySerialNumber", "Main:MakerNotes:Canon:SerialNumber",
@@ -68,7 +69,8 @@ TEST(StripCheckTest, EachGroupFindsItsOwnTagsInEveryFamilyAndPicture) {
       {{false, false, false, true, false},
        {"Main:EXIF:IFD0:Artist", "Main:EXIF:IFD0:XPKeywords", "Main:XMP:XMP-dc:Subject", "Main:XMP:XMP-dc:Rights",
         "Main:IPTC:IPTC:Keywords", "Main:IPTC:IPTC:CopyrightNotice", "Main:MakerNotes:Pentax:LastKeywordXMP",
-        "Doc1-1-1-1:JUMBF:JSON:Exif_GPSLatitude", "Doc1-1-1-1:JUMBF:JSON:Dc_title", "Main:XMP:XMP-plus:CopyrightOwnerName",
+        "Doc1-1-1-1:JUMBF:JSON:Exif_GPSLatitude", "Doc1-1-1-1:JUMBF:JSON:Dc_title",
+        "Doc1-1-1-2:JUMBF:JSON:Iptc4xmpExt_LocationCreatedCity", "Main:XMP:XMP-plus:CopyrightOwnerName",
         "Main:XMP:XMP-microsoft:LastKeywordXMP", "Main:IPTC:IPTC:Writer-Editor"}},
       // Everything but the image's layout and the colour profile.
       {{false, false, false, false, true},
@@ -79,8 +81,8 @@ TEST(StripCheckTest, EachGroupFindsItsOwnTagsInEveryFamilyAndPicture) {
         "Main:IPTC:IPTC:CopyrightNotice", "Main:MakerNotes:Canon:SerialNumber", "Main:MakerNotes:Canon:OwnerName",
         "Main:MakerNotes:Pentax:LastKeywordXMP", "Doc2:EXIF:GPS:GPSLatitude", "Main:XMP:XMP-drone-dji:RelativeAltitude",
         "Doc1-1-1-1:JUMBF:JSON:Exif_GPSLatitude", "Doc1-1-1-1:JUMBF:JSON:Dc_title",
-        "Main:XMP:XMP-plus:CopyrightOwnerName", "Main:XMP:XMP-microsoft:LastKeywordXMP",
-        "Main:IPTC:IPTC:Writer-Editor"}},
+        "Doc1-1-1-2:JUMBF:JSON:Iptc4xmpExt_LocationCreatedCity", "Main:XMP:XMP-plus:CopyrightOwnerName",
+        "Main:XMP:XMP-microsoft:LastKeywordXMP", "Main:IPTC:IPTC:Writer-Editor"}},
       {{}, {}},
   };
   for (const Case& c : cases) {
@@ -99,7 +101,7 @@ TEST(StripCheckTest, TheMessageNamesWhatStaysAndWhy) {
   gps.gps = true;
   EXPECT_EQ(leftover_message(leftover_tags(kRecord, gps), gps),
             "still in the copy: GPS data (GPS:GPSVersionID, XMP-exif:GPSLatitude, "
-            "XMP-iptcExt:LocationShownGPSLatitude, Doc2:GPS:GPSLatitude, XMP-drone-dji:RelativeAltitude and 1 more), "
+            "XMP-iptcExt:LocationShownGPSLatitude, Doc2:GPS:GPSLatitude, XMP-drone-dji:RelativeAltitude and 2 more), "
             "place names (XMP-photoshop:City); ExifTool cannot remove the base EXIF, some other tags or the embedded "
             "pictures of this kind of file");
 }
