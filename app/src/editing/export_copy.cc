@@ -221,17 +221,29 @@ std::string temporary_copy(const std::string& source, const std::string& dir, co
 
 std::string publish_copy(const std::string& work, const std::string& dest_dir, const std::string& filename,
                          std::set<std::string>& used) {
+  FileDescriptor unnamed;
+  try {
+    unnamed = unnamed_copy(work, dest_dir);
+  } catch (const Error&) {
+    remove_temporary_copy(work);
+    throw;
+  }
+  if (!unnamed.valid()) return publish_by_rename(work, dest_dir, filename, used);
+  try {
+    std::string name = place_under_free_name(dest_dir, filename, used,
+                                             [&](const std::string& target) { return link_unnamed(unnamed.get(), target); });
+    remove_temporary_copy(work);
+    return name;
+  } catch (const Error&) {
+    remove_temporary_copy(work);
+    throw;
+  }
+}
+
+std::string publish_by_rename(const std::string& work, const std::string& dest_dir, const std::string& filename,
+                              std::set<std::string>& used) {
   std::string staged;
   try {
-    FileDescriptor unnamed = unnamed_copy(work, dest_dir);
-    if (unnamed.get() >= 0) {
-      std::string name = place_under_free_name(dest_dir, filename, used,
-                                               [&](const std::string& target) { return link_unnamed(unnamed.get(), target); });
-      remove_temporary_copy(work);
-      return name;
-    }
-    // No unnamed files here: the finished copy moves in by a rename, from a hidden name in the
-    // folder when the work folder is on another disk.
     staged = same_disk(work, dest_dir) ? work : temporary_copy(work, dest_dir, filename);
     std::string name = place_under_free_name(dest_dir, filename, used, [&](const std::string& target) {
       return rename_without_replacing(staged, target);

@@ -49,6 +49,11 @@ std::string temporary_copy(const std::string& source, const std::string& dir, co
 std::string publish_copy(const std::string& work, const std::string& dest_dir, const std::string& filename,
                          std::set<std::string>& used);
 
+// publish_copy for a folder whose file system has no unnamed files: the finished copy is renamed
+// into it when `work` is on the same disk, else copied under a hidden temporary name there first.
+std::string publish_by_rename(const std::string& work, const std::string& dest_dir, const std::string& filename,
+                              std::set<std::string>& used);
+
 // Removes a temporary copy (and what an ExifTool run on it may have left beside it).
 void remove_temporary_copy(const std::string& temporary);
 

@@ -104,13 +104,17 @@ TEST(ExportCopyTest, AFinishedCopyLeavesTheWorkFolderForItsName) {
   if (other_disk.mounted()) folders.push_back(other_disk.path());
   for (const std::filesystem::path& folder : folders) {
     SCOPED_TRACE(folder);
-    std::set<std::string> used;
-    const std::string copy = temporary_copy((src / "IMG_1.JPG").string(), work.path().string(), "IMG_1.JPG");
-    EXPECT_EQ(publish_copy(copy, folder.string(), "IMG_1.JPG", used), "IMG_1.JPG");
-    EXPECT_EQ(read_file(folder / "IMG_1.JPG"), "stripped");
-    EXPECT_EQ(std::filesystem::status(folder / "IMG_1.JPG").permissions(), std::filesystem::perms(0640));
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator()), 1);
-    EXPECT_TRUE(std::filesystem::is_empty(work.path()));
+    // Into an unnamed file, and by a rename where the folder's file system has none.
+    for (const auto& publish : {publish_copy, publish_by_rename}) {
+      std::set<std::string> used;
+      const std::string copy = temporary_copy((src / "IMG_1.JPG").string(), work.path().string(), "IMG_1.JPG");
+      EXPECT_EQ(publish(copy, folder.string(), "IMG_1.JPG", used), "IMG_1.JPG");
+      EXPECT_EQ(read_file(folder / "IMG_1.JPG"), "stripped");
+      EXPECT_EQ(std::filesystem::status(folder / "IMG_1.JPG").permissions(), std::filesystem::perms(0640));
+      EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator()), 1);
+      EXPECT_TRUE(std::filesystem::is_empty(work.path()));
+      std::filesystem::remove(folder / "IMG_1.JPG");
+    }
   }
 }
 
