@@ -134,8 +134,9 @@ std::string named_after_photo(std::string message, const std::string& work_dir, 
 constexpr const char* kExportFoldersSetting = "export_folders";
 // How many of them are kept.
 constexpr size_t kRememberedFolders = 100;
-// How many photos are loaded, copied and named in one step of a long export.
-constexpr size_t kPhotosPerStep = 64;
+// How many photos are loaded, copied and named in one step of a long export: enough to keep every
+// ExifTool process busy between the steps.
+constexpr size_t kPhotosPerStep = 256;
 
 std::vector<std::string> remembered_folders(Db& db) {
   std::vector<std::string> folders;
@@ -168,8 +169,8 @@ void remember_folder(Db& db, const std::string& dest_dir) {
   }
 }
 
-// Exports the photos of one step; answers their outcomes in order, or none once the process is
-// quitting (the copies of the step that were not named yet are removed).
+// Exports the photos of one step, adding their outcomes in order; answers false when the process
+// began to quit meanwhile (the copies of the step that were not named yet are then removed).
 bool export_step(Db& db, const std::vector<int64_t>& ids, const std::string& dest_dir, const std::string& work_dir,
                  WriteMode mode, const StripOptionsInput& strip, const std::vector<std::string>& strip_args,
                  std::set<std::string>& used, nlohmann::ordered_json& outcomes) {

@@ -308,6 +308,29 @@ TEST_F(ExportPhotosTest, ManyCopiesAreStrippedAndAnsweredInOrder) {
   EXPECT_TRUE(has_gps(tags_of(lib_ / "a" / "IMG_1.jpg")));
 }
 
+// A long export works in steps; names taken in an earlier step count in the later ones.
+TEST_F(ExportPhotosTest, ALongExportNamesEveryCopyInOrderAcrossItsSteps) {
+  constexpr int kNames = 150;
+  std::vector<int64_t> ids;
+  for (const char* sub : {"a", "b"}) {
+    for (int i = 0; i < kNames; ++i) {
+      const std::string name = "IMG_" + std::to_string(i) + ".jpg";
+      write_file(lib_ / sub / name, std::string(sub) + std::to_string(i));
+      ids.push_back(add_test_photo(*state_, lib_ / sub / name));
+    }
+  }
+  const nlohmann::ordered_json outcomes = run(ids);
+  ASSERT_EQ(outcomes.size(), ids.size());
+  for (size_t i = 0; i < ids.size(); ++i) {
+    const int n = static_cast<int>(i) % kNames;
+    const std::string name = "IMG_" + std::to_string(n) + (i < kNames ? ".jpg" : " (2).jpg");
+    EXPECT_EQ(outcomes[i]["photoId"], ids[i]);
+    EXPECT_EQ(outcomes[i]["exportedFilename"], name);
+    EXPECT_EQ(read_file(out_ / name), (i < kNames ? "a" : "b") + std::to_string(n));
+  }
+  EXPECT_EQ(entries(out_.path()).size(), ids.size());
+}
+
 TEST_F(ExportPhotosTest, DestinationMustBeAFolder) {
   int64_t id = add("Canon.jpg", "a", "Canon.jpg");
   write_file(out_ / "file", "x");
