@@ -1,7 +1,9 @@
 // Strip lists and the strip check. Each strip choice covers one group of metadata wherever it
-// lives: in every tag family, in the pictures an MPF file carries after its first and in a
-// thumbnail that carries metadata of its own. The ExifTool arguments that remove a group and the
-// read-back that proves it gone use the same lists here.
+// lives: in every tag family, in the pictures an MPF file carries after its first, in a
+// thumbnail that carries metadata of its own and in C2PA blocks. The ExifTool arguments that
+// remove a group and the read-back that proves it gone use the same lists here. What a picture
+// needs to show as it did (orientation, colour profile, the layout of its image data) is never
+// part of a strip.
 //
 // ExifTool cannot remove single maker-note tags (a serial number inside the maker notes stays),
 // nor the base EXIF or the maker notes of several raw formats (a DNG keeps its IFD0 artist and
