@@ -13,6 +13,7 @@
 
 #include "app/context/embedded_page_assets.h"
 #include "app/platform/fake_shell.h"
+#include "app/platform/quit_request.h"
 #include "app/src/startup/setup_app.h"
 #include "tests/server/test_server.h"
 
@@ -71,6 +72,8 @@ int main(int argc, char** argv) {
     std::thread waiter([&] {
       int signal = 0;
       sigwait(&signals, &signal);
+      // A command at work stops at its next item, so the server ends soon after.
+      phorvex::request_quit();
       server.stop();
     });
     server.serve();

@@ -23,6 +23,7 @@
 #include "app/platform/gtk/window_icon.h"
 #include "app/platform/large_stack_thread.h"
 #include "app/platform/paths.h"
+#include "app/platform/quit_request.h"
 #include "app/platform/task_runtime.h"
 #include "app/src/commands/page_bridge.h"
 #include "app/src/startup/run_event.h"
@@ -52,6 +53,7 @@ namespace {
 constexpr int kQuitSignals[] = {SIGTERM, SIGINT, SIGHUP};
 
 gboolean quit_on_signal(gpointer gapp) {
+  request_quit();
   g_application_quit(G_APPLICATION(gapp));
   return G_SOURCE_CONTINUE;
 }
@@ -127,6 +129,8 @@ std::vector<std::string> file_uris(const std::vector<std::string>& arguments) {
 // Every way out of the process once the application exists: the command thread is stopped, then
 // the process leaves as above.
 [[noreturn]] void end_process(Application* app, int code) {
+  // A long command running now stops at its next item; the thread is waited for.
+  request_quit();
   app->commands.stop();
   leave(code);
 }

@@ -10,8 +10,10 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <mutex>
 
+#include "app/platform/paths.h"
 #include "app/platform/regular_file.h"
 #include "app/src/core/error.h"
 
@@ -103,7 +105,70 @@ pid_t maker_of(const std::string& name) {
   return pid > 0 ? pid : -1;
 }
 
+// Gives the unnamed file `fd` the name `target`, never replacing an entry; answers 0 or the error
+// (EEXIST when taken).
+int link_unnamed(int fd, const std::string& target) {
+  const std::string self = "/proc/self/fd/" + std::to_string(fd);
+  if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, target.c_str(), AT_SYMLINK_FOLLOW) == 0) return 0;
+  if (errno != ENOENT) return errno;
+  // Without /proc, newer kernels let the opener link its own unnamed file directly.
+  if (::linkat(fd, "", AT_FDCWD, target.c_str(), AT_EMPTY_PATH) == 0) return 0;
+  return errno;
+}
+
+// File systems without unnamed files answer one of these to O_TMPFILE.
+bool no_unnamed_files(int error) { return error == EOPNOTSUPP || error == EISDIR || error == EINVAL; }
+
+bool same_disk(const std::string& a, const std::string& b) {
+  struct stat sa {}, sb {};
+  return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev;
+}
+
+// Tries `filename`, then the numbered names, until `place` puts the copy under one: `place`
+// answers 0, EEXIST for a name taken meanwhile, or an error that ends the attempt (thrown).
+std::string place_under_free_name(const std::string& dest_dir, const std::string& filename,
+                                  std::set<std::string>& used, const std::function<int(const std::string&)>& place) {
+  const NameParts parts = name_parts(filename);
+  std::string name = filename;
+  int64_t n = 2;
+  for (;;) {
+    const std::string target = dest_dir + "/" + name;
+    if (!used.count(name) && !entry_exists(target)) {
+      const int error = place(target);
+      if (error == 0) {
+        used.insert(name);
+        return name;
+      }
+      if (error != EEXIST) copy_failed(error);
+    }
+    name = numbered_name(parts, n++);
+  }
+}
+
+// Writes the bytes of `work` into a new unnamed file in `dest_dir` with the same permissions;
+// answers it, an invalid descriptor with errno set when the folder's file system has none, or
+// throws the reason.
+FileDescriptor unnamed_copy(const std::string& work, const std::string& dest_dir) {
+  FileDescriptor from(::open(work.c_str(), O_RDONLY | O_CLOEXEC));
+  if (from.get() < 0) copy_failed(errno);
+  struct stat st {};
+  if (::fstat(from.get(), &st) != 0) copy_failed(errno);
+  FileDescriptor to(::open(dest_dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
+  if (to.get() < 0) {
+    const int error = errno;
+    if (!no_unnamed_files(error)) copy_failed(error);
+    errno = error;
+    return to;
+  }
+  int error = copy_bytes(from.get(), to.get());
+  if (error == 0 && ::fchmod(to.get(), st.st_mode & 07777) != 0) error = errno;
+  if (error != 0) copy_failed(error);
+  return to;
+}
+
 }  // namespace
+
+std::filesystem::path export_work_dir() { return paths::app_data_dir() / "exports"; }
 
 NameParts name_parts(const std::string& filename) {
   auto dot = filename.rfind('.');
@@ -119,7 +184,7 @@ std::string numbered_name(const NameParts& parts, int64_t n) {
 
 bool is_temporary_copy_name(const std::string& name) { return name.starts_with(kTemporaryPrefix); }
 
-std::string temporary_copy(const std::string& source, const std::string& dest_dir, const std::string& filename) {
+std::string temporary_copy(const std::string& source, const std::string& dir, const std::string& filename) {
   // Non-blocking, so a FIFO or a device in a photo's place fails here instead of waiting.
   FileDescriptor from(::open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
   if (from.get() < 0) copy_failed(errno);
@@ -127,9 +192,14 @@ std::string temporary_copy(const std::string& source, const std::string& dest_di
   if (::fstat(from.get(), &st) != 0) copy_failed(errno);
   if (!S_ISREG(st.st_mode)) copy_failed(EINVAL);
 
+  if (std::filesystem::path(dir) == export_work_dir()) {
+    std::error_code ec;
+    std::filesystem::create_directories(export_work_dir().parent_path(), ec);
+    if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) copy_failed(errno);
+  }
   const NameParts parts = name_parts(filename);
   const std::string suffix = parts.extension ? "." + *parts.extension : "";
-  std::string path = dest_dir + "/" + std::string(kTemporaryPrefix) + std::to_string(::getpid()) + "-XXXXXX" + suffix;
+  std::string path = dir + "/" + std::string(kTemporaryPrefix) + std::to_string(::getpid()) + "-XXXXXX" + suffix;
   OwnCopies& own = own_copies();
   FileDescriptor to;
   {
@@ -149,26 +219,42 @@ std::string temporary_copy(const std::string& source, const std::string& dest_di
   return path;
 }
 
-std::string publish_copy(const std::string& temporary, const std::string& dest_dir, const std::string& filename,
+std::string publish_copy(const std::string& work, const std::string& dest_dir, const std::string& filename,
                          std::set<std::string>& used) {
-  const NameParts parts = name_parts(filename);
-  std::string name = filename;
-  int64_t n = 2;
-  for (;;) {
-    const std::string target = dest_dir + "/" + name;
-    if (!used.count(name) && !entry_exists(target)) {
-      const int error = rename_without_replacing(temporary, target);
-      if (error == 0) {
-        forget(temporary);
-        used.insert(name);
-        return name;
-      }
-      if (error != EEXIST) {
-        remove_temporary_copy(temporary);
-        copy_failed(error);
-      }
-    }
-    name = numbered_name(parts, n++);
+  FileDescriptor unnamed;
+  try {
+    unnamed = unnamed_copy(work, dest_dir);
+  } catch (const Error&) {
+    remove_temporary_copy(work);
+    throw;
+  }
+  if (!unnamed.valid()) return publish_by_rename(work, dest_dir, filename, used);
+  try {
+    std::string name = place_under_free_name(dest_dir, filename, used,
+                                             [&](const std::string& target) { return link_unnamed(unnamed.get(), target); });
+    remove_temporary_copy(work);
+    return name;
+  } catch (const Error&) {
+    remove_temporary_copy(work);
+    throw;
+  }
+}
+
+std::string publish_by_rename(const std::string& work, const std::string& dest_dir, const std::string& filename,
+                              std::set<std::string>& used) {
+  std::string staged;
+  try {
+    staged = same_disk(work, dest_dir) ? work : temporary_copy(work, dest_dir, filename);
+    std::string name = place_under_free_name(dest_dir, filename, used, [&](const std::string& target) {
+      return rename_without_replacing(staged, target);
+    });
+    forget(staged);
+    remove_temporary_copy(work);
+    return name;
+  } catch (const Error&) {
+    if (!staged.empty()) remove_temporary_copy(staged);
+    remove_temporary_copy(work);
+    throw;
   }
 }
 

@@ -1,13 +1,18 @@
-// Export copies: a copy is made under a hidden temporary name in the destination folder
-// (".phorvex-export-PID-XXXXXX.EXT"), worked on there, and only then published under a free
-// name ("IMG_1.JPG", "IMG_1 (2).JPG", ...) by a rename that never replaces an existing entry. A
-// copy that fails, or an export that is killed, leaves only temporary names behind: the next
-// export into the folder removes those of processes that are gone, and the process removes its
-// own when it exits.
+// Export copies. A copy is made and worked on (sidecar merged, metadata stripped, read back) in a
+// private work folder of the application (app data folder + "exports", mode 0700) under a hidden
+// temporary name (".phorvex-export-PID-XXXXXX.EXT"), never in the destination. Only the finished
+// copy goes there: into a file without a name (O_TMPFILE) that gets its free name ("IMG_1.JPG",
+// "IMG_1 (2).JPG", ...) by a link that never replaces an existing entry, so a crash leaves
+// nothing in the destination. Where the destination's file system has no unnamed files, the
+// finished copy is renamed there when the work folder is on the same disk, else written under a
+// hidden temporary name there first. Copies of a process that is gone are removed by the next
+// export into that folder and at start-up (see export_photos.h); the process removes its own
+// when it exits.
 // Thread-safety: the temporary copies of this process are kept in one locked process-wide list;
 // the caller serialises the publishing of copies into one folder.
 #pragma once
 
+#include <filesystem>
 #include <optional>
 #include <set>
 #include <string>
@@ -28,25 +33,34 @@ std::string numbered_name(const NameParts& parts, int64_t n);
 // True for a name temporary_copy gives.
 bool is_temporary_copy_name(const std::string& name);
 
-// Copies `source` into `dest_dir` under a new hidden temporary name that keeps the extension of
-// `filename` (ExifTool tells some formats apart by it); answers the copy's path. A copy that
-// fails midway is removed. Throws Error("couldn't copy file: REASON").
-std::string temporary_copy(const std::string& source, const std::string& dest_dir, const std::string& filename);
+// The private folder copies are worked on in: the app data folder + "exports".
+std::filesystem::path export_work_dir();
 
-// Renames the temporary copy `temporary` in `dest_dir` to `filename`, or to the first numbered
-// name (from 2 on) that is neither in `used` nor an existing entry of the folder, without ever
-// replacing an entry that appears meanwhile. Adds the chosen name to `used` and answers it.
-// Throws Error("couldn't copy file: REASON"); the temporary copy is then removed.
-std::string publish_copy(const std::string& temporary, const std::string& dest_dir, const std::string& filename,
+// Copies `source` into `dir` (created, mode 0700, when it is the work folder and missing) under a
+// new hidden temporary name that keeps the extension of `filename` (ExifTool tells some formats
+// apart by it); answers the copy's path. A copy that fails midway is removed.
+// Throws Error("couldn't copy file: REASON").
+std::string temporary_copy(const std::string& source, const std::string& dir, const std::string& filename);
+
+// Puts the finished copy `work` into `dest_dir` as `filename`, or as the first numbered name
+// (from 2 on) that is neither in `used` nor an existing entry of the folder, without ever
+// replacing an entry that appears meanwhile, and removes `work`. Adds the chosen name to `used`
+// and answers it. Throws Error("couldn't copy file: REASON"); `work` is then removed too.
+std::string publish_copy(const std::string& work, const std::string& dest_dir, const std::string& filename,
                          std::set<std::string>& used);
+
+// publish_copy for a folder whose file system has no unnamed files: the finished copy is renamed
+// into it when `work` is on the same disk, else copied under a hidden temporary name there first.
+std::string publish_by_rename(const std::string& work, const std::string& dest_dir, const std::string& filename,
+                              std::set<std::string>& used);
 
 // Removes a temporary copy (and what an ExifTool run on it may have left beside it).
 void remove_temporary_copy(const std::string& temporary);
 
-// Removes the temporary copies in `dest_dir` that no running export is working on: those of
-// processes that are gone, and this process's own (its exports into one folder run one at a
-// time, and this is called before one starts).
-void remove_stale_temporary_copies(const std::string& dest_dir);
+// Removes the temporary copies in `dir` that no running export is working on: those of processes
+// that are gone, and this process's own (its exports run one at a time, and this is called before
+// one starts or at start-up).
+void remove_stale_temporary_copies(const std::string& dir);
 
 // Removes every temporary copy this process still has; runs when the process exits.
 void remove_own_temporary_copies();

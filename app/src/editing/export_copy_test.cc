@@ -5,7 +5,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <iterator>
+
 #include "app/src/core/error.h"
+#include "tests/mount_testing.h"
 #include "tests/test_support.h"
 
 namespace phorvex {
@@ -87,6 +90,32 @@ TEST(ExportCopyTest, PublishingNeverReplacesAnEntryThatAppearedMeanwhile) {
   EXPECT_EQ(publish_copy(copy, dest.path().string(), "a.jpg", used), "a (2).jpg");
   EXPECT_EQ(read_file(dest / "a.jpg"), "someone else's");
   EXPECT_EQ(read_file(dest / "a (2).jpg"), "copy");
+}
+
+// A finished copy goes from the work folder into the destination under its name alone, with the
+// photo's permissions, on the same disk and onto another; the work copy goes, and nothing else
+// is left in either folder.
+TEST(ExportCopyTest, AFinishedCopyLeavesTheWorkFolderForItsName) {
+  TempDir src, work, dest;
+  testing::ScratchMount other_disk;
+  write_file(src / "IMG_1.JPG", "stripped");
+  std::filesystem::permissions(src / "IMG_1.JPG", std::filesystem::perms(0640));
+  std::vector<std::filesystem::path> folders = {dest.path()};
+  if (other_disk.mounted()) folders.push_back(other_disk.path());
+  for (const std::filesystem::path& folder : folders) {
+    SCOPED_TRACE(folder);
+    // Into an unnamed file, and by a rename where the folder's file system has none.
+    for (const auto& publish : {publish_copy, publish_by_rename}) {
+      std::set<std::string> used;
+      const std::string copy = temporary_copy((src / "IMG_1.JPG").string(), work.path().string(), "IMG_1.JPG");
+      EXPECT_EQ(publish(copy, folder.string(), "IMG_1.JPG", used), "IMG_1.JPG");
+      EXPECT_EQ(read_file(folder / "IMG_1.JPG"), "stripped");
+      EXPECT_EQ(std::filesystem::status(folder / "IMG_1.JPG").permissions(), std::filesystem::perms(0640));
+      EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator()), 1);
+      EXPECT_TRUE(std::filesystem::is_empty(work.path()));
+      std::filesystem::remove(folder / "IMG_1.JPG");
+    }
+  }
 }
 
 // What a killed export left is removed by the next one into the folder; the copies of an export

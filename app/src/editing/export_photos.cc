@@ -3,9 +3,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <set>
 
+#include "app/platform/quit_request.h"
 #include "app/src/catalog/photo.h"
+#include "app/src/catalog/settings.h"
 #include "app/src/catalog/write_mode.h"
 #include "app/src/core/error.h"
 #include "app/src/core/in_order_work.h"
@@ -53,11 +56,12 @@ ExportSource source_of(Db& db, int64_t photo_id, WriteMode mode) {
 }
 
 // Strips the copy and reads it back. What ExifTool could not remove would leave with the copy:
-// such a copy is not handed out. Leftovers only in embedded pictures (the further pictures of an
-// MPF file, a thumbnail with metadata of its own) are removed with those pictures, and the
-// camera's make and model that "everything" keeps for the read-back go in a second run. A run that
-// ExifTool ends with warnings only (a file it can't rewrite, faults it worked around) fails only
-// when the copy still holds something of the groups: there may have been nothing to strip.
+// such a copy is not handed out. What the first run left that can go another way goes in a second
+// run (embedded pictures and C2PA blocks whole, single tags of a file that is not raw, the
+// camera's make and model that "everything" keeps for the read-back), and only what the read-back
+// after it still finds is named. A run that ExifTool ends with warnings only (a file it can't
+// rewrite, faults it worked around) fails only when the copy still holds something of the
+// groups: there may have been nothing to strip.
 void strip_copy(const std::string& copy, const StripOptionsInput& strip,
                 const std::vector<std::string>& strip_args) {
   std::optional<std::string> warned;
@@ -74,30 +78,34 @@ void strip_copy(const std::string& copy, const StripOptionsInput& strip,
     warned = why;
   }
   try {
-    std::vector<LeftoverTag> left = read_stripped_copy(copy, strip);
-    if (left.empty()) return;
+    ReadBack back = read_stripped_copy(copy, strip);
+    if (back.left.empty()) return;
     if (warned) throw Error(*warned);
-    std::vector<std::string> second = second_run_arguments(left);
+    std::vector<std::string> second = second_run_arguments(back.left, back.raw_file);
     if (!second.empty()) {
       second.push_back(exiftool_path_arg(copy));
-      run_exiftool_checked(second);
-      left = read_stripped_copy(copy, strip);
+      try {
+        run_exiftool_checked(second);
+      } catch (const Error&) {
+        // Some of the tags could not go; the read-back says which.
+      }
+      back = read_stripped_copy(copy, strip);
     }
-    if (!left.empty()) throw Error(leftover_message(left, strip));
+    if (!back.left.empty()) throw Error(leftover_message(back.left, strip));
   } catch (const Error& e) {
     remove_temporary_copy(copy);
     throw Error(std::string("couldn't strip metadata: ") + e.what());
   }
 }
 
-// Makes the photo's copy under a temporary name and does every ExifTool run on it there;
-// answers the temporary copy's path.
-std::string write_copy(const ExportSource& source, const std::string& dest_dir, const StripOptionsInput& strip,
+// Makes the photo's copy in the work folder and does every ExifTool run on it there; answers the
+// work copy's path.
+std::string write_copy(const ExportSource& source, const std::string& work_dir, const StripOptionsInput& strip,
                        const std::vector<std::string>& strip_args) {
   std::string copy;
   {
     FileClaims::Claim claim = FileClaims::global().claim({source.path, sidecar_to_write(source.path)});
-    copy = temporary_copy(source.path, dest_dir, source.filename);
+    copy = temporary_copy(source.path, work_dir, source.filename);
   }
   if (source.side) {
     FileClaims::Claim claim = FileClaims::global().claim({*source.side});
@@ -111,8 +119,8 @@ std::string write_copy(const ExportSource& source, const std::string& dest_dir, 
 
 // ExifTool's messages name the file they are about: the copy's temporary path reads as the
 // photo's file name.
-std::string named_after_photo(std::string message, const std::string& dest_dir, const std::string& filename) {
-  const std::string hidden = dest_dir + "/.phorvex-export-";
+std::string named_after_photo(std::string message, const std::string& work_dir, const std::string& filename) {
+  const std::string hidden = work_dir + "/.phorvex-export-";
   for (size_t at = message.find(hidden); at != std::string::npos; at = message.find(hidden, at)) {
     size_t end = at + hidden.size();
     while (end < message.size() && message[end] != '\n' && message[end] != ' ') ++end;
@@ -122,61 +130,134 @@ std::string named_after_photo(std::string message, const std::string& dest_dir, 
   return message;
 }
 
+// The setting that keeps the folders exports went to, most recent last, as a JSON list.
+constexpr const char* kExportFoldersSetting = "export_folders";
+// How many of them are kept.
+constexpr size_t kRememberedFolders = 100;
+// How many photos are loaded, copied and named in one step of a long export: enough to keep every
+// ExifTool process busy between the steps.
+constexpr size_t kPhotosPerStep = 256;
+
+std::vector<std::string> remembered_folders(Db& db) {
+  std::vector<std::string> folders;
+  std::optional<std::string> text;
+  try {
+    text = get_setting(db, kExportFoldersSetting);
+  } catch (const Error&) {
+    return folders;
+  }
+  if (!text) return folders;
+  nlohmann::json list = nlohmann::json::parse(*text, nullptr, false);
+  if (!list.is_array()) return folders;
+  for (const auto& item : list) {
+    if (item.is_string()) folders.push_back(item.get<std::string>());
+  }
+  return folders;
+}
+
+// Remembered before any copy is made, so that start-up finds what a crash left there.
+void remember_folder(Db& db, const std::string& dest_dir) {
+  std::vector<std::string> folders = remembered_folders(db);
+  if (!folders.empty() && folders.back() == dest_dir) return;
+  folders.erase(std::remove(folders.begin(), folders.end(), dest_dir), folders.end());
+  folders.push_back(dest_dir);
+  if (folders.size() > kRememberedFolders) folders.erase(folders.begin(), folders.end() - kRememberedFolders);
+  try {
+    set_setting(db, kExportFoldersSetting, nlohmann::json(folders).dump());
+  } catch (const Error&) {
+    // A catalog that can't be written: no copy is ever unstripped under a name there anyway.
+  }
+}
+
+// Exports the photos of one step, adding their outcomes in order; answers false when the process
+// began to quit meanwhile (the copies of the step that were not named yet are then removed).
+bool export_step(Db& db, const std::vector<int64_t>& ids, const std::string& dest_dir, const std::string& work_dir,
+                 WriteMode mode, const StripOptionsInput& strip, const std::vector<std::string>& strip_args,
+                 std::set<std::string>& used, nlohmann::ordered_json& outcomes) {
+  std::vector<std::optional<ExportSource>> sources(ids.size());
+  std::vector<std::string> errors(ids.size());
+  for (size_t i = 0; i < ids.size(); ++i) {
+    try {
+      sources[i] = source_of(db, ids[i], mode);
+    } catch (const Error& e) {
+      errors[i] = e.what();
+    }
+  }
+  // Every copy is a file of its own: they are made and stripped at once, each just before its
+  // runs. They get their names in the photos' order (a name depends on the names taken before).
+  // A job answers its work copy, or the reason it has none.
+  struct Written {
+    std::string copy;
+    std::optional<std::string> error;
+  };
+  InOrderWork<Written> writes(
+      ids.size(),
+      [&](size_t i) -> Written {
+        if (!sources[i]) return Written{"", errors[i]};
+        if (quit_requested()) return Written{"", "not exported: Phorvex is quitting"};
+        try {
+          return Written{write_copy(*sources[i], work_dir, strip, strip_args), std::nullopt};
+        } catch (const Error& e) {
+          return Written{"", named_after_photo(e.what(), work_dir, sources[i]->filename)};
+        }
+      },
+      ExifToolPool::global().size_limit());
+  for (size_t i = 0; i < ids.size(); ++i) {
+    Written written = writes.take(i);
+    if (quit_requested()) {
+      // Stops between photos: the copies already worked on are not named.
+      if (!written.copy.empty()) remove_temporary_copy(written.copy);
+      for (size_t rest = i + 1; rest < ids.size(); ++rest) {
+        Written later = writes.take(rest);
+        if (!later.copy.empty()) remove_temporary_copy(later.copy);
+      }
+      return false;
+    }
+    std::optional<std::string> name, error = written.error;
+    if (!error) {
+      try {
+        name = publish_copy(written.copy, dest_dir, sources[i]->filename, used);
+      } catch (const Error& e) {
+        error = e.what();
+      }
+    }
+    nlohmann::ordered_json outcome;
+    outcome["photoId"] = ids[i];
+    outcome["ok"] = !error;
+    outcome["exportedFilename"] = name ? nlohmann::ordered_json(*name) : nlohmann::ordered_json(nullptr);
+    outcome["error"] = error ? nlohmann::ordered_json(*error) : nlohmann::ordered_json(nullptr);
+    outcomes.push_back(std::move(outcome));
+  }
+  return true;
+}
+
 }  // namespace
+
+void remove_export_leftovers(Db& db) {
+  remove_stale_temporary_copies(export_work_dir().string());
+  for (const std::string& folder : remembered_folders(db)) remove_stale_temporary_copies(folder);
+}
 
 nlohmann::ordered_json export_photos(CatalogState& state, const std::vector<int64_t>& photo_ids,
                                      const std::string& dest_dir, const StripOptionsInput& strip) {
   if (!dest_dir.starts_with('/')) throw Error("The export destination must be an absolute path: " + dest_dir);
   return state.db.with([&](Db& db) {
     if (!is_directory(dest_dir)) throw Error("Destination folder doesn't exist");
+    const std::string work_dir = export_work_dir().string();
     remove_stale_temporary_copies(dest_dir);
+    remove_stale_temporary_copies(work_dir);
+    remember_folder(db, dest_dir);
     const WriteMode mode = read_write_mode(db);
     std::set<std::string> used;
     const std::vector<std::string> strip_args = strip_arguments(strip);
-    std::vector<std::optional<ExportSource>> sources(photo_ids.size());
-    std::vector<std::string> errors(photo_ids.size());
-    for (size_t i = 0; i < photo_ids.size(); ++i) {
-      try {
-        sources[i] = source_of(db, photo_ids[i], mode);
-      } catch (const Error& e) {
-        errors[i] = e.what();
-      }
-    }
-    // Every copy is a file of its own: they are made and stripped at once, each just before its
-    // runs. They get their names in the photos' order (a name depends on the names taken before).
-    // A job answers its temporary copy, or the reason it has none.
-    struct Written {
-      std::string copy;
-      std::optional<std::string> error;
-    };
-    InOrderWork<Written> writes(
-        photo_ids.size(),
-        [&](size_t i) -> Written {
-          if (!sources[i]) return Written{"", errors[i]};
-          try {
-            return Written{write_copy(*sources[i], dest_dir, strip, strip_args), std::nullopt};
-          } catch (const Error& e) {
-            return Written{"", named_after_photo(e.what(), dest_dir, sources[i]->filename)};
-          }
-        },
-        ExifToolPool::global().size_limit());
     nlohmann::ordered_json outcomes = nlohmann::ordered_json::array();
-    for (size_t i = 0; i < photo_ids.size(); ++i) {
-      Written written = writes.take(i);
-      std::optional<std::string> name, error = written.error;
-      if (!error) {
-        try {
-          name = publish_copy(written.copy, dest_dir, sources[i]->filename, used);
-        } catch (const Error& e) {
-          error = e.what();
-        }
+    for (size_t start = 0; start < photo_ids.size(); start += kPhotosPerStep) {
+      const size_t end = std::min(photo_ids.size(), start + kPhotosPerStep);
+      const std::vector<int64_t> step(photo_ids.begin() + start, photo_ids.begin() + end);
+      if (quit_requested() || !export_step(db, step, dest_dir, work_dir, mode, strip, strip_args, used, outcomes)) {
+        throw Error("Phorvex is quitting: the export stopped after " + std::to_string(outcomes.size()) + " of " +
+                    std::to_string(photo_ids.size()) + " photos");
       }
-      nlohmann::ordered_json outcome;
-      outcome["photoId"] = photo_ids[i];
-      outcome["ok"] = !error;
-      outcome["exportedFilename"] = name ? nlohmann::ordered_json(*name) : nlohmann::ordered_json(nullptr);
-      outcome["error"] = error ? nlohmann::ordered_json(*error) : nlohmann::ordered_json(nullptr);
-      outcomes.push_back(std::move(outcome));
     }
     return outcomes;
   });

@@ -7,12 +7,18 @@
 #include <algorithm>
 #include <map>
 #include <set>
+#include <sstream>
 
+#include "app/platform/process_runner.h"
 #include "app/src/core/error.h"
 #include "app/src/editing/editing_test_support.h"
+#include "app/src/editing/export_copy.h"
 #include "app/src/catalog/write_mode.h"
 #include "app/src/exiftool/exiftool_command.h"
+#include "app/src/images/image_decoder.h"
 #include "tests/exiftool_testing.h"
+#include "tests/metadata_dump.h"
+#include "tests/test_images.h"
 
 namespace phorvex {
 namespace {
@@ -62,6 +68,7 @@ class ExportPhotosTest : public ::testing::Test {
     return export_photos(*state_, ids, out_.path().string(), strip);
   }
 
+  testing::ScopedHome home_;  // the work folder is in the app data folder
   TempDir lib_, out_;
   std::unique_ptr<CatalogState> state_ = testing::make_test_catalog();
 };
@@ -92,7 +99,9 @@ TEST_F(ExportPhotosTest, GpsStripLeavesNoPositionInTheCopy) {
     // Stripped and read back (its thumbnail too) under the hidden name, before it got its own.
     std::vector<Args> calls = log.calls();
     ASSERT_EQ(calls.size(), 3u);
+    // Worked on in the private work folder, never in the destination.
     const std::string copy = calls[0].back();
+    EXPECT_EQ(std::filesystem::path(copy).parent_path(), export_work_dir());
     EXPECT_TRUE(std::filesystem::path(copy).filename().string().starts_with(".phorvex-export-")) << copy;
     Args strip_run = strip_arguments(strip);
     strip_run.push_back(copy);
@@ -299,6 +308,29 @@ TEST_F(ExportPhotosTest, ManyCopiesAreStrippedAndAnsweredInOrder) {
   EXPECT_TRUE(has_gps(tags_of(lib_ / "a" / "IMG_1.jpg")));
 }
 
+// A long export works in steps; names taken in an earlier step count in the later ones.
+TEST_F(ExportPhotosTest, ALongExportNamesEveryCopyInOrderAcrossItsSteps) {
+  constexpr int kNames = 150;
+  std::vector<int64_t> ids;
+  for (const char* sub : {"a", "b"}) {
+    for (int i = 0; i < kNames; ++i) {
+      const std::string name = "IMG_" + std::to_string(i) + ".jpg";
+      write_file(lib_ / sub / name, std::string(sub) + std::to_string(i));
+      ids.push_back(add_test_photo(*state_, lib_ / sub / name));
+    }
+  }
+  const nlohmann::ordered_json outcomes = run(ids);
+  ASSERT_EQ(outcomes.size(), ids.size());
+  for (size_t i = 0; i < ids.size(); ++i) {
+    const int n = static_cast<int>(i) % kNames;
+    const std::string name = "IMG_" + std::to_string(n) + (i < kNames ? ".jpg" : " (2).jpg");
+    EXPECT_EQ(outcomes[i]["photoId"], ids[i]);
+    EXPECT_EQ(outcomes[i]["exportedFilename"], name);
+    EXPECT_EQ(read_file(out_ / name), (i < kNames ? "a" : "b") + std::to_string(n));
+  }
+  EXPECT_EQ(entries(out_.path()).size(), ids.size());
+}
+
 TEST_F(ExportPhotosTest, DestinationMustBeAFolder) {
   int64_t id = add("Canon.jpg", "a", "Canon.jpg");
   write_file(out_ / "file", "x");
@@ -350,6 +382,33 @@ TEST_F(ExportPhotosTest, TheNextExportRemovesWhatAKilledOneLeft) {
   strip.gps = true;
   EXPECT_EQ(run({id}, strip)[0]["ok"], true);
   EXPECT_EQ(entries(out_.path()), (std::set<std::string>{"GPS.jpg"}));
+}
+
+// Start-up removes what exports cut short left: in the work folder, and hidden copies of processes
+// that are gone in the folders exports went to. Folders no export went to, and the copies of a
+// process still at work, are left alone.
+TEST_F(ExportPhotosTest, StartUpRemovesWhatExportsCutShortLeftWhereExportsWent) {
+  int64_t id = add("GPS.jpg", "a", "GPS.jpg");
+  TempDir other, elsewhere;
+  StripOptionsInput strip;
+  strip.gps = true;
+  ASSERT_EQ(run({id}, strip)[0]["ok"], true);
+  ASSERT_EQ(export_photos(*state_, {id}, other.path().string(), strip)[0]["ok"], true);
+  pid_t gone = ::fork();
+  if (gone == 0) ::_exit(0);
+  ASSERT_EQ(::waitpid(gone, nullptr, 0), gone);
+  const std::string left = ".phorvex-export-" + std::to_string(gone) + "-Ab12Cd.jpg";
+  const std::string working = ".phorvex-export-" + std::to_string(::getppid()) + "-Ef34Gh.jpg";
+  for (const std::filesystem::path& dir : {out_.path(), other.path(), export_work_dir(), elsewhere.path()}) {
+    std::filesystem::copy_file(lib_ / "a" / "GPS.jpg", dir / left);
+    write_file(dir / (left + "_exiftool_tmp"), "half written");
+    write_file(dir / working, "still at work");
+  }
+  state_->db.with([](Db& db) { remove_export_leftovers(db); });
+  EXPECT_EQ(entries(out_.path()), (std::set<std::string>{"GPS.jpg", working}));
+  EXPECT_EQ(entries(other.path()), (std::set<std::string>{"GPS.jpg", working}));
+  EXPECT_EQ(entries(export_work_dir()), (std::set<std::string>{working}));
+  EXPECT_EQ(entries(elsewhere.path()), (std::set<std::string>{left, left + "_exiftool_tmp", working}));
 }
 
 // ---- Every strip choice over crafted files and the samples -------------------------------------
@@ -539,6 +598,233 @@ TEST_F(ExportPhotosTest, EveryChoiceLeavesNothingOfItsGroupOrFailsWithItsReason)
     EXPECT_EQ(entries(dest.path()), exported);
   }
   for (const auto& [path, bytes] : originals) EXPECT_EQ(read_file(path), bytes) << path;
+}
+
+
+// ---- The strips over files that other programs tagged --------------------------------------------
+
+// A JPEG with a C2PA manifest in an APP11 segment whose "stds.exif" assertion says where the
+// photo was taken, as a phone's camera writes it.
+std::string with_c2pa_location(const std::string& jpeg) {
+  auto be16 = [](size_t v) { return std::string{char(v >> 8), char(v)}; };
+  auto be32 = [](size_t v) { return std::string{char(v >> 24), char(v >> 16), char(v >> 8), char(v)}; };
+  auto box = [&](const std::string& type, const std::string& payload) { return be32(8 + payload.size()) + type + payload; };
+  // A superbox: its description (type, "requestable" and a label) and its content.
+  auto described = [&](const std::string& type, const std::string& label, const std::string& content) {
+    const std::string uuid = type + std::string("\x00\x11\x00\x10\x80\x00\x00\xAA\x00\x38\x9B\x71", 12);
+    return box("jumb", box("jumd", uuid + "\x03" + label + std::string(1, '\0')) + content);
+  };
+  const std::string json = R"({"@context":{"exif":"http://ns.adobe.com/exif/1.0/"},)"
+                           R"("exif:GPSLatitude":"39,21.102N","exif:GPSAreaInformation":"gpsmark in c2pa"})";
+  const std::string store =
+      described("c2pa", "c2pa",
+                described("c2ma", "urn:uuid:6fd1f5c3-1f7e-4c1e-9b8a-2d7c43f3a001",
+                          described("c2as", "c2pa.assertions", described("json", "stds.exif", box("json", json)))));
+  const std::string segment = "JP" + be16(1) + be32(1) + store;
+  return jpeg.substr(0, 2) + "\xFF\xEB" + be16(segment.size() + 2) + segment + jpeg.substr(2);
+}
+
+// Every value written for a group carries its mark, so the copy's bytes can be searched for it.
+const std::map<std::string, std::string> kMarks = {
+    {"gps", "gpsmark"}, {"serialNumbers", "serialmark"}, {"keywordsAndCredit", "creditmark"}};
+const std::vector<std::string> kGroupTags = {
+    // GPS: positions, altitudes and places in EXIF, XMP, the drone's namespace and IPTC.
+    "-GPSLatitude=47.5", "-GPSLatitudeRef=N", "-GPSLongitude=8.5", "-GPSLongitudeRef=E", "-GPSAltitude=412",
+    "-GPSProcessingMethod=gpsmark method", "-XMP-exif:GPSLatitude=47.5 N", "-XMP-drone-dji:AbsoluteAltitude=987.654321",
+    "-XMP-drone-dji:RelativeAltitude=21.25", "-XMP-drone-dji:GimbalYawDegree=-12.5", "-IPTC:City=gpsmark city",
+    "-XMP-photoshop:City=gpsmark city", "-XMP-iptcExt:LocationShownCity=gpsmark shown",
+    // Serial numbers and the camera's owner.
+    "-ExifIFD:SerialNumber=serialmark body", "-ExifIFD:LensSerialNumber=serialmark lens",
+    "-ExifIFD:OwnerName=serialmark owner", "-XMP-aux:SerialNumber=serialmark aux",
+    // Keywords and credits, as several programs keep them.
+    "-XMP-microsoft:LastKeywordXMP=creditmark lkx", "-XMP-microsoft:LastKeywordIPTC=creditmark lki",
+    "-XMP-digiKam:TagsList=creditmark tags", "-XMP-mediapro:CatalogSets=creditmark sets",
+    "-XMP-acdsee:Categories=creditmark categories", "-IPTC:SupplementalCategories=creditmark supp",
+    "-XMP-plus:ImageCreatorName=creditmark creator", "-XMP-plus:CopyrightOwnerName=creditmark owner",
+    "-XMP-plus:LicensorName=creditmark licensor", "-XMP-photoshop:CaptionWriter=creditmark writer",
+    "-IPTC:Writer-Editor=creditmark editor", "-IPTC:Keywords=creditmark kw", "-XMP-dc:Subject=creditmark subject",
+    "-XMP-lr:HierarchicalSubject=creditmark|sub", "-Artist=creditmark artist", "-XPAuthor=creditmark xp",
+    "-IPTC:CopyrightNotice=creditmark notice", "-XMP-dc:Rights=creditmark rights",
+    // What only "everything" removes.
+    "-XMP-dc:Title=keptmark title", "-IFD0:ImageDescription=keptmark caption", "-XMP-xmp:Rating=3"};
+
+// Whether a line of a dump (group, tag) belongs to what `choice` removes, by this test's own
+// reading of the groups. `maker_groups` are the maker notes' groups of the original.
+bool removed_by(const std::string& choice, const std::string& group, const std::string& tag,
+                const std::set<std::string>& maker_groups) {
+  static const std::set<std::string> kPlaces = {"City", "State", "Country", "Sub-location", "Province-State",
+                                                "Country-PrimaryLocationName", "Country-PrimaryLocationCode"};
+  static const std::set<std::string> kCredits = {
+      "LastKeywordXMP", "LastKeywordIPTC", "TagsList", "CatalogSets", "Categories", "SupplementalCategories",
+      "ImageCreatorName", "CopyrightOwnerName", "LicensorName", "CaptionWriter", "Writer-Editor", "Keywords",
+      "Subject", "HierarchicalSubject", "Artist", "XPAuthor", "XPKeywords", "CopyrightNotice", "Rights", "Copyright",
+      "Creator", "By-line"};
+  // What a picture needs to show as it did: its layout, orientation and colour profile.
+  static const std::set<std::string> kImage = {
+      "Orientation", "XResolution", "YResolution", "ResolutionUnit", "YCbCrPositioning", "SubfileType",
+      "ImageWidth", "ImageHeight", "BitsPerSample", "Compression", "PhotometricInterpretation", "SamplesPerPixel",
+      "RowsPerStrip", "StripByteCounts", "PlanarConfiguration", "Predictor"};
+  const bool c2pa = group == "JUMBF" || group == "JSON";  // the block goes whole
+  if (choice == "gps") {
+    return tag.starts_with("GPS") || group == "XMP-drone-dji" || kPlaces.count(tag) ||
+           tag.starts_with("LocationShown") || c2pa;
+  }
+  if (choice == "serialNumbers") return tag.ends_with("SerialNumber") || tag == "OwnerName";
+  // Nikon keeps its print settings (PrintIM) inside its maker notes.
+  if (choice == "makerNotes") return maker_groups.count(group) > 0 || group == "PrintIM";
+  if (choice == "keywordsAndCredit") return kCredits.count(tag) || c2pa;
+  return !(group == "File" || group.starts_with("ICC") || (group == "IFD0" && kImage.count(tag)));
+}
+
+// The dump's lines that any write may change: derived values, digests and ExifTool's own notes.
+bool changes_with_any_write(const std::string& group, const std::string& tag) {
+  return group == "Composite" || group == "ExifTool" || tag == "CurrentIPTCDigest" || tag == "IPTCDigest";
+}
+
+struct DumpLine {
+  std::string group, tag, text;
+};
+
+// `exiftool -a -G1 -s -ee` of a file, without the lines any write changes (see metadata_dump.h).
+std::vector<DumpLine> full_dump(const std::filesystem::path& file) {
+  ProcessOutput out = exiftool_command_inner().arg("-a").arg("-G1").arg("-s").arg("-ee").arg(file.string()).output();
+  std::vector<DumpLine> lines;
+  std::istringstream text(out.stdout_bytes);
+  std::string line;
+  while (std::getline(text, line)) {
+    if (line.size() < 3 || line[0] != '[') continue;
+    const std::string group = line.substr(1, line.find(']') - 1);
+    const std::string tag = testing::dump_tag(line);
+    if (group == "System" || group == "XMP-x" || tag.ends_with("Offset") || tag.ends_with("Offsets") ||
+        tag.ends_with("ImageStart")) {
+      continue;
+    }
+    if (changes_with_any_write(group, tag)) continue;
+    lines.push_back(DumpLine{group, tag, line});
+  }
+  return lines;
+}
+
+std::vector<std::string> texts(const std::vector<DumpLine>& lines) {
+  std::vector<std::string> all;
+  for (const DumpLine& line : lines) all.push_back(line.text);
+  std::sort(all.begin(), all.end());
+  return all;
+}
+
+// The maker notes' groups of a file (family 1 names under family 0 "MakerNotes").
+std::set<std::string> maker_note_groups(const std::filesystem::path& file) {
+  ProcessOutput out = exiftool_command_inner().arg("-a").arg("-G0:1").arg("-s").arg(file.string()).output();
+  std::set<std::string> groups;
+  std::istringstream text(out.stdout_bytes);
+  std::string line;
+  while (std::getline(text, line)) {
+    if (line.starts_with("[MakerNotes:")) groups.insert(line.substr(12, line.find(']') - 12));
+  }
+  return groups;
+}
+
+std::string utf16(const std::string& ascii) {
+  std::string wide;
+  for (char c : ascii) wide += std::string{c, '\0'};
+  return wide;
+}
+
+std::string exiftool_binary(const std::string& tag, const std::filesystem::path& file) {
+  return exiftool_command_inner().arg("-b").arg("-" + tag).arg(file.string()).output().stdout_bytes;
+}
+
+// For every choice, over a JPEG and a TIFF that carry every tag other programs write (a C2PA
+// location block too): the copy is exported, not refused; nothing of the group is left where
+// ExifTool (embedded documents included) or exiv2 looks, nor in the copy's bytes; everything the
+// choice doesn't cover is kept, line for line; the pixels, the orientation and the colour profile
+// are the original's, "everything" included.
+TEST_F(ExportPhotosTest, EachChoiceRemovesItsWholeGroupAndKeepsTheRestAndThePicture) {
+  const std::filesystem::path icc = lib_ / "profile.icc";
+  write_file(icc, exiftool_binary("ICC_Profile", testing::fixtures_dir() / "ExifTool.tif"));
+  ASSERT_GT(std::filesystem::file_size(icc), 0u);
+  const std::filesystem::path jpeg = testing::copy_fixture("Nikon.jpg", lib_ / "a");
+  std::vector<std::string> tags = kGroupTags;
+  tags.insert(tags.end(), {"-Orientation#=6", "-ICC_Profile<=" + icc.string()});
+  exiftool_write(tags, jpeg);
+  write_file(jpeg, with_c2pa_location(read_file(jpeg)));
+  // A plain TIFF as image programs write it (PageNumber), tagged as a desktop's file manager does.
+  const std::filesystem::path tiff = lib_ / "a" / "scan.tif";
+  testing::write_tiff(tiff, testing::quadrant_image(64, 48, {200, 30, 30}, {30, 200, 30}, {30, 30, 200}, {240, 240, 240}),
+                      8, true);
+  exiftool_write({"-PageNumber=0 1", "-XPAuthor=creditmark xp", "-XPKeywords=creditmark xpk", "-Artist=creditmark artist",
+                  "-IFD0:Software=keptmark software", "-GPSLatitude=47.5", "-GPSLatitudeRef=N",
+                  "-ExifIFD:SerialNumber=serialmark body", "-ExifIFD:DateTimeOriginal=2024:05:01 10:00:00",
+                  "-XMP-dc:Title=keptmark title", "-Orientation#=8",
+                  "-ICC_Profile<=" + icc.string()},
+                 tiff);
+  const std::vector<std::filesystem::path> files = {jpeg, tiff};
+  std::vector<int64_t> ids;
+  for (const auto& file : files) ids.push_back(add_test_photo(*state_, file));
+  ASSERT_EQ(full_read(jpeg)["JUMBF:JSON:Doc1-1-1-1:Exif_GPSLatitude"], "39,21.102N");
+
+  for (const std::string choice : {"gps", "serialNumbers", "makerNotes", "keywordsAndCredit", "everything"}) {
+    SCOPED_TRACE(choice);
+    testing::TempDir dest;
+    const nlohmann::ordered_json outcomes = export_photos(*state_, ids, dest.path().string(), choice_named(choice));
+    for (size_t i = 0; i < files.size(); ++i) {
+      const std::filesystem::path& original = files[i];
+      SCOPED_TRACE(original.filename().string());
+      ASSERT_EQ(outcomes[i]["ok"], true) << outcomes[i]["error"];
+      const std::filesystem::path copy = dest / outcomes[i]["exportedFilename"].get<std::string>();
+      const std::set<std::string> maker_groups = maker_note_groups(original);
+
+      // What the choice doesn't cover is kept as it was; nothing else is left. (A JPEG stripped of
+      // everything gets a new EXIF block for its orientation, in ExifTool's byte order and layout.)
+      const bool new_exif = choice == "everything" && i == 0;
+      auto compared = [&](const std::vector<DumpLine>& lines) {
+        std::vector<DumpLine> left;
+        for (const DumpLine& line : lines) {
+          if (new_exif && (line.tag == "ExifByteOrder" || line.tag == "YCbCrPositioning" ||
+                           line.tag.ends_with("Resolution") || line.tag == "ResolutionUnit")) {
+            continue;
+          }
+          left.push_back(line);
+        }
+        return texts(left);
+      };
+      std::vector<DumpLine> kept;
+      for (const DumpLine& line : full_dump(original)) {
+        if (!removed_by(choice, line.group, line.tag, maker_groups)) kept.push_back(line);
+      }
+      EXPECT_EQ(testing::dump_changes(compared(kept), compared(full_dump(copy))), std::vector<std::string>{});
+
+      // Neither exiv2 nor the bytes hold anything of the group.
+      const std::string exiv2 = run_process("exiv2", {"-q", "-pa", copy.string()}).stdout_bytes;
+      const std::string bytes = read_file(copy);
+      for (const auto& [group, mark] : kMarks) {
+        if (choice != group && choice != "everything") continue;
+        EXPECT_EQ(exiv2.find(mark), std::string::npos) << exiv2;
+        EXPECT_EQ(bytes.find(mark), std::string::npos);
+        EXPECT_EQ(bytes.find(utf16(mark)), std::string::npos);
+      }
+      if (choice == "gps" || choice == "everything") {
+        EXPECT_EQ(exiv2.find("GPS"), std::string::npos) << exiv2;
+        for (const char* value : {"987.654321", "21.25", "39,21.102N"}) {
+          EXPECT_EQ(bytes.find(value), std::string::npos) << value;
+        }
+      }
+      if (choice == "makerNotes" || choice == "everything") {
+        EXPECT_EQ(exiv2.find("Exif.Nikon"), std::string::npos) << exiv2;
+        EXPECT_EQ(exiv2.find("Exif.MakerNote"), std::string::npos) << exiv2;
+      }
+      if (choice == "everything") {
+        EXPECT_EQ(bytes.find("keptmark"), std::string::npos);
+      }
+
+      // The picture shows as the original does.
+      EXPECT_EQ(decode_image(bytes).rgb, decode_image(read_file(original)).rgb);
+      EXPECT_TRUE(exiftool_binary("ICC_Profile", copy) == read_file(icc)) << "the colour profile is not the original's";
+      const std::string orientation = exiftool_command_inner().arg("-s3").arg("-n").arg("-Orientation").arg(copy.string()).output().stdout_bytes;
+      EXPECT_EQ(orientation, i == 0 ? "6\n" : "8\n");
+    }
+    EXPECT_EQ(entries(dest.path()), (std::set<std::string>{"Nikon.jpg", "scan.tif"}));
+  }
 }
 
 }  // namespace

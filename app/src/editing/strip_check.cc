@@ -9,6 +9,7 @@
 #include "app/src/core/error.h"
 #include "app/src/core/unicode_text.h"
 #include "app/src/core/utf8.h"
+#include "app/src/exiftool/exif_data.h"
 #include "app/src/exiftool/exiftool_command.h"
 #include "app/src/exiftool/metadata_reader.h"
 
@@ -34,52 +35,94 @@ constexpr std::array<Kind, 8> kKinds = {Kind::kSerialNumbers, Kind::kGps,       
 // How many tags of one group the message names before it counts the rest.
 constexpr size_t kNamedPerGroup = 5;
 
-// What each choice removes. The read-back below checks the same groups by tag name.
-const std::vector<std::string> kGpsArguments = {
-    "-GPS*=",
-    "-GPS:all=",
-    "-XMP-iptcExt:LocationShown=",
-    "-XMP-iptcExt:LocationCreated=",
-    "-XMP-iptcCore:Location=",
-    "-XMP-iptcCore:CountryCode=",
-    "-XMP-photoshop:City=",
-    "-XMP-photoshop:State=",
-    "-XMP-photoshop:Country=",
-    "-IPTC:Sub-location=",
-    "-IPTC:City=",
-    "-IPTC:Province-State=",
-    "-IPTC:Country-PrimaryLocationCode=",
-    "-IPTC:Country-PrimaryLocationName=",
+// One entry of a strip list: "-GROUP:NAME=" to ExifTool, and the tags the read-back counts for
+// it. The group is a family 0 or family 1 name, or empty for every group; the name "all" stands
+// for every tag of the group, "*X" for the names ending in X and "X*" for those beginning with X.
+// In an XMP namespace a name also stands for the fields of a structure of that name, which
+// ExifTool lists flattened ("CreatorContactInfoCiEmailWork", "LocationShownCity").
+struct ListedTag {
+  std::string_view group;
+  std::string_view name;
 };
-// "OwnerName" is also EXIF's camera owner name (CameraOwnerName) and XMP-aux's.
-const std::vector<std::string> kSerialArguments = {"-*SerialNumber=", "-OwnerName="};
-const std::vector<std::string> kMakerNoteArguments = {"-MakerNotes:all="};
-const std::vector<std::string> kCreditArguments = {
-    "-Copyright=",
-    "-Artist=",
-    "-XMP-dc:Creator=",
-    "-IPTC:By-line=",
-    "-XMP-dc:Subject=",
-    "-IPTC:Keywords=",
-    "-XMP-dc:Rights=",
-    "-XMP-xmpRights:all=",
-    "-XMP-photoshop:Credit=",
-    "-XMP-photoshop:AuthorsPosition=",
-    "-XMP-iptcCore:CreatorContactInfo=",
-    "-XMP-lr:HierarchicalSubject=",
-    "-IPTC:By-lineTitle=",
-    "-IPTC:Credit=",
-    "-IPTC:CopyrightNotice=",
-    "-XPAuthor=",
-    "-XPKeywords=",
-    "-JUMBF:all=",
+
+// What each choice removes, by group. The strip and its read-back both use these lists.
+const std::vector<ListedTag> kPositionTags = {
+    {"", "GPS*"},
+    {"GPS", "all"},
+    // A drone's flight record: its position, altitudes, attitude and speeds.
+    {"XMP-drone-dji", "all"},
 };
+const std::vector<ListedTag> kPlaceTags = {
+    {"XMP-iptcExt", "LocationShown"},      {"XMP-iptcExt", "LocationCreated"},
+    {"XMP-iptcCore", "Location"},          {"XMP-iptcCore", "CountryCode"},
+    {"XMP-photoshop", "City"},             {"XMP-photoshop", "State"},
+    {"XMP-photoshop", "Country"},          {"IPTC", "Sub-location"},
+    {"IPTC", "City"},                      {"IPTC", "Province-State"},
+    {"IPTC", "Country-PrimaryLocationCode"}, {"IPTC", "Country-PrimaryLocationName"},
+};
+// Body, lens and internal serials of the camera.
+const std::vector<ListedTag> kSerialTags = {{"", "*SerialNumber"}};
+// The camera owner: EXIF's CameraOwnerName (which ExifTool calls OwnerName), XMP-aux's and the
+// maker notes' OwnerName. A copyright owner's name is a credit, not this.
+const std::vector<ListedTag> kOwnerTags = {{"", "OwnerName"}};
+const std::vector<ListedTag> kMakerNoteTags = {{"MakerNotes", "all"}};
+// Keywords, categories, the people in the picture and every credit: who made it, who owns the
+// rights, who wrote the caption, and the lists other programs keep of them.
+const std::vector<ListedTag> kCreditTags = {
+    {"", "Copyright"},
+    {"", "Artist"},
+    {"", "XPAuthor"},
+    {"", "XPKeywords"},
+    {"XMP-dc", "Creator"},
+    {"XMP-dc", "Subject"},
+    {"XMP-dc", "Rights"},
+    {"XMP-dc", "Contributor"},
+    {"XMP-xmpRights", "all"},
+    {"XMP-photoshop", "Credit"},
+    {"XMP-photoshop", "AuthorsPosition"},
+    {"XMP-photoshop", "CaptionWriter"},
+    {"XMP-photoshop", "Category"},
+    {"XMP-photoshop", "SupplementalCategories"},
+    {"XMP-iptcCore", "CreatorContactInfo"},
+    {"XMP-iptcExt", "PersonInImage"},
+    {"XMP-iptcExt", "PersonInImageWDetails"},
+    {"XMP-iptcExt", "Contributor"},
+    {"XMP-iptcExt", "ArtworkOrObject"},
+    {"XMP-plus", "all"},
+    {"XMP-microsoft", "LastKeywordXMP"},
+    {"XMP-microsoft", "LastKeywordIPTC"},
+    {"XMP-digiKam", "TagsList"},
+    {"XMP-digiKam", "CaptionsAuthorNames"},
+    {"XMP-mediapro", "CatalogSets"},
+    {"XMP-mediapro", "People"},
+    {"XMP-acdsee", "Categories"},
+    {"XMP-acdsee", "Author"},
+    {"XMP-lr", "HierarchicalSubject"},
+    {"XMP-lr", "WeightedFlatSubject"},
+    {"IPTC", "By-line"},
+    {"IPTC", "By-lineTitle"},
+    {"IPTC", "Credit"},
+    {"IPTC", "CopyrightNotice"},
+    {"IPTC", "Keywords"},
+    {"IPTC", "Category"},
+    {"IPTC", "SupplementalCategories"},
+    {"IPTC", "Writer-Editor"},
+    {"IPTC", "Contact"},
+    // C2PA manifests name the author and the rights holder.
+    {"JUMBF", "all"},
+};
+
 // "-all=" keeps the IFD0 of a TIFF-based file, where the image data hangs; its descriptive tags
-// go one by one. The camera's make and model go only in a second run, once nothing else stays:
-// without them ExifTool no longer reads a raw file's maker notes, which would hide them from the
-// read-back instead of removing them.
+// go one by one. The colour profile and the orientation are put back from the photo itself, so
+// the copy shows the picture as the original does. The camera's make and model go only in a
+// second run, once nothing else stays: without them ExifTool no longer reads a raw file's maker
+// notes, which would hide them from the read-back instead of removing them.
 const std::vector<std::string> kEverythingArguments = {
     "-all=",
+    "-tagsFromFile",
+    "@",
+    "-ICC_Profile",
+    "-Orientation",
     "-IFD0:ImageDescription=",
     "-IFD0:Software=",
     "-IFD0:ModifyDate=",
@@ -88,6 +131,14 @@ const std::vector<std::string> kEverythingArguments = {
     "-IFD0:HostComputer=",
     "-IFD0:DocumentName=",
     "-IFD0:PageName=",
+    "-IFD0:PageNumber=",
+    "-IFD0:XPTitle=",
+    "-IFD0:XPComment=",
+    "-IFD0:XPAuthor=",
+    "-IFD0:XPKeywords=",
+    "-IFD0:XPSubject=",
+    "-IFD0:Rating=",
+    "-IFD0:RatingPercent=",
     "-Photoshop:CopyrightFlag=",
     "-Photoshop:URL=",
 };
@@ -134,36 +185,68 @@ bool one_of(const std::string& name, std::initializer_list<std::string_view> nam
   return std::find(names.begin(), names.end(), name) != names.end();
 }
 
-bool is_position(const LeftoverTag& tag) {
-  return tag.family1 == "GPS" || tag.name.starts_with("GPS") || tag.name.starts_with("LocationShownGPS") ||
-         tag.name.starts_with("LocationCreatedGPS");
+// ASCII letters compared without regard to case, as ExifTool compares tag and group names.
+bool same_letters(std::string_view a, std::string_view b) {
+  auto folded = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+  return a.size() == b.size() &&
+         std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return folded(x) == folded(y); });
 }
 
-// Place names as IPTC, IPTC Core/Extension and the XMP photoshop namespace keep them. (Maker
-// notes' world-time cities are time zones, not where the photo was taken.)
-bool is_place_name(const LeftoverTag& tag) {
-  if (tag.family0 == "IPTC") {
-    return one_of(tag.name, {"Sub-location", "City", "Province-State", "Country-PrimaryLocationCode",
-                             "Country-PrimaryLocationName"});
-  }
-  if (tag.family1 == "XMP-photoshop") return one_of(tag.name, {"City", "State", "Country"});
-  if (tag.family1 == "XMP-iptcCore") return one_of(tag.name, {"Location", "CountryCode"});
-  if (tag.family1 == "XMP-iptcExt") {
-    return tag.name.starts_with("LocationShown") || tag.name.starts_with("LocationCreated");
-  }
-  return false;
+bool starts_with_letters(std::string_view text, std::string_view prefix) {
+  return text.size() >= prefix.size() && same_letters(text.substr(0, prefix.size()), prefix);
 }
 
-bool is_credit(const LeftoverTag& tag) {
-  if (one_of(tag.name, {"Copyright", "Artist", "By-line", "By-lineTitle", "Keywords", "CopyrightNotice",
-                        "Credit", "XPAuthor", "XPKeywords", "AuthorsPosition", "HierarchicalSubject"})) {
-    return true;
+bool ends_with_letters(std::string_view text, std::string_view suffix) {
+  return text.size() >= suffix.size() && same_letters(text.substr(text.size() - suffix.size()), suffix);
+}
+
+bool covers(const ListedTag& listed, const LeftoverTag& tag) {
+  if (!listed.group.empty() && !same_letters(listed.group, tag.family0) && !same_letters(listed.group, tag.family1)) {
+    return false;
   }
-  if (tag.family1 == "XMP-dc") return one_of(tag.name, {"Creator", "Subject", "Rights"});
-  if (tag.family1 == "XMP-xmpRights") return true;
-  if (tag.name.starts_with("CreatorContactInfo") || tag.name.starts_with("CreatorWork")) return true;
-  // Keywords a camera keeps in its maker notes (the last ones typed in, for example).
-  return tag.family0 == "MakerNotes" && tag.name.find("Keyword") != std::string::npos;
+  const std::string_view name = listed.name;
+  if (name == "all") return true;
+  if (name.starts_with('*')) return ends_with_letters(tag.name, name.substr(1));
+  if (name.ends_with('*')) return starts_with_letters(tag.name, name.substr(0, name.size() - 1));
+  if (same_letters(tag.name, name)) return true;
+  // A field of a structure: the structure's name and the field's, which begins with a capital.
+  return listed.group.starts_with("XMP-") && tag.name.size() > name.size() && starts_with_letters(tag.name, name) &&
+         tag.name[name.size()] >= 'A' && tag.name[name.size()] <= 'Z';
+}
+
+bool listed_in(const std::vector<ListedTag>& list, const LeftoverTag& tag) {
+  return std::any_of(list.begin(), list.end(), [&](const ListedTag& listed) { return covers(listed, tag); });
+}
+
+std::vector<std::string> arguments_of(const std::vector<ListedTag>& list) {
+  std::vector<std::string> args;
+  for (const ListedTag& listed : list) {
+    std::string arg = "-";
+    if (!listed.group.empty()) arg += std::string(listed.group) + ":";
+    args.push_back(arg + std::string(listed.name) + "=");
+  }
+  return args;
+}
+
+// A C2PA assertion copies tags of other standards into JSON ("Exif_GPSLatitude",
+// "Photoshop_City"): the name after the standard's prefix.
+std::string_view name_in_assertion(std::string_view name) {
+  const size_t underscore = name.find('_');
+  return underscore == std::string_view::npos ? name : name.substr(underscore + 1);
+}
+
+// A C2PA block that says where the photo was taken. ExifTool can't remove single tags of it: the
+// whole block goes (see second_run_arguments).
+bool is_location_in_c2pa(const LeftoverTag& tag) {
+  if (tag.family0 != "JUMBF") return false;
+  const std::string inner(name_in_assertion(tag.name));
+  // Each listed name, in whichever standard the assertion took it from.
+  auto any_name = [&](const std::vector<ListedTag>& list) {
+    return std::any_of(list.begin(), list.end(), [&](const ListedTag& listed) {
+      return listed.name != "all" && covers(listed, LeftoverTag{"", std::string(listed.group), inner});
+    });
+  };
+  return any_name(kPositionTags) || any_name(kPlaceTags);
 }
 
 // Tags of the base EXIF that describe how the image data is laid out, not the photo.
@@ -204,12 +287,18 @@ bool is_descriptive(const LeftoverTag& tag) {
 bool fits(Kind kind, const LeftoverTag& tag) {
   if (tag.document == kThumbnailDocument) return kind == Kind::kThumbnail;
   switch (kind) {
-    case Kind::kSerialNumbers: return lower(tag.name).ends_with("serialnumber");
-    case Kind::kGps: return is_position(tag);
-    case Kind::kPlaceNames: return is_place_name(tag);
-    case Kind::kKeywordsAndCredit: return is_credit(tag);
-    case Kind::kOwnerName: return tag.name.find("OwnerName") != std::string::npos;
-    case Kind::kMakerNotes: return tag.family0 == "MakerNotes";
+    case Kind::kSerialNumbers: return listed_in(kSerialTags, tag);
+    // The coordinates of a location structure are GPS data too.
+    case Kind::kGps:
+      return listed_in(kPositionTags, tag) || (listed_in(kPlaceTags, tag) && tag.name.find("GPS") != std::string::npos) ||
+             is_location_in_c2pa(tag);
+    case Kind::kPlaceNames: return listed_in(kPlaceTags, tag);
+    // Keywords a camera keeps in its maker notes (the last ones typed in, for example) count too.
+    case Kind::kKeywordsAndCredit:
+      return listed_in(kCreditTags, tag) ||
+             (tag.family0 == "MakerNotes" && tag.name.find("Keyword") != std::string::npos);
+    case Kind::kOwnerName: return listed_in(kOwnerTags, tag);
+    case Kind::kMakerNotes: return listed_in(kMakerNoteTags, tag);
     case Kind::kThumbnail: return false;
     case Kind::kDescriptive: return is_descriptive(tag);
   }
@@ -276,10 +365,16 @@ std::vector<std::string> strip_arguments(const StripOptionsInput& strip) {
   if (strip.everything) {
     append_all(args, kEverythingArguments);
   } else {
-    if (strip.gps) append_all(args, kGpsArguments);
-    if (strip.serial_numbers) append_all(args, kSerialArguments);
-    if (strip.maker_notes) append_all(args, kMakerNoteArguments);
-    if (strip.keywords_and_credit) append_all(args, kCreditArguments);
+    if (strip.gps) {
+      append_all(args, arguments_of(kPositionTags));
+      append_all(args, arguments_of(kPlaceTags));
+    }
+    if (strip.serial_numbers) {
+      append_all(args, arguments_of(kSerialTags));
+      append_all(args, arguments_of(kOwnerTags));
+    }
+    if (strip.maker_notes) append_all(args, arguments_of(kMakerNoteTags));
+    if (strip.keywords_and_credit) append_all(args, arguments_of(kCreditTags));
   }
   if (!args.empty()) args.insert(args.begin(), {"-overwrite_original", "-m"});
   return args;
@@ -360,7 +455,7 @@ std::string leftover_message(const std::vector<LeftoverTag>& left, const StripOp
   return text + "; ExifTool cannot remove " + reason;
 }
 
-std::vector<LeftoverTag> read_stripped_copy(const std::string& copy, const StripOptionsInput& strip) {
+ReadBack read_stripped_copy(const std::string& copy, const StripOptionsInput& strip) {
   ProcessOutput out;
   try {
     // -ee reads the pictures after the first of an MPF file as documents of their own; composite
@@ -376,7 +471,14 @@ std::vector<LeftoverTag> read_stripped_copy(const std::string& copy, const Strip
     throw Error("couldn't read the copy back: " +
                 std::string(why.empty() ? "no answer from exiftool" : trim_white_space(why)));
   }
-  std::vector<LeftoverTag> left = leftover_tags(records.front(), strip);
+  ReadBack back;
+  std::vector<LeftoverTag>& left = back.left;
+  left = leftover_tags(records.front(), strip);
+  for (const char* key : {"File:File:Main:FileType", "File:Main:FileType"}) {
+    if (records.front().is_object() && records.front().contains(key) && records.front()[key].is_string()) {
+      back.raw_file = is_raw_file_type(records.front()[key].get<std::string>());
+    }
+  }
   // A thumbnail with EXIF or XMP of its own can hold anything the main picture held; ExifTool
   // does not read inside it, so its bytes are looked at here.
   const std::string thumbnail_key = "EXIF:IFD1:" + std::string(kMainDocument) + ":ThumbnailImage";
@@ -391,20 +493,28 @@ std::vector<LeftoverTag> read_stripped_copy(const std::string& copy, const Strip
       left.push_back(LeftoverTag{"EXIF", "IFD1", "ThumbnailImage", kThumbnailDocument});
     }
   }
-  return left;
+  return back;
 }
 
-std::vector<std::string> second_run_arguments(const std::vector<LeftoverTag>& left) {
-  bool pictures = false, thumbnail = false, camera = false;
+std::vector<std::string> second_run_arguments(const std::vector<LeftoverTag>& left, bool raw_file) {
+  bool pictures = false, thumbnail = false, c2pa = false, camera = false, maker_notes = false;
+  std::vector<std::string> single;
   for (const LeftoverTag& tag : left) {
     if (tag.document == kThumbnailDocument) {
       thumbnail = true;
+    } else if (tag.family0 == "JUMBF") {
+      c2pa = true;
     } else if (tag.embedded()) {
       pictures = true;
+    } else if (tag.family0 == "MakerNotes") {
+      maker_notes = true;  // single maker-note tags can't be removed
     } else if (tag.family1 == "IFD0" && (tag.name == "Make" || tag.name == "Model")) {
       camera = true;
+    } else if (raw_file) {
+      return {};  // a raw file's base EXIF holds its image: nothing more is removed from it
     } else {
-      return {};
+      const std::string arg = "-" + tag.family1 + ":" + tag.name + "=";
+      if (std::find(single.begin(), single.end(), arg) == single.end()) single.push_back(arg);
     }
   }
   std::vector<std::string> args;
@@ -413,7 +523,9 @@ std::vector<std::string> second_run_arguments(const std::vector<LeftoverTag>& le
     args.insert(args.end(), {"-MPF:all=", "-Trailer:all="});
   }
   if (thumbnail) args.push_back("-ThumbnailImage=");
-  if (camera) args.insert(args.end(), {"-IFD0:Make=", "-IFD0:Model="});
+  if (c2pa) args.push_back("-JUMBF:all=");
+  append_all(args, single);
+  if (camera && !maker_notes) args.insert(args.end(), {"-IFD0:Make=", "-IFD0:Model="});
   if (!args.empty()) args.insert(args.begin(), {"-overwrite_original", "-m"});
   return args;
 }

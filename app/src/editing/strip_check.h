@@ -1,7 +1,9 @@
 // Strip lists and the strip check. Each strip choice covers one group of metadata wherever it
-// lives: in every tag family, in the pictures an MPF file carries after its first and in a
-// thumbnail that carries metadata of its own. The ExifTool arguments that remove a group and the
-// read-back that proves it gone use the same lists here.
+// lives: in every tag family, in the pictures an MPF file carries after its first, in a
+// thumbnail that carries metadata of its own and in C2PA blocks. The ExifTool arguments that
+// remove a group and the read-back that proves it gone use the same lists here. What a picture
+// needs to show as it did (orientation, colour profile, the layout of its image data) is never
+// part of a strip.
 //
 // ExifTool cannot remove single maker-note tags (a serial number inside the maker notes stays),
 // nor the base EXIF or the maker notes of several raw formats (a DNG keeps its IFD0 artist and
@@ -32,7 +34,8 @@ struct LeftoverTag {
   std::string name;      // "SerialNumber"
   std::string document = kMainDocument;
 
-  bool embedded() const { return document != kMainDocument; }
+  // A C2PA block's boxes are numbered as documents too, but belong to the main picture.
+  bool embedded() const { return document != kMainDocument && family0 != "JUMBF"; }
 };
 
 // The ExifTool arguments that strip the chosen groups from a copy ("-overwrite_original" and
@@ -41,11 +44,14 @@ struct LeftoverTag {
 std::vector<std::string> strip_arguments(const StripOptionsInput& strip);
 
 // The tags of one ExifTool record (read with -j -a -G0:1:3 -ee) that belong to a group `strip`
-// removes. GPS covers every position (EXIF, XMP, IPTC-Extension locations, maker notes) and the
-// place names of IPTC and XMP; serial numbers cover body, lens and internal serials and the
-// owner's name; keywords and credit cover keywords, creators, rights and copyright notices in
-// every family; "everything" covers those, the maker notes and every descriptive tag (captions,
-// dates, names, camera, software). Tags with an empty text value hold nothing and are not counted.
+// removes, by the same lists strip_arguments hands to ExifTool. GPS covers every position,
+// altitude and direction (EXIF, XMP with the drone namespaces, IPTC-Extension locations, maker
+// notes, a C2PA block that carries a location) and the place names of IPTC and XMP; serial
+// numbers cover body, lens and internal serials and the camera owner's name; keywords and credit
+// cover keywords, categories, people, creators, rights and copyright notices in every family and
+// in other programs' lists; "everything" covers those, the maker notes and every descriptive tag
+// (captions, dates, names, camera, software), never the orientation, the colour profile or how
+// the image data is laid out. Tags with an empty text value hold nothing and are not counted.
 std::vector<LeftoverTag> leftover_tags(const nlohmann::ordered_json& record, const StripOptionsInput& strip);
 
 // True when a JPEG stream (a thumbnail's bytes) carries metadata segments of its own (EXIF or
@@ -56,14 +62,22 @@ bool jpeg_carries_metadata(std::string_view jpeg);
 // that stay in it, and why ExifTool left them.
 std::string leftover_message(const std::vector<LeftoverTag>& left, const StripOptionsInput& strip);
 
+// What the read-back of a copy found: the tags it still holds of the stripped groups, and whether
+// it is a raw file (whose base EXIF holds its image).
+struct ReadBack {
+  std::vector<LeftoverTag> left;
+  bool raw_file = false;
+};
+
 // Reads `copy` back, embedded pictures and the thumbnail included, and answers what it still
 // holds of the groups `strip` removes. Throws Error with the reason when the copy can't be read.
-std::vector<LeftoverTag> read_stripped_copy(const std::string& copy, const StripOptionsInput& strip);
+ReadBack read_stripped_copy(const std::string& copy, const StripOptionsInput& strip);
 
-// The ExifTool arguments of a second run when all that stays of the groups is in embedded
-// pictures (which go: MPF pictures with the data after the main picture, the thumbnail) or is the
-// camera's make and model in IFD0, which the first run keeps (see strip_arguments); empty when
-// anything else stays, which a second run would not help.
-std::vector<std::string> second_run_arguments(const std::vector<LeftoverTag>& left);
+// The ExifTool arguments of a second run over what the first left: embedded pictures (MPF
+// pictures with the data after the main picture, the thumbnail) and C2PA blocks go whole; other
+// tags of the main picture one by one, except in a raw file; the camera's make and model, which
+// the first run keeps, once no maker notes stay (see strip_arguments). Empty when nothing of it
+// can be removed that way.
+std::vector<std::string> second_run_arguments(const std::vector<LeftoverTag>& left, bool raw_file);
 
 }  // namespace phorvex

@@ -32,7 +32,14 @@ const nlohmann::ordered_json kRecord = nlohmann::ordered_json::parse(R"({
   "MakerNotes:Canon:Main:OwnerName": "Jo",
   "MakerNotes:Pentax:Main:LastKeywordXMP": "harbour",
   "EXIF:GPS:Doc2:GPSLatitude": 47.5,
-  "Composite:Main:GPSPosition": "47.5 8.5"
+  "Composite:Main:GPSPosition": "47.5 8.5",
+  "XMP:XMP-drone-dji:Main:RelativeAltitude": "+21.30",
+  "JUMBF:JSON:Doc1-1-1-1:Exif_GPSLatitude": "39,21.102N",
+  "JUMBF:JSON:Doc1-1-1-1:Dc_title": "Harbour",
+  "JUMBF:JSON:Doc1-1-1-2:Iptc4xmpExt_LocationCreatedCity": "Basel",
+  "XMP:XMP-plus:Main:CopyrightOwnerName": "Agency",
+  "XMP:XMP-microsoft:Main:LastKeywordXMP": "harbour",
+  "IPTC:Main:Writer-Editor": "Jo"
 })");
 
 std::vector<std::string> names(const std::vector<LeftoverTag>& tags) {
@@ -49,8 +56,9 @@ TEST(StripCheckTest, EachGroupFindsItsOwnTagsInEveryFamilyAndPicture) {
   const Case cases[] = {
       {{true, false, false, false, false},
        {"Main:EXIF:GPS:GPSVersionID", "Main:XMP:XMP-exif:GPSLatitude", "Main:XMP:XMP-iptcExt:LocationShownGPSLatitude",
-        "Main:XMP:XMP-photoshop:City", "Doc2:EXIF:GPS:GPSLatitude"}},
-      // The owner's name goes with the serial numbers.
+        "Main:XMP:XMP-photoshop:City", "Doc2:EXIF:GPS:GPSLatitude", "Main:XMP:XMP-drone-dji:RelativeAltitude",
+        "Doc1-1-1-1:JUMBF:JSON:Exif_GPSLatitude", "Doc1-1-1-2:JUMBF:JSON:Iptc4xmpExt_LocationCreatedCity"}},
+      // The camera owner's name goes with the serial numbers; a copyright owner's does not.
       {{false, true, false, false, false},
        {"Main:EXIF:ExifIFD:BodySerialNumber", "Main:MakerNotes:Canon:SerialNumber",
         "Main:MakerNotes:Canon:OwnerName"}},
@@ -60,7 +68,10 @@ TEST(StripCheckTest, EachGroupFindsItsOwnTagsInEveryFamilyAndPicture) {
       // Empty texts and lists of blanks hold nothing; the title is not credit.
       {{false, false, false, true, false},
        {"Main:EXIF:IFD0:Artist", "Main:EXIF:IFD0:XPKeywords", "Main:XMP:XMP-dc:Subject", "Main:XMP:XMP-dc:Rights",
-        "Main:IPTC:IPTC:Keywords", "Main:IPTC:IPTC:CopyrightNotice", "Main:MakerNotes:Pentax:LastKeywordXMP"}},
+        "Main:IPTC:IPTC:Keywords", "Main:IPTC:IPTC:CopyrightNotice", "Main:MakerNotes:Pentax:LastKeywordXMP",
+        "Doc1-1-1-1:JUMBF:JSON:Exif_GPSLatitude", "Doc1-1-1-1:JUMBF:JSON:Dc_title",
+        "Doc1-1-1-2:JUMBF:JSON:Iptc4xmpExt_LocationCreatedCity", "Main:XMP:XMP-plus:CopyrightOwnerName",
+        "Main:XMP:XMP-microsoft:LastKeywordXMP", "Main:IPTC:IPTC:Writer-Editor"}},
       // Everything but the image's layout and the colour profile.
       {{false, false, false, false, true},
        {"Main:File:File:Comment", "Main:EXIF:IFD0:Make", "Main:EXIF:IFD0:Artist", "Main:EXIF:IFD0:XPKeywords",
@@ -68,7 +79,10 @@ TEST(StripCheckTest, EachGroupFindsItsOwnTagsInEveryFamilyAndPicture) {
         "Main:XMP:XMP-iptcExt:LocationShownGPSLatitude", "Main:XMP:XMP-photoshop:City", "Main:XMP:XMP-dc:Subject",
         "Main:XMP:XMP-dc:Rights", "Main:XMP:XMP-dc:Title", "Main:IPTC:IPTC:Keywords",
         "Main:IPTC:IPTC:CopyrightNotice", "Main:MakerNotes:Canon:SerialNumber", "Main:MakerNotes:Canon:OwnerName",
-        "Main:MakerNotes:Pentax:LastKeywordXMP", "Doc2:EXIF:GPS:GPSLatitude"}},
+        "Main:MakerNotes:Pentax:LastKeywordXMP", "Doc2:EXIF:GPS:GPSLatitude", "Main:XMP:XMP-drone-dji:RelativeAltitude",
+        "Doc1-1-1-1:JUMBF:JSON:Exif_GPSLatitude", "Doc1-1-1-1:JUMBF:JSON:Dc_title",
+        "Doc1-1-1-2:JUMBF:JSON:Iptc4xmpExt_LocationCreatedCity", "Main:XMP:XMP-plus:CopyrightOwnerName",
+        "Main:XMP:XMP-microsoft:LastKeywordXMP", "Main:IPTC:IPTC:Writer-Editor"}},
       {{}, {}},
   };
   for (const Case& c : cases) {
@@ -87,27 +101,46 @@ TEST(StripCheckTest, TheMessageNamesWhatStaysAndWhy) {
   gps.gps = true;
   EXPECT_EQ(leftover_message(leftover_tags(kRecord, gps), gps),
             "still in the copy: GPS data (GPS:GPSVersionID, XMP-exif:GPSLatitude, "
-            "XMP-iptcExt:LocationShownGPSLatitude, Doc2:GPS:GPSLatitude), place names (XMP-photoshop:City); ExifTool cannot remove the base EXIF, some "
-            "other tags or the embedded pictures of this kind of file");
+            "XMP-iptcExt:LocationShownGPSLatitude, Doc2:GPS:GPSLatitude, XMP-drone-dji:RelativeAltitude and 2 more), "
+            "place names (XMP-photoshop:City); ExifTool cannot remove the base EXIF, some other tags or the embedded "
+            "pictures of this kind of file");
 }
 
-// Leftovers only in embedded pictures are removed with those pictures, and the camera's make and
-// model in a second run; anything else in the main picture can't be helped that way.
-TEST(StripCheckTest, ASecondRunRemovesEmbeddedPicturesAndTheCameraWhenNothingElseStays) {
+// What the first run left goes in a second: embedded pictures and C2PA blocks whole, single tags
+// of a file that is not raw one by one, the camera's make and model once no maker notes stay.
+TEST(StripCheckTest, ASecondRunRemovesWhatCanGoAnotherWay) {
   const LeftoverTag main{"EXIF", "GPS", "GPSLatitude"};
+  const LeftoverTag page{"EXIF", "IFD0", "PageNumber"};
   const LeftoverTag second{"EXIF", "GPS", "GPSLatitude", "Doc2"};
   const LeftoverTag thumbnail{"EXIF", "IFD1", "ThumbnailImage", kThumbnailDocument};
-  using Args = std::vector<std::string>;
-  EXPECT_EQ(second_run_arguments({second}), (Args{"-overwrite_original", "-m", "-MPF:all=", "-Trailer:all="}));
-  EXPECT_EQ(second_run_arguments({thumbnail}), (Args{"-overwrite_original", "-m", "-ThumbnailImage="}));
-  EXPECT_EQ(second_run_arguments({second, thumbnail}),
-            (Args{"-overwrite_original", "-m", "-MPF:all=", "-Trailer:all=", "-ThumbnailImage="}));
+  const LeftoverTag c2pa{"JUMBF", "JSON", "Exif_GPSLatitude", "Doc1-1-1-1"};
   const LeftoverTag make{"EXIF", "IFD0", "Make"};
-  EXPECT_EQ(second_run_arguments({make, second}),
-            (Args{"-overwrite_original", "-m", "-MPF:all=", "-Trailer:all=", "-IFD0:Make=", "-IFD0:Model="}));
-  EXPECT_TRUE(second_run_arguments({second, main}).empty());
-  EXPECT_TRUE(second_run_arguments({make, LeftoverTag{"MakerNotes", "Canon", "SerialNumber"}}).empty());
-  EXPECT_TRUE(second_run_arguments({}).empty());
+  const LeftoverTag maker_note{"MakerNotes", "Canon", "SerialNumber"};
+  using Args = std::vector<std::string>;
+  struct Case {
+    std::vector<LeftoverTag> left;
+    bool raw;
+    Args args;
+  };
+  const Case cases[] = {
+      {{second}, false, {"-MPF:all=", "-Trailer:all="}},
+      {{thumbnail}, true, {"-ThumbnailImage="}},
+      {{second, thumbnail}, false, {"-MPF:all=", "-Trailer:all=", "-ThumbnailImage="}},
+      {{c2pa}, false, {"-JUMBF:all="}},
+      {{make, second}, true, {"-MPF:all=", "-Trailer:all=", "-IFD0:Make=", "-IFD0:Model="}},
+      {{second, main, page, main}, false, {"-MPF:all=", "-Trailer:all=", "-GPS:GPSLatitude=", "-IFD0:PageNumber="}},
+      // A raw file's base EXIF holds its image; without the make, its maker notes no longer read.
+      {{second, page}, true, {}},
+      {{make, maker_note}, false, {}},
+      {{make, page, maker_note}, false, {"-IFD0:PageNumber="}},
+      {{}, false, {}},
+  };
+  for (const Case& c : cases) {
+    Args expected;
+    if (!c.args.empty()) expected = {"-overwrite_original", "-m"};
+    expected.insert(expected.end(), c.args.begin(), c.args.end());
+    EXPECT_EQ(second_run_arguments(c.left, c.raw), expected);
+  }
 }
 
 TEST(StripCheckTest, AThumbnailCarriesMetadataWhenItHasItsOwnSegments) {

@@ -8,6 +8,7 @@
 #include "app/src/catalog/rename_journal.h"
 #include "app/src/core/error.h"
 #include "app/src/core/utf8.h"
+#include "app/src/editing/export_photos.h"
 #include "app/src/exiftool/exiftool_command.h"
 #include "app/src/inspector/open_in_inspector.h"
 #include "app/src/menu/menu_bar.h"
@@ -83,6 +84,8 @@ void setup_app(Shell& shell, AppState& state) {
   run_keyword_set_migration(db);
   // A rename cut short by the end of the last run is finished or rolled back by what is on disk.
   settle_unfinished_renames(db);
+  // Copies an export cut short was working on.
+  remove_export_leftovers(db);
 
   // 4. Thumbnail folder and its clean-up.
   fs::path thumbnails = data_dir / "thumbnails";

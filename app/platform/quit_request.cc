@@ -1,0 +1,15 @@
+#include "app/platform/quit_request.h"
+
+#include <atomic>
+
+namespace phorvex {
+
+namespace {
+std::atomic<bool> quitting{false};
+}  // namespace
+
+void request_quit() { quitting.store(true); }
+
+bool quit_requested() { return quitting.load(); }
+
+}  // namespace phorvex
