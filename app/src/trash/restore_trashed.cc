@@ -6,6 +6,7 @@
 #include "app/platform/desktop_trash.h"
 #include "app/src/core/error.h"
 #include "app/src/core/savepoint.h"
+#include "app/src/editing/disk_stamps.h"
 #include "app/src/trash/row_snapshot.h"
 #include "app/src/trash/trash_batch.h"
 #include "app/src/trash/trash_photos.h"
@@ -78,6 +79,9 @@ nlohmann::ordered_json restore_trashed(CatalogState& state, uint64_t token) {
           for (const RowSnapshot& pending : photo.pending_rows) {
             insert_row(db, "photo_pending_edits", pending);
           }
+          // The moves back changed the files' change times (and a copy between disks their
+          // inodes): files that were as the row read them keep the stamps they have now.
+          restamp_after_own_write(db, photo.photo_id, file.former_path, photo.files_unchanged);
         });
       } catch (const Error&) {
         needs_rescan += 1;

@@ -1,0 +1,74 @@
+#include "app/src/editing/shared_sidecar.h"
+
+#include <filesystem>
+
+#include "app/src/core/utf8.h"
+#include "app/src/editing/editable_field.h"
+#include "app/src/editing/file_claims.h"
+#include "app/src/exiftool/field_tags.h"
+#include "app/src/exiftool/sidecar_file.h"
+#include "app/src/import/reread_photo.h"
+
+namespace phorvex {
+
+namespace {
+
+CellValue field_cell(Db& db, int64_t photo_id, const EditableField& field) {
+  Statement stmt = db.prepare(std::string("SELECT ") + field.column + " FROM photos WHERE id = ?1");
+  stmt.bind(1, photo_id);
+  return stmt.step() ? read_cell(stmt, 0) : CellValue();
+}
+
+std::string label_of(const std::string& key) {
+  const FieldTags* tags = field_tags_of(key);
+  return tags ? std::string(tags->label) : key;
+}
+
+}  // namespace
+
+std::vector<SidecarSharer> photos_sharing_sidecar(Db& db, int64_t photo_id, const std::string& sidecar) {
+  const std::set<std::string> keys = file_identity_keys(sidecar);
+  std::vector<SidecarSharer> sharers;
+  if (keys.empty()) return sharers;
+  Statement stmt = db.prepare(
+      "SELECT id, path, filename FROM photos\n"
+      "    WHERE folder_id = (SELECT folder_id FROM photos WHERE id = ?1) AND id <> ?1 ORDER BY id");
+  stmt.bind(1, photo_id);
+  SidecarFinder finder;
+  while (stmt.step()) {
+    SidecarSharer sharer{stmt.get_int64(0), stmt.get_text(1), stmt.get_text(2)};
+    const std::string theirs = finder.find(sharer.path).value_or(sidecar_path(sharer.path));
+    if (same_file(file_identity_keys(theirs), keys)) sharers.push_back(std::move(sharer));
+  }
+  return sharers;
+}
+
+SharedFieldConflicts shared_field_conflicts(Db& db, int64_t photo_id, const PendingEdits& pending,
+                                            const std::vector<SidecarSharer>& sharers,
+                                            const std::string& sidecar) {
+  SharedFieldConflicts conflicts;
+  std::string message;
+  for (const SidecarSharer& sharer : sharers) {
+    const PendingEdits theirs = pending_edits(db, sharer.photo_id);
+    std::string labels;
+    for (const EditableField& field : editable_fields()) {
+      if (!pending.has_field(field.key) || !theirs.has_field(field.key)) continue;
+      if (same_cell_value(field_cell(db, photo_id, field), field_cell(db, sharer.photo_id, field))) continue;
+      conflicts.fields.insert(field.key);
+      labels += (labels.empty() ? "" : ", ") + label_of(field.key);
+    }
+    if (labels.empty()) continue;
+    message += (message.empty() ? "" : "; ") + labels + " not saved: " + sharer.filename +
+               " shares the sidecar " +
+               lossy_utf8(std::filesystem::path(sidecar).filename().string()) +
+               " and has another value pending";
+  }
+  if (!message.empty()) conflicts.message = message;
+  return conflicts;
+}
+
+void reread_sharers(Db& db, const std::vector<SidecarSharer>& sharers) {
+  for (const SidecarSharer& sharer : sharers) reread_photo(db, sharer.photo_id, WriteMode::kSidecar);
+}
+
+}  // namespace phorvex
