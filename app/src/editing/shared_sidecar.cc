@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "app/src/core/unicode_text.h"
 #include "app/src/core/utf8.h"
 #include "app/src/editing/editable_field.h"
 #include "app/src/editing/file_claims.h"
@@ -19,6 +20,11 @@ CellValue field_cell(Db& db, int64_t photo_id, const EditableField& field) {
   return stmt.step() ? read_cell(stmt, 0) : CellValue();
 }
 
+std::string case_blind_name(const std::string& path) {
+  const std::string name = std::filesystem::path(path).filename().string();
+  return is_valid_utf8(name) ? unicode_lower(name) : name;
+}
+
 std::string label_of(const std::string& key) {
   const FieldTags* tags = field_tags_of(key);
   return tags ? std::string(tags->label) : key;
@@ -34,9 +40,13 @@ std::vector<SidecarSharer> photos_sharing_sidecar(Db& db, int64_t photo_id, cons
       "SELECT id, path, filename FROM photos\n"
       "    WHERE folder_id = (SELECT folder_id FROM photos WHERE id = ?1) AND id <> ?1 ORDER BY id");
   stmt.bind(1, photo_id);
+  // Only a photo whose sidecar name is this one's but for letter case can find the same sidecar;
+  // the others are passed over without asking the file system.
+  const std::string name_key = case_blind_name(sidecar);
   SidecarFinder finder;
   while (stmt.step()) {
     SidecarSharer sharer{stmt.get_int64(0), stmt.get_text(1), stmt.get_text(2)};
+    if (case_blind_name(sidecar_path(sharer.path)) != name_key) continue;
     const std::string theirs = finder.find(sharer.path).value_or(sidecar_path(sharer.path));
     if (same_file(file_identity_keys(theirs), keys)) sharers.push_back(std::move(sharer));
   }
