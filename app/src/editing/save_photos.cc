@@ -268,10 +268,16 @@ std::optional<std::string> finish_save(Db& db, const SavePlan& plan, const Writt
         clear_pending_edits(db, photo_id, plan.conflicts.fields);
       }
       if (written.stamps) write_photo_stamps(db, photo_id, *written.stamps);
-      if (written.stamps && plan.sidecar) reread_sharers(db, plan.sharers);
     });
   } catch (const Error& e) {
     if (!written.error) return std::string(e.what());
+  }
+  if (written.stamps && plan.sidecar) {
+    try {
+      reread_sharers(db, plan.sharers);
+    } catch (const Error&) {
+      // A photo left unread keeps its former stamps: its next save asks for a rescan.
+    }
   }
   return written.error ? written.error : plan.conflicts.message;
 }

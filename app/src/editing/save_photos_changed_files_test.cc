@@ -387,6 +387,10 @@ TEST_F(SaveChangedFilesTest, ASaveWritesOnlyTheFilesTheUserEdited) {
 
       s.rescan();
       c.check(s);
+      // Read again, a refused photo that is still there saves.
+      if (c.writes_nothing && s.column(c.saved[0], "id") != "<no row>") {
+        EXPECT_EQ(s.save(c.saved).dump(), answer(1, {}).dump());
+      }
     }
   }
 }
