@@ -383,6 +383,12 @@ TEST_F(SaveChangedFilesTest, ASaveWritesOnlyTheFilesTheUserEdited) {
       EXPECT_EQ(s.save(c.saved).dump(), c.expected(s).dump());
       if (c.writes_nothing) {
         EXPECT_EQ(s.files(), before);
+      } else if (s.sidecar_mode()) {
+        // Sidecar mode never writes a photo's own file.
+        for (const auto& [name, dump] : s.files()) {
+          if (name.ends_with(".xmp")) continue;
+          EXPECT_EQ(dump, before.at(name)) << name;
+        }
       }
 
       s.rescan();
