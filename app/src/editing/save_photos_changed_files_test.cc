@@ -114,16 +114,22 @@ std::string exiv2_reads(const fs::path& file, const std::string& key) {
   return out;
 }
 
-// Another program's same-size write that puts the modification time back (to the second).
-void write_in_place_keeping_time(const fs::path& file, const std::string& assignment) {
+// Another program's same-size write that puts the modification time back (to the second): into
+// the file itself, or (plain "exiftool -P") into a new file in its place beside a backup.
+enum class Write { kInPlace, kNewFile };
+void write_keeping_size_and_time(const fs::path& file, const std::string& assignment, Write how) {
   struct stat before {};
   ASSERT_EQ(::stat(file.c_str(), &before), 0);
-  exiftool({"-P", "-overwrite_original_in_place", assignment, file.string()});
+  if (how == Write::kInPlace) {
+    exiftool({"-P", "-overwrite_original_in_place", assignment, file.string()});
+  } else {
+    exiftool({"-P", assignment, file.string()});
+  }
   struct stat after {};
   ASSERT_EQ(::stat(file.c_str(), &after), 0);
   ASSERT_EQ(after.st_size, before.st_size);
   ASSERT_EQ(after.st_mtime, before.st_mtime);
-  ASSERT_EQ(after.st_ino, before.st_ino);
+  ASSERT_EQ(after.st_ino == before.st_ino, how == Write::kInPlace);
 }
 
 void replace_with(const fs::path& file, const std::string& fixture) {
@@ -182,6 +188,19 @@ TEST_F(SaveChangedFilesTest, ASaveWritesOnlyTheFilesTheUserEdited) {
     EXPECT_EQ(s.column("Canon.jpg", "rating"), "2");
     EXPECT_EQ(s.column("Canon.jpg", "dirty"), "1");
   };
+  auto refused_as_changed = [](Scene& s) {
+    return answer(0, {failure(s, "Canon.jpg", photo_changed_message(s.file("Canon.jpg").string()))});
+  };
+  // Another program's title CCCC, in the library and in what ExifTool and exiv2 read.
+  auto shows_the_other_title = [&](Scene& s) {
+    shows_pending_on(s, "CCCC");
+    EXPECT_EQ(exiftool_reads(s.file("Canon.jpg"), "XMP-dc:Title"), "CCCC");
+    EXPECT_EQ(exiv2_reads(s.file("Canon.jpg"), "Xmp.dc.title"), "lang=\"x-default\" CCCC");
+    EXPECT_EQ(exiv2_reads(s.file("Canon.jpg"), "Xmp.xmp.Rating"), "");
+  };
+  auto titled_photo = [](Scene& s) {
+    exiftool({"-overwrite_original", "-XMP-dc:Title=AAAA", s.file("Canon.jpg").string()});
+  };
   auto titled_sidecar = [](Scene& s) {
     exiftool({"-o", s.sidecar("Canon.jpg").string(), "-XMP-dc:Title=AAAA", s.file("Canon.jpg").string()});
   };
@@ -219,9 +238,7 @@ TEST_F(SaveChangedFilesTest, ASaveWritesOnlyTheFilesTheUserEdited) {
        .edit = caption_and_rating,
        .meanwhile = [](Scene& s) { replace_with(s.file("Canon.jpg"), "Nikon.jpg"); },
        .saved = {"Canon.jpg"},
-       .expected = [](Scene& s) {
-         return answer(0, {failure(s, "Canon.jpg", photo_changed_message(s.file("Canon.jpg").string()))});
-       },
+       .expected = refused_as_changed,
        .writes_nothing = true,
        .check = [&](Scene& s) {
          shows_pending_on(s, "NULL");
@@ -231,27 +248,33 @@ TEST_F(SaveChangedFilesTest, ASaveWritesOnlyTheFilesTheUserEdited) {
        }},
       {.name = "same-size change of the photo keeping its time",
        .fixtures = {"Canon.jpg"},
-       .prepare = [](Scene& s) {
-         exiftool({"-overwrite_original", "-XMP-dc:Title=AAAA", s.file("Canon.jpg").string()});
-       },
+       .prepare = titled_photo,
        .edit = caption_and_rating,
-       .meanwhile = [](Scene& s) { write_in_place_keeping_time(s.file("Canon.jpg"), "-XMP-dc:Title=CCCC"); },
-       .saved = {"Canon.jpg"},
-       .expected = [](Scene& s) {
-         return answer(0, {failure(s, "Canon.jpg", photo_changed_message(s.file("Canon.jpg").string()))});
+       .meanwhile = [](Scene& s) {
+         write_keeping_size_and_time(s.file("Canon.jpg"), "-XMP-dc:Title=CCCC", Write::kInPlace);
        },
+       .saved = {"Canon.jpg"},
+       .expected = refused_as_changed,
        .writes_nothing = true,
-       .check = [&](Scene& s) {
-         shows_pending_on(s, "CCCC");
-         EXPECT_EQ(exiftool_reads(s.file("Canon.jpg"), "XMP-dc:Title"), "CCCC");
-         EXPECT_EQ(exiv2_reads(s.file("Canon.jpg"), "Xmp.dc.title"), "lang=\"x-default\" CCCC");
-         EXPECT_EQ(exiv2_reads(s.file("Canon.jpg"), "Xmp.xmp.Rating"), "");
-       }},
+       .check = shows_the_other_title},
+      {.name = "same-size change of the photo into a new file keeping its time",
+       .fixtures = {"Canon.jpg"},
+       .prepare = titled_photo,
+       .edit = caption_and_rating,
+       .meanwhile = [](Scene& s) {
+         write_keeping_size_and_time(s.file("Canon.jpg"), "-XMP-dc:Title=CCCC", Write::kNewFile);
+       },
+       .saved = {"Canon.jpg"},
+       .expected = refused_as_changed,
+       .writes_nothing = true,
+       .check = shows_the_other_title},
       {.name = "same-size change of the sidecar keeping its time",
        .fixtures = {"Canon.jpg"},
        .prepare = titled_sidecar,
        .edit = caption_and_rating,
-       .meanwhile = [](Scene& s) { write_in_place_keeping_time(s.sidecar("Canon.jpg"), "-XMP-dc:Title=CCCC"); },
+       .meanwhile = [](Scene& s) {
+         write_keeping_size_and_time(s.sidecar("Canon.jpg"), "-XMP-dc:Title=CCCC", Write::kInPlace);
+       },
        .saved = {"Canon.jpg"},
        .expected = [](Scene& s) {
          return answer(0, {failure(s, "Canon.jpg", sidecar_changed_message(s.file("Canon.jpg").string(),
