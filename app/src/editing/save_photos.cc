@@ -118,7 +118,7 @@ ExifValue stored_record(Db& db, int64_t photo_id) {
   }
 }
 
-SavePlan plan_save(Db& db, int64_t photo_id, WriteMode mode) {
+SavePlan plan_save(Db& db, int64_t photo_id, WriteMode mode, SidecarSharing& sharing) {
   Photo photo = load_photo(db, photo_id);
   PendingEdits pending = pending_edits(db, photo_id);
   refuse_unwritable_values(photo, pending, mode);
@@ -128,7 +128,7 @@ SavePlan plan_save(Db& db, int64_t photo_id, WriteMode mode) {
   plan.path = exiftool_path_arg(photo.path);
   plan.side = sidecar_to_write(plan.path);
   if (plan.sidecar) {
-    plan.sharers = photos_sharing_sidecar(db, photo_id, plan.side);
+    plan.sharers = sharing.sharers(db, photo_id, plan.side);
     plan.conflicts = shared_field_conflicts(db, photo_id, pending, plan.sharers, plan.side);
     for (const std::string& key : plan.conflicts.fields) pending.fields.erase(key);
   }
@@ -356,6 +356,7 @@ SaveResult save_photos_inner(Db& db, const std::vector<int64_t>& photo_ids, Writ
     }
   };
 
+  SidecarSharing sharing;
   // Every photo's plan first: the catalog is only read here.
   std::vector<std::optional<SavePlan>> plans(photo_ids.size());
   std::vector<std::optional<std::string>> plan_errors(photo_ids.size());
@@ -363,7 +364,7 @@ SaveResult save_photos_inner(Db& db, const std::vector<int64_t>& photo_ids, Writ
   std::set<std::string> target_keys;  // every planned target's identity keys
   for (size_t i = 0; i < photo_ids.size(); ++i) {
     try {
-      plans[i] = plan_save(db, photo_ids[i], mode);
+      plans[i] = plan_save(db, photo_ids[i], mode, sharing);
       shared_target |= same_file(plans[i]->target_keys, target_keys);
       target_keys.insert(plans[i]->target_keys.begin(), plans[i]->target_keys.end());
     } catch (const Error& e) {
@@ -377,7 +378,7 @@ SaveResult save_photos_inner(Db& db, const std::vector<int64_t>& photo_ids, Writ
     for (int64_t id : photo_ids) {
       std::optional<std::string> error;
       try {
-        const SavePlan plan = plan_save(db, id, mode);
+        const SavePlan plan = plan_save(db, id, mode, sharing);
         error = finish_save(db, plan, write_plan(plan));
       } catch (const Error& e) {
         error = e.what();

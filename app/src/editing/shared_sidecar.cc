@@ -32,25 +32,32 @@ std::string label_of(const std::string& key) {
 
 }  // namespace
 
-std::vector<SidecarSharer> photos_sharing_sidecar(Db& db, int64_t photo_id, const std::string& sidecar) {
+std::vector<SidecarSharer> SidecarSharing::sharers(Db& db, int64_t photo_id, const std::string& sidecar) {
+  std::vector<SidecarSharer> found;
   const std::set<std::string> keys = file_identity_keys(sidecar);
-  std::vector<SidecarSharer> sharers;
-  if (keys.empty()) return sharers;
-  Statement stmt = db.prepare(
-      "SELECT id, path, filename FROM photos\n"
-      "    WHERE folder_id = (SELECT folder_id FROM photos WHERE id = ?1) AND id <> ?1 ORDER BY id");
-  stmt.bind(1, photo_id);
-  // Only a photo whose sidecar name is this one's but for letter case can find the same sidecar;
-  // the others are passed over without asking the file system.
-  const std::string name_key = case_blind_name(sidecar);
-  SidecarFinder finder;
-  while (stmt.step()) {
-    SidecarSharer sharer{stmt.get_int64(0), stmt.get_text(1), stmt.get_text(2)};
-    if (case_blind_name(sidecar_path(sharer.path)) != name_key) continue;
-    const std::string theirs = finder.find(sharer.path).value_or(sidecar_path(sharer.path));
-    if (same_file(file_identity_keys(theirs), keys)) sharers.push_back(std::move(sharer));
+  Statement folder_of = db.prepare("SELECT folder_id FROM photos WHERE id = ?1");
+  folder_of.bind(1, photo_id);
+  if (keys.empty() || !folder_of.step()) return found;
+  const int64_t folder_id = folder_of.get_int64(0);
+  auto listed = folders_.find(folder_id);
+  if (listed == folders_.end()) {
+    listed = folders_.emplace(folder_id, std::map<std::string, std::vector<SidecarSharer>>()).first;
+    Statement stmt = db.prepare("SELECT id, path, filename FROM photos WHERE folder_id = ?1 ORDER BY id");
+    stmt.bind(1, folder_id);
+    while (stmt.step()) {
+      SidecarSharer photo{stmt.get_int64(0), stmt.get_text(1), stmt.get_text(2)};
+      listed->second[case_blind_name(sidecar_path(photo.path))].push_back(std::move(photo));
+    }
   }
-  return sharers;
+  auto same_name = listed->second.find(case_blind_name(sidecar));
+  if (same_name == listed->second.end()) return found;
+  SidecarFinder finder;
+  for (const SidecarSharer& photo : same_name->second) {
+    if (photo.photo_id == photo_id) continue;
+    const std::string theirs = finder.find(photo.path).value_or(sidecar_path(photo.path));
+    if (same_file(file_identity_keys(theirs), keys)) found.push_back(photo);
+  }
+  return found;
 }
 
 SharedFieldConflicts shared_field_conflicts(Db& db, int64_t photo_id, const PendingEdits& pending,

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -24,9 +25,18 @@ struct SidecarSharer {
   std::string filename;
 };
 
-// The other photos of the catalog whose sidecar is `sidecar` (the one sidecar mode writes for
-// photo `photo_id`, whether or not it exists yet), in id order.
-std::vector<SidecarSharer> photos_sharing_sidecar(Db& db, int64_t photo_id, const std::string& sidecar);
+// Finds the photos that share a sidecar, listing each folder's photos once (one per save).
+class SidecarSharing {
+ public:
+  // The other photos of photo `photo_id`'s folder whose sidecar is `sidecar` (the one sidecar
+  // mode writes for the photo, whether or not it exists yet), in id order.
+  std::vector<SidecarSharer> sharers(Db& db, int64_t photo_id, const std::string& sidecar);
+
+ private:
+  // Per folder id: its photos by the letter-case-blind name of their expected sidecar (only a
+  // photo whose sidecar name is another's but for case can find the same sidecar).
+  std::map<int64_t, std::map<std::string, std::vector<SidecarSharer>>> folders_;
+};
 
 // The photo's pending fields that a photo sharing its sidecar has pending with another value.
 struct SharedFieldConflicts {
