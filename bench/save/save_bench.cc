@@ -18,6 +18,7 @@
 #include "app/src/catalog/catalog_schema.h"
 #include "app/src/catalog/catalog_state.h"
 #include "app/src/catalog/write_mode.h"
+#include "app/src/editing/disk_stamps.h"
 #include "app/src/editing/field_edit.h"
 #include "app/src/editing/save_photos.h"
 #include "app/src/keywords/keywords.h"
@@ -87,6 +88,8 @@ class Bench {
             .bind(2, p.filename().string())
             .run();
         int64_t id = db.last_insert_rowid();
+        // Stamped as an import stamps them, so each save compares the files with the read.
+        write_photo_stamps(db, id, photo_stamps_on_disk(p.string()));
         apply_field_edits_together(db, id, kEdits);
         set_photo_keywords_inner(db, id, kKeywords);
       }

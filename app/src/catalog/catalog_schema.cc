@@ -96,6 +96,17 @@ const std::vector<std::string> kColumnMigrations = {
     "ALTER TABLE photos ADD COLUMN color_label TEXT",
     "ALTER TABLE photos ADD COLUMN shutter_count INTEGER",
     "ALTER TABLE photos ADD COLUMN look_name TEXT",
+    // The finer stamp of the photo's file and the stamp of its sidecar (file_stamp.h).
+    "ALTER TABLE photos ADD COLUMN file_mtime_ns INTEGER",
+    "ALTER TABLE photos ADD COLUMN file_ctime_ns INTEGER",
+    "ALTER TABLE photos ADD COLUMN file_inode INTEGER",
+    // 1 once the sidecar columns hold what was beside the photo when it was read (all of them
+    // NULL: no sidecar); NULL in rows read before sidecars were stamped.
+    "ALTER TABLE photos ADD COLUMN sidecar_stamped INTEGER",
+    "ALTER TABLE photos ADD COLUMN sidecar_size INTEGER",
+    "ALTER TABLE photos ADD COLUMN sidecar_mtime_ns INTEGER",
+    "ALTER TABLE photos ADD COLUMN sidecar_ctime_ns INTEGER",
+    "ALTER TABLE photos ADD COLUMN sidecar_inode INTEGER",
 };
 
 Db open_catalog(const std::string& path) {

@@ -1,4 +1,4 @@
-// The catalog's schema batch, its twelve column migrations and the one-time keyword-set
+// The catalog's schema batch, its column migrations and the one-time keyword-set
 // migration. Run once at start-up on the one connection, before anything else can use it.
 // Thread-safety: the caller owns the connection (or holds the catalog's `db` lock).
 #pragma once

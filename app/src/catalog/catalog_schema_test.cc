@@ -44,7 +44,8 @@ const Texts kAllPhotoColumns = {
     "make", "model", "lens", "date_taken", "gps_lat", "gps_lon", "aperture", "shutter_speed",
     "iso", "focal_length", "width", "height", "raw_exif_json", "copyright", "artist", "dirty",
     "place", "orientation", "has_serial_numbers", "title", "caption", "rating", "color_label",
-    "shutter_count", "look_name"};
+    "shutter_count", "look_name", "file_mtime_ns", "file_ctime_ns", "file_inode", "sidecar_stamped",
+    "sidecar_size", "sidecar_mtime_ns", "sidecar_ctime_ns", "sidecar_inode"};
 
 TEST(CatalogSchemaTest, SchemaBatchCreatesTheTenTablesAndFourIndexes) {
   Db db = Db::open_memory();

@@ -1,7 +1,12 @@
-// FileStamp: a photo file's size and modification time (whole seconds), as the catalog keeps them
-// in `file_size` and `file_mtime`. Import and rescan store it, a save or a discard stores the
-// file's new one, and a direct save compares it with the file on disk before writing.
-// Thread-safety: the catalog functions use the caller's connection under its lock; reading the
+// FileStamp: what tells a file apart from the one the catalog read: its size, its modification
+// time (whole seconds in `file_size`/`file_mtime`, nanoseconds beside them), its change time and
+// its inode. Another program's write, even one that keeps the size and puts the modification time
+// back, changes the change time; a file replaced by another has another inode.
+// PhotoStamps: a photo's stamp and its sidecar's, taken when the catalog reads them and kept in
+// the photo's row. Every road that reads a photo into the catalog stores them, and every write of
+// the program's own stores the new ones, so that a save can tell another program's change apart
+// from its own.
+// Thread-safety: the catalog functions use the caller's connection under its lock; reading a
 // stamp on disk is safe from any thread.
 #pragma once
 
@@ -15,16 +20,34 @@ namespace phorvex {
 
 struct FileStamp {
   std::optional<int64_t> size;
-  std::optional<int64_t> mtime;  // none before 1970
+  std::optional<int64_t> mtime;     // whole seconds since 1970; none before 1970
+  std::optional<int64_t> mtime_ns;  // nanoseconds since 1970
+  std::optional<int64_t> ctime_ns;  // the change time, nanoseconds since 1970
+  std::optional<int64_t> inode;     // the inode number's bits
+
+  bool operator==(const FileStamp&) const = default;
 };
+
+// Whether the file stamped `now` is still the one stamped `stored`: every part that both stamps
+// know agrees. A row stored before the finer parts were kept is compared on its size and second.
+bool same_file_stamp(const FileStamp& stored, const FileStamp& now);
 
 // The stamp of the file at `path` (links followed); none when it can't be read.
 std::optional<FileStamp> file_stamp_on_disk(const std::string& path);
 
-// The stamp the catalog keeps for a photo (both none for an id without a row).
-FileStamp file_stamp_in_catalog(Db& db, int64_t photo_id);
+struct PhotoStamps {
+  std::optional<FileStamp> photo;   // none: nothing at the photo's path
+  bool sidecar_known = true;        // false in rows stored before sidecars were stamped
+  std::optional<FileStamp> sidecar; // none: the photo had no sidecar
 
-// Keeps `stamp` as the photo's.
-void write_file_stamp(Db& db, int64_t photo_id, const FileStamp& stamp);
+  bool operator==(const PhotoStamps&) const = default;
+};
+
+// The stamps the catalog keeps for a photo (no photo stamp, sidecar unknown, for an id without a
+// row).
+PhotoStamps photo_stamps_in_catalog(Db& db, int64_t photo_id);
+
+// Keeps `stamps` as the photo's.
+void write_photo_stamps(Db& db, int64_t photo_id, const PhotoStamps& stamps);
 
 }  // namespace phorvex

@@ -184,10 +184,18 @@ void note_file_keywords(Db& db, int64_t photo_id, const std::vector<std::string>
             keyword_cell(catalog_keywords));
 }
 
-void clear_pending_edits(Db& db, int64_t photo_id) {
+void clear_pending_edits(Db& db, int64_t photo_id, const std::set<std::string>& kept) {
   with_savepoint(db, [&] {
-    db.prepare("DELETE FROM photo_pending_edits WHERE photo_id = ?1").bind(1, photo_id).run();
-    db.prepare("UPDATE photos SET dirty = 0 WHERE id = ?1").bind(1, photo_id).run();
+    if (kept.empty()) {
+      db.prepare("DELETE FROM photo_pending_edits WHERE photo_id = ?1").bind(1, photo_id).run();
+      db.prepare("UPDATE photos SET dirty = 0 WHERE id = ?1").bind(1, photo_id).run();
+      return;
+    }
+    for (const std::string& field : pending_edits(db, photo_id).fields) {
+      if (!kept.count(field)) drop_entry(db, photo_id, field);
+    }
+    if (!kept.count(std::string(kPendingKeywords))) drop_entry(db, photo_id, kPendingKeywords);
+    sync_dirty_flag(db, photo_id);
   });
 }
 

@@ -82,8 +82,9 @@ void note_file_value(Db& db, int64_t photo_id, std::string_view key, const CellV
 void note_file_keywords(Db& db, int64_t photo_id, const std::vector<std::string>& file_keywords,
                         const std::vector<std::string>& catalog_keywords);
 
-// After a successful save or discard: nothing is pending and `dirty` is 0.
-void clear_pending_edits(Db& db, int64_t photo_id);
+// After a successful save or discard: nothing is pending but the fields of `kept` (a save that
+// left them unwritten), and `dirty` says whether anything is.
+void clear_pending_edits(Db& db, int64_t photo_id, const std::set<std::string>& kept = {});
 
 // Sets `dirty` of the photo to whether anything is pending.
 void sync_dirty_flag(Db& db, int64_t photo_id);

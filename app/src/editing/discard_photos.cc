@@ -1,11 +1,11 @@
 #include "app/src/editing/discard_photos.h"
 
-#include "app/src/catalog/file_stamp.h"
 #include "app/src/catalog/pending_edits.h"
 #include "app/src/catalog/photo.h"
 #include "app/src/catalog/update_counts.h"
 #include "app/src/core/error.h"
 #include "app/src/core/in_order_work.h"
+#include "app/src/editing/disk_stamps.h"
 #include "app/src/editing/file_claims.h"
 #include "app/src/editing/save_photos.h"
 #include "app/src/core/savepoint.h"
@@ -46,14 +46,25 @@ void write_row(Db& db, int64_t photo_id, const ExifData& d) {
       .run();
 }
 
-// Puts what was read from the file at `path` into the photo's row and keywords.
-void apply_read(Db& db, int64_t photo_id, const std::string& path, const MetadataRead& read) {
+// A read of the photo's file (or sidecar) and the stamps of both, taken just before it.
+struct StampedRead {
+  PhotoStamps stamps;
+  MetadataRead read;
+};
+
+StampedRead stamp_and_read(const std::string& path, WriteMode mode) {
+  FileClaims::Claim claim = FileClaims::global().claim({path, sidecar_to_write(path)});
+  PhotoStamps stamps = photo_stamps_on_disk(path);
+  return {stamps, read_metadata(path, mode == WriteMode::kDirect)};
+}
+
+// Puts what was read into the photo's row and keywords. The row describes the files as they are
+// now, stamps included, so the next save is not refused as a change made since they were read.
+void apply_read(Db& db, int64_t photo_id, const StampedRead& stamped) {
   with_savepoint(db, [&] {
-    write_row(db, photo_id, read.data);
-    // The row describes the file as it is now: its size and time too, so a direct save after the
-    // discard is not refused as a file changed since it was read.
-    if (std::optional<FileStamp> stamp = file_stamp_on_disk(path)) write_file_stamp(db, photo_id, *stamp);
-    write_photo_keywords(db, photo_id, read.keywords);
+    write_row(db, photo_id, stamped.read.data);
+    write_photo_stamps(db, photo_id, stamped.stamps);
+    write_photo_keywords(db, photo_id, stamped.read.keywords);
     clear_pending_edits(db, photo_id);
   });
 }
@@ -61,13 +72,7 @@ void apply_read(Db& db, int64_t photo_id, const std::string& path, const Metadat
 }  // namespace
 
 void revert_photo_from_file(Db& db, int64_t photo_id, WriteMode mode) {
-  const std::string path = photo_path(db, photo_id);
-  std::optional<MetadataRead> read;
-  {
-    FileClaims::Claim claim = FileClaims::global().claim({path, sidecar_to_write(path)});
-    read = read_metadata(path, mode == WriteMode::kDirect);
-  }
-  apply_read(db, photo_id, path, *read);
+  apply_read(db, photo_id, stamp_and_read(photo_path(db, photo_id), mode));
 }
 
 JsonText discard_photo(CatalogState& state, int64_t photo_id) {
@@ -90,25 +95,23 @@ nlohmann::ordered_json discard_all_dirty(CatalogState& state) {
       }
     }
     // The files are read at once; the rows are written in the photos' order.
-    InOrderWork<std::optional<MetadataRead>> reads(
+    InOrderWork<std::optional<StampedRead>> reads(
         ids.size(),
-        [&](size_t i) -> std::optional<MetadataRead> {
+        [&](size_t i) -> std::optional<StampedRead> {
           if (!paths[i]) return std::nullopt;
           try {
-            FileClaims::Claim claim =
-                FileClaims::global().claim({*paths[i], sidecar_to_write(*paths[i])});
-            return read_metadata(*paths[i], mode == WriteMode::kDirect);
+            return stamp_and_read(*paths[i], mode);
           } catch (const Error&) {
             return std::nullopt;
           }
         },
         ExifToolPool::global().size_limit());
     for (size_t i = 0; i < ids.size(); ++i) {
-      std::optional<MetadataRead> read = reads.take(i);
+      std::optional<StampedRead> read = reads.take(i);
       bool reverted = false;
       if (read) {
         try {
-          apply_read(db, ids[i], *paths[i], *read);
+          apply_read(db, ids[i], *read);
           reverted = true;
         } catch (const Error&) {
         }

@@ -11,6 +11,7 @@
 #include "app/src/core/savepoint.h"
 #include "app/src/core/unicode_text.h"
 #include "app/src/core/utf8.h"
+#include "app/src/editing/disk_stamps.h"
 #include "app/src/editing/exiftool_write.h"
 #include "app/src/editing/file_claims.h"
 #include "app/src/editing/no_replace_move.h"
@@ -208,6 +209,9 @@ std::optional<std::string> rename_one(Db& db, const RenamePlanItem& item, WriteM
     return std::string("couldn't move sidecar: ") + std::strerror(EEXIST);
   }
 
+  // A rename writes the photo or its sidecar and changes both files' change times: the row keeps
+  // their new stamps, unless another program had changed them since they were read.
+  const bool unchanged = photo_files_unchanged(db, result.photo_id, result.old_path);
   try {
     journal_rename(db, result.journal_entry());
   } catch (const SqliteError& e) {
@@ -221,6 +225,7 @@ std::optional<std::string> rename_one(Db& db, const RenamePlanItem& item, WriteM
     with_immediate_transaction(db, [&] {
       update_row(db, result);
       record_old_name(lossy_utf8(current.filename().string()), mode, result);
+      restamp_after_own_write(db, result.photo_id, result.new_path, unchanged);
       clear_rename(db, result.photo_id);
     });
   } catch (const Error& e) {

@@ -6,15 +6,16 @@
 #include <algorithm>
 #include <string_view>
 
-#include "app/src/catalog/file_stamp.h"
 #include "app/src/catalog/pending_edits.h"
 #include "app/src/catalog/photo_keyword_links.h"
 #include "app/src/core/error.h"
 #include "app/src/core/in_order_work.h"
 #include "app/src/core/number_text.h"
+#include "app/src/editing/disk_stamps.h"
 #include "app/src/editing/file_claims.h"
 #include "app/src/editing/editable_field.h"
 #include "app/src/editing/exiftool_write.h"
+#include "app/src/editing/shared_sidecar.h"
 #include "app/src/exiftool/exiftool_command.h"
 #include "app/src/exiftool/exiftool_pool.h"
 #include "app/src/exiftool/field_tags.h"
@@ -98,8 +99,10 @@ struct SavePlan {
   std::vector<std::string> cleared;  // keys of the fields the user cleared
   bool keywords_pending = false;
   KeywordEdit keyword_edit;          // the user's additions and removals
-  FileStamp read_stamp;                 // the file as the catalog last saw it
+  PhotoStamps read_stamps;              // the file and sidecar as the catalog last read them
   std::set<std::string> target_keys;    // the identity of what the runs write
+  std::vector<SidecarSharer> sharers;   // the other photos whose sidecar the runs write
+  SharedFieldConflicts conflicts;       // fields left unsaved: a sharer has another value pending
 };
 
 // The photo's record as the catalog last read it (direct mode decides from it which of a field's
@@ -115,47 +118,41 @@ ExifValue stored_record(Db& db, int64_t photo_id) {
   }
 }
 
-SavePlan plan_save(Db& db, int64_t photo_id, WriteMode mode) {
+SavePlan plan_save(Db& db, int64_t photo_id, WriteMode mode, SidecarSharing& sharing) {
   Photo photo = load_photo(db, photo_id);
-  const PendingEdits pending = pending_edits(db, photo_id);
+  PendingEdits pending = pending_edits(db, photo_id);
   refuse_unwritable_values(photo, pending, mode);
   SavePlan plan;
   plan.photo_id = photo_id;
+  plan.sidecar = mode == WriteMode::kSidecar;
+  plan.path = exiftool_path_arg(photo.path);
+  plan.side = sidecar_to_write(plan.path);
+  if (plan.sidecar) {
+    plan.sharers = sharing.sharers(db, photo_id, plan.side);
+    plan.conflicts = shared_field_conflicts(db, photo_id, pending, plan.sharers, plan.side);
+    for (const std::string& key : plan.conflicts.fields) pending.fields.erase(key);
+  }
   const ExifValue record = mode == WriteMode::kDirect ? stored_record(db, photo_id) : ExifValue();
   plan.fields = field_arguments(photo, pending, mode, record);
   for (const FieldTags& field : field_tags()) {
     if (pending.has_field(field.key) && !field_text(photo, field.key)) plan.cleared.emplace_back(field.key);
   }
-  plan.sidecar = mode == WriteMode::kSidecar;
-  plan.path = exiftool_path_arg(photo.path);
-  plan.side = sidecar_to_write(plan.path);
   plan.target = plan.sidecar ? plan.side : plan.path;
   plan.keywords_pending = pending.keywords;
   if (pending.keywords) {
     plan.keyword_edit = KeywordEdit{pending_file_keywords(db, photo_id), photo.keywords};
   }
-  plan.read_stamp = file_stamp_in_catalog(db, photo_id);
+  plan.read_stamps = photo_stamps_in_catalog(db, photo_id);
   plan.target_keys = file_identity_keys(plan.target);
   return plan;
 }
 
-// In direct mode a file that is no longer the one the catalog read (replaced, or written by
-// another program) is not written: the catalog's other values would not describe it.
-void refuse_changed_file(const SavePlan& plan) {
-  if (plan.sidecar || !plan.read_stamp.size || !plan.read_stamp.mtime) return;
-  std::optional<FileStamp> now = file_stamp_on_disk(plan.path);
-  if (!now) return;  // ExifTool reports the missing file
-  if (now->size != plan.read_stamp.size || now->mtime != plan.read_stamp.mtime) {
-    throw Error(kChangedOnDiskMessage);
-  }
-}
-
-// What one photo's runs did: the first failure, the photo file's size and time when a run wrote
-// it (also before a later check failed: the catalog then still describes the file), and the
-// keyword list the written file or sidecar holds now when the keywords were written.
+// What one photo's runs did: the first failure, the stamps of the photo's file and sidecar when a
+// run wrote one of them (also before a later check failed: the catalog then still describes them),
+// and the keyword list the written file or sidecar holds now when the keywords were written.
 struct Written {
   std::optional<std::string> error;
-  std::optional<FileStamp> stamp;
+  std::optional<PhotoStamps> stamps;
   std::optional<std::vector<std::string>> keywords;
 };
 
@@ -217,10 +214,12 @@ Written write_plan(const SavePlan& plan) {
   FileClaims::Claim claim = FileClaims::global().claim({plan.path, plan.side});
   bool file_written = false;
   try {
+    // Another program's change since the read, or a photo gone, is never written over: neither
+    // the photo nor a sidecar for it is touched, and the edits stay pending.
+    refuse_changed_on_disk(plan.read_stamps, plan.path);
     // ExifTool would wait on a FIFO or a device for good, and the catalog with it.
     refuse_special_file(plan.path);
     if (plan.sidecar) refuse_special_file(plan.side);
-    refuse_changed_file(plan);
     const bool side_exists = plan.sidecar && exists(plan.side);
     KeywordWrite keywords;
     if (plan.keywords_pending) {
@@ -244,39 +243,20 @@ Written write_plan(const SavePlan& plan) {
         args.insert(args.end(), changes.begin(), changes.end());
       }
       run_exiftool_write(exiftool_command_with_field_rules(), args);
-      file_written = !plan.sidecar;
+      file_written = true;
     }
     if (plan.keywords_pending) written.keywords = keywords.result;
     check_clears(plan, keywords);
   } catch (const Error& e) {
     written.error = e.what();
   }
-  if (file_written) written.stamp = file_stamp_on_disk(plan.path);
+  if (file_written) written.stamps = photo_stamps_on_disk(plan.path);
   return written;
 }
 
-// The other photos of the catalog whose sidecar is `side` (a raw file and its JPEG), without
-// keyword edits of their own: they show the shared sidecar's keywords as it holds them now.
-void share_sidecar_keywords(Db& db, int64_t photo_id, const std::string& side,
-                            const std::vector<std::string>& keywords) {
-  const std::set<std::string> side_keys = file_identity_keys(side);
-  if (side_keys.empty()) return;
-  auto stmt = db.prepare(
-      "SELECT id, path FROM photos\n"
-      "    WHERE folder_id = (SELECT folder_id FROM photos WHERE id = ?1) AND id <> ?1");
-  stmt.bind(1, photo_id);
-  std::vector<std::pair<int64_t, std::string>> rows;
-  while (stmt.step()) rows.emplace_back(stmt.get_int64(0), stmt.get_text(1));
-  for (const auto& [id, path] : rows) {
-    if (pending_edits(db, id).keywords) continue;
-    std::optional<std::string> found = find_sidecar(path);
-    if (!found || !same_file(file_identity_keys(*found), side_keys)) continue;
-    write_photo_keywords(db, id, keywords);
-  }
-}
-
-// Puts a photo's save into the catalog: a saved photo has nothing pending; a written file's size
-// and time are kept either way. Answers the failure, if any.
+// Puts a photo's save into the catalog: a saved photo has nothing pending but the fields a photo
+// sharing its sidecar holds another value for; the stamps of written files are kept either way,
+// and the photos sharing a written sidecar are read again. Answers the failure, if any.
 std::optional<std::string> finish_save(Db& db, const SavePlan& plan, const Written& written) {
   const int64_t photo_id = plan.photo_id;
   try {
@@ -285,15 +265,21 @@ std::optional<std::string> finish_save(Db& db, const SavePlan& plan, const Writt
         // The row lists what the file or sidecar holds now: the user's list, and in a sidecar
         // also what another program or a photo sharing it added.
         if (written.keywords) write_photo_keywords(db, photo_id, *written.keywords);
-        clear_pending_edits(db, photo_id);
-        if (written.keywords && plan.sidecar) share_sidecar_keywords(db, photo_id, plan.side, *written.keywords);
+        clear_pending_edits(db, photo_id, plan.conflicts.fields);
       }
-      if (written.stamp) write_file_stamp(db, photo_id, *written.stamp);
+      if (written.stamps) write_photo_stamps(db, photo_id, *written.stamps);
     });
   } catch (const Error& e) {
     if (!written.error) return std::string(e.what());
   }
-  return written.error;
+  if (written.stamps && plan.sidecar) {
+    try {
+      reread_sharers(db, plan.sharers);
+    } catch (const Error&) {
+      // A photo left unread keeps its former stamps: its next save asks for a rescan.
+    }
+  }
+  return written.error ? written.error : plan.conflicts.message;
 }
 
 std::string failure_filename(Db& db, int64_t photo_id) {
@@ -370,6 +356,7 @@ SaveResult save_photos_inner(Db& db, const std::vector<int64_t>& photo_ids, Writ
     }
   };
 
+  SidecarSharing sharing;
   // Every photo's plan first: the catalog is only read here.
   std::vector<std::optional<SavePlan>> plans(photo_ids.size());
   std::vector<std::optional<std::string>> plan_errors(photo_ids.size());
@@ -377,7 +364,7 @@ SaveResult save_photos_inner(Db& db, const std::vector<int64_t>& photo_ids, Writ
   std::set<std::string> target_keys;  // every planned target's identity keys
   for (size_t i = 0; i < photo_ids.size(); ++i) {
     try {
-      plans[i] = plan_save(db, photo_ids[i], mode);
+      plans[i] = plan_save(db, photo_ids[i], mode, sharing);
       shared_target |= same_file(plans[i]->target_keys, target_keys);
       target_keys.insert(plans[i]->target_keys.begin(), plans[i]->target_keys.end());
     } catch (const Error& e) {
@@ -391,7 +378,7 @@ SaveResult save_photos_inner(Db& db, const std::vector<int64_t>& photo_ids, Writ
     for (int64_t id : photo_ids) {
       std::optional<std::string> error;
       try {
-        const SavePlan plan = plan_save(db, id, mode);
+        const SavePlan plan = plan_save(db, id, mode, sharing);
         error = finish_save(db, plan, write_plan(plan));
       } catch (const Error& e) {
         error = e.what();

@@ -31,10 +31,6 @@ struct SaveResult {
   nlohmann::ordered_json to_json() const;
 };
 
-// The message of a direct-mode save refused because the file is no longer the one the catalog read.
-inline constexpr const char* kChangedOnDiskMessage =
-    "the file changed on disk since it was read: rescan its folder, then save again";
-
 // The ExifTool arguments (for exiftool_command_with_field_rules) that write the photo's pending
 // fields, in field-table order; fields not pending are left out. In direct mode a value goes to
 // the field's tags ("-Copyright=value" reaches EXIF, IPTC and XMP) and to those it has only where
@@ -50,9 +46,12 @@ std::vector<std::string> field_arguments(const Photo& photo, const PendingEdits&
 // a photo sharing the sidecar, stay). A photo with nothing pending gets no run; a sidecar is
 // created holding only what is written. A clear that would come back on the next read (a copy
 // ExifTool can't remove, or in a sidecar the photo's own value) fails the photo's save naming the
-// field, and the edit stays pending. In direct mode a file whose size or time differs from the catalog's
-// is refused with kChangedOnDiskMessage and stays pending. After a save nothing is pending and the
-// catalog keeps the written file's size and time. A photo's failure is reported, never thrown.
+// field, and the edit stays pending. In either mode a photo whose file is gone, or whose file or
+// sidecar changed since it was read, is refused naming it (disk_stamps.h) and stays pending. In
+// sidecar mode a field that a photo sharing the sidecar has pending with another value is not
+// saved (shared_sidecar.h). After a save nothing else is pending, the catalog keeps the written
+// files' new stamps, and the photos sharing a written sidecar are read again. A photo's failure
+// is reported, never thrown.
 // Different files are written at once; rows reaching one file (or one sidecar) one after another.
 // The catalog and the result follow the given order.
 SaveResult save_photos_inner(Db& db, const std::vector<int64_t>& photo_ids, WriteMode mode);

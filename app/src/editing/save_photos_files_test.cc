@@ -12,6 +12,7 @@
 #include "app/platform/fake_shell.h"
 #include "app/src/catalog/photo.h"
 #include "app/src/editing/discard_photos.h"
+#include "app/src/editing/disk_stamps.h"
 #include "app/src/editing/field_edit.h"
 #include "app/src/editing/save_photos.h"
 #include "app/src/catalog/write_mode.h"
@@ -168,7 +169,7 @@ TEST_F(SaveImportedFilesTest, AFileChangedOnDiskIsRefusedInDirectMode) {
                                                    {"failures",
                                                     {{{"photoId", replaced},
                                                       {"filename", "Canon.jpg"},
-                                                      {"error", kChangedOnDiskMessage}}}}})
+                                                      {"error", photo_changed_message(canon.string())}}}}})
                                .dump());
   EXPECT_EQ(testing::read_file(canon), nikon);
   EXPECT_FALSE(fs::exists(canon.string() + "_original"));

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/src/editing/disk_stamps.h"
 #include "app/src/editing/editing_test_support.h"
 #include "app/src/editing/field_edit.h"
 #include "app/src/exiftool/exiftool_command.h"
@@ -231,11 +232,10 @@ TEST_F(SavePhotosTest, FailuresKeepThePhotoDirty) {
   EXPECT_EQ(result.updated, 0u);
   ASSERT_EQ(result.failures.size(), 2u);
   EXPECT_EQ(result.failures[0].filename, "Canon.jpg");
-  EXPECT_EQ(result.failures[0].error.rfind("exiftool failed: Error: File not found", 0), 0u)
-      << result.failures[0].error;
+  EXPECT_EQ(result.failures[0].error, photo_gone_message(photo_.string()));
   EXPECT_EQ(result.failures[1].filename, "photo #99");
   EXPECT_EQ(result.failures[1].error, "Query returned no rows");
-  EXPECT_EQ(log.calls().size(), 1u);  // the keyword runs were skipped
+  EXPECT_EQ(log.calls().size(), 0u);  // nothing runs for a photo that is gone
   EXPECT_EQ(dirty(), "1");
 }
 

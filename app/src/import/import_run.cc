@@ -9,6 +9,7 @@
 #include "app/src/catalog/write_mode.h"
 #include "app/src/core/in_order_work.h"
 #include "app/src/core/utf8.h"
+#include "app/src/editing/disk_stamps.h"
 #include "app/src/exiftool/exiftool_pool.h"
 #include "app/src/import/folder_rows.h"
 #include "app/src/import/photo_paths.h"
@@ -51,11 +52,11 @@ bool ends_the_run(Db& db, const SqliteError& e) {
 // Throws the database's error when the run can't go on, so that nothing of it is committed.
 std::optional<std::string> write_file(Db& db, FolderCache& folders, const std::string& root,
                                       const std::string& path, int64_t imported_at,
-                                      const MetadataRead& read) {
+                                      const MetadataRead& read, const PhotoStamps& stamps) {
   try {
     std::string folder = parent_path(path).value_or(root);
     int64_t folder_id = ensure_folder(db, folders, folder, root);
-    upsert_photo(db, folder_id, path, imported_at, read);
+    upsert_photo(db, folder_id, path, imported_at, read, stamps);
     return std::nullopt;
   } catch (const SqliteError& e) {
     if (ends_the_run(db, e)) throw;
@@ -63,6 +64,22 @@ std::optional<std::string> write_file(Db& db, FolderCache& folders, const std::s
   } catch (const Error& e) {
     return std::string(e.what());
   }
+}
+
+// A batch's reads and the stamps of its files and sidecars, taken just before: a change made while
+// ExifTool reads is then refused by the next save rather than taken for the catalog's own.
+struct StampedReads {
+  std::vector<PhotoStamps> stamps;
+  std::vector<BatchRead> reads;
+};
+
+StampedReads stamp_and_read(const std::vector<std::string>& batch, Sidecars sidecars,
+                            const BatchReader& read) {
+  StampedReads out;
+  SidecarFinder finder;
+  for (const std::string& path : batch) out.stamps.push_back(photo_stamps_on_disk(path, finder));
+  out.reads = read(batch, sidecars);
+  return out;
 }
 
 }  // namespace
@@ -119,17 +136,18 @@ ImportCounts import_tree(Db& db, Shell& shell, const std::string& start, const s
   db.execute_batch("BEGIN DEFERRED");
   try {
     // Batches are read several at once and applied in walk order.
-    InOrderWork<std::vector<BatchRead>> reads(
-        batches.size(), [&](size_t b) { return read(batches[b], sidecars); },
+    InOrderWork<StampedReads> reads(
+        batches.size(), [&](size_t b) { return stamp_and_read(batches[b], sidecars, read); },
         ExifToolPool::global().size_limit());
     uint64_t scanned = 0;
     for (size_t b = 0; b < batches.size(); ++b) {
       const std::vector<std::string>& batch = batches[b];
-      std::vector<BatchRead> records = reads.take(b);
+      StampedReads stamped = reads.take(b);
+      const std::vector<BatchRead>& records = stamped.reads;
       for (size_t k = 0; k < batch.size(); ++k) {
         std::optional<std::string> failure;
         if (k < records.size() && records[k].read) {
-          failure = write_file(db, folders, root, batch[k], imported_at, *records[k].read);
+          failure = write_file(db, folders, root, batch[k], imported_at, *records[k].read, stamped.stamps[k]);
         } else if (k < records.size() && !records[k].failure.empty()) {
           failure = records[k].failure;
         } else {

@@ -1,5 +1,6 @@
 // The batch loop shared by imports and rescans: the walked files read through ExifTool 40 at a
-// time (in sidecar write mode with their sidecars), a folder row, a photo row and the photo's
+// time (in sidecar write mode with their sidecars; each file's and sidecar's stamps taken just
+// before its batch is read), a folder row, a photo row and the photo's
 // keywords written per file, all inside one "BEGIN DEFERRED" transaction, and "import://progress"
 // sent to every window after each batch. A batch that can't be read rolls the whole run back. A
 // file without a real metadata record (vanished, empty, cut short, or ExifTool could not open

@@ -21,9 +21,11 @@ const char* const kPhotoUpsertSql =
     "make, model, lens, date_taken, gps_lat, gps_lon,\n"
     "aperture, shutter_speed, iso, focal_length, width, height, orientation,\n"
     "has_serial_numbers, title, caption, rating, color_label,\n"
-    "shutter_count, look_name, raw_exif_json, copyright, artist\n"
+    "shutter_count, look_name, raw_exif_json, copyright, artist,\n"
+    "file_mtime_ns, file_ctime_ns, file_inode, sidecar_stamped,\n"
+    "sidecar_size, sidecar_mtime_ns, sidecar_ctime_ns, sidecar_inode\n"
     ") VALUES (?1,?2,?3,?4,?5,?6,?7,?8,?9,?10,?11,?12,?13,?14,?15,?16,?17,?18,?19,?20,?21,?22,?23,?24,"
-    "?25,?26,?27,?28,?29,?30)\n"
+    "?25,?26,?27,?28,?29,?30,?31,?32,?33,?34,?35,?36,?37,?38)\n"
     "ON CONFLICT(path) DO UPDATE SET\n"
     "folder_id=excluded.folder_id, filename=excluded.filename, extension=excluded.extension, "
     "file_size=excluded.file_size, file_mtime=excluded.file_mtime,\n"
@@ -35,7 +37,11 @@ const char* const kPhotoUpsertSql =
     "has_serial_numbers=excluded.has_serial_numbers, title=excluded.title, caption=excluded.caption, "
     "rating=excluded.rating, color_label=excluded.color_label,\n"
     "shutter_count=excluded.shutter_count, look_name=excluded.look_name, "
-    "raw_exif_json=excluded.raw_exif_json, copyright=excluded.copyright, artist=excluded.artist\n"
+    "raw_exif_json=excluded.raw_exif_json, copyright=excluded.copyright, artist=excluded.artist,\n"
+    "file_mtime_ns=excluded.file_mtime_ns, file_ctime_ns=excluded.file_ctime_ns, "
+    "file_inode=excluded.file_inode, sidecar_stamped=excluded.sidecar_stamped,\n"
+    "sidecar_size=excluded.sidecar_size, sidecar_mtime_ns=excluded.sidecar_mtime_ns, "
+    "sidecar_ctime_ns=excluded.sidecar_ctime_ns, sidecar_inode=excluded.sidecar_inode\n"
     "WHERE dirty = 0\n"
     "RETURNING id";
 
@@ -52,16 +58,28 @@ struct Column {
   const char* field = nullptr;  // the editable field's key, for the fourteen editable columns
 };
 
-std::vector<Column> file_columns(int64_t folder_id, const std::string& path,
-                                 std::optional<int64_t> file_size, std::optional<int64_t> file_mtime,
+// The stamp columns' values, in the upsert's order from file_size on (file_size, file_mtime,
+// file_mtime_ns, file_ctime_ns, file_inode, sidecar_stamped, sidecar_size, sidecar_mtime_ns,
+// sidecar_ctime_ns, sidecar_inode).
+std::vector<std::optional<int64_t>> stamp_values(const PhotoStamps& stamps) {
+  const FileStamp photo = stamps.photo.value_or(FileStamp{});
+  const FileStamp side = stamps.sidecar.value_or(FileStamp{});
+  return {photo.size, photo.mtime, photo.mtime_ns, photo.ctime_ns, photo.inode,
+          stamps.sidecar_known ? std::optional<int64_t>(1) : std::nullopt,
+          side.size, side.mtime_ns, side.ctime_ns, side.inode};
+}
+
+const char* const kStampColumns[] = {"file_size", "file_mtime", "file_mtime_ns", "file_ctime_ns",
+                                     "file_inode", "sidecar_stamped", "sidecar_size",
+                                     "sidecar_mtime_ns", "sidecar_ctime_ns", "sidecar_inode"};
+
+std::vector<Column> file_columns(int64_t folder_id, const std::string& path, const PhotoStamps& stamps,
                                  const ExifData& exif) {
   std::optional<std::string_view> name = last_path_component(path);
-  return {
+  std::vector<Column> columns = {
       {"folder_id", folder_id},
       {"filename", name ? lossy_utf8(*name) : std::string()},
       {"extension", lowercase_extension(path).value_or("")},
-      {"file_size", cell(file_size)},
-      {"file_mtime", cell(file_mtime)},
       {"make", cell(exif.make)},
       {"model", cell(exif.model)},
       {"width", cell(exif.width)},
@@ -86,6 +104,9 @@ std::vector<Column> file_columns(int64_t folder_id, const std::string& path,
       {"rating", cell(exif.rating), "rating"},
       {"color_label", cell(exif.color_label), "colorLabel"},
   };
+  const std::vector<std::optional<int64_t>> values = stamp_values(stamps);
+  for (size_t i = 0; i < values.size(); ++i) columns.push_back({kStampColumns[i], cell(values[i])});
+  return columns;
 }
 
 // SQLite's NOCASE order: ASCII letters folded, then bytes.
@@ -159,19 +180,18 @@ void refresh_pending_row(Db& db, const std::string& path_text, const std::vector
 }  // namespace
 
 void upsert_photo(Db& db, int64_t folder_id, const std::string& path, int64_t imported_at,
-                  const MetadataRead& read) {
+                  const MetadataRead& read, const PhotoStamps& stamps) {
   const ExifData& exif = read.data;
   std::optional<std::string_view> name = last_path_component(path);
-  const FileStamp stamp = file_stamp_on_disk(path).value_or(FileStamp{});
-  const std::optional<int64_t> file_size = stamp.size, file_mtime = stamp.mtime;
+  const std::vector<std::optional<int64_t>> stamp = stamp_values(stamps);
 
   Statement stmt = db.prepare(kPhotoUpsertSql);
   stmt.bind(1, folder_id)
       .bind(2, lossy_utf8(path))
       .bind(3, name ? lossy_utf8(*name) : std::string())
       .bind(4, lowercase_extension(path).value_or(""))
-      .bind(5, file_size)
-      .bind(6, file_mtime)
+      .bind(5, stamp[0])
+      .bind(6, stamp[1])
       .bind(7, imported_at)
       .bind(8, exif.make)
       .bind(9, exif.model)
@@ -196,6 +216,7 @@ void upsert_photo(Db& db, int64_t folder_id, const std::string& path, int64_t im
       .bind(28, exif.raw_exif_json)
       .bind(29, exif.copyright)
       .bind(30, exif.artist);
+  for (size_t i = 2; i < stamp.size(); ++i) stmt.bind(static_cast<int>(29 + i), stamp[i]);
   with_savepoint(db, [&] {
     if (stmt.step()) {
       const int64_t photo_id = stmt.get_int64(0);
@@ -204,7 +225,7 @@ void upsert_photo(Db& db, int64_t folder_id, const std::string& path, int64_t im
       return;
     }
     // The row has pending edits: the upsert left it alone.
-    refresh_pending_row(db, lossy_utf8(path), file_columns(folder_id, path, file_size, file_mtime, exif),
+    refresh_pending_row(db, lossy_utf8(path), file_columns(folder_id, path, stamps, exif),
                         read.keywords);
   });
 }

@@ -10,6 +10,7 @@
 #include "app/platform/desktop_trash.h"
 #include "app/src/core/error.h"
 #include "app/src/core/savepoint.h"
+#include "app/src/editing/disk_stamps.h"
 #include "app/src/exiftool/sidecar_file.h"
 #include "app/src/trash/row_snapshot.h"
 #include "app/src/trash/trash_batch.h"
@@ -105,6 +106,9 @@ Restored restore_photo(Db& db, const TrashedPhoto& photo, nlohmann::ordered_json
       for (const RowSnapshot& pending : photo.pending_rows) {
         insert_row(db, "photo_pending_edits", pending);
       }
+      // The moves back changed the files' change times (and a copy between disks their
+      // inodes): files that were as the row read them keep the stamps they have now.
+      restamp_after_own_write(db, photo.photo_id, file.former_path, photo.files_unchanged);
     });
   } catch (const Error&) {
     return Restored::kFileOnly;
@@ -128,15 +132,24 @@ void collect_sidecars(const TrashedPhoto& photo, std::vector<TrashedSidecar>& ou
 
 // A photo that came back without a sidecar while the sidecar it shares with its pair is in the
 // Trash (the pair took it along) gets a copy of it, so its saved values come back with it.
-void copy_shared_sidecar(const std::string& photo_path, const std::vector<TrashedSidecar>& trashed) {
-  if (find_sidecar(photo_path)) return;
+// Whether a copy was made.
+bool copy_shared_sidecar(const std::string& photo_path, const std::vector<TrashedSidecar>& trashed) {
+  if (find_sidecar(photo_path)) return false;
   const std::string key = sidecar_path(photo_path);
   for (const TrashedSidecar& sidecar : trashed) {
     if (sidecar.key != key || !exists(sidecar.file.trash_path)) continue;
-    copy_no_replace(sidecar.file.trash_path, sidecar.file.former_path);
-    return;
+    return copy_no_replace(sidecar.file.trash_path, sidecar.file.former_path) == 0;
   }
+  return false;
 }
+
+// A photo back at its place: its row when it has one again, and whether its files were as the
+// row read them when they went to the Trash.
+struct PhotoBack {
+  std::string path;
+  std::optional<int64_t> photo_id;
+  bool files_unchanged = false;
+};
 
 }  // namespace
 
@@ -160,17 +173,17 @@ nlohmann::ordered_json restore_trashed(CatalogState& state, uint64_t token) {
     nlohmann::ordered_json failures = nlohmann::ordered_json::array();
     uint64_t needs_rescan = 0;
     TrashBatch kept{batch->token, {}};
-    std::vector<std::string> back;  // the photo files that are back at their place
+    std::vector<PhotoBack> back;
     for (TrashedPhoto& photo : batch->photos) {
       if (photo.moved_files.empty()) continue;
       switch (restore_photo(db, photo, failures)) {
         case Restored::kRow:
           restored.push_back(photo.photo_id);
-          back.push_back(photo.moved_files.front().former_path);
+          back.push_back({photo.moved_files.front().former_path, photo.photo_id, photo.files_unchanged});
           break;
         case Restored::kFileOnly:
           needs_rescan += 1;
-          back.push_back(photo.moved_files.front().former_path);
+          back.push_back({photo.moved_files.front().former_path, std::nullopt, false});
           kept.photos.push_back(std::move(photo));
           break;
         case Restored::kNotBack:
@@ -184,7 +197,12 @@ nlohmann::ordered_json restore_trashed(CatalogState& state, uint64_t token) {
     std::vector<TrashedSidecar> trashed;
     for (const TrashedPhoto& photo : kept.photos) collect_sidecars(photo, trashed);
     trashed.insert(trashed.end(), elsewhere.begin(), elsewhere.end());
-    for (const std::string& path : back) copy_shared_sidecar(path, trashed);
+    for (const PhotoBack& photo : back) {
+      // The copy is the program's own write: the row keeps its stamp, as after a save.
+      if (copy_shared_sidecar(photo.path, trashed) && photo.photo_id) {
+        restamp_after_own_write(db, *photo.photo_id, photo.path, photo.files_unchanged);
+      }
+    }
 
     if (!kept.photos.empty()) {
       state.trash_undo.with([&](TrashUndoStore& store) { return_undo_batch(store, std::move(kept)); });

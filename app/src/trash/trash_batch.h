@@ -50,6 +50,7 @@ struct TrashedPhoto {
   std::vector<int64_t> keyword_ids;
   std::vector<RowSnapshot> pending_rows;  // its rows of the pending-edits record, as stored
   std::vector<MovedFile> moved_files;  // the photo file first, then its backup and sidecar
+  bool files_unchanged = false;  // its files were those the row's stamps describe when trashed
 };
 
 struct TrashBatch {

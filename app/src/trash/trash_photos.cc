@@ -5,6 +5,7 @@
 #include <unordered_set>
 
 #include "app/platform/desktop_trash.h"
+#include "app/src/editing/disk_stamps.h"
 #include "app/src/thumbnails/thumbnail_maker.h"
 #include "app/src/trash/companion_files.h"
 #include "app/src/trash/row_snapshot.h"
@@ -96,6 +97,7 @@ nlohmann::ordered_json trash_photos(CatalogState& state, const std::vector<int64
       }
 
       const std::vector<std::string> companions = finder.companions(photo.path);
+      record.files_unchanged = photo_files_unchanged(db, photo.id, photo.path);
 
       try {
         record.moved_files.push_back(moved_file(photo.path, move(photo.path)));
