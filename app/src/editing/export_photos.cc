@@ -7,6 +7,7 @@
 
 #include "app/src/catalog/photo.h"
 #include "app/src/catalog/write_mode.h"
+#include "app/src/core/distinct_ids.h"
 #include "app/src/core/error.h"
 #include "app/src/core/in_order_work.h"
 #include "app/src/editing/exiftool_write.h"
@@ -124,8 +125,10 @@ std::string named_after_photo(std::string message, const std::string& dest_dir, 
 
 }  // namespace
 
-nlohmann::ordered_json export_photos(CatalogState& state, const std::vector<int64_t>& photo_ids,
+nlohmann::ordered_json export_photos(CatalogState& state, const std::vector<int64_t>& listed_ids,
                                      const std::string& dest_dir, const StripOptionsInput& strip) {
+  // A photo listed twice is exported once.
+  const std::vector<int64_t> photo_ids = distinct_ids(listed_ids);
   if (!dest_dir.starts_with('/')) throw Error("The export destination must be an absolute path: " + dest_dir);
   return state.db.with([&](Db& db) {
     if (!is_directory(dest_dir)) throw Error("Destination folder doesn't exist");

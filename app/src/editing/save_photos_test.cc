@@ -234,7 +234,7 @@ TEST_F(SavePhotosTest, FailuresKeepThePhotoDirty) {
   EXPECT_EQ(result.failures[0].error.rfind("exiftool failed: Error: File not found", 0), 0u)
       << result.failures[0].error;
   EXPECT_EQ(result.failures[1].filename, "photo #99");
-  EXPECT_EQ(result.failures[1].error, "Query returned no rows");
+  EXPECT_EQ(result.failures[1].error, "Photo not found");
   EXPECT_EQ(log.calls().size(), 1u);  // the keyword runs were skipped
   EXPECT_EQ(dirty(), "1");
 }
