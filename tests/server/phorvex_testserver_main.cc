@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "app/context/embedded_page_assets.h"
+#include "app/src/core/stop_request.h"
 #include "app/platform/fake_shell.h"
 #include "app/src/startup/setup_app.h"
 #include "tests/server/test_server.h"
@@ -71,6 +72,8 @@ int main(int argc, char** argv) {
     std::thread waiter([&] {
       int signal = 0;
       sigwait(&signals, &signal);
+      // A long command ends at its next photo instead of holding the way out.
+      phorvex::request_stop();
       server.stop();
     });
     server.serve();

@@ -25,6 +25,7 @@
 #include "app/platform/paths.h"
 #include "app/platform/task_runtime.h"
 #include "app/src/commands/page_bridge.h"
+#include "app/src/core/stop_request.h"
 #include "app/src/startup/run_event.h"
 #include "app/src/startup/setup_app.h"
 #include "app/src/state/app_state.h"
@@ -124,9 +125,10 @@ std::vector<std::string> file_uris(const std::vector<std::string>& arguments) {
   return uris;
 }
 
-// Every way out of the process once the application exists: the command thread is stopped, then
-// the process leaves as above.
+// Every way out of the process once the application exists: a long command stops at its next
+// photo, the command thread is stopped, then the process leaves as above.
 [[noreturn]] void end_process(Application* app, int code) {
+  request_stop();
   app->commands.stop();
   leave(code);
 }

@@ -45,7 +45,7 @@ inline constexpr const char* kChangedOnDiskMessage =
 std::vector<std::string> field_arguments(const Photo& photo, const PendingEdits& pending,
                                          WriteMode mode, const ExifValue& record = ExifValue());
 
-// Saves each photo in order (duplicates again): its pending fields, and its keywords when they
+// Saves each photo in order (an id listed twice once): its pending fields, and its keywords when they
 // are pending, as the user's additions and removals (another program's keywords, and those of
 // a photo sharing the sidecar, stay). A photo with nothing pending gets no run; a sidecar is
 // created holding only what is written. A clear that would come back on the next read (a copy
@@ -54,7 +54,11 @@ std::vector<std::string> field_arguments(const Photo& photo, const PendingEdits&
 // is refused with kChangedOnDiskMessage and stays pending. After a save nothing is pending and the
 // catalog keeps the written file's size and time. A photo's failure is reported, never thrown.
 // Different files are written at once; rows reaching one file (or one sidecar) one after another.
-// The catalog and the result follow the given order.
+// The catalog and the result follow the given order. A photo no longer in the catalog fails alone
+// with "Photo not found". Photos are planned and written a batch at a time, and a request to stop
+// (stop_request.h) ends the save between two photos, the rest staying pending. A catalog that
+// can't be written (read-only, its disk full) is refused before any file is written; one that
+// fails during the save fails the photo it could not record and every photo after it, unwritten.
 SaveResult save_photos_inner(Db& db, const std::vector<int64_t>& photo_ids, WriteMode mode);
 
 // Command save_photos: the listed photos in the current write mode.
