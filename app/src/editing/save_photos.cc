@@ -397,11 +397,12 @@ std::vector<std::string> field_arguments(const Photo& photo, const PendingEdits&
 }
 
 SaveResult save_photos_inner(Db& db, const std::vector<int64_t>& listed_ids, WriteMode mode) {
-  // A catalog that can't record a save is found before any file is written.
-  refuse_unwritable_catalog(db);
   // A photo listed twice is saved once.
   const std::vector<int64_t> photo_ids = distinct_ids(listed_ids);
   SaveResult result;
+  if (photo_ids.empty()) return result;
+  // A catalog that can't record a save is found before any file is written.
+  refuse_unwritable_catalog(db);
   // Set when the catalog itself failed (its disk full): the photos after it are not written,
   // since the catalog could not record them either.
   std::optional<std::string> catalog_failure;
