@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "app/platform/fake_shell.h"
+#include "app/platform/process_runner.h"
 #include "app/src/catalog/catalog_schema.h"
 #include "app/src/catalog/write_mode.h"
 #include "app/src/core/stop_request.h"
@@ -16,6 +17,7 @@
 #include "app/src/editing/save_photos.h"
 #include "app/src/exiftool/metadata_reader.h"
 #include "app/src/import/import_folder.h"
+#include "app/src/import/rescan.h"
 #include "tests/exiftool_testing.h"
 #include "tests/metadata_dump.h"
 #include "tests/mount_testing.h"
@@ -185,7 +187,12 @@ TEST_F(SaveLimitsTest, AFullCatalogDiskLosesNothing) {
   EXPECT_EQ(catalog.value("SELECT title || ',' || dirty || ',' || COALESCE(caption, '-') FROM photos"),
             "Kept,1,-");
   EXPECT_EQ(save_photos(catalog.state(), {id}).dump(), R"({"updated":1,"failures":[]})");
-  EXPECT_EQ(read_metadata(photo.string(), true).data.title, "Kept");
+  // The saved title is what a rescan and exiv2 read.
+  const std::string folder_id = catalog.value("SELECT folder_id FROM photos");
+  rescan_folder(shell_, catalog.state(), std::stoll(folder_id));
+  EXPECT_EQ(catalog.value("SELECT title || ',' || dirty FROM photos"), "Kept,0");
+  EXPECT_EQ(run_process("exiv2", {"-q", "-K", "Xmp.dc.title", "-Pv", photo.string()}).stdout_bytes,
+            "lang=\"x-default\" Kept\n");
 }
 
 // A request to stop while many photos are saved ends the save between two photos: each photo is
