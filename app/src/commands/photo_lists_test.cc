@@ -54,7 +54,8 @@ class PhotoListsTest : public testing::BridgeTest {
   // folder.
   std::string with_ids(std::string text) const {
     auto put = [&](const std::string& key, const std::string& value) {
-      for (size_t at = text.find(key); at != std::string::npos; at = text.find(key, at + value.size())) {
+      for (size_t at = text.find(key); at != std::string::npos;
+           at = text.find(key, at + value.size())) {
         text.replace(at, key.size(), value);
       }
     };
@@ -106,6 +107,11 @@ const ListCase kListCases[] = {
     {"edit_photo_field", R"({"photoId":@GONE,"field":"title","value":"x"})", "Photo not found", true},
     {"set_photo_keywords", R"({"photoId":@GONE,"keywords":["x"]})", "Photo not found", true},
     {"discard_photo", R"({"photoId":@GONE})", "Photo not found", true},
+    {"get_maker_notes", R"({"photoId":@GONE})", "Photo not found", true},
+    {"reverse_geocode_photo", R"({"photoId":@GONE})", "Photo not found", true},
+    // Any other row gone meanwhile is said in words, never the database's.
+    {"rescan_folder", R"({"folderId":999})",
+     "It is no longer in the catalog: it was removed meanwhile", true},
 };
 
 TEST_F(PhotoListsTest, AMissingPhotoFailsAloneAndARepeatedOneCountsOnce) {
@@ -115,7 +121,8 @@ TEST_F(PhotoListsTest, AMissingPhotoFailsAloneAndARepeatedOneCountsOnce) {
   for (const ListCase& c : kListCases) {
     SCOPED_TRACE(c.command + std::string(" ") + c.args);
     const std::string envelope = call(c.command, with_ids(c.args));
-    const std::string expected = c.fails ? err_envelope(c.answer) : "{\"ok\":" + with_ids(c.answer) + "}";
+    const std::string expected =
+        c.fails ? err_envelope(c.answer) : "{\"ok\":" + with_ids(c.answer) + "}";
     EXPECT_EQ(envelope, expected);
   }
   // What the list asked for reached a and b once each.

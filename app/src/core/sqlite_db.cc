@@ -65,8 +65,8 @@ std::string error_text(sqlite3* db, int rc) {
       } else if (errno_value == EROFS || errno_value == EACCES || errno_value == EPERM) {
         text = not_written(db, "it can only be read");
       } else {
-        text = not_written(db, "the disk failed (" +
-                                   std::string(errno_value ? std::strerror(errno_value) : text) + ")");
+        const std::string why = errno_value ? std::strerror(errno_value) : text;
+        text = not_written(db, "the disk failed (" + why + ")");
       }
       break;
     default:

@@ -169,7 +169,9 @@ nlohmann::ordered_json apply_fields(CatalogState& state, const std::vector<int64
     UpdateCounts counts;
     if (fields.empty()) {
       // Nothing to write: every photo still in the catalog counts as updated.
-      for (int64_t id : distinct_ids(photo_ids)) count_photo_edit(db, id, counts, [] { return true; });
+      for (int64_t id : distinct_ids(photo_ids)) {
+        count_photo_edit(db, id, counts, [] { return true; });
+      }
       return counts.to_json();
     }
     std::vector<ValidatedEdit> edits;

@@ -324,7 +324,9 @@ void refuse_unwritable_catalog(Db& db) {
         "    ON CONFLICT(key) DO UPDATE SET value = excluded.value");
   } catch (const Error&) {
     try {
-      if (db.in_transaction()) db.execute_batch("ROLLBACK TO save_write_check; RELEASE save_write_check");
+      if (db.in_transaction()) {
+        db.execute_batch("ROLLBACK TO save_write_check; RELEASE save_write_check");
+      }
     } catch (const Error&) {
     }
     throw;

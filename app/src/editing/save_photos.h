@@ -45,8 +45,8 @@ inline constexpr const char* kChangedOnDiskMessage =
 std::vector<std::string> field_arguments(const Photo& photo, const PendingEdits& pending,
                                          WriteMode mode, const ExifValue& record = ExifValue());
 
-// Saves each photo in order (an id listed twice once): its pending fields, and its keywords when they
-// are pending, as the user's additions and removals (another program's keywords, and those of
+// Saves each photo in order (an id listed twice once): its pending fields, and its keywords when
+// they are pending, as the user's additions and removals (another program's keywords, and those of
 // a photo sharing the sidecar, stay). A photo with nothing pending gets no run; a sidecar is
 // created holding only what is written. A clear that would come back on the next read (a copy
 // ExifTool can't remove, or in a sidecar the photo's own value) fails the photo's save naming the
