@@ -3,6 +3,7 @@
 // request to stop ends a long save between two photos.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <map>
@@ -210,8 +211,14 @@ TEST_F(SaveLimitsTest, AStopEndsALongSaveBetweenPhotos) {
   batch_edit_field(catalog.state(), ids, "title", "Stopped");
 
   nlohmann::ordered_json result;
-  std::thread save([&] { result = save_photos(catalog.state(), ids); });
-  while (!fs::exists(folder / "p0.xmp")) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  std::atomic<bool> done{false};
+  std::thread save([&] {
+    result = save_photos(catalog.state(), ids);
+    done = true;
+  });
+  while (!done && !fs::exists(folder / "p0.xmp")) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
   request_stop();
   save.join();
 
