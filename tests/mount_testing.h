@@ -8,6 +8,7 @@
 #include <sys/mount.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -18,8 +19,10 @@ namespace phorvex::testing {
 
 class ScratchMount {
  public:
-  ScratchMount() {
-    if (::mount("phorvex-test", dir_.path().c_str(), "tmpfs", 0, "size=16m,mode=0755") == 0) {
+  // `size` as tmpfs takes it ("16m", "2m").
+  explicit ScratchMount(const std::string& size = "16m") {
+    const std::string options = "size=" + size + ",mode=0755";
+    if (::mount("phorvex-test", dir_.path().c_str(), "tmpfs", 0, options.c_str()) == 0) {
       mounted_ = true;
     } else {
       why_not_ = std::string("can't mount a tmpfs for this test: ") + std::strerror(errno);
@@ -45,6 +48,23 @@ class ScratchMount {
   // Makes it writable again; false when the kernel refuses.
   bool make_writable() {
     return ::mount(nullptr, dir_.path().c_str(), nullptr, MS_REMOUNT, nullptr) == 0;
+  }
+
+  // Fills the mount to the last byte with one file, `name`; removing it frees the room again.
+  void fill(const std::string& name = "filler") {
+    std::FILE* f = std::fopen((dir_.path() / name).c_str(), "wb");
+    if (!f) return;
+    static const char block[4096] = {};
+    while (std::fwrite(block, 1, sizeof block, f) == sizeof block) {
+    }
+    std::fflush(f);
+    std::fclose(f);
+    // The last partial block.
+    f = std::fopen((dir_.path() / name).c_str(), "ab");
+    if (!f) return;
+    while (std::fwrite(block, 1, 1, f) == 1 && std::fflush(f) == 0) {
+    }
+    std::fclose(f);
   }
 
  private:

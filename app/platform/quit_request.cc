@@ -12,4 +12,6 @@ void request_quit() { quitting.store(true); }
 
 bool quit_requested() { return quitting.load(); }
 
+void clear_quit_request_for_test() { quitting.store(false); }
+
 }  // namespace phorvex

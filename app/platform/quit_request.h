@@ -9,4 +9,7 @@ namespace phorvex {
 void request_quit();
 bool quit_requested();
 
+// Tests only: the process goes on after a test asked it to quit.
+void clear_quit_request_for_test();
+
 }  // namespace phorvex

@@ -126,8 +126,8 @@ std::vector<std::string> file_uris(const std::vector<std::string>& arguments) {
   return uris;
 }
 
-// Every way out of the process once the application exists: the command thread is stopped, then
-// the process leaves as above.
+// Every way out of the process once the application exists: a long command stops at its next
+// photo, the command thread is stopped, then the process leaves as above.
 [[noreturn]] void end_process(Application* app, int code) {
   // A long command running now stops at its next item; the thread is waited for.
   request_quit();

@@ -99,7 +99,7 @@ TEST(CatalogSchemaTest, IntermediateCatalogGainsExactlyItsMissingColumnsWithDefa
             Texts{"c010none"});
 }
 
-TEST(CatalogSchemaTest, OtherAlterFailureStopsStartWithSqliteMessage) {
+TEST(CatalogSchemaTest, OtherAlterFailureStopsStartSayingWhy) {
   testing::TempDir dir;
   std::string path = (dir / "catalog.sqlite").string();
   {
@@ -111,7 +111,8 @@ TEST(CatalogSchemaTest, OtherAlterFailureStopsStartWithSqliteMessage) {
     run_column_migrations(read_only);
     FAIL() << "expected an error";
   } catch (const SqliteError& e) {
-    EXPECT_STREQ(e.what(), "attempt to write a readonly database");
+    EXPECT_EQ(e.what(), "The catalog couldn't record this: it can only be read (" + path +
+                            "). Nothing was changed in it.");
   }
 }
 

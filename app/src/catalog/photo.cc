@@ -240,10 +240,17 @@ std::vector<Photo> read_photo_rows(Statement& query) {
   return photos;
 }
 
+bool photo_exists(Db& db, int64_t id) {
+  auto query = db.prepare("SELECT 1 FROM photos WHERE id = ?1");
+  query.bind(1, id);
+  return query.step();
+}
+
 Photo load_photo(Db& db, int64_t id) {
   auto query = db.prepare(std::string("SELECT ") + PHOTO_COLUMNS + " FROM photos WHERE id = ?1");
   query.bind(1, id);
-  Photo photo = query_row(query, [](const Statement& row) { return photo_from_row(row); });
+  if (!query.step()) throw PhotoNotFound();
+  Photo photo = photo_from_row(query);
   photo.keywords = photo_keyword_names(db, id);
   return photo;
 }

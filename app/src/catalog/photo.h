@@ -60,8 +60,22 @@ Photo photo_from_row(const Statement& row);
 // Every remaining row of a prepared PHOTO_COLUMNS query, in row order; the first error throws.
 std::vector<Photo> read_photo_rows(Statement& query);
 
-// The photo with `id`, keywords included (NOCASE name order); "Query returned no rows" when
-// there is none.
+// What the user reads about a photo that is no longer in the catalog (trashed, its folder
+// removed, pruned by a rescan) while a list still names it.
+inline constexpr const char* kPhotoNotFoundMessage = "Photo not found";
+
+// A photo id without a catalog row. It is the database's missing-row failure (code SQLITE_DONE),
+// worded for the user.
+class PhotoNotFound : public SqliteError {
+ public:
+  PhotoNotFound() : SqliteError(kPhotoNotFoundMessage, SQLITE_DONE) {}
+};
+
+// True when the catalog has a row for `id`.
+bool photo_exists(Db& db, int64_t id);
+
+// The photo with `id`, keywords included (NOCASE name order); throws PhotoNotFound when there is
+// none.
 Photo load_photo(Db& db, int64_t id);
 
 // The record as a JSON object with its 31 keys in order, as the next value of `w`.

@@ -65,7 +65,7 @@ TEST(PhotoTest, LoadPhotoOfMissingIdFails) {
     load_photo(db, 42);
     FAIL() << "expected an error";
   } catch (const Error& e) {
-    EXPECT_STREQ(e.what(), "Query returned no rows");
+    EXPECT_STREQ(e.what(), "Photo not found");
   }
 }
 

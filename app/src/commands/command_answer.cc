@@ -1,6 +1,7 @@
 #include "app/src/commands/command_answer.h"
 
 #include "app/src/core/json_writer.h"
+#include "app/src/core/sqlite_db.h"
 #include "app/src/core/utf8.h"
 
 namespace phorvex {
@@ -32,6 +33,13 @@ std::string ok_envelope(const CommandAnswer& answer) {
   }
   out += '}';
   return out;
+}
+
+std::string_view user_error_text(std::string_view message) {
+  // A row that a command looked up by id and that is gone: the page's list was older than the
+  // catalog.
+  if (message == kNoRowsMessage) return kNotInCatalogMessage;
+  return message;
 }
 
 std::string err_envelope(std::string_view message) {

@@ -45,6 +45,13 @@ std::string ok_envelope(CommandAnswer&& answer);
 // {"err":"MESSAGE"}
 std::string err_envelope(std::string_view message);
 
+inline constexpr const char* kNotInCatalogMessage =
+    "It is no longer in the catalog: it was removed meanwhile";
+
+// An error as the page shows it: the database's bare missing-row text becomes a sentence; every
+// other message is already the user's.
+std::string_view user_error_text(std::string_view message);
+
 inline constexpr const char* kDroppedCallMessage = "The application stopped before answering";
 
 // A streamed answer that breaks off after its beginning went out ends with this byte followed by
@@ -66,7 +73,7 @@ class CallReply {
 
   void ok(const CommandAnswer& answer) const { send(ok_envelope(answer)); }
   void ok(CommandAnswer&& answer) const { send(ok_envelope(std::move(answer))); }
-  void err(std::string_view message) const { send(err_envelope(message)); }
+  void err(std::string_view message) const { send(err_envelope(user_error_text(message))); }
   // Writes the answer and delivers {"ok":TEXT}: whole when it is short or no stream is taken,
   // otherwise as a stream that starts once the first kStreamedAnswerBytes are written. A throw
   // before that propagates with nothing delivered (the caller answers the error); a throw after

@@ -229,11 +229,15 @@ const DecodeCase kDecodeCases[] = {
     {"contact sheet photo that is a string", "generate_contact_sheet",
      R"({"photos":["a.jpg"],"columnHeaders":[],"format":"x","pageOrientation":"x","theme":"x","destPath":"/nonexistent/s.pdf"})",
      "invalid args `photos` for command `generate_contact_sheet`: invalid type: string \"a.jpg\", "
-     "expected struct ContactSheetPhotoInput"},
+     "expected a photo of the contact sheet"},
     {"contact sheet photo as a short array", "generate_contact_sheet",
      R"({"photos":[[1,[]]],"columnHeaders":[],"format":"x","pageOrientation":"x","theme":"x","destPath":"/nonexistent/s.pdf"})",
-     "invalid args `photos` for command `generate_contact_sheet`: invalid length 2, expected struct "
-     "ContactSheetPhotoInput with 3 elements"},
+     "invalid args `photos` for command `generate_contact_sheet`: invalid length 2, expected a "
+     "photo of the contact sheet (3 elements)"},
+    {"export choices that are not an object", "export_photos",
+     R"({"photoIds":[1],"destDir":"/nonexistent","strip":null})",
+     "invalid args `strip` for command `export_photos`: invalid type: null, expected the choices "
+     "of what an export removes (an object)"},
     {"contact sheet photo with an extra key", "generate_contact_sheet",
      R"({"photos":[{"id":1,"captionLines":[],"columns":[],"filename":"a.jpg"}],"columnHeaders":[],"format":"x","pageOrientation":"x","theme":"x","destPath":"/nonexistent/s.pdf"})",
      nullptr},

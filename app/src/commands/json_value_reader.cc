@@ -31,8 +31,9 @@ const nlohmann::json& field(const nlohmann::json& record, const char* key) {
   return *it;
 }
 
-void require_object(const nlohmann::json& value, const char* record_name) {
-  if (!value.is_object()) mismatch(value, std::string("a ") + record_name + " record");
+// `what` says in the user's words what the object holds (never the record's type name).
+void require_object(const nlohmann::json& value, const char* what) {
+  if (!value.is_object()) mismatch(value, std::string(what) + " (an object)");
 }
 
 }  // namespace
@@ -100,14 +101,14 @@ std::vector<std::string> read_string_list(const nlohmann::json& value) {
 }
 
 void read_record(const nlohmann::json& value, FieldValue& out) {
-  require_object(value, "FieldValue");
+  require_object(value, "a field and its value");
   out.field = read_string(field(value, "field"));
   out.value = read_string(field(value, "value"));
 }
 
 // A remembered value keeps the kind it was sent with: null, integer, floating point or string.
 void read_record(const nlohmann::json& value, RememberedField& out) {
-  require_object(value, "RememberedField");
+  require_object(value, "a remembered field and its value");
   out.field = read_string(field(value, "field"));
   const nlohmann::json& v = field(value, "value");
   if (v.is_null()) {
@@ -124,7 +125,7 @@ void read_record(const nlohmann::json& value, RememberedField& out) {
 }
 
 void read_record(const nlohmann::json& value, RememberedPhoto& out) {
-  require_object(value, "RememberedPhoto");
+  require_object(value, "a photo's remembered values");
   out.photo_id = read_integer(field(value, "photoId"));
   out.fields = read_record_list<RememberedField>(field(value, "fields"));
   const nlohmann::json& keywords = field(value, "keywords");
@@ -136,7 +137,7 @@ void read_record(const nlohmann::json& value, RememberedPhoto& out) {
 }
 
 void read_record(const nlohmann::json& value, StripOptionsInput& out) {
-  require_object(value, "StripOptionsInput");
+  require_object(value, "the choices of what an export removes");
   out.gps = read_bool(field(value, "gps"));
   out.serial_numbers = read_bool(field(value, "serialNumbers"));
   out.maker_notes = read_bool(field(value, "makerNotes"));
@@ -145,18 +146,18 @@ void read_record(const nlohmann::json& value, StripOptionsInput& out) {
 }
 
 void read_record(const nlohmann::json& value, RenameRequest& out) {
-  require_object(value, "RenameRequest");
+  require_object(value, "a photo and its new name");
   out.photo_id = read_integer(field(value, "photoId"));
   out.new_filename = read_string(field(value, "newFilename"));
 }
 
 // Also accepted as an array of exactly three elements: id, caption lines, columns.
 void read_record(const nlohmann::json& value, ContactSheetPhotoInput& out) {
-  constexpr const char* kExpected = "struct ContactSheetPhotoInput";
+  constexpr const char* kExpected = "a photo of the contact sheet";
   if (value.is_array()) {
     if (value.size() != 3) {
       throw ValueMismatch("invalid length " + std::to_string(value.size()) + ", expected " +
-                          kExpected + " with 3 elements");
+                          kExpected + " (3 elements)");
     }
     out.id = read_integer(value[0]);
     out.caption_lines = read_string_list(value[1]);

@@ -135,7 +135,7 @@ TEST_F(LibraryCommandsTest, AddKeywordSetItemTrimsAndFindsExistingItemsInAnyCase
   EXPECT_EQ(count("keyword_set_items"), 2);
   EXPECT_EQ(error_of("add_keyword_set_item", R"({"setId":1,"keyword":"   "})"), "Keyword can't be empty");
   EXPECT_EQ(error_of("add_keyword_set_item", R"({"setId":42,"keyword":"x"})"),
-            "FOREIGN KEY constraint failed");
+            "What this refers to is no longer in the catalog: it was removed meanwhile");
 }
 
 TEST_F(LibraryCommandsTest, ReorderKeywordSetItemsNumbersTheGivenOrder) {

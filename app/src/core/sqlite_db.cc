@@ -1,17 +1,83 @@
 #include "app/src/core/sqlite_db.h"
 
+#include <cerrno>
+#include <cstring>
 #include <utility>
 
+#include "app/platform/disk_space.h"
 #include "app/src/core/utf8.h"
 
 namespace phorvex {
 
 namespace {
 
-std::string error_text(sqlite3* db, int rc) {
+std::string sqlite_text(sqlite3* db, int rc) {
   const char* msg = db ? sqlite3_errmsg(db) : nullptr;
   if (msg && *msg) return msg;
   return sqlite3_errstr(rc);
+}
+
+// The catalog file of the connection; empty for a catalog in memory.
+std::string catalog_file(sqlite3* db) {
+  const char* name = db ? sqlite3_db_filename(db, "main") : nullptr;
+  return name ? name : "";
+}
+
+std::string not_written(sqlite3* db, const std::string& reason) {
+  const std::string file = catalog_file(db);
+  return "The catalog couldn't record this: " + reason +
+         (file.empty() ? std::string() : " (" + file + ")") + ". Nothing was changed in it.";
+}
+
+// Why a catalog is full: its disk, or (with room left on the disk) the largest size it may have.
+std::string full_reason(sqlite3* db) {
+  constexpr uint64_t kRoomLeft = 1024 * 1024;
+  const std::string file = catalog_file(db);
+  if (file.empty()) return "no space left on device";
+  std::optional<uint64_t> room = free_bytes(file);
+  if (room && *room >= kRoomLeft) return "it has reached the largest size it may have";
+  return "no space left on device at " + disk_of(file);
+}
+
+// The last failure of a statement on this thread (the thread holding the catalog's lock), so that
+// a unit of statements that SQLite ended on its own reports that failure rather than its end.
+thread_local std::string last_failure_text;
+thread_local int last_failure_code = SQLITE_OK;
+
+// Failures of the catalog file itself (its disk full or read-only, a write refused), and links to
+// rows removed meanwhile, in words for the user; other texts as SQLite gives them.
+std::string error_text(sqlite3* db, int rc) {
+  std::string text = sqlite_text(db, rc);
+  const int errno_value = db ? sqlite3_system_errno(db) : 0;
+  switch (rc & 0xff) {
+    case SQLITE_FULL:
+      text = not_written(db, full_reason(db));
+      break;
+    case SQLITE_READONLY:
+      text = not_written(db, "it can only be read");
+      break;
+    case SQLITE_CANTOPEN:
+      text = not_written(db, "its folder can't be written");
+      break;
+    case SQLITE_IOERR:
+      if (errno_value == ENOSPC) {
+        text = not_written(db, "no space left on device at " + disk_of(catalog_file(db)));
+      } else if (errno_value == EROFS || errno_value == EACCES || errno_value == EPERM) {
+        text = not_written(db, "it can only be read");
+      } else {
+        const std::string why = errno_value ? std::strerror(errno_value) : text;
+        text = not_written(db, "the disk failed (" + why + ")");
+      }
+      break;
+    default:
+      if ((db ? sqlite3_extended_errcode(db) : rc) == SQLITE_CONSTRAINT_FOREIGNKEY) {
+        text = "What this refers to is no longer in the catalog: it was removed meanwhile";
+      }
+      break;
+  }
+  last_failure_text = text;
+  last_failure_code = rc;
+  return text;
 }
 
 const char* type_name(int type) {
@@ -31,7 +97,7 @@ Db Db::open(const std::string& path) {
   int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX;
   int rc = sqlite3_open_v2(path.c_str(), &handle, flags, nullptr);
   if (rc != SQLITE_OK) {
-    std::string message = error_text(handle, rc);
+    std::string message = sqlite_text(handle, rc);
     sqlite3_close(handle);
     throw SqliteError(message, rc);
   }
@@ -64,10 +130,19 @@ void Db::execute_batch(const std::string& sql) {
   char* err = nullptr;
   int rc = sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &err);
   if (rc != SQLITE_OK) {
-    std::string message = err ? err : error_text(db_, rc);
+    std::string message = error_text(db_, rc);
     sqlite3_free(err);
     throw SqliteError(message, rc);
   }
+}
+
+bool Db::in_transaction() const { return sqlite3_get_autocommit(db_) == 0; }
+
+SqliteError Db::last_failure() {
+  if (last_failure_code == SQLITE_OK) {
+    return SqliteError("The catalog undid this change after a failure: try again", SQLITE_ABORT);
+  }
+  return SqliteError(last_failure_text, last_failure_code);
 }
 
 Statement Db::prepare(std::string_view sql) {

@@ -1,6 +1,8 @@
 // A thin RAII wrapper over one SQLite connection and its prepared statements.
-// Failures throw SqliteError carrying SQLite's own message text; a missing single row is
-// "Query returned no rows"; strict column readers name the index and column on a type mismatch.
+// Failures throw SqliteError carrying SQLite's own message text, except failures of the catalog
+// file itself (disk full, read-only, refused writes) and links to rows removed meanwhile, which
+// are worded for the user; a missing single row is "Query returned no rows"; strict column
+// readers name the index and column on a type mismatch.
 // Thread-safety: a Db and its Statements are used by one thread at a time (callers serialise,
 // the catalog does it with its lock).
 #pragma once
@@ -48,6 +50,12 @@ class Db {
   void execute_batch(const std::string& sql);
   Statement prepare(std::string_view sql);
   int64_t last_insert_rowid() const;
+  // True while a transaction (or savepoint) is open; SQLite ends one on its own after some
+  // failures (a full disk), and the statements of a unit that follow then run on their own.
+  bool in_transaction() const;
+  // The last failure of a statement on this thread, for a unit of statements that SQLite ended on
+  // its own: its end is reported as the failure that caused it.
+  static SqliteError last_failure();
   int changes() const;
   sqlite3* handle() const { return db_; }
 

@@ -35,7 +35,7 @@ TEST_F(EditingCommandsTest, EditSaveAndWriteModeRoundTrip) {
   EXPECT_EQ(value_of("get_write_mode"), "direct");
   EXPECT_EQ(value_of("save_all_dirty").dump(), R"({"updated":1,"failures":[]})");
   EXPECT_EQ(value_of("save_photos", R"({"photoIds":[5]})").dump(),
-            R"({"updated":0,"failures":[{"photoId":5,"filename":"photo #5","error":"Query returned no rows"}]})");
+            R"({"updated":0,"failures":[{"photoId":5,"filename":"photo #5","error":"Photo not found"}]})");
 }
 
 TEST_F(EditingCommandsTest, DiscardAnswersThePhotoOrCounts) {
@@ -52,7 +52,7 @@ TEST_F(EditingCommandsTest, BulkEditsAnswerCounts) {
             R"({"updated":1,"failed":0})");
   EXPECT_EQ(value_of("apply_fields",
                      R"({"photoIds":[1,2],"fields":[{"field":"title","value":"T"}]})").dump(),
-            R"({"updated":2,"failed":0})");
+            R"({"updated":1,"failed":1})");
   EXPECT_EQ(error_of("apply_fields", R"({"photoIds":[1],"fields":[{"field":"nope","value":""}]})"),
             "Unknown editable field: nope");
   EXPECT_EQ(value_of("shift_timestamps", R"({"photoIds":[1],"deltaSeconds":60})").dump(),

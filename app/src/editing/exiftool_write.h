@@ -16,7 +16,8 @@ namespace phorvex {
 // "failed to run exiftool: REASON" when it cannot start, and "exiftool failed: STDERR" (trimmed)
 // when it exits non-zero, dies from a signal, or exits 0 having written nothing while warning
 // ("0 image files updated" with a warning other than a "[minor]" one: the value never reached
-// the file).
+// the file). A write that failed for want of room throws "No space left on device: the disk at
+// MOUNT is full", naming the disk of the file it wrote.
 //
 // With kNothingToCopyIsDone, a run whose only serious warning is ExifTool's "No writable tags set
 // from ..." (a -tagsFromFile source that holds nothing this file can take) is a success: there

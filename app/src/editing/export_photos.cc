@@ -10,6 +10,7 @@
 #include "app/src/catalog/photo.h"
 #include "app/src/catalog/settings.h"
 #include "app/src/catalog/write_mode.h"
+#include "app/src/core/distinct_ids.h"
 #include "app/src/core/error.h"
 #include "app/src/core/in_order_work.h"
 #include "app/src/editing/exiftool_write.h"
@@ -238,8 +239,10 @@ void remove_export_leftovers(Db& db) {
   for (const std::string& folder : remembered_folders(db)) remove_stale_temporary_copies(folder);
 }
 
-nlohmann::ordered_json export_photos(CatalogState& state, const std::vector<int64_t>& photo_ids,
+nlohmann::ordered_json export_photos(CatalogState& state, const std::vector<int64_t>& listed_ids,
                                      const std::string& dest_dir, const StripOptionsInput& strip) {
+  // A photo listed twice is exported once.
+  const std::vector<int64_t> photo_ids = distinct_ids(listed_ids);
   if (!dest_dir.starts_with('/')) throw Error("The export destination must be an absolute path: " + dest_dir);
   return state.db.with([&](Db& db) {
     if (!is_directory(dest_dir)) throw Error("Destination folder doesn't exist");

@@ -22,8 +22,9 @@
 namespace phorvex {
 
 // Command export_photos: one outcome {"photoId", "ok", "exportedFilename", "error"} per id, in
-// order. Throws Error("The export destination must be an absolute path: DIR") for a relative
-// `dest_dir`, and Error("Destination folder doesn't exist") when it is not a folder.
+// order, each id once; a photo no longer in the catalog fails alone with "Photo not found".
+// Throws Error("The export destination must be an absolute path: DIR") for a relative `dest_dir`,
+// and Error("Destination folder doesn't exist") when it is not a folder.
 // Throws Error("Phorvex is quitting: …") when the process quits before the last photo.
 nlohmann::ordered_json export_photos(CatalogState& state, const std::vector<int64_t>& photo_ids,
                                      const std::string& dest_dir, const StripOptionsInput& strip);

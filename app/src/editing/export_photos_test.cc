@@ -82,7 +82,7 @@ TEST_F(ExportPhotosTest, CollidingNamesAreNumbered) {
             "[{\"photoId\":1,\"ok\":true,\"exportedFilename\":\"IMG_0001.JPG\",\"error\":null},"
             "{\"photoId\":2,\"ok\":true,\"exportedFilename\":\"IMG_0001 (3).JPG\",\"error\":null},"
             "{\"photoId\":42,\"ok\":false,\"exportedFilename\":null,"
-            "\"error\":\"Query returned no rows\"}]");
+            "\"error\":\"Photo not found\"}]");
   EXPECT_EQ(read_file(out_ / "IMG_0001.JPG"), read_file(lib_ / "a" / "IMG_0001.JPG"));
   EXPECT_EQ(read_file(out_ / "IMG_0001 (3).JPG"), read_file(lib_ / "b" / "IMG_0001.JPG"));
   EXPECT_EQ(read_file(out_ / "IMG_0001 (2).JPG"), "someone else's");

@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "app/src/core/distinct_ids.h"
 #include "app/src/core/error.h"
 #include "app/src/catalog/pending_edits.h"
 #include "app/src/editing/date_shift.h"
@@ -95,11 +96,26 @@ bool apply_validated_edits(Db& db, int64_t photo_id, const std::vector<Validated
           }
         }
       });
-    } catch (const Error&) {
+    } catch (const Error& e) {
+      if (catalog_failed(db, e)) throw;
       all_ok = false;
     }
   }
   return all_ok;
+}
+
+// Counts one photo of a bulk edit: updated when `edit` answers true, failed when it answers
+// false or fails, or when the photo is no longer in the catalog (it was trashed or its folder
+// removed after the page listed it). A failure of the catalog itself ends the whole command.
+template <typename F>
+void count_photo_edit(Db& db, int64_t photo_id, UpdateCounts& counts, F&& edit) {
+  bool ok = false;
+  try {
+    ok = photo_exists(db, photo_id) && edit();
+  } catch (const Error& e) {
+    if (catalog_failed(db, e)) throw;
+  }
+  ++(ok ? counts.updated : counts.failed);
 }
 
 }  // namespace
@@ -136,13 +152,11 @@ nlohmann::ordered_json batch_edit_field(CatalogState& state, const std::vector<i
     // One enclosing unit: the photos are written with a single commit instead of one each, and a
     // photo that fails still undoes only its own savepoint.
     with_savepoint(db, [&] {
-      for (int64_t id : photo_ids) {
-        try {
+      for (int64_t id : distinct_ids(photo_ids)) {
+        count_photo_edit(db, id, counts, [&] {
           write_field(db, id, *edit.field, edit.value, edit.raw);
-          ++counts.updated;
-        } catch (const Error&) {
-          ++counts.failed;
-        }
+          return true;
+        });
       }
     });
     return counts.to_json();
@@ -154,19 +168,18 @@ nlohmann::ordered_json apply_fields(CatalogState& state, const std::vector<int64
   return state.db.with([&](Db& db) {
     UpdateCounts counts;
     if (fields.empty()) {
-      counts.updated = photo_ids.size();
+      // Nothing to write: every photo still in the catalog counts as updated.
+      for (int64_t id : distinct_ids(photo_ids)) {
+        count_photo_edit(db, id, counts, [] { return true; });
+      }
       return counts.to_json();
     }
     std::vector<ValidatedEdit> edits;
     for (const auto& field : fields) edits.push_back(validate(field.field, field.value));
     check_text_room(db, photo_ids, edits);
     with_savepoint(db, [&] {
-      for (int64_t id : photo_ids) {
-        if (apply_validated_edits(db, id, edits)) {
-          ++counts.updated;
-        } else {
-          ++counts.failed;
-        }
+      for (int64_t id : distinct_ids(photo_ids)) {
+        count_photo_edit(db, id, counts, [&] { return apply_validated_edits(db, id, edits); });
       }
     });
     return counts.to_json();
@@ -178,23 +191,18 @@ nlohmann::ordered_json shift_timestamps(CatalogState& state, const std::vector<i
   return state.db.with([&](Db& db) {
     UpdateCounts counts;
     with_savepoint(db, [&] {
-      for (int64_t id : photo_ids) {
-        try {
+      for (int64_t id : distinct_ids(photo_ids)) {
+        count_photo_edit(db, id, counts, [&] {
           auto query = db.prepare("SELECT date_taken FROM photos WHERE id = ?1");
           query.bind(1, id);
           std::optional<std::string> date;
           if (query.step()) date = query.get_optional_text(0);
           std::optional<std::string> shifted;
           if (date) shifted = shifted_date_text(*date, delta_seconds);
-          if (!shifted) {
-            ++counts.failed;
-            continue;
-          }
+          if (!shifted) return false;
           apply_field_edit(db, id, "dateTaken", *shifted);
-          ++counts.updated;
-        } catch (const Error&) {
-          ++counts.failed;
-        }
+          return true;
+        });
       }
     });
     return counts.to_json();

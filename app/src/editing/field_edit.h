@@ -35,6 +35,10 @@ void apply_field_edits_together(Db& db, int64_t photo_id, std::span<const FieldV
 Photo edit_photo_field_inner(CatalogState& state, int64_t photo_id, const std::string& field,
                              const std::string& value);
 
+// The bulk commands below edit each listed photo once (an id listed twice counts once); a photo
+// no longer in the catalog counts as failed and the others are edited. A failure of the catalog
+// itself (its disk full or read-only) fails the whole command with its reason, nothing written.
+
 // Command batch_edit_field: the same value for many photos; an invalid value, or a text too long
 // for any of the photos' files, fails the whole command before anything is written.
 nlohmann::ordered_json batch_edit_field(CatalogState& state, const std::vector<int64_t>& photo_ids,

@@ -109,7 +109,7 @@ TEST_F(FieldEditTest, EditOfAMissingPhotoFailsOnTheReload) {
     edit_photo_field_inner(*state_, 99, "title", "x");
     FAIL();
   } catch (const Error& e) {
-    EXPECT_STREQ(e.what(), "Query returned no rows");
+    EXPECT_STREQ(e.what(), "Photo not found");
   }
 }
 
@@ -180,15 +180,15 @@ TEST_F(FieldEditTest, TextTooLongForTheFileIsRefusedAndChangesNothing) {
   EXPECT_EQ(value("SELECT length(caption) || ' ' || rating FROM photos WHERE id = 2"), "61439 4");
 }
 
-TEST_F(FieldEditTest, BatchEditCountsEveryListedId) {
+TEST_F(FieldEditTest, BatchEditCountsEachPhotoOnceAndAMissingOneAsFailed) {
   auto counts = batch_edit_field(*state_, {a_, b_, 99, a_}, "rating", "");
-  EXPECT_EQ(counts.dump(), R"({"updated":4,"failed":0})");
+  EXPECT_EQ(counts.dump(), R"({"updated":2,"failed":1})");
   EXPECT_EQ(value("SELECT COUNT(*) FROM photos WHERE rating IS NULL AND dirty = 1"), "2");
 }
 
 TEST_F(FieldEditTest, ApplyFieldsWithoutFieldsCountsAndWritesNothing) {
   const std::string before = snapshot();
-  EXPECT_EQ(apply_fields(*state_, {a_, b_, 7}, {}).dump(), R"({"updated":3,"failed":0})");
+  EXPECT_EQ(apply_fields(*state_, {a_, b_, 7, b_}, {}).dump(), R"({"updated":2,"failed":1})");
   EXPECT_EQ(snapshot(), before);
 }
 

@@ -94,7 +94,8 @@ nlohmann::ordered_json restore_photo_values(CatalogState& state,
         try {
           restore_photo(db, photo);
           ++counts.updated;
-        } catch (const Error&) {
+        } catch (const Error& e) {
+          if (catalog_failed(db, e)) throw;  // the catalog itself: the whole undo fails, saying why
           ++counts.failed;
         }
       }

@@ -4,10 +4,13 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
+#include <span>
 #include <string_view>
 
 #include "app/src/catalog/pending_edits.h"
 #include "app/src/catalog/photo_keyword_links.h"
+#include "app/src/core/distinct_ids.h"
 #include "app/src/core/error.h"
 #include "app/src/core/in_order_work.h"
 #include "app/src/core/number_text.h"
@@ -21,11 +24,16 @@
 #include "app/src/exiftool/field_tags.h"
 #include "app/src/exiftool/metadata_reader.h"
 #include "app/src/core/savepoint.h"
+#include "app/platform/quit_request.h"
 #include "app/src/keywords/keyword_changes.h"
 
 namespace phorvex {
 
 namespace {
+
+// Photos planned and written together; a longer list is saved a batch after another, so what a
+// save holds at once does not grow with the list.
+constexpr size_t kSaveBatch = 64;
 
 std::optional<std::string> text_of(const std::optional<double>& v) {
   if (!v) return std::nullopt;
@@ -254,10 +262,18 @@ Written write_plan(const SavePlan& plan) {
   return written;
 }
 
+// How a photo's save ended in the catalog: its failure, if any, and whether the catalog itself
+// failed (its disk full or read-only), which ends the save of the photos after it.
+struct FinishedSave {
+  std::optional<std::string> error;
+  bool catalog_failed = false;
+};
+
 // Puts a photo's save into the catalog: a saved photo has nothing pending but the fields a photo
 // sharing its sidecar holds another value for; the stamps of written files are kept either way,
-// and the photos sharing a written sidecar are read again. Answers the failure, if any.
-std::optional<std::string> finish_save(Db& db, const SavePlan& plan, const Written& written) {
+// and the photos sharing a written sidecar are read again. When the catalog can't record it, the
+// edits stay pending (the file holds them too, so saving again later changes nothing more).
+FinishedSave finish_save(Db& db, const SavePlan& plan, const Written& written) {
   const int64_t photo_id = plan.photo_id;
   try {
     with_savepoint(db, [&] {
@@ -270,7 +286,8 @@ std::optional<std::string> finish_save(Db& db, const SavePlan& plan, const Writt
       if (written.stamps) write_photo_stamps(db, photo_id, *written.stamps);
     });
   } catch (const Error& e) {
-    if (!written.error) return std::string(e.what());
+    const bool failed = catalog_file_failed(e);
+    if (!written.error || failed) return FinishedSave{std::string(e.what()), failed};
   }
   if (written.stamps && plan.sidecar) {
     try {
@@ -279,7 +296,28 @@ std::optional<std::string> finish_save(Db& db, const SavePlan& plan, const Writt
       // A photo left unread keeps its former stamps: its next save asks for a rescan.
     }
   }
-  return written.error ? written.error : plan.conflicts.message;
+  return FinishedSave{written.error ? written.error : plan.conflicts.message, false};
+}
+
+// Refuses the save when the catalog can't be written (opened read-only, on a read-only or full
+// disk): found by a write that is undone at once, before any photo file is touched, so that no
+// file ends up holding edits that the catalog still shows as pending.
+void refuse_unwritable_catalog(Db& db) {
+  db.execute_batch("SAVEPOINT save_write_check");
+  try {
+    db.execute_batch(
+        "INSERT INTO app_settings (key, value) VALUES ('save_write_check', '')\n"
+        "    ON CONFLICT(key) DO UPDATE SET value = excluded.value");
+  } catch (const Error&) {
+    try {
+      if (db.in_transaction()) {
+        db.execute_batch("ROLLBACK TO save_write_check; RELEASE save_write_check");
+      }
+    } catch (const Error&) {
+    }
+    throw;
+  }
+  db.execute_batch("ROLLBACK TO save_write_check; RELEASE save_write_check");
 }
 
 std::string failure_filename(Db& db, int64_t photo_id) {
@@ -346,8 +384,16 @@ std::vector<std::string> field_arguments(const Photo& photo, const PendingEdits&
   return args;
 }
 
-SaveResult save_photos_inner(Db& db, const std::vector<int64_t>& photo_ids, WriteMode mode) {
+SaveResult save_photos_inner(Db& db, const std::vector<int64_t>& listed_ids, WriteMode mode) {
+  // A photo listed twice is saved once.
+  const std::vector<int64_t> photo_ids = distinct_ids(listed_ids);
   SaveResult result;
+  if (photo_ids.empty()) return result;
+  // A catalog that can't record a save is found before any file is written.
+  refuse_unwritable_catalog(db);
+  // Set when the catalog itself failed (its disk full): the photos after it are not written,
+  // since the catalog could not record them either.
+  std::optional<std::string> catalog_failure;
   auto record = [&](int64_t id, const std::optional<std::string>& error) {
     if (error) {
       result.failures.push_back(SaveFailure{id, failure_filename(db, id), *error});
@@ -357,49 +403,75 @@ SaveResult save_photos_inner(Db& db, const std::vector<int64_t>& photo_ids, Writ
   };
 
   SidecarSharing sharing;
-  // Every photo's plan first: the catalog is only read here.
-  std::vector<std::optional<SavePlan>> plans(photo_ids.size());
-  std::vector<std::optional<std::string>> plan_errors(photo_ids.size());
-  bool shared_target = false;
-  std::set<std::string> target_keys;  // every planned target's identity keys
-  for (size_t i = 0; i < photo_ids.size(); ++i) {
-    try {
-      plans[i] = plan_save(db, photo_ids[i], mode, sharing);
-      shared_target |= same_file(plans[i]->target_keys, target_keys);
-      target_keys.insert(plans[i]->target_keys.begin(), plans[i]->target_keys.end());
-    } catch (const Error& e) {
-      plan_errors[i] = e.what();
-    }
-  }
-
-  if (shared_target) {
-    // A photo listed twice, two rows reaching one file (through a link), or two photos sharing
-    // one sidecar: one after another, each planned after the one before it was saved.
-    for (int64_t id : photo_ids) {
-      std::optional<std::string> error;
+  auto finish = [&](const SavePlan& plan, const Written& written) {
+    FinishedSave finished = finish_save(db, plan, written);
+    if (finished.catalog_failed) catalog_failure = finished.error;
+    return finished.error;
+  };
+  // A batch at a time: a long list never holds more than one batch's plans, and a request to
+  // stop (the application quitting) ends the save between two photos.
+  for (size_t first = 0; first < photo_ids.size() && !quit_requested(); first += kSaveBatch) {
+    const std::span<const int64_t> batch(photo_ids.data() + first,
+                                         std::min(kSaveBatch, photo_ids.size() - first));
+    // The batch's plans first: the catalog is only read here.
+    std::vector<std::optional<SavePlan>> plans(batch.size());
+    std::vector<std::optional<std::string>> plan_errors(batch.size());
+    bool shared_target = false;
+    std::set<std::string> target_keys;  // every planned target's identity keys
+    for (size_t i = 0; i < batch.size(); ++i) {
       try {
-        const SavePlan plan = plan_save(db, id, mode, sharing);
-        error = finish_save(db, plan, write_plan(plan));
+        plans[i] = plan_save(db, batch[i], mode, sharing);
+        shared_target |= same_file(plans[i]->target_keys, target_keys);
+        target_keys.insert(plans[i]->target_keys.begin(), plans[i]->target_keys.end());
       } catch (const Error& e) {
-        error = e.what();
+        plan_errors[i] = e.what();
       }
-      record(id, error);
     }
-    return result;
-  }
+    auto halted = [&] { return quit_requested() || catalog_failure.has_value(); };
 
-  // Each file has its own runs, so different photos are written at once; the catalog follows in
-  // the photos' order.
-  InOrderWork<Written> writes(
-      photo_ids.size(),
-      [&](size_t i) -> Written {
-        if (!plans[i]) return {plan_errors[i], std::nullopt, std::nullopt};
-        return write_plan(*plans[i]);
-      },
-      ExifToolPool::global().size_limit());
-  for (size_t i = 0; i < photo_ids.size(); ++i) {
-    Written written = writes.take(i);
-    record(photo_ids[i], plans[i] ? finish_save(db, *plans[i], written) : written.error);
+    if (shared_target) {
+      // Two rows reaching one file (through a link), or two photos sharing one sidecar: one
+      // after another, each planned after the one before it was saved.
+      for (int64_t id : batch) {
+        if (quit_requested()) return result;
+        if (catalog_failure) {
+          record(id, catalog_failure);
+          continue;
+        }
+        std::optional<std::string> error;
+        try {
+          const SavePlan plan = plan_save(db, id, mode, sharing);
+          error = finish(plan, write_plan(plan));
+        } catch (const Error& e) {
+          error = e.what();
+        }
+        record(id, error);
+      }
+      continue;
+    }
+
+    // Each file has its own runs, so different photos are written at once; the catalog follows
+    // in the photos' order.
+    std::atomic<bool> halt{halted()};
+    InOrderWork<std::optional<Written>> writes(
+        batch.size(),
+        [&](size_t i) -> std::optional<Written> {
+          if (halt.load() || quit_requested()) return std::nullopt;  // not begun
+          if (!plans[i]) return Written{plan_errors[i], std::nullopt, std::nullopt};
+          return write_plan(*plans[i]);
+        },
+        ExifToolPool::global().size_limit());
+    for (size_t i = 0; i < batch.size(); ++i) {
+      std::optional<Written> written = writes.take(i);
+      if (!written) {
+        // Not begun: after a catalog failure it fails with it; after a request to stop it stays
+        // pending. A photo begun just before the stop is still put into the catalog.
+        if (catalog_failure) record(batch[i], catalog_failure);
+        continue;
+      }
+      record(batch[i], plans[i] ? finish(*plans[i], *written) : written->error);
+      if (halted()) halt.store(true);
+    }
   }
   return result;
 }

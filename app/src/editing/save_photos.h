@@ -41,8 +41,8 @@ struct SaveResult {
 std::vector<std::string> field_arguments(const Photo& photo, const PendingEdits& pending,
                                          WriteMode mode, const ExifValue& record = ExifValue());
 
-// Saves each photo in order (duplicates again): its pending fields, and its keywords when they
-// are pending, as the user's additions and removals (another program's keywords, and those of
+// Saves each photo in order (an id listed twice once): its pending fields, and its keywords when
+// they are pending, as the user's additions and removals (another program's keywords, and those of
 // a photo sharing the sidecar, stay). A photo with nothing pending gets no run; a sidecar is
 // created holding only what is written. A clear that would come back on the next read (a copy
 // ExifTool can't remove, or in a sidecar the photo's own value) fails the photo's save naming the
@@ -53,7 +53,11 @@ std::vector<std::string> field_arguments(const Photo& photo, const PendingEdits&
 // files' new stamps, and the photos sharing a written sidecar are read again. A photo's failure
 // is reported, never thrown.
 // Different files are written at once; rows reaching one file (or one sidecar) one after another.
-// The catalog and the result follow the given order.
+// The catalog and the result follow the given order. A photo no longer in the catalog fails alone
+// with "Photo not found". Photos are planned and written a batch at a time, and a request to stop
+// (quit_request.h) ends the save between two photos, the rest staying pending. A catalog that
+// can't be written (read-only, its disk full) is refused before any file is written; one that
+// fails during the save fails the photo it could not record and every photo after it, unwritten.
 SaveResult save_photos_inner(Db& db, const std::vector<int64_t>& photo_ids, WriteMode mode);
 
 // Command save_photos: the listed photos in the current write mode.

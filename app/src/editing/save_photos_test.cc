@@ -234,7 +234,7 @@ TEST_F(SavePhotosTest, FailuresKeepThePhotoDirty) {
   EXPECT_EQ(result.failures[0].filename, "Canon.jpg");
   EXPECT_EQ(result.failures[0].error, photo_gone_message(photo_.string()));
   EXPECT_EQ(result.failures[1].filename, "photo #99");
-  EXPECT_EQ(result.failures[1].error, "Query returned no rows");
+  EXPECT_EQ(result.failures[1].error, "Photo not found");
   EXPECT_EQ(log.calls().size(), 0u);  // nothing runs for a photo that is gone
   EXPECT_EQ(dirty(), "1");
 }

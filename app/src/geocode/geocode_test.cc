@@ -295,7 +295,7 @@ TEST_F(GeocodeTest, NoPositionNoRequest) {
   server_->answer(200, kParis);
   int64_t only_lat = photo_at("a.jpg", 48.85661, std::nullopt);
   EXPECT_EQ(error_message([&] { geocode(only_lat); }), kNoGpsToGeocodeMessage);
-  EXPECT_EQ(error_message([&] { geocode(9999); }), kNoRowsMessage);
+  EXPECT_EQ(error_message([&] { geocode(9999); }), kPhotoNotFoundMessage);
   EXPECT_TRUE(server_->seen().empty());
 }
 

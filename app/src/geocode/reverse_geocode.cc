@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "app/src/catalog/photo.h"
 #include "app/src/catalog/settings.h"
 #include "app/src/core/error.h"
 #include "app/src/geocode/place_cache.h"
@@ -19,9 +20,8 @@ struct Position {
 Position read_position(Db& db, int64_t photo_id) {
   Statement stmt = db.prepare("SELECT gps_lat, gps_lon FROM photos WHERE id = ?1");
   stmt.bind(1, photo_id);
-  return query_row(stmt, [](Statement& row) {
-    return Position{row.get_optional_double(0), row.get_optional_double(1)};
-  });
+  if (!stmt.step()) throw PhotoNotFound();
+  return Position{stmt.get_optional_double(0), stmt.get_optional_double(1)};
 }
 
 bool has_key(const Position& p, double lat_round, double lon_round) {

@@ -1,6 +1,7 @@
 #include "app/src/gpx_track/geotag_commands.h"
 
 #include "app/src/catalog/update_counts.h"
+#include "app/src/core/distinct_ids.h"
 #include "app/src/core/number_text.h"
 #include "app/src/core/savepoint.h"
 #include "app/src/editing/field_edit.h"
@@ -31,6 +32,8 @@ nlohmann::ordered_json apply_geotag_from_gpx(CatalogState& state,
     std::vector<GeotagMatch> matches =
         match_photos_to_track(db, photo_ids, gpx_path, time_offset_seconds, max_gap_seconds);
     UpdateCounts counts;
+    // Photos no longer in the catalog fail alone; the others are placed.
+    counts.failed = distinct_ids(photo_ids).size() - matches.size();
     // One transaction for the whole apply; each photo's two coordinates are their own unit
     // inside it, so a refused longitude never leaves a new latitude beside the old longitude.
     with_immediate_transaction(db, [&] {
@@ -44,7 +47,8 @@ nlohmann::ordered_json apply_geotag_from_gpx(CatalogState& state,
         try {
           apply_field_edits_together(db, match.photo_id, edits);
           ++counts.updated;
-        } catch (const Error&) {
+        } catch (const Error& e) {
+          if (catalog_failed(db, e)) throw;
           ++counts.failed;
         }
       }

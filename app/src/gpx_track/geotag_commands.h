@@ -13,8 +13,8 @@
 
 namespace phorvex {
 
-// Command preview_geotag_from_gpx: one {"photoId", "filename", "lat", "lon"} per id, in order;
-// nothing is written.
+// Command preview_geotag_from_gpx: one {"photoId", "filename", "lat", "lon"} per id, in order,
+// each id once; an id no longer in the catalog is left out. Nothing is written.
 nlohmann::ordered_json preview_geotag_from_gpx(CatalogState& state,
                                                const std::vector<int64_t>& photo_ids,
                                                const std::string& gpx_path,
@@ -22,8 +22,9 @@ nlohmann::ordered_json preview_geotag_from_gpx(CatalogState& state,
                                                int64_t max_gap_seconds);
 
 // Command apply_geotag_from_gpx: writes each placed photo's latitude and longitude together as
-// field edits (dirty, place cleared) and answers UpdateCounts; unplaced photos and photos whose
-// edit fails count as failed. A GPX or catalog error before the first edit writes nothing.
+// field edits (dirty, place cleared) and answers UpdateCounts, each id once; unplaced photos,
+// photos no longer in the catalog and photos whose edit fails count as failed. A GPX or catalog
+// error before the first edit writes nothing.
 nlohmann::ordered_json apply_geotag_from_gpx(CatalogState& state,
                                              const std::vector<int64_t>& photo_ids,
                                              const std::string& gpx_path,

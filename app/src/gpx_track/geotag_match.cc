@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/src/core/distinct_ids.h"
 #include "app/src/exiftool/exif_datetime.h"
 
 namespace phorvex {
@@ -89,19 +90,18 @@ std::vector<GeotagMatch> match_photos_to_track(Db& db, const std::vector<int64_t
   std::vector<GeotagMatch> matches;
   matches.reserve(photo_ids.size());
   auto query = db.prepare("SELECT date_taken, filename FROM photos WHERE id = ?1");
-  for (int64_t id : photo_ids) {
+  for (int64_t id : distinct_ids(photo_ids)) {
     query.reset();
     query.bind(1, id);
-    GeotagMatch match = query_row(query, [&](Statement& row) {
-      GeotagMatch m;
-      m.photo_id = id;
-      m.filename = row.get_text(1);
-      if (std::optional<int64_t> capture = capture_seconds(row.get_optional_text(0))) {
-        m.position = place_on_track(track, *capture, offset_seconds, max_gap_seconds);
-      }
-      return m;
-    });
-    matches.push_back(std::move(match));
+    // A photo trashed (or its folder removed) after the page listed it has nothing to place.
+    if (!query.step()) continue;
+    GeotagMatch m;
+    m.photo_id = id;
+    m.filename = query.get_text(1);
+    if (std::optional<int64_t> capture = capture_seconds(query.get_optional_text(0))) {
+      m.position = place_on_track(track, *capture, offset_seconds, max_gap_seconds);
+    }
+    matches.push_back(std::move(m));
   }
   return matches;
 }

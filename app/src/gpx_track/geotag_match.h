@@ -42,9 +42,9 @@ LatLon interpolate_position(const TrackPoint& from, const TrackPoint& to, double
 std::optional<LatLon> place_on_track(const std::vector<TrackPoint>& track, int64_t capture_seconds,
                                      int64_t offset_seconds, int64_t max_gap_seconds);
 
-// Loads the track at `gpx_path` and places every photo of `photo_ids` (in order, repeats
-// included) by its `date_taken`; a photo without a readable date is not placed. Throws the
-// loader's Error, or SqliteError ("Query returned no rows" for an id without a row).
+// Loads the track at `gpx_path` and places every photo of `photo_ids` (in order, each id once) by
+// its `date_taken`; a photo without a readable date is not placed, and an id no longer in the
+// catalog has no match. Throws the loader's Error, or the database's SqliteError.
 std::vector<GeotagMatch> match_photos_to_track(Db& db, const std::vector<int64_t>& photo_ids,
                                                const std::string& gpx_path, int64_t offset_seconds,
                                                int64_t max_gap_seconds);

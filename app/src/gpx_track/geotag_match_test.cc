@@ -119,7 +119,7 @@ TEST(InterpolatePositionTest, ShortArcAcrossTheAntimeridian) {
   }
 }
 
-TEST_F(GeotagTest, PreviewListsEveryIdInOrder) {
+TEST_F(GeotagTest, PreviewListsEachIdOnceInOrder) {
   int64_t placed = photo("placed.jpg", "2021:06:01 12:05:00");
   int64_t undated = photo("undated.jpg", nullptr);
   int64_t unreadable = photo("unreadable.jpg", "2021:02:30 12:05:00");
@@ -127,7 +127,6 @@ TEST_F(GeotagTest, PreviewListsEveryIdInOrder) {
   EXPECT_EQ(items.dump(),
             "[{\"photoId\":1,\"filename\":\"placed.jpg\",\"lat\":47.5,\"lon\":8.5},"
             "{\"photoId\":2,\"filename\":\"undated.jpg\",\"lat\":null,\"lon\":null},"
-            "{\"photoId\":1,\"filename\":\"placed.jpg\",\"lat\":47.5,\"lon\":8.5},"
             "{\"photoId\":3,\"filename\":\"unreadable.jpg\",\"lat\":null,\"lon\":null}]");
   EXPECT_EQ(row(placed), "1.5,2.5,0,Old Town");
   EXPECT_EQ(preview({}, 0, 600).dump(), "[]");
@@ -149,15 +148,20 @@ TEST_F(GeotagTest, ApplyWritesPlainTextsAsPendingEdits) {
   EXPECT_EQ(apply({}, 0, 600).dump(), "{\"updated\":0,\"failed\":0}");
 }
 
-TEST_F(GeotagTest, FailuresWriteNothing) {
+TEST_F(GeotagTest, APhotoGoneFromTheCatalogFailsAlone) {
   int64_t a = photo("a.jpg", "2021:06:01 10:05:00");
   int64_t gone = photo("gone.jpg", "2021:06:01 10:05:00");
   exec_sql(*state_, "DELETE FROM photos WHERE id = " + std::to_string(gone));
-  EXPECT_EQ(error_message([&] { apply({a, gone}, 0, 600); }), "Query returned no rows");
-  EXPECT_EQ(error_message([&] { preview({a, gone}, 0, 600); }), "Query returned no rows");
-  EXPECT_EQ(error_message([&] { suggest_gpx_offset(*state_, {a, gone}, gpx_); }),
-            "Query returned no rows");
-  EXPECT_EQ(row(a), "1.5,2.5,0,Old Town");
+  EXPECT_EQ(preview({gone, a}, 0, 600).dump(),
+            "[{\"photoId\":1,\"filename\":\"a.jpg\",\"lat\":47.5,\"lon\":8.5}]");
+  EXPECT_EQ(suggest_gpx_offset(*state_, {a, gone}, gpx_).dump(),
+            suggest_gpx_offset(*state_, {a}, gpx_).dump());
+  EXPECT_EQ(apply({a, gone}, 0, 600).dump(), "{\"updated\":1,\"failed\":1}");
+  EXPECT_EQ(row(a), "47.5,8.5,1,NULL");
+}
+
+TEST_F(GeotagTest, FailuresWriteNothing) {
+  int64_t a = photo("a.jpg", "2021:06:01 10:05:00");
 
   std::string missing = (dir_ / "missing.gpx").string();
   const std::string message = "couldn't open " + missing + ": No such file or directory";
@@ -250,7 +254,8 @@ TEST_F(GeotagTest, SuggestionSkipsUndatedPhotos) {
   int64_t undated = photo("undated.jpg", nullptr);
   EXPECT_EQ(suggest_gpx_offset(*state_, {undated}, gpx_).dump(), "null");
   int64_t dated = photo("dated.jpg", "2021:06:01 08:00:00");
-  EXPECT_EQ(suggest_gpx_offset(*state_, {undated, dated, dated}, gpx_).dump(),
+  int64_t other = photo("other.jpg", "2021:06:01 08:00:00");
+  EXPECT_EQ(suggest_gpx_offset(*state_, {undated, dated, other, dated}, gpx_).dump(),
             "{\"offsetSeconds\":-7200,\"sampleSize\":2}");
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/src/core/distinct_ids.h"
 #include "app/src/exiftool/exif_datetime.h"
 #include "app/src/gpx_track/geotag_match.h"
 
@@ -59,11 +60,12 @@ nlohmann::ordered_json suggest_gpx_offset(CatalogState& state,
     std::vector<TrackPoint> track = load_gpx_track(gpx_path);
     std::vector<int64_t> photo_times;
     auto query = db.prepare("SELECT date_taken FROM photos WHERE id = ?1");
-    for (int64_t id : photo_ids) {
+    for (int64_t id : distinct_ids(photo_ids)) {
       query.reset();
       query.bind(1, id);
-      std::optional<std::string> date =
-          query_row(query, [](Statement& row) { return row.get_optional_text(0); });
+      // A photo no longer in the catalog takes no part, like one without a date.
+      if (!query.step()) continue;
+      std::optional<std::string> date = query.get_optional_text(0);
       if (!date) continue;
       try {
         photo_times.push_back(parse_exif_datetime(*date).seconds_since_epoch());

@@ -32,7 +32,7 @@ std::optional<GpxOffsetSuggestion> suggest_offset(const std::vector<int64_t>& ph
                                                   const std::vector<TrackPoint>& track);
 
 // Command suggest_gpx_offset: {"offsetSeconds", "sampleSize"} or null; photos without a readable
-// date take no part. Throws the loader's Error, or "Query returned no rows" for an unknown id.
+// date, and ids no longer in the catalog, take no part. Throws the loader's Error.
 nlohmann::ordered_json suggest_gpx_offset(CatalogState& state,
                                           const std::vector<int64_t>& photo_ids,
                                           const std::string& gpx_path);

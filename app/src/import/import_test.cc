@@ -198,11 +198,12 @@ TEST_F(ImportTest, AFailingBatchRollsTheWholeRunBack) {
   EXPECT_EQ(import(root_), import_result(100, 0));
 }
 
-// A catalog whose disk fills up during a run: the run keeps nothing and answers the database's
-// own message, and the catalog stays usable.
+// A catalog whose disk fills up during a run: the run keeps nothing and says that the catalog is
+// full, and the catalog stays usable.
 class FullCatalogDiskTest : public ::testing::Test {
  protected:
   void open(const fs::path& file) {
+    file_ = file.string();
     state_ = std::make_unique<CatalogState>(dir_ / "thumbnails", open_catalog(file.string()));
     state_->db.with([](Db& db) {
       run_schema(db);
@@ -235,14 +236,16 @@ class FullCatalogDiskTest : public ::testing::Test {
       return query_row(s, [](Statement& r) { return r.get_int64(0); });
     });
   }
-  // An import of a new folder and a rescan of a grown one both fail whole.
-  void expect_runs_keep_nothing() {
+  // An import of a new folder and a rescan of a grown one both fail whole, saying why.
+  void expect_runs_keep_nothing(const std::string& why) {
+    const std::string message = "The catalog couldn't record this: " + why + " (" + file_ +
+                                "). Nothing was changed in it.";
     add_files(photos_ / "new", 400);
-    EXPECT_EQ(error_message([&] { import(photos_ / "new"); }), "database or disk is full");
+    EXPECT_EQ(error_message([&] { import(photos_ / "new"); }), message);
     EXPECT_EQ(rows(), 2);
     add_files(photos_ / "kept", 400);
     EXPECT_EQ(error_message([&] { rescan_folder_with(shell_, *state_, kept_folder_id(), reader_.reader()); }),
-              "database or disk is full");
+              message);
     EXPECT_EQ(rows(), 2);
     // Nothing is left half done: a small run still goes through.
     reader_.raw_json = "{}";
@@ -251,6 +254,7 @@ class FullCatalogDiskTest : public ::testing::Test {
 
   testing::TempDir dir_;
   fs::path photos_ = dir_ / "photos";
+  std::string file_;
   std::unique_ptr<CatalogState> state_;
   FakeShell shell_;
   FakeReader reader_;
@@ -267,7 +271,7 @@ TEST_F(FullCatalogDiskTest, OnASmallFileSystem) {
     ~Unmount() { ::umount2(at.c_str(), MNT_DETACH); }
   } unmount{disk.path()};
   open(disk / "catalog.sqlite");
-  expect_runs_keep_nothing();
+  expect_runs_keep_nothing("no space left on device at " + fs::canonical(disk.path()).string());
   state_.reset();
 }
 
@@ -278,7 +282,7 @@ TEST_F(FullCatalogDiskTest, AtTheCatalogsPageLimit) {
     const int64_t now = query_row(pages, [](Statement& r) { return r.get_int64(0); });
     db.execute_batch("PRAGMA max_page_count = " + std::to_string(now + 150));
   });
-  expect_runs_keep_nothing();
+  expect_runs_keep_nothing("it has reached the largest size it may have");
 }
 
 TEST_F(ImportTest, ReimportKeepsIdsAndImportTimeAndOnlyPendingFields) {

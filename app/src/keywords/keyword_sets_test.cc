@@ -60,7 +60,7 @@ TEST(KeywordSetsTest, ItemsAppendWithoutNocaseDuplicates) {
     EXPECT_EQ(error_of([&] { add_keyword_set_item_inner(db, set, "   "); }),
               "Keyword can't be empty");
     EXPECT_EQ(error_of([&] { add_keyword_set_item_inner(db, 99, "x"); }),
-              "FOREIGN KEY constraint failed");
+              "What this refers to is no longer in the catalog: it was removed meanwhile");
   });
   EXPECT_EQ(get_keyword_sets(*state)[0]["items"].dump(),
             R"([{"id":1,"keyword":"sunset","position":0},{"id":2,"keyword":"beach","position":1}])");

@@ -3,6 +3,7 @@
 #include <unordered_set>
 
 #include "app/src/catalog/pending_edits.h"
+#include "app/src/core/distinct_ids.h"
 #include "app/src/core/savepoint.h"
 #include "app/src/core/unicode_text.h"
 
@@ -23,6 +24,7 @@ std::vector<std::string> clean_keyword_list(const std::vector<std::string>& keyw
 std::vector<std::string> set_photo_keywords_inner(Db& db, int64_t photo_id,
                                                   const std::vector<std::string>& keywords) {
   std::vector<std::string> cleaned = clean_keyword_list(keywords);
+  if (!photo_exists(db, photo_id)) throw PhotoNotFound();
   with_savepoint(db, [&] {
     const std::vector<std::string> before = photo_keyword_names(db, photo_id);
     write_photo_keywords(db, photo_id, cleaned);
@@ -39,17 +41,20 @@ Photo set_photo_keywords_and_reload(Db& db, int64_t photo_id,
 
 namespace {
 
-// Runs `change` for each id; an Error counts as failed, anything else propagates. The photos are
-// written in one enclosing unit (one commit for all), each change still its own savepoint.
+// Runs `change` for each id once (an id listed twice is changed once); an Error counts as failed
+// (a photo no longer in the catalog among them), a failure of the catalog itself ends the command,
+// anything else propagates. The photos are written in one enclosing unit (one commit for all),
+// each change still its own savepoint.
 template <typename F>
 UpdateCounts count_per_photo(Db& db, const std::vector<int64_t>& photo_ids, F&& change) {
   UpdateCounts counts;
   with_savepoint(db, [&] {
-    for (int64_t id : photo_ids) {
+    for (int64_t id : distinct_ids(photo_ids)) {
       try {
         change(id);
         ++counts.updated;
-      } catch (const Error&) {
+      } catch (const Error& e) {
+        if (catalog_failed(db, e)) throw;
         ++counts.failed;
       }
     }

@@ -24,6 +24,7 @@ std::vector<std::string> clean_keyword_list(const std::vector<std::string>& keyw
 
 // Cleans `keywords`, makes them the photo's keyword list and records the list as pending (or as
 // no longer pending when it is the list the file holds), as one unit; returns the cleaned list.
+// Throws PhotoNotFound for a photo no longer in the catalog.
 std::vector<std::string> set_photo_keywords_inner(Db& db, int64_t photo_id,
                                                   const std::vector<std::string>& keywords);
 
@@ -31,7 +32,8 @@ std::vector<std::string> set_photo_keywords_inner(Db& db, int64_t photo_id,
 // set the list and answer the reloaded photo;
 Photo set_photo_keywords_and_reload(Db& db, int64_t photo_id,
                                     const std::vector<std::string>& keywords);
-// the same list for every photo, per-photo failures counted;
+// the same list for every photo, each once, per-photo failures (a photo no longer in the
+// catalog among them) counted;
 UpdateCounts set_keywords_for_photos_inner(Db& db, const std::vector<int64_t>& photo_ids,
                                            const std::vector<std::string>& keywords);
 // each photo's current names followed by `keywords`, per-photo failures counted.

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/catalog_fixture.h"
+#include "tests/test_support.h"
 
 namespace phorvex {
 namespace {
@@ -84,10 +85,10 @@ TEST_F(KeywordsTest, EmptyListRemovesLinksKeepsVocabularyAndMarksDirty) {
   EXPECT_TRUE(dirty(photo_));
 }
 
-TEST_F(KeywordsTest, MissingPhotoFailsOnTheForeignKeyAndAddsNothing) {
-  EXPECT_THROW(set_photo_keywords_inner(db_, 999, {"new"}), SqliteError);
+TEST_F(KeywordsTest, AMissingPhotoIsNotFoundAndAddsNothing) {
+  EXPECT_EQ(testing::error_message([&] { set_photo_keywords_inner(db_, 999, {"new"}); }), "Photo not found");
   EXPECT_EQ(vocabulary(), Names{});
-  EXPECT_NO_THROW(set_photo_keywords_inner(db_, 999, {}));
+  EXPECT_EQ(testing::error_message([&] { set_photo_keywords_inner(db_, 999, {}); }), "Photo not found");
 }
 
 // A replacement that fails half-way leaves the old list whole and the photo as clean as it was.

@@ -3,6 +3,7 @@
 #include <future>
 
 #include "app/platform/task_runtime.h"
+#include "app/src/catalog/photo.h"
 #include "app/src/core/error.h"
 
 namespace phorvex {
@@ -16,9 +17,9 @@ nlohmann::ordered_json get_maker_notes(CatalogState& state, int64_t photo_id) {
   Row row = state.db.with([&](Db& db) {
     Statement stmt = db.prepare("SELECT path, make, model, orientation FROM photos WHERE id = ?1");
     stmt.bind(1, photo_id);
-    return query_row(stmt, [](Statement& s) {
-      return Row{s.get_text(0), s.get_optional_text(1), s.get_optional_text(2), s.get_int64(3)};
-    });
+    if (!stmt.step()) throw PhotoNotFound();
+    return Row{stmt.get_text(0), stmt.get_optional_text(1), stmt.get_optional_text(2),
+               stmt.get_int64(3)};
   });
   std::future<MakerNoteInfo> read = TaskRuntime::global().spawn_blocking(
       [row] { return read_maker_notes(row.path, row.make, row.model, row.orientation); });

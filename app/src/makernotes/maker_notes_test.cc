@@ -137,7 +137,7 @@ TEST_F(MakerNotesReadTest, CommandReadsThePhotoFromTheCatalog) {
     get_maker_notes(state, 99);
     FAIL() << "expected an error";
   } catch (const Error& e) {
-    EXPECT_STREQ(e.what(), "Query returned no rows");
+    EXPECT_STREQ(e.what(), "Photo not found");
   }
 }
 

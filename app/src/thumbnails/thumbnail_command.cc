@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include "app/src/catalog/photo.h"
 #include "app/src/core/utf8.h"
 #include "app/platform/blocking_job.h"
 #include "app/src/thumbnails/thumbnail_maker.h"
@@ -13,9 +14,8 @@ PhotoImageSource load_photo_image_source(CatalogState& state, int64_t photo_id) 
   return state.db.with([&](Db& db) {
     Statement stmt = db.prepare("SELECT path, orientation FROM photos WHERE id = ?1");
     stmt.bind(1, photo_id);
-    return query_row(stmt, [](Statement& row) {
-      return PhotoImageSource{row.get_text(0), row.get_int64(1)};
-    });
+    if (!stmt.step()) throw PhotoNotFound();
+    return PhotoImageSource{stmt.get_text(0), stmt.get_int64(1)};
   });
 }
 

@@ -18,7 +18,7 @@ namespace phorvex {
 Pending<nlohmann::ordered_json> get_thumbnail(CatalogState& state, int64_t photo_id);
 
 // The photo's path and orientation ("SELECT path, orientation FROM photos WHERE id = ?1");
-// throws the database layer's error, "Query returned no rows" included.
+// throws PhotoNotFound for an id without a row, else the database layer's error.
 struct PhotoImageSource {
   std::string path;
   int64_t orientation = 1;

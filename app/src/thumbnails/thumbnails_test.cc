@@ -391,7 +391,7 @@ TEST_F(ThumbnailCommandTest, MakesTheFileOnceAndAnswersItsPath) {
   EXPECT_EQ(decode_image(testing::read_file(expected)).size(), (Size{320, 480}));
   fs::remove(source);  // a cached file is used as it is
   EXPECT_EQ(settle(get_thumbnail(state_, id)), expected);
-  EXPECT_EQ(error_message([&] { settle(get_thumbnail(state_, id + 100)); }), "Query returned no rows");
+  EXPECT_EQ(error_message([&] { settle(get_thumbnail(state_, id + 100)); }), "Photo not found");
 }
 
 TEST_F(ThumbnailCommandTest, ConcurrentRequestsLeaveNoTemporaryFile) {
@@ -430,7 +430,7 @@ TEST_F(ThumbnailCommandTest, PreviewsFitIn1800AndTurnUpright) {
   EXPECT_EQ(bytes[0], 0xFF);
   EXPECT_EQ(bytes[1], 0xD8);
   EXPECT_EQ(json_byte_array(std::string("\x00\x7F\xFF", 3)), "[0,127,255]");
-  EXPECT_EQ(error_message([&] { settle(get_preview(state_, id + 100)); }), "Query returned no rows");
+  EXPECT_EQ(error_message([&] { settle(get_preview(state_, id + 100)); }), "Photo not found");
   EXPECT_EQ(InteractiveReadGate::global().waiting_jobs(), 0u);
 }
 

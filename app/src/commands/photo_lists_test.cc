@@ -1,0 +1,172 @@
+// Commands over lists of photos as the page calls them: a photo trashed after the page listed it
+// fails alone with "Photo not found" while the others go through, an id listed twice counts once,
+// and no database text reaches the page.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/src/catalog/photo.h"
+#include "app/src/editing/editing_test_support.h"
+#include "tests/bridge_test_support.h"
+#include "tests/exiftool_testing.h"
+
+namespace phorvex {
+namespace {
+
+namespace fs = std::filesystem;
+
+// One track point in 2021; with a gap of 10^11 s every dated photo lands on it.
+const char* const kTrack =
+    "<?xml version=\"1.0\"?>\n<gpx version=\"1.1\"><trk><trkseg>"
+    "<trkpt lat=\"47.5\" lon=\"8.5\"><time>2021-06-01T10:00:00Z</time></trkpt>"
+    "</trkseg></trk></gpx>";
+
+class PhotoListsTest : public testing::BridgeTest {
+ protected:
+  void SetUp() override {
+    testing::use_bundled_exiftool();
+    fs::create_directories(shoot_);
+    for (const char* name : {"a.jpg", "b.jpg", "gone.jpg"}) {
+      fs::copy_file(testing::copy_fixture("Canon.jpg", dir_.path()), shoot_ / name);
+    }
+    testing::write_file(dir_ / "track.gpx", kTrack);
+    nlohmann::json import = {{"path", shoot_.string()}};
+    ASSERT_EQ(value_of("import_folder", import.dump())["imported"], 3);
+    a_ = id_of("a.jpg");
+    b_ = id_of("b.jpg");
+    gone_ = id_of("gone.jpg");
+  }
+
+  int64_t id_of(const std::string& name) {
+    return std::stoll(testing::sql_value(
+        catalog(), "SELECT id FROM photos WHERE filename = '" + name + "'"));
+  }
+
+  // The page's list: a, the photo trashed meanwhile, b, and a again.
+  std::string listed() const {
+    return "[" + std::to_string(a_) + "," + std::to_string(gone_) + "," + std::to_string(b_) +
+           "," + std::to_string(a_) + "]";
+  }
+
+  // `text` with @A, @B and @GONE replaced by the ids, @IDS by the page's list and @DIR by the
+  // folder.
+  std::string with_ids(std::string text) const {
+    auto put = [&](const std::string& key, const std::string& value) {
+      for (size_t at = text.find(key); at != std::string::npos;
+           at = text.find(key, at + value.size())) {
+        text.replace(at, key.size(), value);
+      }
+    };
+    put("@IDS", listed());
+    put("@GONE", std::to_string(gone_));
+    put("@DIR", dir_.path().string());
+    put("@A", std::to_string(a_));
+    put("@B", std::to_string(b_));
+    return text;
+  }
+
+  testing::TempDir dir_;
+  fs::path shoot_ = dir_ / "shoot";
+  int64_t a_ = 0, b_ = 0, gone_ = 0;
+};
+
+struct ListCase {
+  const char* command;
+  const char* args;    // @IDS: the page's list
+  const char* answer;  // the whole answer, or the error text when `fails`
+  bool fails = false;
+};
+
+// In order: the edits leave a and b pending, so that the save writes them.
+const ListCase kListCases[] = {
+    {"preview_geotag_from_gpx",
+     R"({"photoIds":@IDS,"gpxPath":"@DIR/track.gpx","timeOffsetSeconds":0,"maxGapSeconds":100000000000})",
+     R"([{"photoId":@A,"filename":"a.jpg","lat":47.5,"lon":8.5},{"photoId":@B,"filename":"b.jpg","lat":47.5,"lon":8.5}])"},
+    {"apply_geotag_from_gpx",
+     R"({"photoIds":@IDS,"gpxPath":"@DIR/track.gpx","timeOffsetSeconds":0,"maxGapSeconds":100000000000})",
+     R"({"updated":2,"failed":1})"},
+    {"batch_edit_field", R"({"photoIds":@IDS,"field":"rating","value":"4"})", R"({"updated":2,"failed":1})"},
+    {"apply_fields", R"({"photoIds":@IDS,"fields":[{"field":"title","value":"Lake"}]})",
+     R"({"updated":2,"failed":1})"},
+    {"apply_fields", R"({"photoIds":@IDS,"fields":[]})", R"({"updated":2,"failed":1})"},
+    {"shift_timestamps", R"({"photoIds":@IDS,"deltaSeconds":60})", R"({"updated":2,"failed":1})"},
+    {"add_keywords_to_photos", R"({"photoIds":@IDS,"keywords":["lake"]})", R"({"updated":2,"failed":1})"},
+    {"set_keywords_for_photos", R"({"photoIds":@IDS,"keywords":["lake","hills"]})",
+     R"({"updated":2,"failed":1})"},
+    {"save_photos", R"({"photoIds":@IDS})",
+     R"({"updated":2,"failures":[{"photoId":@GONE,"filename":"photo #@GONE","error":"Photo not found"}]})"},
+    {"export_photos",
+     R"({"photoIds":@IDS,"destDir":"@DIR/out","strip":{"gps":true,"serialNumbers":false,"makerNotes":false,"keywordsAndCredit":false,"everything":false}})",
+     R"([{"photoId":@A,"ok":true,"exportedFilename":"a.jpg","error":null},)"
+     R"({"photoId":@GONE,"ok":false,"exportedFilename":null,"error":"Photo not found"},)"
+     R"({"photoId":@B,"ok":true,"exportedFilename":"b.jpg","error":null}])"},
+    {"get_thumbnail", R"({"photoId":@GONE})", "Photo not found", true},
+    {"get_preview", R"({"photoId":@GONE})", "Photo not found", true},
+    {"edit_photo_field", R"({"photoId":@GONE,"field":"title","value":"x"})", "Photo not found", true},
+    {"set_photo_keywords", R"({"photoId":@GONE,"keywords":["x"]})", "Photo not found", true},
+    {"discard_photo", R"({"photoId":@GONE})", "Photo not found", true},
+    {"get_maker_notes", R"({"photoId":@GONE})", "Photo not found", true},
+    {"reverse_geocode_photo", R"({"photoId":@GONE})", "Photo not found", true},
+    // Any other row gone meanwhile is said in words, never the database's.
+    {"rescan_folder", R"({"folderId":999})",
+     "It is no longer in the catalog: it was removed meanwhile", true},
+};
+
+TEST_F(PhotoListsTest, AMissingPhotoFailsAloneAndARepeatedOneCountsOnce) {
+  fs::create_directories(dir_ / "out");
+  const nlohmann::json trash = {{"photoIds", {gone_}}};
+  ASSERT_EQ(value_of("trash_photos", trash.dump())["trashedIds"].size(), 1u);
+  for (const ListCase& c : kListCases) {
+    SCOPED_TRACE(c.command + std::string(" ") + c.args);
+    const std::string envelope = call(c.command, with_ids(c.args));
+    const std::string expected =
+        c.fails ? err_envelope(c.answer) : "{\"ok\":" + with_ids(c.answer) + "}";
+    EXPECT_EQ(envelope, expected);
+  }
+  // What the list asked for reached a and b once each.
+  for (int64_t id : {a_, b_}) {
+    const std::string row = testing::sql_value(
+        catalog(), "SELECT rating || ',' || title || ',' || gps_lat || ',' || date_taken || ',' || dirty "
+                   "FROM photos WHERE id = " + std::to_string(id));
+    EXPECT_EQ(row, "4,Lake,47.5,2003:12:04 06:47:52,0") << id;
+  }
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_ / "out"), fs::directory_iterator()), 2);
+}
+
+// A geotag of 980 photos, one of which went to the Trash a moment before, places the other 979.
+TEST_F(PhotoListsTest, AGeotagOfManyPhotosPlacesAllButTheTrashedOne) {
+  std::vector<int64_t> ids;
+  testing::exec_sql(catalog(), "DELETE FROM photos; BEGIN");
+  for (int i = 0; i < 980; ++i) {
+    ids.push_back(testing::add_test_photo(catalog(), shoot_ / ("p" + std::to_string(i) + ".jpg")));
+  }
+  testing::exec_sql(catalog(), "COMMIT");
+  testing::exec_sql(catalog(), "UPDATE photos SET date_taken = '2021:06:01 10:00:00'");
+  testing::exec_sql(catalog(), "DELETE FROM photos WHERE id = " + std::to_string(ids[490]));
+  nlohmann::json args = {{"photoIds", ids},
+                         {"gpxPath", (dir_ / "track.gpx").string()},
+                         {"timeOffsetSeconds", 0},
+                         {"maxGapSeconds", 60}};
+  EXPECT_EQ(value_of("apply_geotag_from_gpx", args.dump()).dump(), R"({"updated":979,"failed":1})");
+  EXPECT_EQ(testing::sql_value(catalog(), "SELECT COUNT(*) FROM photos WHERE gps_lat = 47.5 AND dirty = 1"),
+            "979");
+}
+
+// One photo listed 20,000 times is saved once: one write, one answer.
+TEST_F(PhotoListsTest, APhotoListedManyTimesIsSavedOnce) {
+  value_of("edit_photo_field", with_ids(R"({"photoId":@A,"field":"rating","value":"2"})"));
+  nlohmann::json args = {{"photoIds", std::vector<int64_t>(20000, a_)}};
+  testing::ExifToolArgLog log;
+  EXPECT_EQ(value_of("save_photos", args.dump()).dump(), R"({"updated":1,"failures":[]})");
+  int writes = 0;
+  for (const auto& run : log.calls()) {
+    if (std::find(run.begin(), run.end(), "-XMP-xmp:Rating=2") != run.end()) ++writes;
+  }
+  EXPECT_EQ(writes, 1);
+  EXPECT_EQ(testing::sql_value(catalog(), "SELECT dirty FROM photos WHERE id = " + std::to_string(a_)), "0");
+}
+
+}  // namespace
+}  // namespace phorvex

@@ -1,0 +1,241 @@
+// Saves at the edges of the machine: a full photo disk is named, a catalog that can't record a
+// save (read-only, its disk full) refuses it before any file changes and loses no edit, and a
+// request to stop ends a long save between two photos.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <thread>
+
+#include "app/platform/fake_shell.h"
+#include "app/platform/process_runner.h"
+#include "app/src/catalog/catalog_schema.h"
+#include "app/src/catalog/write_mode.h"
+#include "app/platform/quit_request.h"
+#include "app/src/editing/field_edit.h"
+#include "app/src/editing/save_photos.h"
+#include "app/src/exiftool/metadata_reader.h"
+#include "app/src/import/import_folder.h"
+#include "app/src/import/rescan.h"
+#include "tests/exiftool_testing.h"
+#include "tests/metadata_dump.h"
+#include "tests/mount_testing.h"
+#include "tests/test_support.h"
+
+namespace phorvex {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::metadata_dump;
+
+// A catalog file at `path` with a photo folder imported into it.
+class FileCatalog {
+ public:
+  explicit FileCatalog(const fs::path& path, const fs::path& thumbnails)
+      : path_(path), state_(thumbnails, opened(path)) {}
+
+  CatalogState& state() { return state_; }
+  const fs::path& path() const { return path_; }
+
+  void import(FakeShell& shell, const fs::path& folder) {
+    ASSERT_EQ(import_folder(shell, state_, folder.string())["failed"], 0);
+  }
+  int64_t id_of(const fs::path& photo) {
+    return state_.db.with([&](Db& db) {
+      Statement stmt = db.prepare("SELECT id FROM photos WHERE path = ?1");
+      stmt.bind(1, photo.string());
+      return query_row(stmt, [](Statement& row) { return row.get_int64(0); });
+    });
+  }
+  std::string value(const std::string& sql) {
+    return state_.db.with([&](Db& db) {
+      Statement stmt = db.prepare(sql);
+      if (!stmt.step() || stmt.column_type(0) == SQLITE_NULL) return std::string("NULL");
+      return std::string(reinterpret_cast<const char*>(sqlite3_column_text(stmt.handle(), 0)));
+    });
+  }
+
+ private:
+  // As the set-up step opens the catalog: schema and migrations.
+  static Db opened(const fs::path& path) {
+    Db db = open_catalog(path.string());
+    run_schema(db);
+    run_column_migrations(db);
+    run_keyword_set_migration(db);
+    return db;
+  }
+
+  fs::path path_;
+  CatalogState state_;
+};
+
+class SaveLimitsTest : public ::testing::Test {
+ protected:
+  SaveLimitsTest() {
+    testing::use_bundled_exiftool();
+    fs::create_directories(dir_ / "thumbnails");
+  }
+  ~SaveLimitsTest() override { clear_quit_request_for_test(); }
+
+  // Every file of `folder` with its bytes, so that a test can require that none changed.
+  static std::map<std::string, std::string> files_of(const fs::path& folder) {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+      files[entry.path().filename().string()] = testing::read_file(entry.path());
+    }
+    return files;
+  }
+
+  testing::TempDir dir_;
+  FakeShell shell_;
+};
+
+// A catalog opened read-only refuses a save in either mode before anything is written: the
+// photo's bytes and its folder stay exactly as they were, and the edit stays pending.
+TEST_F(SaveLimitsTest, AReadOnlyCatalogRefusesTheSaveBeforeAnyFileChanges) {
+  const fs::path folder = dir_ / "photos";
+  fs::create_directories(folder);
+  const fs::path photo = testing::copy_fixture("Canon.jpg", folder);
+  const fs::path catalog_path = dir_ / "catalog.sqlite";
+  int64_t id = 0;
+  {
+    FileCatalog writable(catalog_path, dir_ / "thumbnails");
+    writable.import(shell_, folder);
+    id = writable.id_of(photo);
+    edit_photo_field_inner(writable.state(), id, "title", "Read-only test");
+  }
+  const std::vector<std::string> dump = metadata_dump(photo);
+  const auto files = files_of(folder);
+  CatalogState read_only(dir_ / "thumbnails", Db::open("file:" + catalog_path.string() + "?mode=ro"));
+  for (const char* mode : {"direct", "sidecar"}) {
+    SCOPED_TRACE(mode);
+    const std::string message = testing::error_message([&] {
+      read_only.db.with([&](Db& db) {
+        save_photos_inner(db, {id}, std::string(mode) == "direct" ? WriteMode::kDirect : WriteMode::kSidecar);
+      });
+    });
+    EXPECT_EQ(message, "The catalog couldn't record this: it can only be read (" + catalog_path.string() +
+                           "). Nothing was changed in it.");
+    EXPECT_EQ(files_of(folder), files);
+    EXPECT_EQ(metadata_dump(photo), dump);
+  }
+  FileCatalog again(catalog_path, dir_ / "thumbnails");
+  EXPECT_EQ(again.value("SELECT title || ',' || dirty FROM photos"), "Read-only test,1");
+}
+
+// A photo on a full disk: the save names that disk instead of ExifTool's "Error writing output
+// file", writes nothing, and the edit stays pending until there is room again.
+TEST_F(SaveLimitsTest, AFullPhotoDiskIsNamed) {
+  testing::ScratchMount disk("2m");
+  if (!disk.mounted()) GTEST_SKIP() << disk.why_not();
+  const fs::path folder = disk / "photos";
+  fs::create_directories(folder);
+  const fs::path photo = testing::copy_fixture("Canon.jpg", folder);
+  FileCatalog catalog(dir_ / "catalog.sqlite", dir_ / "thumbnails");
+  catalog.import(shell_, folder);
+  const int64_t id = catalog.id_of(photo);
+  const std::vector<std::string> dump = metadata_dump(photo);
+  disk.fill();
+  const std::string expected = "No space left on device: the disk at " +
+                               fs::canonical(disk.path()).string() + " is full";
+  for (const char* mode : {"direct", "sidecar"}) {
+    SCOPED_TRACE(mode);
+    set_write_mode(catalog.state(), mode);
+    edit_photo_field_inner(catalog.state(), id, "title", std::string("Full disk ") + mode);
+    const nlohmann::ordered_json result = save_photos(catalog.state(), {id});
+    ASSERT_EQ(result["failures"].size(), 1u) << result.dump();
+    EXPECT_EQ(result["failures"][0]["error"], expected);
+    EXPECT_EQ(metadata_dump(photo), dump);
+    EXPECT_FALSE(fs::exists(folder / "Canon.xmp"));
+    EXPECT_EQ(catalog.value("SELECT dirty FROM photos"), "1");
+  }
+  fs::remove(disk / "filler");
+  EXPECT_EQ(save_photos(catalog.state(), {id}).dump(), R"({"updated":1,"failures":[]})");
+  EXPECT_EQ(read_metadata((folder / "Canon.xmp").string(), true).data.title, "Full disk sidecar");
+}
+
+// The catalog's own disk full: edits and saves answer a clear message naming that disk, no file
+// is written, and nothing the user did is lost; once there is room the save goes through.
+TEST_F(SaveLimitsTest, AFullCatalogDiskLosesNothing) {
+  testing::ScratchMount disk("1m");
+  if (!disk.mounted()) GTEST_SKIP() << disk.why_not();
+  const fs::path folder = dir_ / "photos";
+  fs::create_directories(folder);
+  const fs::path photo = testing::copy_fixture("Canon.jpg", folder);
+  FileCatalog catalog(disk / "catalog.sqlite", dir_ / "thumbnails");
+  catalog.import(shell_, folder);
+  const int64_t id = catalog.id_of(photo);
+  set_write_mode(catalog.state(), "direct");
+  edit_photo_field_inner(catalog.state(), id, "title", "Kept");
+  const std::vector<std::string> dump = metadata_dump(photo);
+  const auto files = files_of(folder);
+  disk.fill();
+
+  const std::string expected = "The catalog couldn't record this: no space left on device at " +
+                               fs::canonical(disk.path()).string() + " (" +
+                               (disk / "catalog.sqlite").string() + "). Nothing was changed in it.";
+  EXPECT_EQ(testing::error_message([&] { save_photos(catalog.state(), {id}); }), expected);
+  EXPECT_EQ(testing::error_message([&] { batch_edit_field(catalog.state(), {id}, "caption", "Lost?"); }),
+            expected);
+  EXPECT_EQ(testing::error_message([&] { edit_photo_field_inner(catalog.state(), id, "rating", "5"); }),
+            expected);
+  EXPECT_EQ(files_of(folder), files);
+  EXPECT_EQ(metadata_dump(photo), dump);
+
+  fs::remove(disk / "filler");
+  EXPECT_EQ(catalog.value("SELECT title || ',' || dirty || ',' || COALESCE(caption, '-') FROM photos"),
+            "Kept,1,-");
+  EXPECT_EQ(save_photos(catalog.state(), {id}).dump(), R"({"updated":1,"failures":[]})");
+  // The saved title is what a rescan and exiv2 read.
+  const std::string folder_id = catalog.value("SELECT folder_id FROM photos");
+  rescan_folder(shell_, catalog.state(), std::stoll(folder_id));
+  EXPECT_EQ(catalog.value("SELECT title || ',' || dirty FROM photos"), "Kept,0");
+  EXPECT_EQ(run_process("exiv2", {"-q", "-K", "Xmp.dc.title", "-Pv", photo.string()}).stdout_bytes,
+            "lang=\"x-default\" Kept\n");
+}
+
+// A request to stop while many photos are saved ends the save between two photos: each photo is
+// either saved (its sidecar written, nothing pending) or untouched and still pending.
+TEST_F(SaveLimitsTest, AStopEndsALongSaveBetweenPhotos) {
+  const fs::path folder = dir_ / "photos";
+  fs::create_directories(folder);
+  const fs::path source = testing::copy_fixture("Canon.jpg", dir_.path());
+  constexpr int kCount = 120;
+  for (int i = 0; i < kCount; ++i) fs::copy_file(source, folder / ("p" + std::to_string(i) + ".jpg"));
+  FileCatalog catalog(dir_ / "catalog.sqlite", dir_ / "thumbnails");
+  catalog.import(shell_, folder);
+  std::vector<int64_t> ids;
+  for (int i = 0; i < kCount; ++i) ids.push_back(catalog.id_of(folder / ("p" + std::to_string(i) + ".jpg")));
+  batch_edit_field(catalog.state(), ids, "title", "Stopped");
+
+  nlohmann::ordered_json result;
+  std::atomic<bool> done{false};
+  std::thread save([&] {
+    result = save_photos(catalog.state(), ids);
+    done = true;
+  });
+  while (!done && !fs::exists(folder / "p0.xmp")) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  request_quit();
+  save.join();
+
+  const int64_t saved = result["updated"];
+  EXPECT_TRUE(result["failures"].empty()) << result.dump();
+  EXPECT_GT(saved, 0);
+  EXPECT_LT(saved, kCount);
+  int sidecars = 0;
+  for (int i = 0; i < kCount; ++i) {
+    const bool written = fs::exists(folder / ("p" + std::to_string(i) + ".xmp"));
+    sidecars += written;
+    EXPECT_EQ(catalog.value("SELECT dirty FROM photos WHERE id = " + std::to_string(ids[i])),
+              written ? "0" : "1")
+        << i;
+  }
+  EXPECT_EQ(sidecars, saved);
+}
+
+}  // namespace
+}  // namespace phorvex

@@ -1,0 +1,69 @@
+// A TERM in the middle of a long save: the server ends between two photos instead of saving the
+// rest first, and after a restart every photo is either saved (its sidecar written, nothing
+// pending) or untouched with its edit still pending.
+import assert from "node:assert/strict";
+import { copyFileSync, existsSync, readdirSync } from "node:fs";
+import { join } from "node:path";
+import { after, test } from "node:test";
+import { fixturesDir, removeDir, startServer, tempDir } from "./page/harness.mjs";
+
+const COUNT = 300;
+const dirs = [];
+let server;
+
+after(async () => {
+  await server?.stop();
+  for (const dir of dirs) removeDir(dir);
+});
+
+function made(prefix) {
+  const dir = tempDir(prefix);
+  dirs.push(dir);
+  return dir;
+}
+
+async function waitFor(check, what) {
+  for (let i = 0; i < 1500; i++) {
+    if (check()) return;
+    await new Promise((r) => setTimeout(r, 20));
+  }
+  throw new Error(`timed out waiting for ${what}`);
+}
+
+const sidecars = (dir) => readdirSync(dir).filter((n) => n.endsWith(".xmp"));
+
+test("a TERM during a long save stops it between photos and loses no edit", async () => {
+  const home = made("save-term-home");
+  const photos = made("save-term-photos");
+  for (let i = 0; i < COUNT; i++) {
+    copyFileSync(join(fixturesDir, "Canon.jpg"), join(photos, `IMG_${String(i).padStart(4, "0")}.jpg`));
+  }
+
+  server = await startServer(home);
+  assert.equal((await server.invoke("import_folder", { path: photos })).imported, COUNT);
+  const ids = (await server.invoke("get_catalog")).photos.map((p) => p.id);
+  assert.deepEqual(await server.invoke("batch_edit_field", { photoIds: ids, field: "title", value: "Kept" }), {
+    updated: COUNT,
+    failed: 0,
+  });
+  server.invoke("save_photos", { photoIds: ids }).catch(() => {});
+  await waitFor(() => sidecars(photos).length >= 10, "the first sidecars");
+  await server.stop();
+  server = undefined;
+  const written = sidecars(photos).length;
+  assert.ok(written < COUNT, `the save went on to the end after TERM (${written} sidecars)`);
+
+  server = await startServer(home);
+  const catalog = (await server.invoke("get_catalog")).photos;
+  assert.equal(catalog.length, COUNT);
+  let saved = 0;
+  for (const photo of catalog) {
+    const side = join(photos, photo.filename.replace(/\.jpg$/, ".xmp"));
+    assert.equal(photo.title, "Kept", photo.filename);
+    assert.equal(photo.dirty, !existsSync(side), photo.filename);
+    if (!photo.dirty) saved++;
+  }
+  assert.equal(saved, written);
+  await server.stop();
+  server = undefined;
+});
