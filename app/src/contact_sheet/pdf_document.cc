@@ -7,16 +7,13 @@
 #include <vector>
 
 #include "app/src/contact_sheet/pdf_text_line.h"
+#include "app/src/contact_sheet/sheet_faces.h"
+#include "app/src/contact_sheet/sheet_text.h"
 #include "app/src/core/error.h"
 
 namespace phorvex {
 
 namespace {
-
-// The families asked for, in order; fontconfig answers Helvetica with the installed sans-serif
-// face that stands for it. Arabic and Hebrew come from their own faces rather than from the first
-// sans-serif face that happens to have the letters: those shape and extract best.
-constexpr const char* kFamily = "Helvetica,Noto Sans,Noto Sans Arabic,Noto Sans Hebrew";
 
 cairo_status_t append_bytes(void* closure, const unsigned char* data, unsigned int length) {
   static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
@@ -119,6 +116,10 @@ PdfDocument::PdfDocument(const std::string& title) : impl_(new Impl) {
   // unevenly and break words apart for text readers.
   pango_context_set_round_glyph_positions(pango_layout_get_context(impl_->layout), FALSE);
   pango_layout_set_single_paragraph_mode(impl_->layout, TRUE);
+  // Text outside the scripts that are tagged with their own language is laid out as English on
+  // every machine, whatever the locale.
+  pango_context_set_language(pango_layout_get_context(impl_->layout), pango_language_from_string("en"));
+  pango_layout_context_changed(impl_->layout);
   pango_layout_set_auto_dir(impl_->layout, TRUE);
 }
 
@@ -200,7 +201,7 @@ struct Player {
   void operator()(const op::SelectFont& o) {
     text_size = o.size;
     PangoFontDescription* font = pango_font_description_new();
-    pango_font_description_set_family_static(font, kFamily);
+    pango_font_description_set_family_static(font, sheet_families());
     pango_font_description_set_weight(font, o.font == PdfFont::kHelveticaBold ? PANGO_WEIGHT_BOLD
                                                                                : PANGO_WEIGHT_NORMAL);
     pango_font_description_set_absolute_size(font, o.size * PANGO_SCALE);
@@ -216,13 +217,11 @@ struct Player {
       pango_layout_set_ellipsize(layout, PANGO_ELLIPSIZE_NONE);
     }
     // Bytes that are not UTF-8 print as replacement characters; the text is never refused.
-    if (g_utf8_validate(o.text.data(), static_cast<gssize>(o.text.size()), nullptr)) {
-      pango_layout_set_text(layout, o.text.data(), static_cast<int>(o.text.size()));
-    } else {
-      gchar* valid = g_utf8_make_valid(o.text.data(), static_cast<gssize>(o.text.size()));
-      pango_layout_set_text(layout, valid, -1);
-      g_free(valid);
-    }
+    const std::string text = drawable_text(o.text);
+    pango_layout_set_text(layout, text.data(), static_cast<int>(text.size()));
+    PangoAttrList* languages = script_language_attributes(text);
+    pango_layout_set_attributes(layout, languages);
+    pango_attr_list_unref(languages);
     // The line starts at the text position whatever its direction; a right-to-left line runs
     // from there to the right like any other.
     source(fill);

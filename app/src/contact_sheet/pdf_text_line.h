@@ -1,10 +1,11 @@
 // PdfTextLineWriter: draws a line of text laid out by Pango onto a cairo PDF context so that it
 // both looks right and reads back right. The glyphs of each run go in from left to right, each
-// cluster with the characters it stands for, as on a page set in visual order: text readers turn
-// right-to-left words back into the order they were written in, and combining marks and
-// ligatures stay with their letters. Colour glyphs (emoji) go in as pictures, their text carried
-// by an almost invisible glyph stretched over them; a character that no installed font has is
-// drawn as an empty box and kept in the text.
+// grapheme cluster with the characters it stands for, as on a page set in visual order: text
+// readers turn right-to-left words back into the order they were written in, and a letter comes
+// back with its signs, marks and ligatures in text order wherever the shaper put their glyphs.
+// Colour glyphs (emoji) go in as pictures, their text carried by an almost invisible glyph
+// stretched over them; a character that no installed font has is drawn as an empty box and kept
+// in the text.
 // Not thread-safe: one writer per document, used on one thread.
 #pragma once
 

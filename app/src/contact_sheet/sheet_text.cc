@@ -1,0 +1,35 @@
+#include "app/src/contact_sheet/sheet_text.h"
+
+#include <glib.h>
+#include <pango/pango.h>
+
+namespace phorvex {
+
+std::string drawable_text(std::string_view text) {
+  gchar* valid = g_utf8_make_valid(text.data(), static_cast<gssize>(text.size()));
+  gchar* composed = g_utf8_normalize(valid, -1, G_NORMALIZE_NFC);
+  std::string out(composed ? composed : valid);
+  g_free(composed);
+  g_free(valid);
+  return out;
+}
+
+std::vector<size_t> cluster_boundaries(std::string_view utf8) {
+  std::vector<size_t> boundaries{0};
+  const glong chars = g_utf8_strlen(utf8.data(), static_cast<gssize>(utf8.size()));
+  if (chars <= 0) return boundaries;
+  std::vector<PangoLogAttr> attrs(static_cast<size_t>(chars) + 1);
+  pango_get_log_attrs(utf8.data(), static_cast<int>(utf8.size()), -1,
+                      pango_language_from_string("und"), attrs.data(), static_cast<int>(attrs.size()));
+  const char* p = utf8.data();
+  for (glong i = 1; i < chars; ++i) {
+    p = g_utf8_next_char(p);
+    if (attrs[static_cast<size_t>(i)].is_cursor_position) {
+      boundaries.push_back(static_cast<size_t>(p - utf8.data()));
+    }
+  }
+  boundaries.push_back(utf8.size());
+  return boundaries;
+}
+
+}  // namespace phorvex
