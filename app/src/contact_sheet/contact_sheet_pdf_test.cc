@@ -339,6 +339,14 @@ std::vector<double> starts_near(const std::string& content, double height, doubl
   return found;
 }
 
+// Whether a text has combining marks (vowel signs, points, accents apart from their letters).
+bool has_marks(const std::string& text) {
+  for (const char* p = text.c_str(); *p; p = g_utf8_next_char(p)) {
+    if (g_unichar_ismark(g_utf8_get_char(p))) return true;
+  }
+  return false;
+}
+
 // The words of `text` without the punctuation that a reader may keep apart from them.
 std::vector<std::string> bare_words(const std::string& text) {
   std::vector<std::string> words;
@@ -441,7 +449,7 @@ TEST_F(ContactSheetPdfTest, EveryScriptIsDrawnWholeFromItsOwnFacesAndComesBackIn
       const std::string content = page_content(qdf, 1);
       const double x = table ? 426 : 36, y = table ? 730 - 29.9 - 13 : 792 - 62 - 99.45 - 19;
       EXPECT_TRUE(has_text_at(content, 792, x, y)) << content;
-      const bool marks = std::regex_search(c.text, std::regex("[\u0300-\u036F\u0591-\u05C7\u064B-\u0652\u0E31-\u0E4E]"));
+      const bool marks = has_marks(c.text);
       for (double b : starts_near(content, 792, y)) {
         if (!marks) {
           EXPECT_NEAR(b, y, 0.011) << content;  // only marks lie above or below it

@@ -117,8 +117,8 @@ std::pair<size_t, size_t> whole_clusters(const std::vector<size_t>& boundaries, 
   return {start, end == boundaries.end() ? hi : std::min(*end, hi)};
 }
 
-GlyphRun glyph_run(const PangoGlyphItem* run, const char* text, const std::vector<size_t>& boundaries,
-                   double x, double y) {
+GlyphRun glyph_run(const PangoGlyphItem* run, const char* text,
+                   const std::vector<size_t>& boundaries, double x, double y) {
   const PangoGlyphString* g = run->glyphs;
   const bool ellipsis = run->item->analysis.flags & PANGO_ANALYSIS_FLAG_IS_ELLIPSIS;
   const bool right_to_left = run->item->analysis.level % 2 == 1;
@@ -135,7 +135,8 @@ GlyphRun glyph_run(const PangoGlyphItem* run, const char* text, const std::vecto
   auto close_span = [&] {
     if (!open) return;
     open = false;
-    std::string chars = ellipsis ? std::string("\u2026") : std::string(text + span_from, span_to - span_from);
+    std::string chars =
+        ellipsis ? std::string("\u2026") : std::string(text + span_from, span_to - span_from);
     if (right_to_left) chars = visual_order(chars);
     if (span_glyphs == 0 && out.clusters.empty()) {
       inkless.append(chars);
@@ -148,7 +149,8 @@ GlyphRun glyph_run(const PangoGlyphItem* run, const char* text, const std::vecto
       out.clusters.push_back({0, span_glyphs});
       // A reader takes the marks that open a right-to-left run on the left for left-to-right
       // text: a right-to-left mark keeps them with their letter.
-      if (right_to_left && out.carried.empty() && out.text.empty() && g_unichar_ismark(g_utf8_get_char(chars.c_str()))) {
+      const bool opens_with_mark = g_unichar_ismark(g_utf8_get_char(chars.c_str()));
+      if (right_to_left && out.carried.empty() && out.text.empty() && opens_with_mark) {
         chars.insert(0, "\u200F");
       }
       out.carried.push_back({inkless + chars, span_left, span_right - span_left});
@@ -186,7 +188,8 @@ GlyphRun glyph_run(const PangoGlyphItem* run, const char* text, const std::vecto
       if (start > from && start < to) to = start;
     }
     const auto [span_start, span_end] =
-        ellipsis ? std::pair{item_start, item_end} : whole_clusters(boundaries, from, to, item_start, item_end);
+        ellipsis ? std::pair{item_start, item_end}
+                 : whole_clusters(boundaries, from, to, item_start, item_end);
     if (open && span_start < span_to && span_end > span_from) {
       span_from = std::min(span_from, span_start);
       span_to = std::max(span_to, span_end);
@@ -276,7 +279,9 @@ void PdfTextLineWriter::show_first_line(cairo_t* cr, PangoLayout* layout, double
                                glyphs.glyphs.data(), static_cast<int>(glyphs.glyphs.size()),
                                glyphs.clusters.data(), static_cast<int>(glyphs.clusters.size()),
                                cairo_text_cluster_flags_t{});
-        for (const GlyphRun::Carried& c : glyphs.carried) carrier_->show(cr, c.text, c.left, y, c.width, size);
+        for (const GlyphRun::Carried& c : glyphs.carried) {
+          carrier_->show(cr, c.text, c.left, y, c.width, size);
+        }
       }
     }
     x += width;
