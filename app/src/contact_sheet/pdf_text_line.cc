@@ -252,39 +252,82 @@ void draw_as_picture(cairo_t* cr, cairo_scaled_font_t* scaled, const std::vector
 
 }  // namespace
 
+// One run of a laid-out line, placed from the left end of the line's baseline.
+struct PdfTextLineWriter::Run {
+  GlyphRun glyphs;
+  cairo_scaled_font_t* font = nullptr;  // referenced; none when the run draws no glyphs
+  bool colour = false;
+  double left = 0;
+  double width = 0;
+
+  Run() = default;
+  Run(const Run&) = delete;
+  Run& operator=(const Run&) = delete;
+  ~Run() {
+    if (font) cairo_scaled_font_destroy(font);
+  }
+};
+
+struct PdfTextLineWriter::Line {
+  std::vector<std::unique_ptr<Run>> runs;
+  double size = 0;
+};
+
 PdfTextLineWriter::PdfTextLineWriter() : carrier_(std::make_unique<Carrier>()) {}
 
 PdfTextLineWriter::~PdfTextLineWriter() = default;
 
-void PdfTextLineWriter::show_first_line(cairo_t* cr, PangoLayout* layout, double x, double y, double size) {
+std::shared_ptr<const PdfTextLineWriter::Line> PdfTextLineWriter::first_line(PangoLayout* layout,
+                                                                             double size) {
+  auto out = std::make_shared<Line>();
+  out->size = size;
   PangoLayoutLine* line = pango_layout_get_line_readonly(layout, 0);
   const char* text = pango_layout_get_text(layout);
   const std::vector<size_t> boundaries = cluster_boundaries(text);
+  double left = 0;
   for (GSList* l = line ? line->runs : nullptr; l; l = l->next) {
     auto* run = static_cast<PangoGlyphItem*>(l->data);
-    const double width = pango_glyph_string_get_width(run->glyphs) / double(PANGO_SCALE);
+    auto laid = std::make_unique<Run>();
+    laid->left = left;
+    laid->width = pango_glyph_string_get_width(run->glyphs) / double(PANGO_SCALE);
+    laid->glyphs = glyph_run(run, text, boundaries, left, 0);
     PangoFont* font = run->item->analysis.font;
-    GlyphRun glyphs = glyph_run(run, text, boundaries, x, y);
+    if (font && !laid->glyphs.glyphs.empty()) {
+      laid->font = cairo_scaled_font_reference(pango_cairo_font_get_scaled_font(PANGO_CAIRO_FONT(font)));
+      laid->colour = draws_colour_glyphs(font);
+    }
+    left += laid->width;
+    out->runs.push_back(std::move(laid));
+  }
+  return out;
+}
+
+void PdfTextLineWriter::show(cairo_t* cr, const Line& line, double x, double y) {
+  const double size = line.size;
+  for (const auto& run : line.runs) {
+    GlyphRun glyphs = run->glyphs;
+    for (cairo_glyph_t& g : glyphs.glyphs) {
+      g.x += x;
+      g.y += y;
+    }
+    for (auto& [left, width] : glyphs.missing) left += x;
+    const double left = x + run->left;
     draw_missing(cr, glyphs.missing, y, size);
     if (glyphs.glyphs.empty()) {
-      carrier_->show(cr, glyphs.text, x, y, width, size);  // nothing drawn: keep the text
-    } else if (font) {
-      cairo_scaled_font_t* scaled = pango_cairo_font_get_scaled_font(PANGO_CAIRO_FONT(font));
-      if (draws_colour_glyphs(font)) {
-        draw_as_picture(cr, scaled, glyphs.glyphs);
-        carrier_->show(cr, glyphs.text, x, y, width, size);
-      } else {
-        cairo_set_scaled_font(cr, scaled);
-        cairo_show_text_glyphs(cr, glyphs.text.data(), static_cast<int>(glyphs.text.size()),
-                               glyphs.glyphs.data(), static_cast<int>(glyphs.glyphs.size()),
-                               glyphs.clusters.data(), static_cast<int>(glyphs.clusters.size()),
-                               cairo_text_cluster_flags_t{});
-        for (const GlyphRun::Carried& c : glyphs.carried) {
-          carrier_->show(cr, c.text, c.left, y, c.width, size);
-        }
+      carrier_->show(cr, glyphs.text, left, y, run->width, size);  // nothing drawn: keep the text
+    } else if (run->font && run->colour) {
+      draw_as_picture(cr, run->font, glyphs.glyphs);
+      carrier_->show(cr, glyphs.text, left, y, run->width, size);
+    } else if (run->font) {
+      cairo_set_scaled_font(cr, run->font);
+      cairo_show_text_glyphs(cr, glyphs.text.data(), static_cast<int>(glyphs.text.size()),
+                             glyphs.glyphs.data(), static_cast<int>(glyphs.glyphs.size()),
+                             glyphs.clusters.data(), static_cast<int>(glyphs.clusters.size()),
+                             cairo_text_cluster_flags_t{});
+      for (const GlyphRun::Carried& c : glyphs.carried) {
+        carrier_->show(cr, c.text, x + c.left, y, c.width, size);
       }
     }
-    x += width;
   }
 }
 

@@ -23,12 +23,19 @@ class PdfTextLineWriter {
   PdfTextLineWriter(const PdfTextLineWriter&) = delete;
   PdfTextLineWriter& operator=(const PdfTextLineWriter&) = delete;
 
-  // The first line of `layout` with the left end of its baseline at (x, y) in cairo's user
-  // space, in the context's current colour; `size` is the layout's font size in points.
-  void show_first_line(cairo_t* cr, PangoLayout* layout, double x, double y, double size);
+  // A laid-out line, which can be shown any number of times, anywhere.
+  struct Line;
+
+  // The first line of `layout`, laid out; `size` is the layout's font size in points.
+  std::shared_ptr<const Line> first_line(PangoLayout* layout, double size);
+
+  // The line with the left end of its baseline at (x, y) in cairo's user space, in the
+  // context's current colour.
+  void show(cairo_t* cr, const Line& line, double x, double y);
 
  private:
   struct Carrier;
+  struct Run;
   std::unique_ptr<Carrier> carrier_;
 };
 

@@ -2,6 +2,8 @@
 
 #include <glib.h>
 
+#include "app/src/contact_sheet/sheet_text.h"
+
 namespace phorvex {
 
 namespace {
@@ -62,6 +64,7 @@ const char* sheet_latin_family() { return "Noto Sans"; }
 
 PangoAttrList* script_language_attributes(std::string_view text) {
   PangoAttrList* list = pango_attr_list_new();
+  if (is_plain_text(text)) return list;  // Latin alone: the layout's own language
   PangoScriptIter* runs = pango_script_iter_new(text.data(), static_cast<int>(text.size()));
   do {
     const char* start = nullptr;

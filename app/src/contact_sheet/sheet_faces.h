@@ -29,7 +29,8 @@ const char* sheet_families();
 const char* sheet_latin_family();
 
 // A language attribute over every script run of the valid UTF-8 `text`; a run of a script
-// without a language of its own (common punctuation alone) is left to the layout's language.
+// without a language of its own (common punctuation alone), and a text of nothing but Latin
+// letters, digits and common signs, are left to the layout's language (English).
 PangoAttrList* script_language_attributes(std::string_view text);
 
 }  // namespace phorvex

@@ -68,6 +68,7 @@ TEST(SheetFacesTest, EachScriptRunIsTaggedWithItsLanguage) {
       {"서울 漢江", {{"서울 ", "ko"}, {"漢江", "ko"}}},
       {"广东省", {{"广东省", "zh-cn"}}},
       {"— · …", {{"— · …", ""}}},
+      {"Café · 1/250 × 2", {{"Café · 1/250 × 2", ""}}},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(tagged_runs(c.text), c.runs) << c.text;

@@ -13,6 +13,11 @@
 
 namespace phorvex {
 
+// Whether a valid UTF-8 text has only characters below U+0300 (Latin letters, digits, common
+// punctuation and symbols) and no carriage return: such a text is composed as it is, each of its
+// characters is a grapheme cluster of its own, and every script run of it is Latin.
+bool is_plain_text(std::string_view utf8);
+
 // The text made valid UTF-8 and composed (NFC).
 std::string drawable_text(std::string_view text);
 
