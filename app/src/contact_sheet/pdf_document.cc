@@ -18,6 +18,9 @@ namespace phorvex {
 
 namespace {
 
+// Texts laid out once for the document, by text, face, size and width.
+using LaidOutLines = std::unordered_map<std::string, std::shared_ptr<const PdfTextLineWriter::Line>>;
+
 cairo_status_t append_bytes(void* closure, const unsigned char* data, unsigned int length) {
   static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
   return CAIRO_STATUS_SUCCESS;
@@ -86,7 +89,7 @@ struct PdfDocument::Impl {
     return blank_pixels.back().get();
   }
   PdfTextLineWriter lines;
-  std::unordered_map<std::string, std::shared_ptr<const PdfTextLineWriter::Line>> laid_out;
+  LaidOutLines laid_out;
 
   ~Impl() {
     if (layout) g_object_unref(layout);
@@ -135,7 +138,8 @@ PdfDocument::PdfDocument(const std::string& title) : impl_(new Impl) {
   pango_layout_set_single_paragraph_mode(impl_->layout, TRUE);
   // Text outside the scripts that are tagged with their own language is laid out as English on
   // every machine, whatever the locale.
-  pango_context_set_language(pango_layout_get_context(impl_->layout), pango_language_from_string("en"));
+  pango_context_set_language(pango_layout_get_context(impl_->layout),
+                             pango_language_from_string("en"));
   pango_layout_context_changed(impl_->layout);
   pango_layout_set_auto_dir(impl_->layout, TRUE);
 }
@@ -186,8 +190,6 @@ std::optional<EmbeddedImage> PdfDocument::add_pixels(const Image& image) {
 
 namespace {
 
-using LaidOutLines = std::unordered_map<std::string, std::shared_ptr<const PdfTextLineWriter::Line>>;
-
 // Plays one drawing operation onto the page. PDF's y grows upwards, cairo's downwards.
 struct Player {
   cairo_t* cr;
@@ -228,8 +230,8 @@ struct Player {
     font = o.font;
     PangoFontDescription* description = pango_font_description_new();
     pango_font_description_set_family_static(description, sheet_families());
-    pango_font_description_set_weight(description, o.font == PdfFont::kHelveticaBold ? PANGO_WEIGHT_BOLD
-                                                                                      : PANGO_WEIGHT_NORMAL);
+    pango_font_description_set_weight(
+        description, o.font == PdfFont::kHelveticaBold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
     pango_font_description_set_absolute_size(description, o.size * PANGO_SCALE);
     pango_layout_set_font_description(layout, description);
     pango_font_description_free(description);
@@ -284,7 +286,9 @@ struct Player {
 
 void PdfDocument::add_page(float width, float height, const DrawOps& ops) {
   cairo_pdf_surface_set_size(impl_->surface, width, height);
-  Player player{impl_->cr, impl_->layout, impl_->lines, impl_->laid_out, impl_->images, height, {}, {}, {}};
+  Player player{impl_->cr,     impl_->layout, impl_->lines, impl_->laid_out,
+                impl_->images, height,        {},           {},
+                {}};
   for (const DrawOp& o : ops) std::visit(player, o);
   cairo_show_page(impl_->cr);
   impl_->check("draw a page");

@@ -293,7 +293,8 @@ std::shared_ptr<const PdfTextLineWriter::Line> PdfTextLineWriter::first_line(Pan
     laid->glyphs = glyph_run(run, text, boundaries, left, 0);
     PangoFont* font = run->item->analysis.font;
     if (font && !laid->glyphs.glyphs.empty()) {
-      laid->font = cairo_scaled_font_reference(pango_cairo_font_get_scaled_font(PANGO_CAIRO_FONT(font)));
+      laid->font =
+          cairo_scaled_font_reference(pango_cairo_font_get_scaled_font(PANGO_CAIRO_FONT(font)));
       laid->colour = draws_colour_glyphs(font);
     }
     left += laid->width;

@@ -13,9 +13,9 @@ bool is_plain_text(std::string_view utf8) {
 }
 
 std::string drawable_text(std::string_view text) {
-  if (g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr) && is_plain_text(text)) {
-    return std::string(text);
-  }
+  const bool plain = g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr) &&
+                     is_plain_text(text);
+  if (plain) return std::string(text);
   gchar* valid = g_utf8_make_valid(text.data(), static_cast<gssize>(text.size()));
   gchar* composed = g_utf8_normalize(valid, -1, G_NORMALIZE_NFC);
   std::string out(composed ? composed : valid);
@@ -36,8 +36,8 @@ std::vector<size_t> cluster_boundaries(std::string_view utf8) {
   const glong chars = g_utf8_strlen(utf8.data(), static_cast<gssize>(utf8.size()));
   if (chars <= 0) return boundaries;
   std::vector<PangoLogAttr> attrs(static_cast<size_t>(chars) + 1);
-  pango_get_log_attrs(utf8.data(), static_cast<int>(utf8.size()), -1,
-                      pango_language_from_string("und"), attrs.data(), static_cast<int>(attrs.size()));
+  pango_get_log_attrs(utf8.data(), static_cast<int>(utf8.size()), -1, pango_language_from_string("und"),
+                      attrs.data(), static_cast<int>(attrs.size()));
   const char* p = utf8.data();
   for (glong i = 1; i < chars; ++i) {
     p = g_utf8_next_char(p);
