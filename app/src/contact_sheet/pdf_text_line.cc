@@ -304,21 +304,20 @@ std::shared_ptr<const PdfTextLineWriter::Line> PdfTextLineWriter::first_line(Pan
 }
 
 void PdfTextLineWriter::show(cairo_t* cr, const Line& line, double x, double y) {
+  // The line is laid out from the left end of its baseline: it is drawn from (x, y) by moving
+  // the origin there.
+  cairo_save(cr);
+  cairo_translate(cr, x, y);
   const double size = line.size;
   for (const auto& run : line.runs) {
-    GlyphRun glyphs = run->glyphs;
-    for (cairo_glyph_t& g : glyphs.glyphs) {
-      g.x += x;
-      g.y += y;
-    }
-    for (auto& [left, width] : glyphs.missing) left += x;
-    const double left = x + run->left;
-    draw_missing(cr, glyphs.missing, y, size);
+    const GlyphRun& glyphs = run->glyphs;
+    draw_missing(cr, glyphs.missing, 0, size);
     if (glyphs.glyphs.empty()) {
-      carrier_->show(cr, glyphs.text, left, y, run->width, size);  // nothing drawn: keep the text
+      // Nothing drawn: the text is kept all the same.
+      carrier_->show(cr, glyphs.text, run->left, 0, run->width, size);
     } else if (run->font && run->colour) {
       draw_as_picture(cr, run->font, glyphs.glyphs);
-      carrier_->show(cr, glyphs.text, left, y, run->width, size);
+      carrier_->show(cr, glyphs.text, run->left, 0, run->width, size);
     } else if (run->font) {
       cairo_set_scaled_font(cr, run->font);
       cairo_show_text_glyphs(cr, glyphs.text.data(), static_cast<int>(glyphs.text.size()),
@@ -326,10 +325,11 @@ void PdfTextLineWriter::show(cairo_t* cr, const Line& line, double x, double y) 
                              glyphs.clusters.data(), static_cast<int>(glyphs.clusters.size()),
                              cairo_text_cluster_flags_t{});
       for (const GlyphRun::Carried& c : glyphs.carried) {
-        carrier_->show(cr, c.text, x + c.left, y, c.width, size);
+        carrier_->show(cr, c.text, c.left, 0, c.width, size);
       }
     }
   }
+  cairo_restore(cr);
 }
 
 }  // namespace phorvex
