@@ -1,6 +1,7 @@
 #include "app/src/contact_sheet/sheet_faces.h"
 
 #include <gmock/gmock.h>
+#include <pango/pangocairo.h>
 
 #include <set>
 #include <sstream>
@@ -8,7 +9,6 @@
 #include <utility>
 #include <vector>
 
-#include "app/platform/process_runner.h"
 
 namespace phorvex {
 namespace {
@@ -23,12 +23,12 @@ std::vector<std::string> split(const std::string& text, char separator) {
 // Every face the sheet names is one that the set-up installs, under that very name: a name
 // fontconfig doesn't know would be passed over in silence.
 TEST(SheetFacesTest, EveryNamedFaceIsInstalledUnderItsName) {
-  const ProcessOutput out = run_process("fc-list", {":", "family"});
-  ASSERT_TRUE(out.success());
+  PangoFontFamily** families = nullptr;
+  int count = 0;
+  pango_font_map_list_families(pango_cairo_font_map_get_default(), &families, &count);
   std::set<std::string> installed;
-  for (const std::string& line : split(out.stdout_bytes, '\n')) {
-    for (const std::string& family : split(line, ',')) installed.insert(family);
-  }
+  for (int i = 0; i < count; ++i) installed.insert(pango_font_family_get_name(families[i]));
+  g_free(families);
   for (const std::string& family : split(sheet_families(), ',')) {
     EXPECT_TRUE(installed.count(family)) << family;
   }
