@@ -239,11 +239,10 @@ struct Player {
   void operator()(const op::ShowText& o) const {
     // A text drawn before in the same face, size and width (a table's labels, a camera or a date
     // that many photos share) is laid out once.
-    std::string key = o.text;
-    key.push_back('\0');
-    key.append(reinterpret_cast<const char*>(&font), sizeof font);
+    std::string key(reinterpret_cast<const char*>(&font), sizeof font);
     key.append(reinterpret_cast<const char*>(&text_size), sizeof text_size);
     key.append(reinterpret_cast<const char*>(&o.fit_width), sizeof o.fit_width);
+    key.append(o.text);
     auto found = laid_out.find(key);
     if (found == laid_out.end()) found = laid_out.emplace(std::move(key), lay_out(o)).first;
     // The line starts at the text position whatever its direction; a right-to-left line runs
