@@ -565,23 +565,30 @@ void expect_looks_like(const Image& actual, const std::filesystem::path& referen
 }
 
 TEST_F(ContactSheetPdfTest, VietnameseAndArabicCaptionsLookAsTheyShould) {
-  auto photos = grid_photos(2);
-  photos[0].caption_lines[0] = "Thành phố Hồ Chí Minh, Huế";
-  photos[1].caption_lines[0] = "القاهرة، مصر";
-  write(photos, false, false);
-  // Each first caption line at 300 dpi: from 4 points left of its cell (a final letter of Arabic
-  // may reach left of where the line starts) across the cell, from 8.25 points above its baseline
-  // (170.45 points from the top of the page) to 3.75 below.
-  const double scale = 300.0 / 72;
-  for (int cell : {0, 1}) {
-    const std::string name = cell == 0 ? "vietnamese_caption" : "arabic_caption";
-    const int x = static_cast<int>((32 + cell * 137.5) * scale), y = static_cast<int>(162.2 * scale);
-    run_tool("pdftoppm", {"-r", "300", "-x", std::to_string(x), "-y", std::to_string(y), "-W",
-                          std::to_string(static_cast<int>(131.5 * scale)), "-H",
-                          std::to_string(static_cast<int>(12 * scale)), "-png", "-singlefile",
-                          pdf_.string(), (dir_ / name).string()});
-    const auto png = dir_ / (name + ".png");
-    expect_looks_like(decode_image(read_file(png)), kReferences / (name + ".png"));
+  // Typed with every accent apart from its letter (NFD), the captions look the same.
+  for (bool apart : {false, true}) {
+    SCOPED_TRACE(apart ? "decomposed" : "composed");
+    auto photos = grid_photos(2);
+    photos[0].caption_lines[0] = "Thành phố Hồ Chí Minh, Huế";
+    photos[1].caption_lines[0] = "القاهرة، مصر";
+    if (apart) {
+      for (auto& photo : photos) photo.caption_lines[0] = decomposed(photo.caption_lines[0]);
+    }
+    write(photos, false, false);
+    // Each first caption line at 300 dpi: from 4 points left of its cell (a final letter of
+    // Arabic may reach left of where the line starts) across the cell, from 8.25 points above its
+    // baseline (170.45 points from the top of the page) to 3.75 below.
+    const double scale = 300.0 / 72;
+    for (int cell : {0, 1}) {
+      const std::string name = cell == 0 ? "vietnamese_caption" : "arabic_caption";
+      const int x = static_cast<int>((32 + cell * 137.5) * scale), y = static_cast<int>(162.2 * scale);
+      run_tool("pdftoppm", {"-r", "300", "-x", std::to_string(x), "-y", std::to_string(y), "-W",
+                            std::to_string(static_cast<int>(131.5 * scale)), "-H",
+                            std::to_string(static_cast<int>(12 * scale)), "-png", "-singlefile",
+                            pdf_.string(), (dir_ / name).string()});
+      const auto png = dir_ / (name + ".png");
+      expect_looks_like(decode_image(read_file(png)), kReferences / (name + ".png"));
+    }
   }
 }
 
