@@ -28,7 +28,7 @@ PACKAGES=(
   desktop-file-utils libglib2.0-bin  # desktop-file-validate and gio launch in the desktop smoke test
   shared-mime-info  # update-mime-database: the raw types install-desktop adds for this user
   fonts-dejavu-core  # the preview plug-in's sans-serif and monospace
-  fonts-noto-core  # Latin, Greek, Cyrillic, Arabic, Hebrew, Thai, Devanagari … in the window and the sheets
+  fonts-noto-core  # Noto Sans and each script's Noto face: the window, and the faces contact sheets name
   fonts-noto-cjk  # Chinese, Japanese and Korean in the window and the sheets
   fonts-noto-color-emoji  # the page's emoji icons (📍 ⚠️ 📌) and emoji in contact sheets
   ca-certificates

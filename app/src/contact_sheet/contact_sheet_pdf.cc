@@ -1,11 +1,10 @@
 #include "app/src/contact_sheet/contact_sheet_pdf.h"
 
-#include <glib.h>
-
 #include <algorithm>
 #include <cmath>
 
 #include "app/platform/regular_file.h"
+#include "app/src/contact_sheet/sheet_text.h"
 #include "app/src/core/error.h"
 #include "app/src/editing/text_file.h"
 #include "app/src/images/image_decoder.h"
@@ -168,10 +167,11 @@ std::string fit_text(std::string_view text, float width, float size) {
   const float quotient = std::floor(width / (size * kCharWidth));
   size_t limit = quotient > 0 && std::isfinite(quotient) ? static_cast<size_t>(quotient) : 0;
   limit = std::max<size_t>(limit, 3);
-  const glong count = g_utf8_strlen(text.data(), static_cast<gssize>(text.size()));
-  if (static_cast<size_t>(count) <= limit) return std::string(text);
-  const char* cut = g_utf8_offset_to_pointer(text.data(), static_cast<glong>(limit - 1));
-  return std::string(text.data(), cut) + "\u2026";
+  std::string drawable = drawable_text(text);
+  const std::vector<size_t> clusters = cluster_boundaries(drawable);
+  if (clusters.size() - 1 <= limit) return drawable;
+  drawable.resize(clusters[limit - 1]);
+  return drawable + "\u2026";
 }
 
 std::optional<EmbeddedImage> embed_thumbnail(PdfDocument& doc, const ThumbnailMap& thumbnails,

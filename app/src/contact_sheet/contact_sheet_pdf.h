@@ -64,8 +64,9 @@ void push_text(DrawOps& ops, const std::string& text, PdfFont font, Rgb color, f
 void push_fitted_text(DrawOps& ops, std::string_view text, PdfFont font, Rgb color, float x,
                       float y, float size, float width);
 
-// The text shortened to floor(width / (size × 0.6)) characters (at least 3), its last one an
-// ellipsis when it had to be cut. Characters are Unicode scalar values.
+// The drawable text (valid UTF-8, NFC) shortened to floor(width / (size × 0.6)) characters (at
+// least 3), its last one an ellipsis when it had to be cut. Characters are grapheme clusters: a
+// letter with its signs and marks or an emoji sequence counts once and is kept or cut whole.
 std::string fit_text(std::string_view text, float width, float size);
 
 // The photo's thumbnail as a new image object of `doc`, or nothing when the map has no entry or

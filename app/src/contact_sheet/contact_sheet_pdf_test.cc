@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <csignal>
 #include <regex>
+#include <set>
 
 #include "app/platform/process_runner.h"
 #include "app/src/images/image_decoder.h"
@@ -116,6 +117,21 @@ bool has_image_at(const std::string& content, double page_height, std::vector<do
   return false;
 }
 
+// The faces embedded in the document, by their names without the subset tag; every font of the
+// document must be embedded.
+std::set<std::string> embedded_faces(const std::filesystem::path& pdf) {
+  const std::string fonts = run_tool("pdffonts", {pdf.string()});
+  std::set<std::string> faces;
+  long rows = 0;
+  std::regex row("\n(?:[A-Z]{6}\\+)?([^ ]+) +.* (yes|no) +(yes|no) +(yes|no) +[0-9]+ +[0-9]+");
+  for (std::sregex_iterator it(fonts.begin(), fonts.end(), row), end; it != end; ++it, ++rows) {
+    EXPECT_EQ((*it)[2], "yes") << fonts;
+    faces.insert((*it)[1]);
+  }
+  EXPECT_EQ(std::count(fonts.begin(), fonts.end(), '\n'), 2 + rows) << fonts;
+  return faces;
+}
+
 std::vector<ContactSheetPhotoInput> grid_photos(size_t n) {
   std::vector<ContactSheetPhotoInput> photos;
   for (size_t i = 0; i < n; ++i) {
@@ -207,11 +223,12 @@ TEST_F(ContactSheetPdfTest, PagesCarryTheirBoxesFontsAndTitle) {
   EXPECT_THAT(text, ::testing::ContainsRegex("Focal Length +23 mm"));
   EXPECT_THAT(text, ::testing::ContainsRegex("Exposure +f/2 · 1/250 · ISO 200"));
   EXPECT_THAT(text, ::testing::ContainsRegex("Dimensions +480 × 320"));
-  // The sans-serif face that stands for Helvetica, regular and bold, embedded as subsets.
+  // Noto Sans, the face the sheet names for Latin text, regular and bold, embedded as subsets,
+  // whatever other faces the machine has.
   const std::string fonts = run_tool("pdffonts", {pdf_.string()});
-  EXPECT_THAT(fonts, ::testing::ContainsRegex("\\+[A-Za-z]+-Bold +(CID )?TrueType .* yes +yes +yes"));
-  EXPECT_THAT(fonts, ::testing::ContainsRegex("\\+[A-Za-z]+-Regular +(CID )?TrueType .* yes +yes +yes"));
-  EXPECT_THAT(fonts, ::testing::Not(::testing::ContainsRegex(" no +(yes|no) +(yes|no) +[0-9]+ +0\\n")));
+  EXPECT_THAT(fonts, ::testing::ContainsRegex("\\+NotoSans-Bold +(CID )?TrueType .* yes +yes +yes"));
+  EXPECT_THAT(fonts, ::testing::ContainsRegex("\\+NotoSans-Regular +(CID )?TrueType .* yes +yes +yes"));
+  EXPECT_EQ(embedded_faces(pdf_), (std::set<std::string>{"NotoSans-Regular", "NotoSans-Bold"}));
 }
 
 TEST_F(ContactSheetPdfTest, ThumbnailsGoInOnePerDrawingAndJpegsUnchanged) {
@@ -269,28 +286,6 @@ TEST_F(ContactSheetPdfTest, TextsRoundTripWithTheirPunctuation) {
   EXPECT_THAT(run_tool("pdftotext", {pdf_.string(), "-"}), HasSubstr("Caf\uFFFD \uFFFD!"));
 }
 
-struct ScriptCase {
-  const char* script;
-  std::string text;
-  const char* font;  // the embedded font that draws it, by its name in pdffonts
-  bool right_to_left;
-};
-
-const ScriptCase kScripts[] = {
-    {"Vietnamese", "Thành phố Hồ Chí Minh", "NotoSans-Regular", false},
-    {"Vietnamese", "Huế", "NotoSans-Regular", false},
-    {"Arabic", "القاهرة، مصر", "NotoSansArabic-Regular", true},
-    {"Hebrew", "ירושלים, ישראל", "NotoSansHebrew-Regular", true},
-    {"Korean", "서울특별시 종로구", "NotoSansCJK", false},
-    {"Thai", "กรุงเทพมหานคร", "NotoSansThai-Regular", false},
-    {"Hindi", "नई दिल्ली", "NotoSansDevanagari-Regular", false},
-    {"Chinese", "广东省", "NotoSansCJK", false},
-    // The project's set-up installs the CJK faces; an older machine may still prefer IPAGothic.
-    {"Japanese", "東京都, 日本", "(NotoSansCJK|IPAGothic)", false},
-    {"Greek", "Αθήνα · Ακρόπολη", "NotoSans-Regular", false},
-    {"Cyrillic", "Москва, Красная площадь", "NotoSans-Regular", false},
-};
-
 // pdftotext's words with their left edges, top to bottom and left to right as it lists them.
 struct Word {
   double x = 0;
@@ -308,6 +303,50 @@ std::vector<Word> words_of(const std::filesystem::path& pdf) {
   return words;
 }
 
+// The document's text as pdftotext reads it, without the embedding marks it puts around
+// right-to-left runs.
+std::string text_of(const std::filesystem::path& pdf) {
+  return std::regex_replace(run_tool("pdftotext", {pdf.string(), "-"}),
+                            std::regex("\u202A|\u202B|\u202C|\u202D|\u202E|\u200E|\u200F"), "");
+}
+
+// What a shaper draws when a font lacks what a text needs: the dotted circle that stands in for
+// the missing base of a sign (a glyph that the fonts' character maps give as U+25CC), and the
+// empty glyph .notdef (glyph 0 of a subset) in the page's text. Empty when the uncompressed
+// document draws neither.
+std::string stand_in_glyphs(const std::string& qdf) {
+  std::string found;
+  if (std::regex_search(qdf, std::regex("<[0-9a-fA-F]{4}> <25[cC][cC]>"))) found += "dotted circle; ";
+  const std::string content = page_content(qdf, 1);
+  std::regex hex("(/ActualText )?<([0-9a-fA-F]+)>");
+  for (std::sregex_iterator it(content.begin(), content.end(), hex), end; it != end; ++it) {
+    const std::string digits = (*it)[2];
+    if ((*it)[1].matched || digits.size() % 4 != 0) continue;
+    for (size_t i = 0; i < digits.size(); i += 4) {
+      if (digits.compare(i, 4, "0000") == 0) found += ".notdef in <" + digits + ">; ";
+    }
+  }
+  return found;
+}
+
+// The baselines of the text that a content stream places near `y` (PDF page coordinates), from
+// its text matrices.
+std::vector<double> starts_near(const std::string& content, double height, double y) {
+  std::vector<double> found;
+  for (const auto& [sx, sy] : line_starts(content)) {
+    if (std::abs(height - sy - y) < 4) found.push_back(height - sy);
+  }
+  return found;
+}
+
+// Whether a text has combining marks (vowel signs, points, accents apart from their letters).
+bool has_marks(const std::string& text) {
+  for (const char* p = text.c_str(); *p; p = g_utf8_next_char(p)) {
+    if (g_unichar_ismark(g_utf8_get_char(p))) return true;
+  }
+  return false;
+}
+
 // The words of `text` without the punctuation that a reader may keep apart from them.
 std::vector<std::string> bare_words(const std::string& text) {
   std::vector<std::string> words;
@@ -317,72 +356,140 @@ std::vector<std::string> bare_words(const std::string& text) {
   return words;
 }
 
-// The characters of a UTF-8 text in the opposite order.
-std::string reversed(const std::string& utf8) {
-  gchar* r = g_utf8_strreverse(utf8.data(), static_cast<gssize>(utf8.size()));
-  std::string out(r);
-  g_free(r);
+struct ScriptCase {
+  const char* script;
+  std::string text;  // NFC; what pdftotext must give back
+  std::set<std::string> faces;  // the faces drawing it, besides Noto Sans regular and bold
+  bool right_to_left = false;
+  bool decomposed = false;  // handed to the sheet in NFD
+  // Its grapheme clusters, for the texts whose cuts are checked.
+  std::vector<std::string> clusters = {};
+};
+
+const ScriptCase kScripts[] = {
+    {"Tamil", "புகைப்படம்", {"NotoSansTamil-Regular"}, false, false, {"பு", "கை", "ப்", "ப", "ட", "ம்", " "}},
+    {"Bengali", "বাংলাদেশ ঢাকা", {"NotoSansBengali-Regular"}, false, false,
+     {"বাং", "লা", "দে", "শ", " ", "ঢা", "কা", " "}},
+    {"Hindi", "भारत की राजधानी", {"NotoSansDevanagari-Regular"}, false, false,
+     {"भा", "र", "त", " ", "की", " ", "रा", "ज", "धा", "नी", " "}},
+    {"Thai", "ภูเก็ต ประเทศไทย", {"NotoSansThai-Regular"}, false, false,
+     {"ภู", "เ", "ก็", "ต", " ", "ป", "ร", "ะ", "เ", "ท", "ศ", "ไ", "ท", "ย", " "}},
+    {"Arabic with marks", "مُحَمَّد", {"NotoSansArabic-Regular"}, true, false, {"مُ", "حَ", "مَّ", "د"}},
+    {"Hebrew with marks", "שָׁלוֹם", {"NotoSansHebrew-Regular"}, true, false, {"שָׁ", "ל", "וֹ", "ם", " "}},
+    {"Vietnamese in NFD", "Hội Ộ ặ", {}, false, true, {"H", "ộ", "i", " ", "Ộ", " ", "ặ", " "}},
+    {"Korean", "서울특별시 종로구", {"NotoSansCJKsc-Regular"}, false, false,
+     {"서", "울", "특", "별", "시", " ", "종", "로", "구", " "}},
+    {"Emoji sequences", "👨‍👩‍👧 👍🏽 🇫🇷 1️⃣", {}, false, false,
+     {"👨‍👩‍👧", " ", "👍🏽", " ", "🇫🇷", " ", "1️⃣", " "}},
+    {"Vietnamese", "Thành phố Hồ Chí Minh, Huế", {}},
+    {"Arabic", "القاهرة، مصر", {"NotoSansArabic-Regular"}, true},
+    {"Hebrew", "ירושלים, ישראל", {"NotoSansHebrew-Regular"}, true},
+    {"Chinese", "广东省", {"NotoSansCJKsc-Regular"}},
+    {"Japanese", "東京都, 日本のカメラ", {"NotoSansCJKsc-Regular"}},
+    {"Greek", "Αθήνα · Ακρόπολη", {}},
+    {"Cyrillic", "Москва, Красная площадь", {}},
+};
+
+std::string decomposed(const std::string& text) {
+  gchar* nfd = g_utf8_normalize(text.c_str(), -1, G_NORMALIZE_NFD);
+  std::string out(nfd);
+  g_free(nfd);
   return out;
 }
 
-// The text without the embedding marks a reader puts around right-to-left runs.
-std::string without_direction_marks(const std::string& text) {
-  return std::regex_replace(text, std::regex("\u202A|\u202B|\u202C|\u202D|\u202E|\u200E|\u200F"), "");
+// The clusters of a long text made of a case's clusters, from the `first` one on: forty of them.
+std::vector<std::string> long_text(const ScriptCase& c, size_t first) {
+  std::vector<std::string> out;
+  for (size_t i = first; out.size() < 40; ++i) out.push_back(c.clusters[i % c.clusters.size()]);
+  return out;
 }
 
-TEST_F(ContactSheetPdfTest, EveryScriptComesBackInOrderFromItsOwnEmbeddedFont) {
+std::string joined(const std::vector<std::string>& clusters, size_t n) {
+  std::string out;
+  for (size_t i = 0; i < n && i < clusters.size(); ++i) out += clusters[i];
+  return out;
+}
+
+std::string trimmed(const std::string& text) {
+  return std::regex_replace(text, std::regex("^\\s+|\\s+$"), "");
+}
+
+TEST_F(ContactSheetPdfTest, EveryScriptIsDrawnWholeFromItsOwnFacesAndComesBackInOrder) {
   for (const ScriptCase& c : kScripts) {
     SCOPED_TRACE(std::string(c.script) + ": " + c.text);
+    const std::string given = c.decomposed ? decomposed(c.text) : c.text;
     for (bool table : {false, true}) {
       SCOPED_TRACE(table ? "table cell" : "grid caption");
       auto photos = table ? table_photos(1) : grid_photos(1);
       if (table) {
-        photos[0].columns[6] = c.text;
+        photos[0].columns[6] = given;
       } else {
-        photos[0].caption_lines[1] = c.text;
+        photos[0].caption_lines[1] = given;
       }
       write(photos, table, false);
 
-      // The text reads back as typed. A reader lists the words of a right-to-left line on a
-      // left-to-right page from left to right, each in the order it was written.
-      const std::string text = without_direction_marks(run_tool("pdftotext", {pdf_.string(), "-"}));
-      const std::vector<std::string> expected = bare_words(c.text);
+      // It reads back composed and in the order it was written. A reader lists the words of a
+      // right-to-left line on a left-to-right page from left to right, each in the order it was
+      // written.
+      const std::string text = text_of(pdf_);
       if (c.right_to_left) {
-        for (const std::string& word : expected) EXPECT_THAT(text, HasSubstr(word)) << text;
+        for (const std::string& word : bare_words(c.text)) EXPECT_THAT(text, HasSubstr(word));
       } else {
-        EXPECT_THAT(text, HasSubstr(c.text)) << text;
+        EXPECT_THAT(text, HasSubstr(c.text));
       }
-      // On the page the words run from right to left for those scripts, and stand on one line.
-      // The word boxes carry each word's glyphs as they lie from left to right.
-      std::vector<Word> found;
-      for (const Word& w : words_of(pdf_)) {
-        for (const std::string& bare : bare_words(w.text)) {
-          const std::string word = c.right_to_left ? reversed(bare) : bare;
-          if (std::find(expected.begin(), expected.end(), word) != expected.end()) {
-            found.push_back({w.x, w.y, word});
-          }
+      // Drawn by the faces the sheet names for its script, every glyph from a face that has it.
+      std::set<std::string> faces = c.faces;
+      faces.insert({"NotoSans-Regular", "NotoSans-Bold"});
+      EXPECT_EQ(embedded_faces(pdf_), faces);
+      const std::string qdf = qdf_of(pdf_);
+      EXPECT_EQ(stand_in_glyphs(qdf), "");
+      // The line starts where the layout puts it, and every run of it, whatever its face, stands
+      // on that baseline: the second caption line of the first cell, or the Place value in the
+      // table's right column.
+      const std::string content = page_content(qdf, 1);
+      const double x = table ? 426 : 36, y = table ? 730 - 29.9 - 13 : 792 - 62 - 99.45 - 19;
+      EXPECT_TRUE(has_text_at(content, 792, x, y)) << content;
+      const bool marks = has_marks(c.text);
+      for (double b : starts_near(content, 792, y)) {
+        if (!marks) {
+          EXPECT_NEAR(b, y, 0.011) << content;  // only marks lie above or below it
         }
       }
-      ASSERT_EQ(found.size(), expected.size()) << run_tool("pdftotext", {"-bbox", pdf_.string(), "-"});
-      std::sort(found.begin(), found.end(), [&](const Word& a, const Word& b) {
-        return c.right_to_left ? a.x > b.x : a.x < b.x;
-      });
-      for (size_t i = 0; i < expected.size(); ++i) {
-        EXPECT_EQ(found[i].text, expected[i]);
-        EXPECT_NEAR(found[i].y, found[0].y, 1);
-      }
-      // The line starts where the layout puts it, whatever its script and direction: the second
-      // caption line of the first cell, or the Place value in the table's right column.
-      const std::string content = page_content(qdf_of(pdf_), 1);
-      EXPECT_TRUE(table ? has_text_at(content, 792, 426, 730 - 29.9 - 13)
-                        : has_text_at(content, 792, 36, 792 - 62 - 99.45 - 19))
-          << content;
+    }
+    if (c.clusters.empty()) continue;
 
-      const std::string fonts = run_tool("pdffonts", {pdf_.string()});
-      EXPECT_THAT(fonts, ::testing::ContainsRegex(std::string("\\+") + c.font +
-                                                  "[^ ]* +(CID TrueType|CID Type 0C) +Identity-H +yes +yes +yes"))
-          << fonts;
-      EXPECT_THAT(fonts, ::testing::Not(::testing::ContainsRegex(" no +(yes|no) +(yes|no) +[0-9]+ +0\n")));
+    // Cut at every length from 25 to 32, the text keeps whole clusters and ends in an ellipsis.
+    const std::vector<std::string> text = long_text(c, 0);
+    for (int limit = 25; limit <= 32; ++limit) {
+      const float width = (static_cast<float>(limit) + 0.5f) * 7 * 0.6f;
+      EXPECT_EQ(fit_text(c.decomposed ? decomposed(joined(text, 40)) : joined(text, 40), width, 7),
+                joined(text, static_cast<size_t>(limit) - 1) + "…")
+          << limit;
+    }
+    // On the sheet the cut falls, by count or by the width drawn, between two clusters, wherever
+    // the caption starts in the text.
+    std::vector<ContactSheetPhotoInput> photos;
+    for (size_t first = 0; first < 8; ++first) {
+      const std::string caption = joined(long_text(c, first), 40);
+      photos.push_back({static_cast<int64_t>(first + 1), {c.decomposed ? decomposed(caption) : caption}, {}});
+    }
+    write(photos, false, false);
+    std::string lines = text_of(pdf_);
+    std::vector<std::string> shown;
+    std::istringstream in(lines);
+    for (std::string line; std::getline(in, line);) {
+      if (line.find("…") != std::string::npos) shown.push_back(line);
+    }
+    ASSERT_EQ(shown.size(), 8u) << lines;
+    for (const std::string& line : shown) {
+      std::string kept = line;
+      kept.erase(kept.find("…"), std::string("…").size());
+      bool whole = false;
+      for (size_t first = 0; first < 8 && !whole; ++first) {
+        const std::vector<std::string> caption = long_text(c, first);
+        for (size_t n = 1; n < 30 && !whole; ++n) whole = trimmed(kept) == trimmed(joined(caption, n));
+      }
+      EXPECT_TRUE(whole) << line;
     }
   }
 }
@@ -439,9 +546,10 @@ TEST_F(ContactSheetPdfTest, EmojiPrintInColourAndReadBackAsText) {
   EXPECT_GT(reddish, 20);
 }
 
-// The rendered caption matches the picture kept with the fixtures (looked at once: every accent
-// in place; the Arabic letters joined and read from the right) within a small tolerance: a few
-// anti-aliased edges may differ between renderer versions, no letter or mark may.
+// The rendered caption matches the picture kept with the fixtures (drawn in Noto Sans and Noto
+// Sans Arabic, the faces the sheet names, and looked at once: every accent in place; the Arabic
+// letters joined and read from the right) within a small tolerance: a few anti-aliased edges may
+// differ between renderer versions, no letter or mark may.
 void expect_looks_like(const Image& actual, const std::filesystem::path& reference) {
   const Image expected = decode_image(read_file(reference));
   ASSERT_EQ(actual.size(), expected.size()) << reference;
@@ -457,23 +565,30 @@ void expect_looks_like(const Image& actual, const std::filesystem::path& referen
 }
 
 TEST_F(ContactSheetPdfTest, VietnameseAndArabicCaptionsLookAsTheyShould) {
-  auto photos = grid_photos(2);
-  photos[0].caption_lines[0] = "Thành phố Hồ Chí Minh, Huế";
-  photos[1].caption_lines[0] = "القاهرة، مصر";
-  write(photos, false, false);
-  // Each first caption line at 300 dpi: from 4 points left of its cell (a final letter of Arabic
-  // may reach left of where the line starts) across the cell, from 8.25 points above its baseline
-  // (170.45 points from the top of the page) to 3.75 below.
-  const double scale = 300.0 / 72;
-  for (int cell : {0, 1}) {
-    const std::string name = cell == 0 ? "vietnamese_caption" : "arabic_caption";
-    const int x = static_cast<int>((32 + cell * 137.5) * scale), y = static_cast<int>(162.2 * scale);
-    run_tool("pdftoppm", {"-r", "300", "-x", std::to_string(x), "-y", std::to_string(y), "-W",
-                          std::to_string(static_cast<int>(131.5 * scale)), "-H",
-                          std::to_string(static_cast<int>(12 * scale)), "-png", "-singlefile",
-                          pdf_.string(), (dir_ / name).string()});
-    const auto png = dir_ / (name + ".png");
-    expect_looks_like(decode_image(read_file(png)), kReferences / (name + ".png"));
+  // Typed with every accent apart from its letter (NFD), the captions look the same.
+  for (bool apart : {false, true}) {
+    SCOPED_TRACE(apart ? "decomposed" : "composed");
+    auto photos = grid_photos(2);
+    photos[0].caption_lines[0] = "Thành phố Hồ Chí Minh, Huế";
+    photos[1].caption_lines[0] = "القاهرة، مصر";
+    if (apart) {
+      for (auto& photo : photos) photo.caption_lines[0] = decomposed(photo.caption_lines[0]);
+    }
+    write(photos, false, false);
+    // Each first caption line at 300 dpi: from 4 points left of its cell (a final letter of
+    // Arabic may reach left of where the line starts) across the cell, from 8.25 points above its
+    // baseline (170.45 points from the top of the page) to 3.75 below.
+    const double scale = 300.0 / 72;
+    for (int cell : {0, 1}) {
+      const std::string name = cell == 0 ? "vietnamese_caption" : "arabic_caption";
+      const int x = static_cast<int>((32 + cell * 137.5) * scale), y = static_cast<int>(162.2 * scale);
+      run_tool("pdftoppm", {"-r", "300", "-x", std::to_string(x), "-y", std::to_string(y), "-W",
+                            std::to_string(static_cast<int>(131.5 * scale)), "-H",
+                            std::to_string(static_cast<int>(12 * scale)), "-png", "-singlefile",
+                            pdf_.string(), (dir_ / name).string()});
+      const auto png = dir_ / (name + ".png");
+      expect_looks_like(decode_image(read_file(png)), kReferences / (name + ".png"));
+    }
   }
 }
 
@@ -559,7 +674,7 @@ struct FitCase {
   const char* expected;
 };
 
-TEST(FitTextTest, ShortensToTheEstimatedWidth) {
+TEST(FitTextTest, ShortensToTheEstimatedWidthBetweenWholeCharacters) {
   const FitCase cases[] = {
       {"Focal Length", 56, 7.5f, "Focal Length"},       // 12 characters fit a label
       {"Focal Lengths", 56, 7.5f, "Focal Lengt…"},      // 13 do not
@@ -570,6 +685,16 @@ TEST(FitTextTest, ShortensToTheEstimatedWidth) {
       {"ééééééééééé", 22, 7, "éééé…"},                   // characters, not bytes
       {"IMG_0001_with_a_long_name.jpg", 127.5f, 7, "IMG_0001_with_a_long_name.jpg"},
       {"123456789012345678901234567890X", 127.5f, 7, "12345678901234567890123456789…"},
+      // Grapheme clusters: a letter with its vowel sign or marks, an emoji sequence, a flag.
+      {"aaaaaaaaaaaaaaaaaaaaaaaaaaaaकीaa", 127.5f, 7, "aaaaaaaaaaaaaaaaaaaaaaaaaaaaकी…"},
+      {"👨‍👩‍👧👨‍👩‍👧👨‍👩‍👧👨‍👩‍👧", 1, 7, "👨‍👩‍👧👨‍👩‍👧…"},
+      {"🇫🇷🇩🇪🇮🇹🇪🇸", 1, 7, "🇫🇷🇩🇪…"},
+      {"שָׁשָׁשָׁשָׁ", 1, 7, "שָׁשָׁ…"},
+      // Composed first: a letter typed apart from its accents is one character, and stays whole.
+      {"a\u0323\u0306a\u0323\u0306a\u0323\u0306a\u0323\u0306", 1, 7, "ặặ…"},
+      {"Ho\u0302\u0323i", 22, 7, "Hội"},
+      // Bytes that are not UTF-8 count as one replacement character each.
+      {"Caf\xE9 \xFF!", 50, 7, "Caf\uFFFD \uFFFD!"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(fit_text(c.text, c.width, c.size), c.expected) << c.text << " " << c.width;

@@ -12,7 +12,7 @@
 
 namespace phorvex {
 
-// The sheet's two faces; drawn in the sans-serif family that stands for Helvetica.
+// The sheet's two weights; drawn in the faces the sheet names (sheet_faces.h).
 enum class PdfFont { kHelvetica, kHelveticaBold };
 
 struct Rgb {
@@ -39,7 +39,7 @@ struct BeginText { bool operator==(const BeginText&) const = default; };
 struct TextPosition { float x, y; bool operator==(const TextPosition&) const = default; };
 struct SelectFont { PdfFont font; float size; bool operator==(const SelectFont&) const = default; };
 // With a positive `fit_width`, a text measured wider than that many points is cut at its end,
-// between whole characters, and ends in an ellipsis.
+// between grapheme clusters, and ends in an ellipsis.
 struct ShowText {
   std::string text;
   float fit_width = 0;

@@ -4,19 +4,22 @@
 #include <cairo.h>
 #include <pango/pangocairo.h>
 
+#include <memory>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "app/src/contact_sheet/pdf_text_line.h"
+#include "app/src/contact_sheet/sheet_faces.h"
+#include "app/src/contact_sheet/sheet_text.h"
 #include "app/src/core/error.h"
 
 namespace phorvex {
 
 namespace {
 
-// The families asked for, in order; fontconfig answers Helvetica with the installed sans-serif
-// face that stands for it. Arabic and Hebrew come from their own faces rather than from the first
-// sans-serif face that happens to have the letters: those shape and extract best.
-constexpr const char* kFamily = "Helvetica,Noto Sans,Noto Sans Arabic,Noto Sans Hebrew";
+// Texts laid out once for the document, by text, face, size and width.
+using LaidOutLines = std::unordered_map<std::string, std::shared_ptr<const PdfTextLineWriter::Line>>;
 
 cairo_status_t append_bytes(void* closure, const unsigned char* data, unsigned int length) {
   static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
@@ -72,7 +75,21 @@ struct PdfDocument::Impl {
   cairo_t* cr = nullptr;
   PangoLayout* layout = nullptr;
   std::vector<cairo_surface_t*> images;
+  // The pixels under the surfaces of JPEG images, which only give an image its size: never read,
+  // since the PDF gets the JPEG data, and shared by all of them rather than one zeroed buffer
+  // each. A larger image gets a larger buffer; the earlier ones stay for the images on them.
+  std::vector<std::unique_ptr<unsigned char[]>> blank_pixels;
+  size_t blank_size = 0;
+
+  unsigned char* blank(size_t bytes) {
+    if (bytes > blank_size || blank_pixels.empty()) {
+      blank_pixels.push_back(std::make_unique<unsigned char[]>(bytes));
+      blank_size = bytes;
+    }
+    return blank_pixels.back().get();
+  }
   PdfTextLineWriter lines;
+  LaidOutLines laid_out;
 
   ~Impl() {
     if (layout) g_object_unref(layout);
@@ -119,6 +136,11 @@ PdfDocument::PdfDocument(const std::string& title) : impl_(new Impl) {
   // unevenly and break words apart for text readers.
   pango_context_set_round_glyph_positions(pango_layout_get_context(impl_->layout), FALSE);
   pango_layout_set_single_paragraph_mode(impl_->layout, TRUE);
+  // Text outside the scripts that are tagged with their own language is laid out as English on
+  // every machine, whatever the locale.
+  pango_context_set_language(pango_layout_get_context(impl_->layout),
+                             pango_language_from_string("en"));
+  pango_layout_context_changed(impl_->layout);
   pango_layout_set_auto_dir(impl_->layout, TRUE);
 }
 
@@ -128,8 +150,12 @@ std::optional<EmbeddedImage> PdfDocument::add_jpeg(std::string_view bytes) {
   std::optional<JpegHeader> header = jpeg_header(bytes);
   if (!header || (header->components != 1 && header->components != 3)) return std::nullopt;
   // The surface only gives the image its size: the PDF gets the JPEG data, never these pixels.
-  cairo_surface_t* image = cairo_image_surface_create(
-      CAIRO_FORMAT_RGB24, static_cast<int>(header->width), static_cast<int>(header->height));
+  const int width = static_cast<int>(header->width), height = static_cast<int>(header->height);
+  const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_RGB24, width);
+  if (stride <= 0) return std::nullopt;
+  cairo_surface_t* image = cairo_image_surface_create_for_data(
+      impl_->blank(static_cast<size_t>(stride) * static_cast<size_t>(height)), CAIRO_FORMAT_RGB24,
+      width, height, stride);
   auto* data = new std::string(bytes);
   if (cairo_surface_set_mime_data(image, CAIRO_MIME_TYPE_JPEG,
                                   reinterpret_cast<const unsigned char*>(data->data()), data->size(),
@@ -169,12 +195,14 @@ struct Player {
   cairo_t* cr;
   PangoLayout* layout;
   PdfTextLineWriter& lines;
+  LaidOutLines& laid_out;
   const std::vector<cairo_surface_t*>& images;
   float height;
   Rgb fill;
   Rgb stroke;
   PdfPoint text_at;
   float text_size = 12;
+  PdfFont font = PdfFont::kHelvetica;
 
   double flip(float y) const { return height - y; }
   void source(const Rgb& c) const { cairo_set_source_rgb(cr, c.r, c.g, c.b); }
@@ -199,15 +227,30 @@ struct Player {
   void operator()(const op::TextPosition& o) { text_at = {o.x, o.y}; }
   void operator()(const op::SelectFont& o) {
     text_size = o.size;
-    PangoFontDescription* font = pango_font_description_new();
-    pango_font_description_set_family_static(font, kFamily);
-    pango_font_description_set_weight(font, o.font == PdfFont::kHelveticaBold ? PANGO_WEIGHT_BOLD
-                                                                               : PANGO_WEIGHT_NORMAL);
-    pango_font_description_set_absolute_size(font, o.size * PANGO_SCALE);
-    pango_layout_set_font_description(layout, font);
-    pango_font_description_free(font);
+    font = o.font;
+    PangoFontDescription* description = pango_font_description_new();
+    pango_font_description_set_family_static(description, sheet_families());
+    pango_font_description_set_weight(
+        description, o.font == PdfFont::kHelveticaBold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
+    pango_font_description_set_absolute_size(description, o.size * PANGO_SCALE);
+    pango_layout_set_font_description(layout, description);
+    pango_font_description_free(description);
   }
   void operator()(const op::ShowText& o) const {
+    // A text drawn before in the same face, size and width (a table's labels, a camera or a date
+    // that many photos share) is laid out once.
+    std::string key(reinterpret_cast<const char*>(&font), sizeof font);
+    key.append(reinterpret_cast<const char*>(&text_size), sizeof text_size);
+    key.append(reinterpret_cast<const char*>(&o.fit_width), sizeof o.fit_width);
+    key.append(o.text);
+    auto found = laid_out.find(key);
+    if (found == laid_out.end()) found = laid_out.emplace(std::move(key), lay_out(o)).first;
+    // The line starts at the text position whatever its direction; a right-to-left line runs
+    // from there to the right like any other.
+    source(fill);
+    lines.show(cr, *found->second, text_at.x, flip(text_at.y));
+  }
+  std::shared_ptr<const PdfTextLineWriter::Line> lay_out(const op::ShowText& o) const {
     if (o.fit_width > 0) {
       pango_layout_set_width(layout, static_cast<int>(o.fit_width * PANGO_SCALE));
       pango_layout_set_ellipsize(layout, PANGO_ELLIPSIZE_END);
@@ -216,18 +259,12 @@ struct Player {
       pango_layout_set_ellipsize(layout, PANGO_ELLIPSIZE_NONE);
     }
     // Bytes that are not UTF-8 print as replacement characters; the text is never refused.
-    if (g_utf8_validate(o.text.data(), static_cast<gssize>(o.text.size()), nullptr)) {
-      pango_layout_set_text(layout, o.text.data(), static_cast<int>(o.text.size()));
-    } else {
-      gchar* valid = g_utf8_make_valid(o.text.data(), static_cast<gssize>(o.text.size()));
-      pango_layout_set_text(layout, valid, -1);
-      g_free(valid);
-    }
-    // The line starts at the text position whatever its direction; a right-to-left line runs
-    // from there to the right like any other.
-    source(fill);
-    cairo_move_to(cr, text_at.x, flip(text_at.y));
-    lines.show_first_line(cr, layout, text_at.x, flip(text_at.y), text_size);
+    const std::string text = drawable_text(o.text);
+    pango_layout_set_text(layout, text.data(), static_cast<int>(text.size()));
+    PangoAttrList* languages = script_language_attributes(text);
+    pango_layout_set_attributes(layout, languages);
+    pango_attr_list_unref(languages);
+    return lines.first_line(layout, text_size);
   }
   void operator()(const op::EndText&) const {}
   void operator()(const op::DrawImage& o) const {
@@ -248,7 +285,9 @@ struct Player {
 
 void PdfDocument::add_page(float width, float height, const DrawOps& ops) {
   cairo_pdf_surface_set_size(impl_->surface, width, height);
-  Player player{impl_->cr, impl_->layout, impl_->lines, impl_->images, height, {}, {}, {}};
+  Player player{impl_->cr,     impl_->layout, impl_->lines, impl_->laid_out,
+                impl_->images, height,        {},           {},
+                {}};
   for (const DrawOp& o : ops) std::visit(player, o);
   cairo_show_page(impl_->cr);
   impl_->check("draw a page");

@@ -1,9 +1,9 @@
 // PdfDocument: one PDF being built in memory on a cairo PDF surface: a title, image objects,
-// pages made from finished drawing-operation lists, and the serialised bytes. Texts are laid out
-// by Pango in the sans-serif family that stands for Helvetica (fontconfig's choice for the name),
-// so every script is shaped, right-to-left text is ordered, combining marks stay on their letters
-// and a character the font lacks is drawn from an installed font that has it (emoji in colour).
-// Every font used is embedded as a subset. JPEG thumbnails are stored as they are (DCT-encoded);
+// pages made from finished drawing-operation lists, and the serialised bytes. Texts are drawn
+// composed (NFC) and laid out by Pango in the faces the sheet names (sheet_faces.h), each script
+// run tagged with its language, so every script is shaped by its own face, right-to-left text is
+// ordered, combining marks stay on their letters and emoji are drawn in colour. Every font used
+// is embedded as a subset. JPEG thumbnails are stored as they are (DCT-encoded);
 // decoded pixels are stored compressed.
 // Not thread-safe: one document per thread; separate documents are independent.
 #pragma once
