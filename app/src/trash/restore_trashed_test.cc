@@ -14,7 +14,9 @@
 #include "app/platform/fake_shell.h"
 #include "app/platform/process_runner.h"
 #include "app/src/catalog/pending_edits.h"
+#include "app/src/catalog/file_stamp.h"
 #include "app/src/catalog/write_mode.h"
+#include "app/src/editing/disk_stamps.h"
 #include "app/src/editing/exiftool_write.h"
 #include "app/src/editing/field_edit.h"
 #include "app/src/editing/save_photos.h"
@@ -179,6 +181,10 @@ TEST_F(RestoreTrashedTest, TheJpegOfAPairComesBackWithTheSidecarItsRawFileTookAl
   EXPECT_EQ(read_file(shared), saved_bytes);
   EXPECT_EQ(testing::dump_changes(saved_dump, testing::metadata_dump(shared)), std::vector<std::string>{});
   EXPECT_TRUE(fs::exists(trash_files() / "Z.xmp")) << "the raw file's own stays with it";
+  // The copy is the program's own write: the JPEG's next save takes it as read, without a rescan.
+  state_.db.with([&](Db& db) {
+    EXPECT_EQ(changed_on_disk(photo_stamps_in_catalog(db, jpeg_id), jpeg.string()), std::nullopt);
+  });
   rescan();
   EXPECT_EQ(title_of(jpeg_id), "Harbour at dawn");
   EXPECT_TRUE(pending(jpeg_id).empty());
