@@ -24,6 +24,7 @@
 #include "app/src/import/rescan.h"
 #include "app/src/trash/restore_trashed.h"
 #include "app/src/trash/trash_photos.h"
+#include "app/src/editing/editing_test_support.h"
 #include "tests/catalog_fixture.h"
 #include "tests/exiftool_testing.h"
 #include "tests/metadata_dump.h"
@@ -78,14 +79,7 @@ class Scene {
   }
 
  private:
-  std::string value(const std::string& sql) {
-    return state_.db.with([&](Db& db) {
-      Statement stmt = db.prepare(sql);
-      if (!stmt.step()) return std::string("<no row>");
-      if (stmt.column_type(0) == SQLITE_NULL) return std::string("NULL");
-      return std::string(reinterpret_cast<const char*>(sqlite3_column_text(stmt.handle(), 0)));
-    });
-  }
+  std::string value(const std::string& sql) { return testing::sql_value(state_, sql); }
 
   CatalogState& state_;
   FakeShell& shell_;

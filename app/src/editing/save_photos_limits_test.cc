@@ -11,9 +11,10 @@
 
 #include "app/platform/fake_shell.h"
 #include "app/platform/process_runner.h"
+#include "app/platform/quit_request.h"
 #include "app/src/catalog/catalog_schema.h"
 #include "app/src/catalog/write_mode.h"
-#include "app/platform/quit_request.h"
+#include "app/src/editing/editing_test_support.h"
 #include "app/src/editing/field_edit.h"
 #include "app/src/editing/save_photos.h"
 #include "app/src/exiftool/metadata_reader.h"
@@ -49,13 +50,7 @@ class FileCatalog {
       return query_row(stmt, [](Statement& row) { return row.get_int64(0); });
     });
   }
-  std::string value(const std::string& sql) {
-    return state_.db.with([&](Db& db) {
-      Statement stmt = db.prepare(sql);
-      if (!stmt.step() || stmt.column_type(0) == SQLITE_NULL) return std::string("NULL");
-      return std::string(reinterpret_cast<const char*>(sqlite3_column_text(stmt.handle(), 0)));
-    });
-  }
+  std::string value(const std::string& sql) { return testing::sql_value(state_, sql); }
 
  private:
   // As the set-up step opens the catalog: schema and migrations.

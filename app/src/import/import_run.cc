@@ -8,6 +8,7 @@
 
 #include "app/src/catalog/write_mode.h"
 #include "app/src/core/in_order_work.h"
+#include "app/src/core/savepoint.h"
 #include "app/src/core/utf8.h"
 #include "app/src/editing/disk_stamps.h"
 #include "app/src/exiftool/exiftool_pool.h"
@@ -34,18 +35,7 @@ void rollback_if_open(Db& db) {
 // A failure that leaves the run unable to go on: the database itself failed (full disk, I/O,
 // memory, a damaged or read-only file), or SQLite ended the transaction on its own.
 bool ends_the_run(Db& db, const SqliteError& e) {
-  switch (e.code() & 0xff) {
-    case SQLITE_FULL:
-    case SQLITE_IOERR:
-    case SQLITE_NOMEM:
-    case SQLITE_CORRUPT:
-    case SQLITE_NOTADB:
-    case SQLITE_READONLY:
-    case SQLITE_CANTOPEN:
-      return true;
-    default:
-      return !in_transaction(db);
-  }
+  return catalog_file_failed(e) || !in_transaction(db);
 }
 
 // Writes the folder and photo rows of one file; the database's message when either fails.

@@ -23,6 +23,7 @@
 #include "app/src/import/import_folder.h"
 #include "app/src/import/rescan.h"
 #include "app/src/trash/trash_photos.h"
+#include "app/src/editing/editing_test_support.h"
 #include "tests/catalog_fixture.h"
 #include "tests/exiftool_testing.h"
 #include "tests/metadata_dump.h"
@@ -50,13 +51,7 @@ class RestoreTrashedTest : public ::testing::Test {
     return lib_ / name;
   }
   void import() { ASSERT_EQ(import_folder(shell_, state_, lib_.path().string())["failed"], 0); }
-  std::string value(const std::string& sql) {
-    return state_.db.with([&](Db& db) {
-      Statement s = db.prepare(sql);
-      if (!s.step()) return std::string("<no row>");
-      return s.column_type(0) == SQLITE_NULL ? std::string("NULL") : s.get_text(0);
-    });
-  }
+  std::string value(const std::string& sql) { return testing::sql_value(state_, sql); }
   int64_t id_of(const fs::path& path) {
     return std::stoll(value("SELECT CAST(id AS TEXT) FROM photos WHERE path = '" + path.string() + "'"));
   }
