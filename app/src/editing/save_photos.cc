@@ -15,6 +15,7 @@
 #include "app/src/editing/file_claims.h"
 #include "app/src/editing/editable_field.h"
 #include "app/src/editing/exiftool_write.h"
+#include "app/src/editing/iptc_text.h"
 #include "app/src/exiftool/exiftool_command.h"
 #include "app/src/exiftool/exiftool_pool.h"
 #include "app/src/exiftool/field_tags.h"
@@ -99,6 +100,10 @@ struct SavePlan {
   bool keywords_pending = false;
   KeywordEdit keyword_edit;          // the user's additions and removals
   FileStamp read_stamp;                 // the file as the catalog last saw it
+  // Direct mode, a file with IPTC: the texts written (by key), and whether its block is to be
+  // converted to UTF-8 when text goes into it.
+  std::vector<std::pair<std::string, std::string>> iptc_texts;
+  bool iptc_to_utf8 = false;
   std::set<std::string> target_keys;    // the identity of what the runs write
 };
 
@@ -135,6 +140,13 @@ SavePlan plan_save(Db& db, int64_t photo_id, WriteMode mode) {
     plan.keyword_edit = KeywordEdit{pending_file_keywords(db, photo_id), photo.keywords};
   }
   plan.read_stamp = file_stamp_in_catalog(db, photo_id);
+  if (mode == WriteMode::kDirect && holds_iptc(record)) {
+    plan.iptc_to_utf8 = iptc_needs_utf8(record);
+    for (const FieldTags& field : field_tags()) {
+      const std::optional<std::string> text = field_text(photo, field.key);
+      if (pending.has_field(field.key) && text) plan.iptc_texts.emplace_back(field.key, *text);
+    }
+  }
   plan.target_keys = file_identity_keys(plan.target);
   return plan;
 }
@@ -157,6 +169,7 @@ struct Written {
   std::optional<std::string> error;
   std::optional<FileStamp> stamp;
   std::optional<std::vector<std::string>> keywords;
+  std::vector<std::string> warnings;
 };
 
 // "-Tag=": an argument that removes a tag and writes nothing.
@@ -223,13 +236,24 @@ Written write_plan(const SavePlan& plan) {
     refuse_changed_file(plan);
     const bool side_exists = plan.sidecar && exists(plan.side);
     KeywordWrite keywords;
+    KeywordLists target;
+    std::optional<KeywordLists> photo;
     if (plan.keywords_pending) {
-      KeywordLists target = side_exists || !plan.sidecar ? read_keyword_lists(plan.target) : KeywordLists{};
-      std::optional<KeywordLists> photo;
+      if (side_exists || !plan.sidecar) target = read_keyword_lists(plan.target);
       if (plan.sidecar) photo = read_keyword_lists(plan.path);
       keywords = keyword_write(plan.keyword_edit, target, photo);
     }
-    std::vector<std::string> changes = plan.fields;
+    std::vector<WrittenText> texts;
+    for (const auto& [key, text] : plan.iptc_texts) texts.push_back({key, text});
+    std::vector<std::string> changes;
+    if (plan.iptc_to_utf8 && (has_iptc_copy(texts) || !keywords.iptc_added.empty())) {
+      // New text goes into an IPTC block not marked UTF-8: the whole block becomes UTF-8, its
+      // keywords (when they change) written as the new list.
+      const bool whole_list = plan.keywords_pending && target.iptc;
+      if (whole_list) keywords = keyword_write(plan.keyword_edit, target, photo, IptcKeywords::kWholeList);
+      changes = iptc_utf8_arguments(whole_list);
+    }
+    changes.insert(changes.end(), plan.fields.begin(), plan.fields.end());
     changes.insert(changes.end(), keywords.arguments.begin(), keywords.arguments.end());
     // A sidecar not yet there holds nothing to remove: removals alone create none.
     if (plan.sidecar && !side_exists && std::all_of(changes.begin(), changes.end(), is_removal)) changes.clear();
@@ -245,6 +269,7 @@ Written write_plan(const SavePlan& plan) {
       }
       run_exiftool_write(exiftool_command_with_field_rules(), args);
       file_written = !plan.sidecar;
+      written.warnings = iptc_cut_warnings(texts, keywords.iptc_added);
     }
     if (plan.keywords_pending) written.keywords = keywords.result;
     check_clears(plan, keywords);
@@ -318,7 +343,11 @@ nlohmann::ordered_json SaveResult::to_json() const {
   for (const auto& f : failures) {
     list.push_back({{"photoId", f.photo_id}, {"filename", f.filename}, {"error", f.error}});
   }
-  return {{"updated", updated}, {"failures", std::move(list)}};
+  nlohmann::ordered_json notes = nlohmann::ordered_json::array();
+  for (const auto& w : warnings) {
+    notes.push_back({{"photoId", w.photo_id}, {"filename", w.filename}, {"warning", w.warning}});
+  }
+  return {{"updated", updated}, {"failures", std::move(list)}, {"warnings", std::move(notes)}};
 }
 
 std::vector<std::string> field_arguments(const Photo& photo, const PendingEdits& pending,
@@ -362,11 +391,15 @@ std::vector<std::string> field_arguments(const Photo& photo, const PendingEdits&
 
 SaveResult save_photos_inner(Db& db, const std::vector<int64_t>& photo_ids, WriteMode mode) {
   SaveResult result;
-  auto record = [&](int64_t id, const std::optional<std::string>& error) {
+  auto record = [&](int64_t id, const std::optional<std::string>& error,
+                    const std::vector<std::string>& warnings = {}) {
     if (error) {
       result.failures.push_back(SaveFailure{id, failure_filename(db, id), *error});
-    } else {
-      ++result.updated;
+      return;
+    }
+    ++result.updated;
+    for (const std::string& warning : warnings) {
+      result.warnings.push_back(SaveWarning{id, failure_filename(db, id), warning});
     }
   };
 
@@ -390,13 +423,16 @@ SaveResult save_photos_inner(Db& db, const std::vector<int64_t>& photo_ids, Writ
     // one sidecar: one after another, each planned after the one before it was saved.
     for (int64_t id : photo_ids) {
       std::optional<std::string> error;
+      std::vector<std::string> warnings;
       try {
         const SavePlan plan = plan_save(db, id, mode);
-        error = finish_save(db, plan, write_plan(plan));
+        Written written = write_plan(plan);
+        warnings = written.warnings;
+        error = finish_save(db, plan, written);
       } catch (const Error& e) {
         error = e.what();
       }
-      record(id, error);
+      record(id, error, warnings);
     }
     return result;
   }
@@ -406,13 +442,13 @@ SaveResult save_photos_inner(Db& db, const std::vector<int64_t>& photo_ids, Writ
   InOrderWork<Written> writes(
       photo_ids.size(),
       [&](size_t i) -> Written {
-        if (!plans[i]) return {plan_errors[i], std::nullopt, std::nullopt};
+        if (!plans[i]) return {plan_errors[i], std::nullopt, std::nullopt, {}};
         return write_plan(*plans[i]);
       },
       ExifToolPool::global().size_limit());
   for (size_t i = 0; i < photo_ids.size(); ++i) {
     Written written = writes.take(i);
-    record(photo_ids[i], plans[i] ? finish_save(db, *plans[i], written) : written.error);
+    record(photo_ids[i], plans[i] ? finish_save(db, *plans[i], written) : written.error, written.warnings);
   }
   return result;
 }

@@ -24,9 +24,18 @@ struct SaveFailure {
   std::string error;
 };
 
+// Something a photo's save did that the user should know of, though the photo saved (a value
+// one of the file's copies holds only in part).
+struct SaveWarning {
+  int64_t photo_id = 0;
+  std::string filename;
+  std::string warning;
+};
+
 struct SaveResult {
   uint64_t updated = 0;
   std::vector<SaveFailure> failures;
+  std::vector<SaveWarning> warnings;  // in photo order
 
   nlohmann::ordered_json to_json() const;
 };
