@@ -21,6 +21,7 @@
 #include "app/src/exiftool/field_tags.h"
 #include "app/src/exiftool/metadata_reader.h"
 #include "app/src/core/savepoint.h"
+#include "app/src/keywords/empty_keyword_list.h"
 #include "app/src/keywords/keyword_changes.h"
 
 namespace phorvex {
@@ -172,6 +173,9 @@ struct Written {
   std::vector<std::string> warnings;
 };
 
+// The argument that gives a sidecar's keyword list an empty entry.
+constexpr std::string_view kEmptyKeywordEntry = "-XMP-dc:Subject+^=";
+
 // "-Tag=": an argument that removes a tag and writes nothing.
 bool is_removal(const std::string& argument) {
   return argument.ends_with("=") && !argument.ends_with("^=") && argument.find("+=") == std::string::npos;
@@ -257,6 +261,11 @@ Written write_plan(const SavePlan& plan) {
     changes.insert(changes.end(), keywords.arguments.begin(), keywords.arguments.end());
     // A sidecar not yet there holds nothing to remove: removals alone create none.
     if (plan.sidecar && !side_exists && std::all_of(changes.begin(), changes.end(), is_removal)) changes.clear();
+    // A sidecar's empty keyword list, which hides the photo's, outlasts the rewrite.
+    if (plan.sidecar && side_exists && !changes.empty() && !plan.keywords_pending &&
+        holds_empty_keyword_list(read_regular_file(plan.side, Links::kFollow))) {
+      changes.emplace_back(kEmptyKeywordEntry);
+    }
     if (!changes.empty()) {
       std::vector<std::string> args;
       if (!plan.sidecar) {
@@ -269,6 +278,9 @@ Written write_plan(const SavePlan& plan) {
       }
       run_exiftool_write(exiftool_command_with_field_rules(), args);
       file_written = !plan.sidecar;
+      if (plan.sidecar && std::find(changes.begin(), changes.end(), kEmptyKeywordEntry) != changes.end()) {
+        empty_sidecar_keyword_list(plan.side);
+      }
       written.warnings = iptc_cut_warnings(texts, keywords.iptc_added);
     }
     if (plan.keywords_pending) written.keywords = keywords.result;

@@ -21,6 +21,7 @@
 #include "app/src/editing/save_photos.h"
 #include "app/src/import/import_folder.h"
 #include "app/src/import/rescan.h"
+#include "app/src/keywords/empty_keyword_list.h"
 #include "app/src/keywords/keywords.h"
 #include "tests/catalog_fixture.h"
 #include "tests/exiftool_testing.h"
@@ -220,7 +221,23 @@ class SaveEveryCopyTest : public ::testing::Test {
       EXPECT_EQ(exiftool_reads(side, c.exiftool_sidecar), c.exiftool_sidecar);
       EXPECT_EQ(exiv2_reads(side, c.exiv2_sidecar), c.exiv2_sidecar);
       EXPECT_EQ(metadata_dump(file), before);  // the photo itself is never written
+      // A keyword list is never a list of empty entries.
+      if (fs::exists(side)) {
+        EXPECT_EQ(with_empty_keyword_list(testing::read_file(side)), std::nullopt);
+      }
     }
+  }
+
+  // Saves `fields` and `keywords` of the photo at `file` and expects it saved.
+  void save_edit(const fs::path& file, const Edit& edit) {
+    const int64_t id = id_of(file);
+    std::vector<FieldValue> fields;
+    for (const auto& [key, value] : edit.fields) fields.push_back({key, value});
+    state_.db.with([&](Db& db) {
+      if (!fields.empty()) apply_field_edits_together(db, id, fields);
+      if (edit.keywords) set_photo_keywords_inner(db, id, *edit.keywords);
+    });
+    EXPECT_EQ(save_photos(state_, {id}).dump(), R"({"updated":1,"failures":[],"warnings":[]})");
   }
 
   testing::TempDir dir_;
@@ -345,6 +362,7 @@ TEST_F(SaveEveryCopyTest, EveryCopyHoldsWhatTheUserSaved) {
        .keywords = std::vector<std::string>{},
        .exiftool_file = {{"IPTC:Keywords", kAbsent}, {"XMP-dc:Subject", kAbsent}},
        .exiv2_file = {{"Iptc.Application2.Keywords", kAbsent}, {"Xmp.dc.subject", kAbsent}},
+       // The empty list: ExifTool shows the tag with nothing in it, exiv2 a bag of no entries.
        .exiftool_sidecar = {{"XMP-dc:Subject", ""}},
        .exiv2_sidecar = {{"Xmp.dc.subject", ""}},
        .may_change = {"Keywords", "CurrentIPTCDigest"}},
@@ -403,6 +421,31 @@ TEST_F(SaveEveryCopyTest, EveryCopyHoldsWhatTheUserSaved) {
       run(c, mode);
     }
   }
+}
+
+// A sidecar's emptied keyword list keeps hiding the photo's keywords through later saves of other
+// fields into it, and gives way to a keyword added afterwards.
+TEST_F(SaveEveryCopyTest, AnEmptiedKeywordListInASidecarOutlastsLaterSaves) {
+  set_write_mode(state_, "sidecar");
+  const fs::path file = testing::copy_fixture("IPTC.jpg", dir_.path());
+  const fs::path side = fs::path(file).replace_extension("xmp");
+  ASSERT_EQ(import_folder(shell_, state_, dir_.path().string())["failed"], 0);
+  const int64_t id = id_of(file);
+  ASSERT_EQ(photo(id).keywords, (std::vector<std::string>{"ExifTool", "IPTC", "Test"}));
+
+  save_edit(file, {{}, std::vector<std::string>{}});
+  EXPECT_TRUE(holds_empty_keyword_list(testing::read_file(side)));
+  save_edit(file, {{{"title", "Later"}}, std::nullopt});
+  EXPECT_TRUE(holds_empty_keyword_list(testing::read_file(side)));
+  rescan_folder(shell_, state_, folder_id(dir_.path()));
+  EXPECT_EQ(photo(id).title, "Later");
+  EXPECT_EQ(photo(id).keywords, std::vector<std::string>{});
+
+  save_edit(file, {{}, std::vector<std::string>{"Sea"}});
+  EXPECT_FALSE(holds_empty_keyword_list(testing::read_file(side)));
+  EXPECT_EQ(exiftool_reads(side, {{"XMP-dc:Subject", ""}}), (Readings{{"XMP-dc:Subject", "Sea"}}));
+  rescan_folder(shell_, state_, folder_id(dir_.path()));
+  EXPECT_EQ(photo(id).keywords, std::vector<std::string>{"Sea"});
 }
 
 }  // namespace

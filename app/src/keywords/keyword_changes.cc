@@ -185,8 +185,8 @@ KeywordWrite keyword_write(const KeywordEdit& edit, const KeywordLists& target,
       if (!leaves.count(fold(k))) write.arguments.push_back(arg(kHierarchical, "+=", k));
     }
   }
-  const bool hidden_already = target.subject && target.subject->empty();
-  if (sidecar && subject.empty() && !photo->shown().empty() && !hidden_already) {
+  // The photo's keywords stay hidden behind an empty list (see empty_keyword_list.h).
+  if (sidecar && subject.empty() && !photo->shown().empty()) {
     write.arguments.push_back(arg(kSubject, "+^=", ""));
   }
   write.result = subject;

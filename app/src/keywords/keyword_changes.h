@@ -53,7 +53,8 @@ enum class IptcKeywords { kChanges, kWholeList };
 
 // The arguments that apply `edit` to a file holding `target`. For a sidecar, `photo` holds the
 // photo's own lists: a sidecar without a subject list starts from what the photo shows, and one
-// whose keywords are all removed keeps an empty entry so that the photo's don't show through.
+// left without keywords gets an empty entry, which the save then makes the empty list that keeps
+// the photo's from showing through (empty_keyword_list.h).
 KeywordWrite keyword_write(const KeywordEdit& edit, const KeywordLists& target,
                            const std::optional<KeywordLists>& photo = std::nullopt,
                            IptcKeywords iptc = IptcKeywords::kChanges);
