@@ -60,6 +60,9 @@ size_t exif_text_bytes(std::string_view key, const std::optional<std::string>& t
   return bytes;
 }
 
+// What the message says of a field that grew past the room.
+[[noreturn]] void refuse(const TextField& grown, size_t after);
+
 void check_exif_text_room(Db& db, int64_t photo_id, std::span<const TextFieldEdit> edits) {
   if (read_write_mode(db) != WriteMode::kDirect) return;
   const TextField* grown = nullptr;  // the field that grows the most, named in the message
@@ -93,10 +96,42 @@ void check_exif_text_room(Db& db, int64_t photo_id, std::span<const TextFieldEdi
     }
   }
   if (!grown || after <= kExifTextRoomBytes || after <= before) return;
-  throw Error(std::string(grown->label) + " is too long for the photo's file: its EXIF text " +
+  refuse(*grown, after);
+}
+
+void refuse(const TextField& grown, size_t after) {
+  throw Error(std::string(grown.label) + " is too long for the photo's file: its EXIF text " +
               "would take " + std::to_string(after) + " bytes, and one EXIF block (64 KB in " +
               "all, camera data included) has room for " + std::to_string(kExifTextRoomBytes) +
               " bytes of text (sidecar mode has no such limit)");
+}
+
+void check_exif_text_room_for_save(std::span<const SavedText> texts, const ExifValue& record) {
+  const TextField* largest = nullptr;  // the pending field that takes the most, named in the message
+  size_t largest_bytes = 0, after = 0;
+  for (const SavedText& t : texts) {
+    const size_t bytes = exif_text_bytes(t.key, t.text, record);
+    after += bytes;
+    if (t.pending && bytes > largest_bytes) {
+      largest = text_field(t.key);
+      largest_bytes = bytes;
+    }
+  }
+  if (!largest || after <= kExifTextRoomBytes) return;
+  // What the file's EXIF block holds now.
+  size_t before = 0;
+  const ExifValue* exif = record.is_object() ? record.find("EXIF") : nullptr;
+  if (exif && exif->is_object()) {
+    for (const auto& [tag, value] : exif->members()) {
+      const std::optional<std::string> text = value.original_text();
+      if (!text) continue;
+      for (const TextField& field : kTextFields) {
+        if (field.exif_tag && tag == field.exif_tag) before += text->size() + 1;
+        if (field.windows_tag && tag == field.windows_tag) before += 2 * (utf16_units(*text) + 1);
+      }
+    }
+  }
+  if (after > before) refuse(*largest, after);
 }
 
 }  // namespace phorvex

@@ -46,4 +46,17 @@ size_t exif_text_bytes(std::string_view key, const std::optional<std::string>& t
 // row, it passes.
 void check_exif_text_room(Db& db, int64_t photo_id, std::span<const TextFieldEdit> edits);
 
+// One text field's value as a direct-mode save writes it.
+struct SavedText {
+  std::string_view key;
+  std::optional<std::string> text;
+  bool pending = false;
+};
+
+// The same check when a direct-mode save is about to write `texts` (every text field, with the
+// catalog's values) into the file whose record is `record` (edits made in sidecar mode were not
+// checked): throws when a pending field makes the EXIF text take more than kExifTextRoomBytes and
+// more than the file's EXIF text takes now.
+void check_exif_text_room_for_save(std::span<const SavedText> texts, const ExifValue& record);
+
 }  // namespace phorvex

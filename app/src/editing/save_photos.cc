@@ -14,6 +14,7 @@
 #include "app/src/core/number_text.h"
 #include "app/src/editing/file_claims.h"
 #include "app/src/editing/editable_field.h"
+#include "app/src/editing/exif_text_room.h"
 #include "app/src/editing/exiftool_write.h"
 #include "app/src/editing/iptc_text.h"
 #include "app/src/exiftool/exiftool_command.h"
@@ -81,12 +82,20 @@ std::vector<std::string> joined(std::vector<std::string> head, const std::vector
 // (sidecar mode) has no such limit.
 constexpr int64_t kMaxFileIso = 65535;
 
-void refuse_unwritable_values(const Photo& photo, const PendingEdits& pending, WriteMode mode) {
-  if (mode == WriteMode::kDirect && pending.has_field("iso") && photo.iso &&
-      *photo.iso > kMaxFileIso) {
+void refuse_unwritable_values(const Photo& photo, const PendingEdits& pending, WriteMode mode,
+                              const ExifValue& record) {
+  if (mode != WriteMode::kDirect) return;
+  if (pending.has_field("iso") && photo.iso && *photo.iso > kMaxFileIso) {
     throw Error("ISO " + std::to_string(*photo.iso) + " can't be written into the file: its ISO " +
                 "field holds at most " + std::to_string(kMaxFileIso) + " (sidecar mode can)");
   }
+  // Texts edited while saving into sidecars were not measured against the file's EXIF block.
+  std::vector<SavedText> texts;
+  for (const FieldTags& field : field_tags()) {
+    if (!is_exif_text_field(field.key)) continue;
+    texts.push_back({field.key, field_text(photo, field.key), pending.has_field(field.key)});
+  }
+  check_exif_text_room_for_save(texts, record);
 }
 
 // What saving one photo writes, read from the catalog before any ExifTool run.
@@ -124,10 +133,10 @@ ExifValue stored_record(Db& db, int64_t photo_id) {
 SavePlan plan_save(Db& db, int64_t photo_id, WriteMode mode) {
   Photo photo = load_photo(db, photo_id);
   const PendingEdits pending = pending_edits(db, photo_id);
-  refuse_unwritable_values(photo, pending, mode);
+  const ExifValue record = mode == WriteMode::kDirect ? stored_record(db, photo_id) : ExifValue();
+  refuse_unwritable_values(photo, pending, mode, record);
   SavePlan plan;
   plan.photo_id = photo_id;
-  const ExifValue record = mode == WriteMode::kDirect ? stored_record(db, photo_id) : ExifValue();
   plan.fields = field_arguments(photo, pending, mode, record);
   for (const FieldTags& field : field_tags()) {
     if (pending.has_field(field.key) && !field_text(photo, field.key)) plan.cleared.emplace_back(field.key);

@@ -423,6 +423,31 @@ TEST_F(SaveEveryCopyTest, EveryCopyHoldsWhatTheUserSaved) {
   }
 }
 
+// A caption too long for EXIF, typed while saving into sidecars, is refused by a save into the file
+// itself (naming the field, writing nothing, staying pending) and still saves into the sidecar.
+TEST_F(SaveEveryCopyTest, ATextEditedForASidecarThatExifCantHoldIsRefusedInTheFile) {
+  set_write_mode(state_, "sidecar");
+  const fs::path file = testing::copy_fixture("Canon.jpg", dir_.path());
+  ASSERT_EQ(import_folder(shell_, state_, dir_.path().string())["failed"], 0);
+  const int64_t id = id_of(file);
+  const std::vector<std::string> before = metadata_dump(file);
+  state_.db.with([&](Db& db) { apply_field_edit(db, id, "caption", k40KbCaption); });
+
+  set_write_mode(state_, "direct");
+  const ordered_json refused = save_photos(state_, {id});
+  EXPECT_EQ(refused["updated"], 0);
+  EXPECT_EQ(refused["failures"][0]["error"],
+            "Caption is too long for the photo's file: its EXIF text would take 40977 bytes, and one EXIF "
+            "block (64 KB in all, camera data included) has room for 32768 bytes of text (sidecar mode has "
+            "no such limit)");
+  EXPECT_TRUE(photo(id).dirty);
+  EXPECT_EQ(metadata_dump(file), before);
+
+  set_write_mode(state_, "sidecar");
+  EXPECT_EQ(save_photos(state_, {id}).dump(), R"({"updated":1,"failures":[],"warnings":[]})");
+  EXPECT_EQ(photo(id).caption, k40KbCaption);
+}
+
 // A sidecar's emptied keyword list keeps hiding the photo's keywords through later saves of other
 // fields into it, and gives way to a keyword added afterwards.
 TEST_F(SaveEveryCopyTest, AnEmptiedKeywordListInASidecarOutlastsLaterSaves) {
