@@ -60,7 +60,9 @@ std::vector<std::string> field_arguments(const Photo& photo, const PendingEdits&
 // created holding only what is written. A clear that would come back on the next read (a copy
 // ExifTool can't remove, or in a sidecar the photo's own value) fails the photo's save naming the
 // field, and the edit stays pending. In direct mode a file whose size or time differs from the catalog's
-// is refused with kChangedOnDiskMessage and stays pending. After a save nothing is pending and the
+// is refused with kChangedOnDiskMessage and stays pending. In direct mode, text written into the
+// file's IPTC goes in as UTF-8 (iptc_text.h), and a value IPTC holds only in part is saved whole
+// in XMP and EXIF and named in the answer's warnings. After a save nothing is pending and the
 // catalog keeps the written file's size and time. A photo's failure is reported, never thrown.
 // Different files are written at once; rows reaching one file (or one sidecar) one after another.
 // The catalog and the result follow the given order.
