@@ -96,6 +96,7 @@ std::string repeated(const std::string& text, size_t times) {
 
 const std::string kLongTitle = repeated("t", 79);
 const std::string kLongCaption = repeated("c", 2500);
+const std::string kLongKeyword = repeated("k", 70);
 const std::string k40KbCaption = repeated("x", 40 * 1024);
 const std::string kEmojiCaption = repeated("🌅", 10000);
 const std::string kHebrewTitle = "שלום 🌅";
@@ -286,23 +287,31 @@ TEST_F(SaveEveryCopyTest, EveryCopyHoldsWhatTheUserSaved) {
       {.name = "iptc-limits",
        .fixture = "IPTC.jpg",
        .modes = {"direct", "sidecar"},
-       .edit = {{{"title", kLongTitle}, {"caption", kLongCaption}}, std::nullopt},
+       .edit = {{{"title", kLongTitle}, {"caption", kLongCaption}},
+                std::vector<std::string>{"ExifTool", "Test", "IPTC", kLongKeyword}},
        .warnings = {"Title is longer than the 64 bytes IPTC ObjectName holds: IPTC keeps it shortened, XMP "
                     "holds all of it",
                     "Caption is longer than the 2000 bytes IPTC Caption-Abstract holds: IPTC keeps it "
-                    "shortened, XMP and EXIF hold all of it"},
+                    "shortened, XMP and EXIF hold all of it",
+                    "Keyword \"" + kLongKeyword + "\" is longer than the 64 bytes IPTC Keywords holds: IPTC "
+                    "keeps it shortened, XMP holds all of it"},
        .library = {{"title", kLongTitle}, {"caption", kLongCaption}},
+       .keywords = std::vector<std::string>{"ExifTool", "IPTC", kLongKeyword, "Test"},
        .exiftool_file = {{"XMP-dc:Title", kLongTitle},
                          {"XMP-dc:Description", kLongCaption},
                          {"IFD0:ImageDescription", kLongCaption},
                          {"IPTC:ObjectName", repeated("t", 64)},
-                         {"IPTC:Caption-Abstract", repeated("c", 2000)}},
+                         {"IPTC:Caption-Abstract", repeated("c", 2000)},
+                         {"IPTC:Keywords", "ExifTool, Test, IPTC, " + repeated("k", 64)},
+                         {"XMP-dc:Subject", "ExifTool, Test, IPTC, " + kLongKeyword}},
        .exiv2_file = {{"Xmp.dc.title", kLongTitle}, {"Exif.Image.ImageDescription", kLongCaption}},
-       .exiftool_sidecar = {{"XMP-dc:Title", kLongTitle}, {"XMP-dc:Description", kLongCaption}},
+       .exiftool_sidecar = {{"XMP-dc:Title", kLongTitle}, {"XMP-dc:Description", kLongCaption},
+                            {"XMP-dc:Subject", "ExifTool, Test, IPTC, " + kLongKeyword}},
        .exiv2_sidecar = {{"Xmp.dc.title", kLongTitle}, {"Xmp.dc.description", kLongCaption}},
        // The file had no EXIF: the block made for the caption comes with the tags EXIF requires.
        .may_change = {"ObjectName", "Caption-Abstract", "CodedCharacterSet", "EnvelopeRecordVersion", "Title",
-                      "Description", "ImageDescription", "CurrentIPTCDigest", "ExifByteOrder", "ResolutionUnit",
+                      "Description", "ImageDescription", "CurrentIPTCDigest", "Keywords", "Subject",
+                      "ExifByteOrder", "ResolutionUnit",
                       "XResolution", "YResolution", "YCbCrPositioning"}},
       {.name = "windows-clears",
        .fixture = "Canon.jpg",
