@@ -71,7 +71,7 @@ class SidecarModeTest : public ::testing::Test {
   void save(const std::string& name) {
     const int64_t id = photo(name);
     SaveResult result = state_->db.with([&](Db& db) { return save_photos_inner(db, {id}, WriteMode::kSidecar); });
-    ASSERT_EQ(result.to_json().dump(), R"({"updated":1,"failures":[]})");
+    ASSERT_EQ(result.to_json().dump(), R"({"updated":1,"failures":[],"warnings":[]})");
   }
   std::set<std::string> listing() {
     std::set<std::string> names;
@@ -168,7 +168,7 @@ TEST_F(SidecarModeTest, SavesLeaveEveryUntouchedFieldAsItWas) {
   ASSERT_GE(imported.size(), 30u);
 
   SaveResult nothing = state_->db.with([&](Db& db) { return save_photos_inner(db, dirty_photo_ids(db), WriteMode::kSidecar); });
-  EXPECT_EQ(nothing.to_json().dump(), R"({"updated":0,"failures":[]})");
+  EXPECT_EQ(nothing.to_json().dump(), R"({"updated":0,"failures":[],"warnings":[]})");
   rescan_folder(shell_, *state_, folder());
   EXPECT_EQ(rows(), imported);
 

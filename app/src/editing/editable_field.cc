@@ -150,6 +150,25 @@ double parse_number_in_range(std::string_view text, std::string_view label, doub
   return *value;
 }
 
+namespace {
+
+// A title or caption keeps its line breaks, each as one "\n": a carriage return written into XMP
+// as it is reads back differently in different programs.
+std::string with_newline_line_ends(std::string_view v) {
+  std::string out;
+  out.reserve(v.size());
+  for (size_t i = 0; i < v.size(); ++i) {
+    if (v[i] != '\r') {
+      out.push_back(v[i]);
+    } else if (i + 1 >= v.size() || v[i + 1] != '\n') {
+      out.push_back('\n');
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
 ParsedFieldValue parse_field_value(std::string_view key, std::string_view raw) {
   const EditableField& field = editable_field(key);
   std::string_view v = trim_white_space(raw);
@@ -168,7 +187,8 @@ ParsedFieldValue parse_field_value(std::string_view key, std::string_view raw) {
   if (k == "gpsLon") return parse_number_in_range(v, "Longitude", -180, 180);
   if (k == "dateTaken") return parse_date_taken(v);
   if (k == "colorLabel") return parse_color_label(v);
-  return std::string(v);  // lens, title, caption, copyright, artist
+  if (k == "title" || k == "caption") return with_newline_line_ends(v);
+  return std::string(v);  // lens, copyright, artist
 }
 
 }  // namespace phorvex

@@ -45,6 +45,10 @@ TEST(EditableFieldTest, ValidationTable) {
       {"lens", "  ", null, ""},
       {"title", " Sunset  ", std::string("Sunset"), ""},
       {"caption", "\u00a0", null, ""},
+      // Line ends in titles and captions become "\n"; other text keeps them.
+      {"caption", "one\r\ntwo\rthree\n\rfour", std::string("one\ntwo\nthree\n\nfour"), ""},
+      {"title", "a\r\r\nb", std::string("a\n\nb"), ""},
+      {"copyright", "a\rb", std::string("a\rb"), ""},
       {"artist", "A B", std::string("A B"), ""},
       {"copyright", "", null, ""},
       // ISO.

@@ -33,9 +33,9 @@ TEST_F(EditingCommandsTest, EditSaveAndWriteModeRoundTrip) {
   EXPECT_EQ(value_of("get_write_mode"), "sidecar");
   value_of("set_write_mode", R"({"mode":"direct"})");
   EXPECT_EQ(value_of("get_write_mode"), "direct");
-  EXPECT_EQ(value_of("save_all_dirty").dump(), R"({"updated":1,"failures":[]})");
+  EXPECT_EQ(value_of("save_all_dirty").dump(), R"({"updated":1,"failures":[],"warnings":[]})");
   EXPECT_EQ(value_of("save_photos", R"({"photoIds":[5]})").dump(),
-            R"({"updated":0,"failures":[{"photoId":5,"filename":"photo #5","error":"Photo not found"}]})");
+            R"({"updated":0,"failures":[{"photoId":5,"filename":"photo #5","error":"Photo not found"}],"warnings":[]})");
 }
 
 TEST_F(EditingCommandsTest, DiscardAnswersThePhotoOrCounts) {

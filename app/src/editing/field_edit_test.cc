@@ -9,6 +9,7 @@
 #include "app/src/catalog/pending_edits.h"
 #include "app/src/core/error.h"
 #include "app/src/editing/editing_test_support.h"
+#include "app/src/catalog/write_mode.h"
 #include "app/src/editing/exif_text_room.h"
 
 namespace phorvex {
@@ -133,14 +134,18 @@ TEST_F(FieldEditTest, InvalidValuesChangeNothing) {
   EXPECT_EQ(snapshot(), before);
 }
 
-// A text the file's EXIF block can't hold is refused by every edit command, whole, before
-// anything is written; text that fits, and edits that don't lengthen the text, still pass.
+// In direct mode, a text the file's EXIF block can't hold is refused by every edit command, whole,
+// before anything is written; text that fits, and edits that don't lengthen the text, still pass.
+// The room is counted in the bytes EXIF stores (each text with its terminator). In sidecar mode,
+// where XMP holds the text, the same edits pass.
 TEST_F(FieldEditTest, TextTooLongForTheFileIsRefusedAndChangesNothing) {
+  set_write_mode(*state_, "direct");
   const std::string sixty_kb(60 * 1024, 'a');
   const std::string half(kExifTextRoomBytes / 2, 'b');
   const std::string message =
-      " is too long for the photo's file: its text fields would take 61440 bytes, and one EXIF "
-      "block (64 KB in all, camera data included) has room for 32768 bytes of text";
+      " is too long for the photo's file: its EXIF text would take 61441 bytes, and one EXIF "
+      "block (64 KB in all, camera data included) has room for 32768 bytes of text (sidecar mode "
+      "has no such limit)";
   const std::string before = snapshot();
   struct Attempt {
     const char* name;
@@ -159,8 +164,9 @@ TEST_F(FieldEditTest, TextTooLongForTheFileIsRefusedAndChangesNothing) {
          apply_fields(*state_, {a_},
                       {{"copyright", half.substr(1)}, {"artist", half + "b"}, {"lens", "L"}});
        },
-       "Artist is too long for the photo's file: its text fields would take 32769 bytes, and one "
-       "EXIF block (64 KB in all, camera data included) has room for 32768 bytes of text"},
+       "Artist is too long for the photo's file: its EXIF text would take 32772 bytes, and one "
+       "EXIF block (64 KB in all, camera data included) has room for 32768 bytes of text (sidecar "
+       "mode has no such limit)"},
   };
   for (const Attempt& attempt : attempts) {
     SCOPED_TRACE(attempt.name);
@@ -172,12 +178,17 @@ TEST_F(FieldEditTest, TextTooLongForTheFileIsRefusedAndChangesNothing) {
     }
     EXPECT_EQ(snapshot(), before);
   }
-  // Exactly the room fits; a file already holding more may still shorten it or change other fields.
-  apply_fields(*state_, {a_}, {{"artist", half}, {"copyright", half}});
+  // Exactly the room fits, and a title (which EXIF doesn't hold) adds nothing; a file already
+  // holding more may still shorten it or change other fields.
+  apply_fields(*state_, {a_}, {{"artist", half.substr(1)}, {"copyright", half.substr(1)}, {"title", sixty_kb}});
   exec_sql(*state_, "UPDATE photos SET caption = '" + sixty_kb + "' WHERE id = 2");
   edit_photo_field_inner(*state_, b_, "caption", sixty_kb.substr(1));
   edit_photo_field_inner(*state_, b_, "rating", "4");
   EXPECT_EQ(value("SELECT length(caption) || ' ' || rating FROM photos WHERE id = 2"), "61439 4");
+
+  set_write_mode(*state_, "sidecar");
+  edit_photo_field_inner(*state_, a_, "caption", sixty_kb);
+  EXPECT_EQ(value("SELECT length(caption) FROM photos WHERE id = 1"), "61440");
 }
 
 TEST_F(FieldEditTest, BatchEditCountsEachPhotoOnceAndAMissingOneAsFailed) {

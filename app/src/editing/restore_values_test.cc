@@ -122,7 +122,7 @@ TEST_F(RestoreValuesTest, UndoOfEveryEditLeavesTheCleanPhotoCleanAndTheNextSaveW
     EXPECT_EQ(value_of("restore_photo_values", memo.dump()).dump(), R"({"updated":1,"failed":0})");
     EXPECT_EQ(photo(), before);
     EXPECT_TRUE(pending().empty());
-    EXPECT_EQ(value_of("save_all_dirty").dump(), R"({"updated":0,"failures":[]})");
+    EXPECT_EQ(value_of("save_all_dirty").dump(), R"({"updated":0,"failures":[],"warnings":[]})");
   }
   EXPECT_EQ(testing::metadata_dump(photo_), file_before);
 }

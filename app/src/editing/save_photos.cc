@@ -17,7 +17,9 @@
 #include "app/src/editing/disk_stamps.h"
 #include "app/src/editing/file_claims.h"
 #include "app/src/editing/editable_field.h"
+#include "app/src/editing/exif_text_room.h"
 #include "app/src/editing/exiftool_write.h"
+#include "app/src/editing/iptc_text.h"
 #include "app/src/editing/shared_sidecar.h"
 #include "app/src/exiftool/exiftool_command.h"
 #include "app/src/exiftool/exiftool_pool.h"
@@ -25,6 +27,7 @@
 #include "app/src/exiftool/metadata_reader.h"
 #include "app/src/core/savepoint.h"
 #include "app/platform/quit_request.h"
+#include "app/src/keywords/empty_keyword_list.h"
 #include "app/src/keywords/keyword_changes.h"
 
 namespace phorvex {
@@ -88,12 +91,20 @@ std::vector<std::string> joined(std::vector<std::string> head, const std::vector
 // (sidecar mode) has no such limit.
 constexpr int64_t kMaxFileIso = 65535;
 
-void refuse_unwritable_values(const Photo& photo, const PendingEdits& pending, WriteMode mode) {
-  if (mode == WriteMode::kDirect && pending.has_field("iso") && photo.iso &&
-      *photo.iso > kMaxFileIso) {
+void refuse_unwritable_values(const Photo& photo, const PendingEdits& pending, WriteMode mode,
+                              const ExifValue& record) {
+  if (mode != WriteMode::kDirect) return;
+  if (pending.has_field("iso") && photo.iso && *photo.iso > kMaxFileIso) {
     throw Error("ISO " + std::to_string(*photo.iso) + " can't be written into the file: its ISO " +
                 "field holds at most " + std::to_string(kMaxFileIso) + " (sidecar mode can)");
   }
+  // Texts edited while saving into sidecars were not measured against the file's EXIF block.
+  std::vector<SavedText> texts;
+  for (const FieldTags& field : field_tags()) {
+    if (!is_exif_text_field(field.key)) continue;
+    texts.push_back({field.key, field_text(photo, field.key), pending.has_field(field.key)});
+  }
+  check_exif_text_room_for_save(texts, record);
 }
 
 // What saving one photo writes, read from the catalog before any ExifTool run.
@@ -108,6 +119,10 @@ struct SavePlan {
   bool keywords_pending = false;
   KeywordEdit keyword_edit;          // the user's additions and removals
   PhotoStamps read_stamps;              // the file and sidecar as the catalog last read them
+  // Direct mode, a file with IPTC: the texts written (by key), and whether its block is to be
+  // converted to UTF-8 when text goes into it.
+  std::vector<std::pair<std::string, std::string>> iptc_texts;
+  bool iptc_to_utf8 = false;
   std::set<std::string> target_keys;    // the identity of what the runs write
   std::vector<SidecarSharer> sharers;   // the other photos whose sidecar the runs write
   SharedFieldConflicts conflicts;       // fields left unsaved: a sharer has another value pending
@@ -129,7 +144,8 @@ ExifValue stored_record(Db& db, int64_t photo_id) {
 SavePlan plan_save(Db& db, int64_t photo_id, WriteMode mode, SidecarSharing& sharing) {
   Photo photo = load_photo(db, photo_id);
   PendingEdits pending = pending_edits(db, photo_id);
-  refuse_unwritable_values(photo, pending, mode);
+  const ExifValue record = mode == WriteMode::kDirect ? stored_record(db, photo_id) : ExifValue();
+  refuse_unwritable_values(photo, pending, mode, record);
   SavePlan plan;
   plan.photo_id = photo_id;
   plan.sidecar = mode == WriteMode::kSidecar;
@@ -140,7 +156,6 @@ SavePlan plan_save(Db& db, int64_t photo_id, WriteMode mode, SidecarSharing& sha
     plan.conflicts = shared_field_conflicts(db, photo_id, pending, plan.sharers, plan.side);
     for (const std::string& key : plan.conflicts.fields) pending.fields.erase(key);
   }
-  const ExifValue record = mode == WriteMode::kDirect ? stored_record(db, photo_id) : ExifValue();
   plan.fields = field_arguments(photo, pending, mode, record);
   for (const FieldTags& field : field_tags()) {
     if (pending.has_field(field.key) && !field_text(photo, field.key)) plan.cleared.emplace_back(field.key);
@@ -151,6 +166,13 @@ SavePlan plan_save(Db& db, int64_t photo_id, WriteMode mode, SidecarSharing& sha
     plan.keyword_edit = KeywordEdit{pending_file_keywords(db, photo_id), photo.keywords};
   }
   plan.read_stamps = photo_stamps_in_catalog(db, photo_id);
+  if (mode == WriteMode::kDirect && holds_iptc(record)) {
+    plan.iptc_to_utf8 = iptc_needs_utf8(record);
+    for (const FieldTags& field : field_tags()) {
+      const std::optional<std::string> text = field_text(photo, field.key);
+      if (pending.has_field(field.key) && text) plan.iptc_texts.emplace_back(field.key, *text);
+    }
+  }
   plan.target_keys = file_identity_keys(plan.target);
   return plan;
 }
@@ -162,7 +184,11 @@ struct Written {
   std::optional<std::string> error;
   std::optional<PhotoStamps> stamps;
   std::optional<std::vector<std::string>> keywords;
+  std::vector<std::string> warnings;
 };
+
+// The argument that gives a sidecar's keyword list an empty entry.
+constexpr std::string_view kEmptyKeywordEntry = "-XMP-dc:Subject+^=";
 
 // "-Tag=": an argument that removes a tag and writes nothing.
 bool is_removal(const std::string& argument) {
@@ -230,16 +256,32 @@ Written write_plan(const SavePlan& plan) {
     if (plan.sidecar) refuse_special_file(plan.side);
     const bool side_exists = plan.sidecar && exists(plan.side);
     KeywordWrite keywords;
+    KeywordLists target;
+    std::optional<KeywordLists> photo;
     if (plan.keywords_pending) {
-      KeywordLists target = side_exists || !plan.sidecar ? read_keyword_lists(plan.target) : KeywordLists{};
-      std::optional<KeywordLists> photo;
+      if (side_exists || !plan.sidecar) target = read_keyword_lists(plan.target);
       if (plan.sidecar) photo = read_keyword_lists(plan.path);
       keywords = keyword_write(plan.keyword_edit, target, photo);
     }
-    std::vector<std::string> changes = plan.fields;
+    std::vector<WrittenText> texts;
+    for (const auto& [key, text] : plan.iptc_texts) texts.push_back({key, text});
+    std::vector<std::string> changes;
+    if (plan.iptc_to_utf8 && (has_iptc_copy(texts) || !keywords.iptc_added.empty())) {
+      // New text goes into an IPTC block not marked UTF-8: the whole block becomes UTF-8, its
+      // keywords (when they change) written as the new list.
+      const bool whole_list = plan.keywords_pending && target.iptc;
+      if (whole_list) keywords = keyword_write(plan.keyword_edit, target, photo, IptcKeywords::kWholeList);
+      changes = iptc_utf8_arguments(whole_list);
+    }
+    changes.insert(changes.end(), plan.fields.begin(), plan.fields.end());
     changes.insert(changes.end(), keywords.arguments.begin(), keywords.arguments.end());
     // A sidecar not yet there holds nothing to remove: removals alone create none.
     if (plan.sidecar && !side_exists && std::all_of(changes.begin(), changes.end(), is_removal)) changes.clear();
+    // A sidecar's empty keyword list, which hides the photo's, outlasts the rewrite.
+    if (plan.sidecar && side_exists && !changes.empty() && !plan.keywords_pending &&
+        holds_empty_keyword_list(read_regular_file(plan.side, Links::kFollow))) {
+      changes.emplace_back(kEmptyKeywordEntry);
+    }
     if (!changes.empty()) {
       std::vector<std::string> args;
       if (!plan.sidecar) {
@@ -252,6 +294,10 @@ Written write_plan(const SavePlan& plan) {
       }
       run_exiftool_write(exiftool_command_with_field_rules(), args);
       file_written = true;
+      if (plan.sidecar && std::find(changes.begin(), changes.end(), kEmptyKeywordEntry) != changes.end()) {
+        empty_sidecar_keyword_list(plan.side);
+      }
+      written.warnings = iptc_cut_warnings(texts, keywords.iptc_added);
     }
     if (plan.keywords_pending) written.keywords = keywords.result;
     check_clears(plan, keywords);
@@ -342,7 +388,11 @@ nlohmann::ordered_json SaveResult::to_json() const {
   for (const auto& f : failures) {
     list.push_back({{"photoId", f.photo_id}, {"filename", f.filename}, {"error", f.error}});
   }
-  return {{"updated", updated}, {"failures", std::move(list)}};
+  nlohmann::ordered_json notes = nlohmann::ordered_json::array();
+  for (const auto& w : warnings) {
+    notes.push_back({{"photoId", w.photo_id}, {"filename", w.filename}, {"warning", w.warning}});
+  }
+  return {{"updated", updated}, {"failures", std::move(list)}, {"warnings", std::move(notes)}};
 }
 
 std::vector<std::string> field_arguments(const Photo& photo, const PendingEdits& pending,
@@ -394,11 +444,15 @@ SaveResult save_photos_inner(Db& db, const std::vector<int64_t>& listed_ids, Wri
   // Set when the catalog itself failed (its disk full): the photos after it are not written,
   // since the catalog could not record them either.
   std::optional<std::string> catalog_failure;
-  auto record = [&](int64_t id, const std::optional<std::string>& error) {
+  auto record = [&](int64_t id, const std::optional<std::string>& error,
+                    const std::vector<std::string>& warnings = {}) {
     if (error) {
       result.failures.push_back(SaveFailure{id, failure_filename(db, id), *error});
-    } else {
-      ++result.updated;
+      return;
+    }
+    ++result.updated;
+    for (const std::string& warning : warnings) {
+      result.warnings.push_back(SaveWarning{id, failure_filename(db, id), warning});
     }
   };
 
@@ -439,13 +493,16 @@ SaveResult save_photos_inner(Db& db, const std::vector<int64_t>& listed_ids, Wri
           continue;
         }
         std::optional<std::string> error;
+        std::vector<std::string> warnings;
         try {
           const SavePlan plan = plan_save(db, id, mode, sharing);
-          error = finish(plan, write_plan(plan));
+          Written written = write_plan(plan);
+          warnings = written.warnings;
+          error = finish(plan, written);
         } catch (const Error& e) {
           error = e.what();
         }
-        record(id, error);
+        record(id, error, warnings);
       }
       continue;
     }
@@ -457,7 +514,7 @@ SaveResult save_photos_inner(Db& db, const std::vector<int64_t>& listed_ids, Wri
         batch.size(),
         [&](size_t i) -> std::optional<Written> {
           if (halt.load() || quit_requested()) return std::nullopt;  // not begun
-          if (!plans[i]) return Written{plan_errors[i], std::nullopt, std::nullopt};
+          if (!plans[i]) return Written{plan_errors[i], std::nullopt, std::nullopt, {}};
           return write_plan(*plans[i]);
         },
         ExifToolPool::global().size_limit());
@@ -469,7 +526,7 @@ SaveResult save_photos_inner(Db& db, const std::vector<int64_t>& listed_ids, Wri
         if (catalog_failure) record(batch[i], catalog_failure);
         continue;
       }
-      record(batch[i], plans[i] ? finish(*plans[i], *written) : written->error);
+      record(batch[i], plans[i] ? finish(*plans[i], *written) : written->error, written->warnings);
       if (halted()) halt.store(true);
     }
   }

@@ -24,9 +24,18 @@ struct SaveFailure {
   std::string error;
 };
 
+// Something a photo's save did that the user should know of, though the photo saved (a value
+// one of the file's copies holds only in part).
+struct SaveWarning {
+  int64_t photo_id = 0;
+  std::string filename;
+  std::string warning;
+};
+
 struct SaveResult {
   uint64_t updated = 0;
   std::vector<SaveFailure> failures;
+  std::vector<SaveWarning> warnings;  // in photo order
 
   nlohmann::ordered_json to_json() const;
 };
@@ -49,7 +58,9 @@ std::vector<std::string> field_arguments(const Photo& photo, const PendingEdits&
 // field, and the edit stays pending. In either mode a photo whose file is gone, or whose file or
 // sidecar changed since it was read, is refused naming it (disk_stamps.h) and stays pending. In
 // sidecar mode a field that a photo sharing the sidecar has pending with another value is not
-// saved (shared_sidecar.h). After a save nothing else is pending, the catalog keeps the written
+// saved (shared_sidecar.h). In direct mode, text written into the file's IPTC goes in as UTF-8
+// (iptc_text.h), and a value IPTC holds only in part is saved whole in XMP and EXIF and named in
+// the answer's warnings. After a save nothing else is pending, the catalog keeps the written
 // files' new stamps, and the photos sharing a written sidecar are read again. A photo's failure
 // is reported, never thrown.
 // Different files are written at once; rows reaching one file (or one sidecar) one after another.

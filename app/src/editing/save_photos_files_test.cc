@@ -99,7 +99,7 @@ TEST_F(SaveImportedFilesTest, ARatingOnlySaveChangesOnlyTheRating) {
       const std::vector<std::string> before = metadata_dump(photo);
 
       edit_photo_field_inner(state_, id_of(photo), "rating", "3");
-      EXPECT_EQ(save_all_dirty(state_).dump(), R"({"updated":1,"failures":[]})");
+      EXPECT_EQ(save_all_dirty(state_).dump(), R"({"updated":1,"failures":[],"warnings":[]})");
       EXPECT_EQ(dirty_count(), 0);
 
       std::vector<std::string> changes;
@@ -146,7 +146,7 @@ TEST_F(SaveImportedFilesTest, ApplyingACopyrightAndUndoingItLeavesNothingToSave)
   EXPECT_EQ(dirty_count(), 0);
 
   testing::ExifToolArgLog log;
-  EXPECT_EQ(save_all_dirty(state_).dump(), R"({"updated":0,"failures":[]})");
+  EXPECT_EQ(save_all_dirty(state_).dump(), R"({"updated":0,"failures":[],"warnings":[]})");
   EXPECT_EQ(log.calls(), std::vector<std::vector<std::string>>{});
   for (const auto& [photo, dump] : dumps) EXPECT_EQ(metadata_dump(photo), dump) << photo;
 }
@@ -169,7 +169,8 @@ TEST_F(SaveImportedFilesTest, AFileChangedOnDiskIsRefusedInDirectMode) {
                                                    {"failures",
                                                     {{{"photoId", replaced},
                                                       {"filename", "Canon.jpg"},
-                                                      {"error", photo_changed_message(canon.string())}}}}})
+                                                      {"error", photo_changed_message(canon.string())}}}},
+                                                    {"warnings", nlohmann::ordered_json::array()}})
                                .dump());
   EXPECT_EQ(testing::read_file(canon), nikon);
   EXPECT_FALSE(fs::exists(canon.string() + "_original"));
@@ -177,10 +178,10 @@ TEST_F(SaveImportedFilesTest, AFileChangedOnDiskIsRefusedInDirectMode) {
   // Read again (a discard), the photo describes the new file and saves into it.
   discard_photo(state_, replaced);
   edit_photo_field_inner(state_, replaced, "rating", "1");
-  EXPECT_EQ(save_photos(state_, {replaced}).dump(), R"({"updated":1,"failures":[]})");
+  EXPECT_EQ(save_photos(state_, {replaced}).dump(), R"({"updated":1,"failures":[],"warnings":[]})");
 
   edit_photo_field_inner(state_, other, "rating", "4");
-  EXPECT_EQ(save_photos(state_, {other}).dump(), R"({"updated":1,"failures":[]})");
+  EXPECT_EQ(save_photos(state_, {other}).dump(), R"({"updated":1,"failures":[],"warnings":[]})");
   ProcessOutput rating = exiftool_command_inner().arg("-s3").arg("-XMP-xmp:Rating").arg(kept.string()).output();
   EXPECT_EQ(rating.stdout_bytes, "4\n");
 }
@@ -296,7 +297,7 @@ TEST_F(SaveImportedFilesTest, ClearedFieldsStayClearedOrTheSaveNamesThem) {
       EXPECT_TRUE(photo(id).dirty);
       continue;
     }
-    EXPECT_EQ(result.dump(), R"({"updated":1,"failures":[]})");
+    EXPECT_EQ(result.dump(), R"({"updated":1,"failures":[],"warnings":[]})");
     rescan_folder(shell_, state_, folder_id(folder));
     const Photo after = photo(id);
     EXPECT_FALSE(after.title || after.caption || after.date_taken || after.copyright) << after.title.value_or("")
@@ -318,7 +319,7 @@ TEST_F(SaveImportedFilesTest, TextFieldsClearedInASidecarStayCleared) {
   ASSERT_TRUE(photo(id).title && photo(id).caption && photo(id).copyright && photo(id).artist);
   for (const char* field : {"title", "caption", "copyright", "artist"}) edit_photo_field_inner(state_, id, field, "");
   set_keywords(id, {});
-  EXPECT_EQ(save_photos(state_, {id}).dump(), R"({"updated":1,"failures":[]})");
+  EXPECT_EQ(save_photos(state_, {id}).dump(), R"({"updated":1,"failures":[],"warnings":[]})");
 
   rescan_folder(shell_, state_, folder_id(dir_.path()));
   const Photo after = photo(id);
@@ -338,7 +339,7 @@ TEST_F(SaveImportedFilesTest, ARemovedKeywordLeavesNoTraceInIptcOrXmp) {
   const int64_t id = id_of(file);
   ASSERT_EQ(photo(id).keywords, (std::vector<std::string>{"ExifTool", "IPTC", "Test"}));
   set_keywords(id, {"ExifTool", "IPTC"});
-  EXPECT_EQ(save_photos(state_, {id}).dump(), R"({"updated":1,"failures":[]})");
+  EXPECT_EQ(save_photos(state_, {id}).dump(), R"({"updated":1,"failures":[],"warnings":[]})");
 
   std::vector<std::string> changes;
   for (const std::string& line : dump_changes(before, metadata_dump(file))) {
@@ -374,7 +375,7 @@ TEST_F(SaveImportedFilesTest, AFilesOwnKeywordSpellingSurvivesAddingAnother) {
   std::vector<std::string> keywords = photo(id).keywords;
   keywords.push_back("Rain");
   set_keywords(id, keywords);
-  EXPECT_EQ(save_photos(state_, {id}).dump(), R"({"updated":1,"failures":[]})");
+  EXPECT_EQ(save_photos(state_, {id}).dump(), R"({"updated":1,"failures":[],"warnings":[]})");
   ProcessOutput subject = exiftool_command_inner().arg("-s3").arg("-XMP-dc:Subject").arg(second.string()).output();
   EXPECT_EQ(subject.stdout_bytes, "tokyo, night, Rain\n");
 }
@@ -389,7 +390,7 @@ TEST_F(SaveImportedFilesTest, PhotosSharingASidecarKeepEachOthersKeywords) {
   const int64_t jpg_id = id_of(jpg), nef_id = id_of(nef);
   set_keywords(jpg_id, {"from-jpeg"});
   set_keywords(nef_id, {"from-raw"});
-  EXPECT_EQ(save_all_dirty(state_).dump(), R"({"updated":2,"failures":[]})");
+  EXPECT_EQ(save_all_dirty(state_).dump(), R"({"updated":2,"failures":[],"warnings":[]})");
   const std::vector<std::string> both = {"from-jpeg", "from-raw"};
   EXPECT_EQ(photo(jpg_id).keywords, both);
   EXPECT_EQ(photo(nef_id).keywords, both);

@@ -36,7 +36,8 @@ Args saving(Args tail) {
 
 // The run that reads a file's keyword lists before keyword changes are written.
 Args keyword_read(const std::string& file) {
-  return saving({"-j", "-XMP-dc:Subject", "-IPTC:Keywords", "-XMP-lr:HierarchicalSubject", file});
+  return saving({"-j", "-XMP-dc:Subject", "-IPTC:Keywords", "-XMP-lr:HierarchicalSubject",
+                 "-XMP-microsoft:LastKeywordXMP", "-XMP-microsoft:LastKeywordIPTC", "-EXIF:XPKeywords", file});
 }
 
 // The values of every tag whose "Group:Tag" key ends with `suffix`.
@@ -85,7 +86,7 @@ TEST_F(SavePhotosTest, EmptiedKeywordsAreRemovedOneByOne) {
   });
   testing::ExifToolArgLog log;
   SaveResult result = save({id_}, WriteMode::kDirect);
-  EXPECT_EQ(result.to_json().dump(), R"({"updated":1,"failures":[]})");
+  EXPECT_EQ(result.to_json().dump(), R"({"updated":1,"failures":[],"warnings":[]})");
   const std::vector<Args> calls = log.calls();
   ASSERT_GE(calls.size(), 3u);  // then the read-back
   EXPECT_EQ(calls[0], keyword_read(photo_.string()));
@@ -100,7 +101,7 @@ TEST_F(SavePhotosTest, NothingPendingMeansNoRunInDirectMode) {
   edit("title", "");  // back to what the file holds (nothing)
   EXPECT_EQ(dirty(), "0");
   testing::ExifToolArgLog log;
-  EXPECT_EQ(save({id_}, WriteMode::kDirect).to_json().dump(), R"({"updated":1,"failures":[]})");
+  EXPECT_EQ(save({id_}, WriteMode::kDirect).to_json().dump(), R"({"updated":1,"failures":[],"warnings":[]})");
   EXPECT_EQ(log.calls(), std::vector<Args>{});
 }
 
@@ -197,8 +198,8 @@ TEST_F(SavePhotosTest, ClearedFieldsAreRemovedOnSave) {
       testing::ExifToolArgLog log;
       ASSERT_EQ(save({id_}, mode).updated, 1u);
       ASSERT_FALSE(log.calls().empty());  // then the read-back
-      EXPECT_EQ(log.calls()[0], direct ? with_head({"-Title=", "-ObjectName="})
-                                       : with_head({"-Title=", "-ObjectName=", "-XMP-dc:Title^="}));
+      EXPECT_EQ(log.calls()[0], direct ? with_head({"-Title=", "-ObjectName=", "-XPTitle="})
+                                       : with_head({"-Title=", "-ObjectName=", "-XPTitle=", "-XMP-dc:Title^="}));
     }
     if (direct) {
       EXPECT_FALSE(read_back(target).contains("XMP-dc:Title"));
@@ -268,7 +269,7 @@ TEST_F(SavePhotosTest, IsoAboveTheFileFieldIsRefusedInDirectModeOnly) {
   }
   EXPECT_EQ(read_back(photo_)["ExifIFD:ISO"], 100);
 
-  EXPECT_EQ(save({id_}, WriteMode::kSidecar).to_json().dump(), R"({"updated":1,"failures":[]})");
+  EXPECT_EQ(save({id_}, WriteMode::kSidecar).to_json().dump(), R"({"updated":1,"failures":[],"warnings":[]})");
   EXPECT_EQ(dirty(), "0");
   EXPECT_EQ(read_back(side_)["XMP-exif:ISO"], 70000);
 
@@ -281,7 +282,7 @@ TEST_F(SavePhotosTest, IsoAboveTheFileFieldIsRefusedInDirectModeOnly) {
 TEST_F(SavePhotosTest, MinorWarningsDoNotFailASave) {
   int64_t png = add_test_photo(*state_, copy_fixture("PNG.png", dir_.path()));
   SaveResult result = save({png}, WriteMode::kDirect);
-  EXPECT_EQ(result.to_json().dump(), R"({"updated":1,"failures":[]})");
+  EXPECT_EQ(result.to_json().dump(), R"({"updated":1,"failures":[],"warnings":[]})");
 }
 
 TEST_F(SavePhotosTest, SaveAllDirtySavesOnlyDirtyPhotos) {
@@ -289,7 +290,7 @@ TEST_F(SavePhotosTest, SaveAllDirtySavesOnlyDirtyPhotos) {
   edit("rating", "3");
   testing::ExifToolArgLog log;
   nlohmann::ordered_json answer = save_all_dirty(*state_);
-  EXPECT_EQ(answer.dump(), R"({"updated":1,"failures":[]})");
+  EXPECT_EQ(answer.dump(), R"({"updated":1,"failures":[],"warnings":[]})");
   for (const auto& run : log.calls()) EXPECT_NE(run.back(), (dir_ / "missing.jpg").string());
   EXPECT_EQ(sql_value(*state_, "SELECT dirty FROM photos WHERE id = " + std::to_string(clean)), "0");
 }
@@ -344,7 +345,7 @@ TEST_F(SavePhotosTest, PhotosSharingASidecarAreSavedInTurn) {
   edit("title", "From the JPEG");
   state_->db.with([&](Db& db) { apply_field_edit(db, twin, "artist", "From the TIFF"); });
   SaveResult result = save({id_, twin}, WriteMode::kSidecar);
-  EXPECT_EQ(result.to_json().dump(), R"({"updated":2,"failures":[]})");
+  EXPECT_EQ(result.to_json().dump(), R"({"updated":2,"failures":[],"warnings":[]})");
   nlohmann::json tags = read_back(side_);
   EXPECT_EQ(tags["XMP-dc:Title"], "From the JPEG");
   EXPECT_EQ(tags["XMP-dc:Creator"], "From the TIFF");
@@ -373,6 +374,8 @@ TEST(FieldArgumentsTest, AFieldIsWrittenToAllItsTags) {
   photo.date_taken = "2020:01:02 03:04:05";
   photo.rating = 4;
   const ExifValue with_iptc = parse_exif_json(R"({"IPTC":{"ObjectName":"Old"},"EXIF":{"CreateDate":"x"}})");
+  const ExifValue with_copies = parse_exif_json(
+      R"({"EXIF":{"XPTitle":"Old","XPComment":"Old"},"XMP":{"DateTimeDigitized":"2019:01:01 00:00:00"}})");
   const ExifValue plain = parse_exif_json(R"({"EXIF":{"Make":"Canon"}})");
   struct Case {
     std::set<std::string> fields;
@@ -383,13 +386,18 @@ TEST(FieldArgumentsTest, AFieldIsWrittenToAllItsTags) {
   const Case cases[] = {
       {{"title"}, WriteMode::kDirect, &with_iptc, {"-Title=Harbour", "-IPTC:ObjectName=Harbour"}},
       {{"title"}, WriteMode::kDirect, &plain, {"-Title=Harbour"}},
+      {{"title"}, WriteMode::kDirect, &with_copies, {"-Title=Harbour", "-XPTitle=Harbour"}},
+      {{"dateTaken"}, WriteMode::kDirect, &with_copies,
+       {"-DateTimeOriginal=2020:01:02 03:04:05", "-XMP-exif:DateTimeDigitized=2020:01:02 03:04:05"}},
+      {{"caption"}, WriteMode::kDirect, &with_copies,
+       {"-Description=", "-Caption-Abstract=", "-ImageDescription=", "-XPComment="}},
       {{"dateTaken"}, WriteMode::kDirect, &with_iptc,
        {"-DateTimeOriginal=2020:01:02 03:04:05", "-CreateDate=2020:01:02 03:04:05"}},
       {{"dateTaken"}, WriteMode::kSidecar, &plain, {"-XMP-exif:DateTimeOriginal=2020:01:02 03:04:05"}},
       {{"copyright", "artist"}, WriteMode::kDirect, &plain,
-       {"-Copyright=", "-CopyrightNotice=", "-Rights=", "-Creator=", "-Artist=", "-By-line="}},
+       {"-Copyright=", "-CopyrightNotice=", "-Rights=", "-Creator=", "-Artist=", "-By-line=", "-XPAuthor="}},
       {{"caption"}, WriteMode::kSidecar, &plain,
-       {"-Description=", "-Caption-Abstract=", "-ImageDescription=", "-XMP-dc:Description^="}},
+       {"-Description=", "-Caption-Abstract=", "-ImageDescription=", "-XPComment=", "-XMP-dc:Description^="}},
       {{"rating"}, WriteMode::kSidecar, &plain, {"-XMP-xmp:Rating=4"}},
       {{"colorLabel"}, WriteMode::kDirect, &plain, {"-Label="}},
   };

@@ -19,23 +19,29 @@ const std::vector<FieldTags>& table() {
       {"copyright", "Copyright", {"Copyright"}, {"Copyright"}, {}, {"Copyright", "CopyrightNotice", "Rights"},
        "XMP-dc:Rights", true},
       // MWG Creator: EXIF Artist, IPTC By-line, XMP-dc:Creator.
-      {"artist", "Artist", {"Creator", "Artist"}, {"Creator"}, {}, {"Creator", "Artist", "By-line"},
-       "XMP-dc:Creator", true},
+      {"artist", "Artist", {"Creator", "Artist"}, {"Creator"}, {{"XPAuthor", "EXIF", "XPAuthor"}},
+       {"Creator", "Artist", "By-line", "XPAuthor"}, "XMP-dc:Creator", true},
       {"gpsLat", "Latitude", {"GPSLatitude"}, {"GPSLatitude"}, {}, {"GPSLatitude", "GPSLatitudeRef"},
        "XMP-exif:GPSLatitude", false},
       {"gpsLon", "Longitude", {"GPSLongitude"}, {"GPSLongitude"}, {}, {"GPSLongitude", "GPSLongitudeRef"},
        "XMP-exif:GPSLongitude", false},
       // MWG DateTimeOriginal: EXIF DateTimeOriginal (with its sub-seconds and offset), IPTC
       // DateCreated and TimeCreated, XMP-photoshop:DateCreated. The digitising date follows where
-      // the file has one; the modification date is only the last fallback of reading.
+      // the file has one (EXIF's, and the XMP copy of it another writer may have left); the
+      // modification date is only the last fallback of reading.
       {"dateTaken", "Date taken", {"DateTimeOriginal", "CreateDate", "ModifyDate"}, {"DateTimeOriginal"},
-       {{"CreateDate", "EXIF", "CreateDate"}}, {"DateTimeOriginal", "CreateDate", "ModifyDate"},
+       {{"CreateDate", "EXIF", "CreateDate"}, {"XMP-exif:DateTimeDigitized", "XMP", "DateTimeDigitized"}},
+       {"DateTimeOriginal", "CreateDate", "ModifyDate", "XMP-exif:DateTimeDigitized"},
        "XMP-exif:DateTimeOriginal", false},
-      {"title", "Title", {"Title", "ObjectName"}, {"Title"}, {{"IPTC:ObjectName", "IPTC", ""}},
-       {"Title", "ObjectName"}, "XMP-dc:Title", true},
+      // Windows keeps its own UCS-2 copies of the title, caption and artist in EXIF (XPTitle,
+      // XPComment, XPAuthor): updated where the file has them, removed with a clear.
+      {"title", "Title", {"Title", "ObjectName"}, {"Title"},
+       {{"IPTC:ObjectName", "IPTC", ""}, {"XPTitle", "EXIF", "XPTitle"}}, {"Title", "ObjectName", "XPTitle"},
+       "XMP-dc:Title", true},
       // MWG Description: EXIF ImageDescription, IPTC Caption-Abstract, XMP-dc:Description.
-      {"caption", "Caption", {"Description", "Caption-Abstract"}, {"Description"}, {},
-       {"Description", "Caption-Abstract", "ImageDescription"}, "XMP-dc:Description", true},
+      {"caption", "Caption", {"Description", "Caption-Abstract"}, {"Description"},
+       {{"XPComment", "EXIF", "XPComment"}}, {"Description", "Caption-Abstract", "ImageDescription", "XPComment"},
+       "XMP-dc:Description", true},
       {"rating", "Rating", {"Rating"}, {"Rating"}, {{"EXIF:Rating", "EXIF", "Rating"}}, {"Rating"},
        "XMP-xmp:Rating", false},
       {"colorLabel", "Color label", {"Label"}, {"Label"}, {}, {"Label"}, "XMP-xmp:Label", true},

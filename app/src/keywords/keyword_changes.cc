@@ -14,6 +14,9 @@ namespace {
 constexpr const char* kSubject = "XMP-dc:Subject";
 constexpr const char* kIptc = "IPTC:Keywords";
 constexpr const char* kHierarchical = "XMP-lr:HierarchicalSubject";
+constexpr const char* kLastXmp = "XMP-microsoft:LastKeywordXMP";
+constexpr const char* kLastIptc = "XMP-microsoft:LastKeywordIPTC";
+constexpr const char* kXp = "EXIF:XPKeywords";
 
 std::string fold(std::string_view keyword) { return unicode_lower(keyword); }
 
@@ -50,6 +53,36 @@ std::string arg(const char* tag, const char* op, const std::string& value) {
   return std::string("-") + tag + op + value;
 }
 
+// XPKeywords' entries: its text split at ";", each trimmed, empty ones left out.
+std::optional<std::vector<std::string>> xp_entries(const ExifValue& record) {
+  const ExifValue* v = record.find("XPKeywords");
+  if (!v) return std::nullopt;
+  std::vector<std::string> entries;
+  for (const std::string& text : keyword_list(v)) {
+    size_t start = 0;
+    while (start <= text.size()) {
+      size_t end = text.find(';', start);
+      if (end == std::string::npos) end = text.size();
+      std::string_view entry = trim_white_space(std::string_view(text).substr(start, end - start));
+      if (!entry.empty()) entries.emplace_back(entry);
+      start = end + 1;
+    }
+  }
+  return entries;
+}
+
+// The "-=" and "+=" arguments that apply the removals and `added` to a plain list tag.
+void change_list(const char* tag, const std::vector<std::string>& held, const std::set<std::string>& removed,
+                 const std::vector<std::string>& added, std::vector<std::string>& arguments) {
+  for (const std::string& k : held) {
+    if (removed.count(fold(k))) arguments.push_back(arg(tag, "-=", k));
+  }
+  const std::set<std::string> kept = folded(held);
+  for (const std::string& k : added) {
+    if (!kept.count(fold(k))) arguments.push_back(arg(tag, "+=", k));
+  }
+}
+
 }  // namespace
 
 std::vector<std::string> KeywordLists::shown() const {
@@ -60,8 +93,9 @@ std::vector<std::string> KeywordLists::shown() const {
 
 KeywordLists read_keyword_lists(const std::string& path) {
   ExifToolCommand cmd = exiftool_command_with_field_rules();
-  cmd.arg("-j").arg(std::string("-") + kSubject).arg(std::string("-") + kIptc)
-      .arg(std::string("-") + kHierarchical).arg(exiftool_path_arg(path));
+  cmd.arg("-j");
+  for (const char* tag : {kSubject, kIptc, kHierarchical, kLastXmp, kLastIptc, kXp}) cmd.arg(std::string("-") + tag);
+  cmd.arg(exiftool_path_arg(path));
   ProcessOutput out;
   try {
     out = cmd.output();
@@ -73,12 +107,13 @@ KeywordLists read_keyword_lists(const std::string& path) {
     throw Error("exiftool returned nothing for " + path);
   }
   const ExifValue& record = records.front();
-  return KeywordLists{list_member(record, "Subject"), list_member(record, "Keywords"),
-                      list_member(record, "HierarchicalSubject")};
+  return KeywordLists{list_member(record, "Subject"),        list_member(record, "Keywords"),
+                      list_member(record, "HierarchicalSubject"), list_member(record, "LastKeywordXMP"),
+                      list_member(record, "LastKeywordIPTC"), xp_entries(record)};
 }
 
 KeywordWrite keyword_write(const KeywordEdit& edit, const KeywordLists& target,
-                           const std::optional<KeywordLists>& photo) {
+                           const std::optional<KeywordLists>& photo, IptcKeywords iptc) {
   const bool sidecar = photo.has_value();
   // What a read showed before the save: a sidecar's own list, else the photo's.
   const std::vector<std::string> shown = sidecar && !target.subject ? photo->shown() : target.shown();
@@ -112,14 +147,29 @@ KeywordWrite keyword_write(const KeywordEdit& edit, const KeywordLists& target,
     write.arguments.push_back(arg(kSubject, "+=", k));
     subject.push_back(k);
   }
-  if (target.iptc) {
+  if (target.iptc) write.iptc_added = missing_from(added, folded(*target.iptc));
+  if (target.iptc && iptc == IptcKeywords::kChanges) {
+    change_list(kIptc, *target.iptc, removed_folded, added, write.arguments);
+  } else if (target.iptc) {
+    std::vector<std::string> list;
     for (const std::string& k : *target.iptc) {
-      if (removed_folded.count(fold(k))) write.arguments.push_back(arg(kIptc, "-=", k));
+      if (!removed_folded.count(fold(k))) list.push_back(k);
     }
-    const std::set<std::string> held = folded(*target.iptc);
-    for (const std::string& k : added) {
-      if (!held.count(fold(k))) write.arguments.push_back(arg(kIptc, "+=", k));
+    for (const std::string& k : missing_from(added, folded(list))) list.push_back(k);
+    if (list.empty()) write.arguments.push_back(arg(kIptc, "=", ""));
+    for (const std::string& k : list) write.arguments.push_back(arg(kIptc, "=", k));
+  }
+  if (target.last_xmp) change_list(kLastXmp, *target.last_xmp, removed_folded, added, write.arguments);
+  if (target.last_iptc) change_list(kLastIptc, *target.last_iptc, removed_folded, added, write.arguments);
+  if (target.xp) {
+    std::string text;
+    std::vector<std::string> list;
+    for (const std::string& k : *target.xp) {
+      if (!removed_folded.count(fold(k))) list.push_back(k);
     }
+    for (const std::string& k : missing_from(added, folded(list))) list.push_back(k);
+    for (const std::string& k : list) text += (text.empty() ? "" : ";") + k;
+    if (list != *target.xp) write.arguments.push_back(arg(kXp, "=", text));
   }
   if (target.hierarchical) {
     std::set<std::string> leaves;
@@ -135,8 +185,8 @@ KeywordWrite keyword_write(const KeywordEdit& edit, const KeywordLists& target,
       if (!leaves.count(fold(k))) write.arguments.push_back(arg(kHierarchical, "+=", k));
     }
   }
-  const bool hidden_already = target.subject && target.subject->empty();
-  if (sidecar && subject.empty() && !photo->shown().empty() && !hidden_already) {
+  // The photo's keywords stay hidden behind an empty list (see empty_keyword_list.h).
+  if (sidecar && subject.empty() && !photo->shown().empty()) {
     write.arguments.push_back(arg(kSubject, "+^=", ""));
   }
   write.result = subject;

@@ -1,6 +1,8 @@
 // Keyword saves as changes: the keywords the user added are added and the ones the user removed
 // are removed (ExifTool's "+=" and "-="), in XMP-dc:Subject and, where the file holds them, in
-// IPTC Keywords and as leaves of XMP-lr:HierarchicalSubject. Keywords nobody touched keep their
+// IPTC Keywords, as leaves of XMP-lr:HierarchicalSubject, and in the copies Windows keeps
+// (XMP-microsoft:LastKeywordXMP and LastKeywordIPTC, and EXIF XPKeywords, one text of
+// keywords separated by ";"). Keywords nobody touched keep their
 // place and their spelling in the file, and keywords another program (or another photo sharing
 // the sidecar) added stay. Keywords are compared without regard to letter case.
 // Thread-safety: read_keyword_lists blocks on ExifTool and may run on any thread; the rest are
@@ -27,25 +29,36 @@ struct KeywordLists {
   std::optional<std::vector<std::string>> subject;       // XMP-dc:Subject
   std::optional<std::vector<std::string>> iptc;          // IPTC:Keywords
   std::optional<std::vector<std::string>> hierarchical;  // XMP-lr:HierarchicalSubject
+  std::optional<std::vector<std::string>> last_xmp;      // XMP-microsoft:LastKeywordXMP
+  std::optional<std::vector<std::string>> last_iptc;     // XMP-microsoft:LastKeywordIPTC
+  std::optional<std::vector<std::string>> xp;            // EXIF:XPKeywords, split at ";"
 
   // What a read of the file lists: its XMP subject, else its IPTC keywords.
   std::vector<std::string> shown() const;
 };
 
-// Reads the three lists of `path` in one ExifTool run. Throws Error as ExifTool reads do.
+// Reads the lists of `path` in one ExifTool run. Throws Error as ExifTool reads do.
 KeywordLists read_keyword_lists(const std::string& path);
 
 struct KeywordWrite {
   std::vector<std::string> arguments;  // for exiftool_command_with_field_rules
   std::vector<std::string> removed;    // the keywords removed, as the user's list had them
   std::vector<std::string> result;     // what a read of the written file lists afterwards
+  std::vector<std::string> iptc_added; // the keywords newly written into IPTC Keywords
 };
+
+// How the IPTC keywords are written: as changes, or (when the IPTC block is rewritten in another
+// character set, so that every kept keyword is written again) as the whole new list.
+enum class IptcKeywords { kChanges, kWholeList };
 
 // The arguments that apply `edit` to a file holding `target`. For a sidecar, `photo` holds the
 // photo's own lists: a sidecar without a subject list starts from what the photo shows, and one
-// whose keywords are all removed keeps an empty entry so that the photo's don't show through.
+// left without keywords gets an empty entry, which the save then makes the empty list that keeps
+// the photo's from showing through (empty_keyword_list.h).
 KeywordWrite keyword_write(const KeywordEdit& edit, const KeywordLists& target,
-                           const std::optional<KeywordLists>& photo = std::nullopt);
+                           const std::optional<KeywordLists>& photo = std::nullopt,
+                           IptcKeywords iptc = IptcKeywords::kChanges);
+
 
 // The user's edit applied to `now`, the list the file holds at a rescan: what another program
 // added since stays, the user's additions and removals still apply. With `before` unknown, the

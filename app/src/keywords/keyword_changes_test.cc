@@ -49,6 +49,23 @@ TEST(KeywordChangesTest, WritesOnlyTheUsersAdditionsAndRemovals) {
        {List{"x"}, List{}},
        {}, KeywordLists{List{"x"}, std::nullopt, std::nullopt},
        {"-XMP-dc:Subject+^="}, {}},
+      {"a sidecar whose empty list hides the photo's keywords keeps it so",
+       {List{}, List{}},
+       {List{}, std::nullopt, std::nullopt}, KeywordLists{List{"x"}, std::nullopt, std::nullopt},
+       {"-XMP-dc:Subject+^="}, {}},
+      {"Windows' copies follow each change where the file has them",
+       {List{"one", "two"}, List{"two", "three"}},
+       {List{"one", "two"}, std::nullopt, std::nullopt, List{"one", "two"}, List{"One", "two"},
+        List{"one", "two"}},
+       std::nullopt,
+       {"-XMP-dc:Subject-=one", "-XMP-dc:Subject+=three", "-XMP-microsoft:LastKeywordXMP-=one",
+        "-XMP-microsoft:LastKeywordXMP+=three", "-XMP-microsoft:LastKeywordIPTC-=One",
+        "-XMP-microsoft:LastKeywordIPTC+=three", "-EXIF:XPKeywords=two;three"},
+       {"two", "three"}},
+      {"Windows' copies emptied are removed",
+       {List{"one"}, List{}},
+       {List{"one"}, std::nullopt, std::nullopt, List{"one"}, std::nullopt, List{"one"}}, std::nullopt,
+       {"-XMP-dc:Subject-=one", "-XMP-microsoft:LastKeywordXMP-=one", "-EXIF:XPKeywords="}, {}},
       {"a shared sidecar keeps the other photo's addition",
        {List{}, List{"from-raw"}},
        {List{"from-jpeg"}, std::nullopt, std::nullopt}, KeywordLists{},
@@ -64,6 +81,18 @@ TEST(KeywordChangesTest, WritesOnlyTheUsersAdditionsAndRemovals) {
     EXPECT_EQ(write.arguments, c.arguments);
     EXPECT_EQ(write.result, c.result);
   }
+}
+
+// When the IPTC block is rewritten in UTF-8, its keywords are written again as the whole new list.
+TEST(KeywordChangesTest, IptcKeywordsAsAWholeList) {
+  const KeywordLists target{List{"a", "b"}, List{"a", "b"}, std::nullopt};
+  KeywordWrite write = keyword_write(KeywordEdit{List{"a", "b"}, List{"b", "東京"}}, target, std::nullopt,
+                                     IptcKeywords::kWholeList);
+  EXPECT_EQ(write.arguments, (List{"-XMP-dc:Subject-=a", "-XMP-dc:Subject+=東京", "-IPTC:Keywords=b",
+                                   "-IPTC:Keywords=東京"}));
+  EXPECT_EQ(write.iptc_added, List{"東京"});
+  write = keyword_write(KeywordEdit{List{"a", "b"}, List{}}, target, std::nullopt, IptcKeywords::kWholeList);
+  EXPECT_EQ(write.arguments, (List{"-XMP-dc:Subject-=a", "-XMP-dc:Subject-=b", "-IPTC:Keywords="}));
 }
 
 TEST(KeywordChangesTest, ARescanKeepsTheUsersEditOnTopOfWhatTheFileGained) {

@@ -41,7 +41,7 @@ test("Undo of a batch-edited aperture puts back the missing one and leaves nothi
   assert.deepEqual(await Promise.all(SAMPLES.map(catalogPhoto)), before);
   assert.equal(await shownToast(page).filter({ hasText: "Couldn't" }).count(), 0);
 
-  assert.deepEqual(await server.invoke("save_all_dirty"), { updated: 0, failures: [] });
+  assert.deepEqual(await server.invoke("save_all_dirty"), { updated: 0, failures: [], warnings: [] });
   files.forEach((file, i) => assert.ok(readFileSync(file).equals(bytes[i]), `${file} unchanged`));
   for (const file of files) assert.equal(existsSync(file.replace(/\.jpg$/, ".xmp")), false);
 });

@@ -89,9 +89,17 @@ export interface SaveFailure {
   error: string;
 }
 
+// A saved photo's warning: a value one of the file's copies holds only in part.
+export interface SaveWarning {
+  photoId: number;
+  filename: string;
+  warning: string;
+}
+
 export interface SaveResult {
   updated: number;
   failures: SaveFailure[];
+  warnings: SaveWarning[];
 }
 
 export interface TrashFailure {

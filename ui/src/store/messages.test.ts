@@ -29,8 +29,23 @@ describe("result toasts", () => {
       'Rescanned "Day 1": 5 updated · 1 failed — x.jpg: File is empty',
     ],
     [rescanFolderToast("Card", rescan({ skippedRoots: ["/Volumes/Card"] })), '"Card" isn\'t available right now — rescan skipped'],
-    [saveToast({ updated: 2, failures: [] }), "Saved 2 photos"],
-    [saveToast({ updated: 1, failures: [{ photoId: 1, filename: "a.jpg", error: "locked" }] }), "Saved 1 photo · 1 failed — a.jpg: locked"],
+    [saveToast({ updated: 2, failures: [], warnings: [] }), "Saved 2 photos"],
+    [saveToast({ updated: 1, failures: [{ photoId: 1, filename: "a.jpg", error: "locked" }], warnings: [] }), "Saved 1 photo · 1 failed — a.jpg: locked"],
+    [
+      saveToast({ updated: 1, failures: [], warnings: [{ photoId: 4, filename: "d.jpg", warning: "Title is longer than the 64 bytes IPTC ObjectName holds" }] }),
+      "Saved 1 photo · d.jpg: Title is longer than the 64 bytes IPTC ObjectName holds",
+    ],
+    [
+      saveToast({
+        updated: 2,
+        failures: [{ photoId: 1, filename: "a.jpg", error: "locked" }],
+        warnings: [
+          { photoId: 2, filename: "b.jpg", warning: "Caption cut" },
+          { photoId: 2, filename: "b.jpg", warning: "Title cut" },
+        ],
+      }),
+      "Saved 2 photos · 1 failed — a.jpg: locked · b.jpg: Caption cut (+1 more)",
+    ],
     [
       saveToast({
         updated: 0,
@@ -39,6 +54,7 @@ describe("result toasts", () => {
           { photoId: 2, filename: "b.jpg", error: "gone" },
           { photoId: 3, filename: "c.jpg", error: "gone" },
         ],
+        warnings: [],
       }),
       "Saved 0 photos · 3 failed — a.jpg: locked (+2 more)",
     ],

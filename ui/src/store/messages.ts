@@ -9,7 +9,7 @@ import type {
   TrashResult,
   UpdateCounts,
 } from "../bridge/types";
-import { failureSummary } from "../detail/failureSummary";
+import { failureSummary, warningSummary } from "../detail/failureSummary";
 import { plural } from "../format/format";
 import { inSyncedFolder } from "../format/platformWords";
 
@@ -43,7 +43,7 @@ export function rescanFolderToast(name: string, r: RescanResult): string {
 }
 
 export function saveToast(r: SaveResult): string {
-  return `Saved ${plural(r.updated, "photo")}${failureSummary(r.failures)}`;
+  return `Saved ${plural(r.updated, "photo")}${failureSummary(r.failures)}${warningSummary(r.warnings)}`;
 }
 
 export function discardToast(r: UpdateCounts): string {
