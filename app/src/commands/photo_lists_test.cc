@@ -96,7 +96,7 @@ const ListCase kListCases[] = {
     {"set_keywords_for_photos", R"({"photoIds":@IDS,"keywords":["lake","hills"]})",
      R"({"updated":2,"failed":1})"},
     {"save_photos", R"({"photoIds":@IDS})",
-     R"({"updated":2,"failures":[{"photoId":@GONE,"filename":"photo #@GONE","error":"Photo not found"}]})"},
+     R"({"updated":2,"failures":[{"photoId":@GONE,"filename":"photo #@GONE","error":"Photo not found"}],"warnings":[]})"},
     {"export_photos",
      R"({"photoIds":@IDS,"destDir":"@DIR/out","strip":{"gps":true,"serialNumbers":false,"makerNotes":false,"keywordsAndCredit":false,"everything":false}})",
      R"([{"photoId":@A,"ok":true,"exportedFilename":"a.jpg","error":null},)"
@@ -159,7 +159,7 @@ TEST_F(PhotoListsTest, APhotoListedManyTimesIsSavedOnce) {
   value_of("edit_photo_field", with_ids(R"({"photoId":@A,"field":"rating","value":"2"})"));
   nlohmann::json args = {{"photoIds", std::vector<int64_t>(20000, a_)}};
   testing::ExifToolArgLog log;
-  EXPECT_EQ(value_of("save_photos", args.dump()).dump(), R"({"updated":1,"failures":[]})");
+  EXPECT_EQ(value_of("save_photos", args.dump()).dump(), R"({"updated":1,"failures":[],"warnings":[]})");
   int writes = 0;
   for (const auto& run : log.calls()) {
     if (std::find(run.begin(), run.end(), "-XMP-xmp:Rating=2") != run.end()) ++writes;

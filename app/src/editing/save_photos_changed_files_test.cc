@@ -138,7 +138,7 @@ Json failure(Scene& s, const std::string& name, const std::string& error) {
 Json answer(int updated, std::vector<Json> failures) {
   Json list = Json::array();
   for (Json& f : failures) list.push_back(std::move(f));
-  return Json{{"updated", updated}, {"failures", std::move(list)}};
+  return Json{{"updated", updated}, {"failures", std::move(list)}, {"warnings", Json::array()}};
 }
 
 class SaveChangedFilesTest : public ::testing::Test {

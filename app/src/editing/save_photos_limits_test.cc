@@ -147,7 +147,7 @@ TEST_F(SaveLimitsTest, AFullPhotoDiskIsNamed) {
     EXPECT_EQ(catalog.value("SELECT dirty FROM photos"), "1");
   }
   fs::remove(disk / "filler");
-  EXPECT_EQ(save_photos(catalog.state(), {id}).dump(), R"({"updated":1,"failures":[]})");
+  EXPECT_EQ(save_photos(catalog.state(), {id}).dump(), R"({"updated":1,"failures":[],"warnings":[]})");
   EXPECT_EQ(read_metadata((folder / "Canon.xmp").string(), true).data.title, "Full disk sidecar");
 }
 
@@ -182,7 +182,7 @@ TEST_F(SaveLimitsTest, AFullCatalogDiskLosesNothing) {
   fs::remove(disk / "filler");
   EXPECT_EQ(catalog.value("SELECT title || ',' || dirty || ',' || COALESCE(caption, '-') FROM photos"),
             "Kept,1,-");
-  EXPECT_EQ(save_photos(catalog.state(), {id}).dump(), R"({"updated":1,"failures":[]})");
+  EXPECT_EQ(save_photos(catalog.state(), {id}).dump(), R"({"updated":1,"failures":[],"warnings":[]})");
   // The saved title is what a rescan and exiv2 read.
   const std::string folder_id = catalog.value("SELECT folder_id FROM photos");
   rescan_folder(shell_, catalog.state(), std::stoll(folder_id));
