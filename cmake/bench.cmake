@@ -28,6 +28,10 @@ phorvex_bench(bench_read bench/read/read_bench.cc EXIFTOOL)
 # ./build/bench_save [photos]
 phorvex_bench(bench_save bench/save/save_bench.cc EXIFTOOL)
 
+# Exporting 200 photos with the GPS strip and with "everything" against one ExifTool run writing
+# stripped copies of the same files with the same arguments: ./build/bench_export [photos]
+phorvex_bench(bench_export bench/export/export_bench.cc EXIFTOOL)
+
 # Cold get_thumbnail for 200 generated 6000 x 4000 JPEGs, six at a time, against
 # `vipsthumbnail -s 480` (Debian's libvips-tools) six at a time: ./build/bench_thumbs [photos]
 phorvex_bench(bench_thumbs bench/thumbs/thumbs_bench.cc)
