@@ -91,7 +91,11 @@ class Bench {
   Figures reference(const Choice& choice) {
     const fs::path dest = fresh_folder(std::string("reference-") + choice.name);
     std::vector<std::string> args = {exiftool_.string(), "-m", "-o", dest.string() + "/"};
-    for (const std::string& a : strip_arguments(choice.strip)) args.push_back(a);
+    // The strip's own arguments, less the one that would make ExifTool write over the originals
+    // instead of beside them.
+    for (const std::string& a : strip_arguments(choice.strip)) {
+      if (a != "-overwrite_original") args.push_back(a);
+    }
     for (int i = 0; i < photos_; ++i) args.push_back((originals_ / photo_name(i)).string());
     const auto start = std::chrono::steady_clock::now();
     ProcessOutput out = run_process("/usr/bin/perl", args);
