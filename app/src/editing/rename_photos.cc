@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "app/src/catalog/photo.h"
 #include "app/src/catalog/rename_journal.h"
 #include "app/src/core/error.h"
 #include "app/src/core/savepoint.h"
@@ -25,8 +26,6 @@
 namespace phorvex {
 
 namespace {
-
-inline constexpr const char* kPhotoNotFoundMessage = "Photo not found";
 
 struct RenamePlanItem {
   int64_t photo_id = 0;
