@@ -3,6 +3,7 @@
 #include "app/src/catalog/pending_edits.h"
 #include "app/src/catalog/rename_journal.h"
 #include "app/src/core/savepoint.h"
+#include "app/src/editing/save_intent.h"
 
 namespace phorvex {
 
@@ -107,6 +108,9 @@ const std::vector<std::string> kColumnMigrations = {
     "ALTER TABLE photos ADD COLUMN sidecar_mtime_ns INTEGER",
     "ALTER TABLE photos ADD COLUMN sidecar_ctime_ns INTEGER",
     "ALTER TABLE photos ADD COLUMN sidecar_inode INTEGER",
+    // The digests that tell a change of the change time alone from a change of the content.
+    "ALTER TABLE photos ADD COLUMN file_digest TEXT",
+    "ALTER TABLE photos ADD COLUMN sidecar_digest TEXT",
 };
 
 Db open_catalog(const std::string& path) {
@@ -128,6 +132,7 @@ void run_column_migrations(Db& db) {
   }
   run_pending_edits_migration(db);
   run_rename_journal_migration(db);
+  run_save_intent_migration(db);
 }
 
 void run_keyword_set_migration(Db& db) {

@@ -18,8 +18,8 @@ Db open_catalog(const std::string& path);
 
 void run_schema(Db& db);
 // Each ALTER in order; "duplicate column name" failures are ignored, any other fails. Then the
-// pending-edits record and the rename journal are created when missing
-// (run_pending_edits_migration, run_rename_journal_migration).
+// pending-edits record, the rename journal and the save intents are created when missing
+// (run_pending_edits_migration, run_rename_journal_migration, run_save_intent_migration).
 void run_column_migrations(Db& db);
 // Moves the legacy keyword list into a set named "My Keywords", once per catalog.
 void run_keyword_set_migration(Db& db);

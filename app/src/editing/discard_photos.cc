@@ -55,7 +55,8 @@ struct StampedRead {
 StampedRead stamp_and_read(const std::string& path, WriteMode mode) {
   FileClaims::Claim claim = FileClaims::global().claim({path, sidecar_to_write(path)});
   PhotoStamps stamps = photo_stamps_on_disk(path);
-  return {stamps, read_metadata(path, mode == WriteMode::kDirect)};
+  MetadataRead read = read_metadata(path, mode == WriteMode::kDirect);
+  return {with_answer_digest(stamps, read.data), std::move(read)};
 }
 
 // Puts what was read into the photo's row and keywords. The row describes the files as they are

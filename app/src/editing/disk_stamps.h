@@ -3,7 +3,9 @@
 // program refuses a photo whose file is gone or whose file or sidecar another program changed,
 // replaced, created or deleted since the read, naming the photo; after a write of its own it keeps
 // the new stamps, but only when the files were unchanged before it, so that its own write never
-// hides another program's change.
+// hides another program's change. A file whose change time alone moved (a hard link, a backup
+// made with links, chmod, an attribute, a move away and back) is compared by its digest
+// (file_stamp.h): the same content passes.
 // Thread-safety: reading stamps on disk is safe from any thread; the Db-taking functions run
 // with the caller holding the catalog's `db` lock.
 #pragma once
@@ -13,14 +15,23 @@
 
 #include "app/src/catalog/file_stamp.h"
 #include "app/src/core/sqlite_db.h"
+#include "app/src/exiftool/exif_data.h"
 #include "app/src/exiftool/sidecar_file.h"
 
 namespace phorvex {
 
 // The photo's stamps on disk now: its file, and the sidecar `finder` finds for it (none when
-// there is none).
+// there is none) with the digest of its bytes. The photo's digest is not taken here.
 PhotoStamps photo_stamps_on_disk(const std::string& photo_path, SidecarFinder& finder);
 PhotoStamps photo_stamps_on_disk(const std::string& photo_path);
+
+// `stamps` (taken just before `read` was read) with the photo's digest of that answer.
+PhotoStamps with_answer_digest(PhotoStamps stamps, const ExifData& read);
+
+// The stamps of the photo's files after a write of the program's own that found them as `before`
+// describes: a photo whose size, modification time and inode did not change keeps its digest, any
+// other gets the digest of its bytes.
+PhotoStamps photo_stamps_after_own_write(const std::string& photo_path, const PhotoStamps& before);
 
 // The refusals' words, each naming the photo by its file name.
 std::string photo_gone_message(const std::string& photo_path);

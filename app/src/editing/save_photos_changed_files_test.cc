@@ -45,6 +45,11 @@ class Scene {
   bool sidecar_mode() const { return mode_ == WriteMode::kSidecar; }
   fs::path file(const std::string& name) const { return folder_ / name; }
   fs::path sidecar(const std::string& name) const { return fs::path(file(name)).replace_extension("xmp"); }
+  // A path beside the folder, for what another program keeps outside it.
+  fs::path outside(const std::string& name) const {
+    return folder_.parent_path() / (folder_.filename().string() + "-" + name);
+  }
+  const fs::path& folder() const { return folder_; }
 
   void import() {
     Json answer = import_folder(shell_, state_, folder_.string());
@@ -126,6 +131,18 @@ void write_keeping_size_and_time(const fs::path& file, const std::string& assign
   ASSERT_EQ(after.st_ino == before.st_ino, how == Write::kInPlace);
 }
 
+void run(const std::string& program, const std::vector<std::string>& args) {
+  ProcessOutput out = run_process(program, args);
+  ASSERT_TRUE(out.success()) << program << ": " << out.stderr_bytes;
+}
+
+// The modification time in nanoseconds.
+int64_t mtime_ns(const fs::path& file) {
+  struct stat st {};
+  EXPECT_EQ(::stat(file.c_str(), &st), 0);
+  return int64_t{st.st_mtim.tv_sec} * 1'000'000'000 + st.st_mtim.tv_nsec;
+}
+
 void replace_with(const fs::path& file, const std::string& fixture) {
   const fs::path incoming = fs::path(file).concat(".incoming");
   fs::copy_file(testing::fixtures_dir() / fixture, incoming);
@@ -199,7 +216,133 @@ TEST_F(SaveChangedFilesTest, ASaveWritesOnlyTheFilesTheUserEdited) {
     exiftool({"-o", s.sidecar("Canon.jpg").string(), "-XMP-dc:Title=AAAA", s.file("Canon.jpg").string()});
   };
 
+  // The edits of caption_and_rating saved: in the photo or its sidecar, read by ExifTool and
+  // exiv2, and nothing pending after a rescan.
+  auto saved_caption_and_rating = [](Scene& s) {
+    const fs::path read_from = s.sidecar_mode() ? s.sidecar("Canon.jpg") : s.file("Canon.jpg");
+    EXPECT_EQ(s.column("Canon.jpg", "caption"), "Mine");
+    EXPECT_EQ(s.column("Canon.jpg", "rating"), "2");
+    EXPECT_EQ(s.column("Canon.jpg", "dirty"), "0");
+    EXPECT_EQ(exiftool_reads(read_from, "XMP-dc:Description"), "Mine");
+    EXPECT_EQ(exiv2_reads(read_from, "Xmp.xmp.Rating"), "2");
+  };
+  auto saved = [](Scene&) { return answer(1, {}); };
+
   const Case cases[] = {
+      // Changes of the change time alone: the content is what the catalog read, so the save goes.
+      {.name = "a hard link made to the photo",
+       .fixtures = {"Canon.jpg"},
+       .prepare = titled_sidecar,
+       .edit = caption_and_rating,
+       .meanwhile = [](Scene& s) { fs::create_hard_link(s.file("Canon.jpg"), s.outside("link.jpg")); },
+       .saved = {"Canon.jpg"},
+       .expected = saved,
+       .check = saved_caption_and_rating},
+      {.name = "a backup made with links (cp -al)",
+       .fixtures = {"Canon.jpg"},
+       .prepare = titled_sidecar,
+       .edit = caption_and_rating,
+       .meanwhile = [](Scene& s) { run("cp", {"-al", s.folder().string(), s.outside("backup").string()}); },
+       .saved = {"Canon.jpg"},
+       .expected = saved,
+       .check = [&](Scene& s) {
+         saved_caption_and_rating(s);
+         // The backup's links still hold what was there before the save.
+         EXPECT_EQ(exiftool_reads(s.outside("backup") / "Canon.jpg", "XMP-dc:Description"), "");
+         EXPECT_EQ(exiftool_reads(s.outside("backup") / "Canon.xmp", "XMP-dc:Title"), "AAAA");
+       }},
+      {.name = "chmod of the photo and its sidecar",
+       .fixtures = {"Canon.jpg"},
+       .prepare = titled_sidecar,
+       .edit = caption_and_rating,
+       .meanwhile = [](Scene& s) {
+         for (const fs::path& f : {s.file("Canon.jpg"), s.sidecar("Canon.jpg")}) {
+           fs::permissions(f, fs::perms::owner_read | fs::perms::owner_write);
+         }
+       },
+       .saved = {"Canon.jpg"},
+       .expected = saved,
+       .check = saved_caption_and_rating},
+      {.name = "a Trash the catalog refused (moved away and back)",
+       .fixtures = {"Canon.jpg"},
+       .prepare = titled_sidecar,
+       .edit = caption_and_rating,
+       .meanwhile = [&](Scene& s) {
+         state_.db.with([&](Db& db) {
+           db.execute_batch("CREATE TEMP TRIGGER refuse BEFORE DELETE ON photos BEGIN "
+                            "SELECT RAISE(ABORT, 'row is held'); END");
+         });
+         const Json trashed = trash_photos(state_, {s.id("Canon.jpg")});
+         state_.db.with([](Db& db) { db.execute_batch("DROP TRIGGER temp.refuse"); });
+         ASSERT_EQ(trashed["failures"].size(), 1u) << trashed.dump();
+         ASSERT_TRUE(fs::exists(s.file("Canon.jpg")));
+         ASSERT_TRUE(fs::exists(s.sidecar("Canon.jpg")));
+       },
+       .saved = {"Canon.jpg"},
+       .expected = saved,
+       .check = saved_caption_and_rating},
+      {.name = "the program's own write to one of two links",
+       .fixtures = {"Canon.jpg"},
+       .prepare = [](Scene& s) { fs::create_hard_link(s.file("Canon.jpg"), s.file("Linked.jpg")); },
+       .edit = [](Scene& s) {
+         s.edit("Canon.jpg", "caption", "Mine");
+         s.edit("Linked.jpg", "rating", "4");
+       },
+       .saved = {"Canon.jpg", "Linked.jpg"},
+       .expected = [](Scene&) { return answer(2, {}); },
+       .check = [](Scene& s) {
+         EXPECT_EQ(s.column("Canon.jpg", "dirty"), "0");
+         EXPECT_EQ(s.column("Linked.jpg", "dirty"), "0");
+         const bool side = s.sidecar_mode();
+         EXPECT_EQ(exiftool_reads(side ? s.sidecar("Canon.jpg") : s.file("Canon.jpg"), "XMP-dc:Description"), "Mine");
+         EXPECT_EQ(exiv2_reads(side ? s.sidecar("Linked.jpg") : s.file("Linked.jpg"), "Xmp.xmp.Rating"), "4");
+         // Saved again, each row's file is still the one it knows.
+         s.edit("Canon.jpg", "rating", "1");
+         s.edit("Linked.jpg", "caption", "Theirs");
+         EXPECT_EQ(s.save({"Canon.jpg", "Linked.jpg"}).dump(), answer(2, {}).dump());
+       }},
+      // Another program's change that puts the modification time back to the nanosecond: only
+      // the change time tells, and the content is not what the catalog read.
+      {.name = "same-size change of the photo with its time put back (touch -r)",
+       .fixtures = {"Canon.jpg"},
+       .prepare = titled_photo,
+       .edit = caption_and_rating,
+       .meanwhile = [](Scene& s) {
+         const fs::path reference = s.outside("reference.jpg");
+         fs::copy_file(s.file("Canon.jpg"), reference);
+         run("touch", {"-r", s.file("Canon.jpg").string(), reference.string()});
+         const int64_t before = mtime_ns(s.file("Canon.jpg"));
+         const auto size = fs::file_size(s.file("Canon.jpg"));
+         exiftool({"-overwrite_original_in_place", "-XMP-dc:Title=CCCC", s.file("Canon.jpg").string()});
+         run("touch", {"-r", reference.string(), s.file("Canon.jpg").string()});
+         ASSERT_EQ(mtime_ns(s.file("Canon.jpg")), before);
+         ASSERT_EQ(fs::file_size(s.file("Canon.jpg")), size);
+       },
+       .saved = {"Canon.jpg"},
+       .expected = refused_as_changed,
+       .writes_nothing = true,
+       .check = shows_the_other_title},
+      {.name = "same-size change of the sidecar with its time put back (touch -r)",
+       .fixtures = {"Canon.jpg"},
+       .prepare = titled_sidecar,
+       .edit = caption_and_rating,
+       .meanwhile = [](Scene& s) {
+         const fs::path reference = s.outside("reference.xmp");
+         fs::copy_file(s.sidecar("Canon.jpg"), reference);
+         run("touch", {"-r", s.sidecar("Canon.jpg").string(), reference.string()});
+         exiftool({"-overwrite_original_in_place", "-XMP-dc:Title=CCCC", s.sidecar("Canon.jpg").string()});
+         run("touch", {"-r", reference.string(), s.sidecar("Canon.jpg").string()});
+       },
+       .saved = {"Canon.jpg"},
+       .expected = [](Scene& s) {
+         return answer(0, {failure(s, "Canon.jpg", sidecar_changed_message(s.file("Canon.jpg").string(),
+                                                                           s.sidecar("Canon.jpg").string()))});
+       },
+       .writes_nothing = true,
+       .check = [&](Scene& s) {
+         shows_pending_on(s, s.sidecar_mode() ? "CCCC" : "NULL");
+         EXPECT_EQ(exiv2_reads(s.sidecar("Canon.jpg"), "Xmp.dc.title"), "lang=\"x-default\" CCCC");
+       }},
       {.name = "deleted photo",
        .fixtures = {"Canon.jpg"},
        .edit = caption_and_rating,

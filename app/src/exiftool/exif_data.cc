@@ -2,6 +2,7 @@
 
 #include <cctype>
 
+#include "app/src/core/content_digest.h"
 #include "app/src/core/unicode_text.h"
 #include "app/src/exiftool/field_tags.h"
 #include "app/src/exiftool/tag_map.h"
@@ -115,6 +116,67 @@ std::optional<std::string> credit(const TagMap& map, std::string_view key) {
   return std::nullopt;
 }
 
+// The ISO speed. A camera that picks the speed itself may leave ExifTool a computed ISO that is
+// not a whole number (Canon's AutoISO of 108.34 gives 109.05); the speed the camera recorded in
+// EXIF then stands.
+std::optional<int64_t> iso_speed(const TagMap& map, const ExifValue& record) {
+  if (std::optional<int64_t> iso = positive_integer(map, "ISO")) return iso;
+  const ExifValue* computed = tag(map, "ISO");
+  if (!computed || !computed->is_number()) return std::nullopt;
+  const ExifValue* exif = record.find("EXIF");
+  const ExifValue* recorded = exif && exif->is_object() ? exif->find("ISO") : nullptr;
+  std::optional<int64_t> iso = recorded ? recorded->integer_value() : std::nullopt;
+  if (iso && *iso > 0) return iso;
+  return std::nullopt;
+}
+
+// What cameras write into ImageDescription when the user wrote nothing: their own name, or only
+// blanks, padded with blanks. Such a text is not a caption. (An empty text is: a sidecar holds
+// one where the user cleared the photo's caption.)
+bool is_camera_boilerplate(std::string_view text) {
+  static constexpr std::string_view kBoilerplate[] = {
+      "OLYMPUS DIGITAL CAMERA", "KONICA MINOLTA DIGITAL CAMERA", "MINOLTA DIGITAL CAMERA",
+      "SONY DSC", "DIGITAL CAMERA", "SAMSUNG DIGITAL CAMERA", "SAMSUNG CAMERA PICTURES",
+      "LEICA DIGITAL CAMERA", "PENTAX DIGITAL CAMERA", "PENTAX IMAGE", "KODAK DIGITAL STILL CAMERA",
+      "CASIO QV DIGITAL", "SANYO DIGITAL CAMERA", "EXIF_JPEG_PICTURE", "DCIM", "DEFAULT",
+  };
+  if (text.empty()) return false;
+  const std::string_view trimmed = trim_white_space(text);
+  if (trimmed.empty()) return true;
+  for (std::string_view b : kBoilerplate) {
+    if (b.size() != trimmed.size()) continue;
+    bool same = true;
+    for (size_t i = 0; i < b.size() && same; ++i) {
+      same = std::toupper(static_cast<unsigned char>(trimmed[i])) == static_cast<unsigned char>(b[i]);
+    }
+    if (same) return true;
+  }
+  return false;
+}
+
+// The record as compact canonical JSON, and the digest of what the file holds: every group but
+// the file system's facts (name, folder, times, permissions), which change without the content.
+void write_record(const ExifValue& record, ExifData& d) {
+  if (!record.is_object()) {
+    write_record(record, d);
+    return;
+  }
+  ContentDigest digest;
+  std::string json = "{";
+  for (const auto& [name, value] : record.members()) {
+    const std::string member = canonical_json(ExifValue::text(name)) + ":" + canonical_json(value);
+    if (json.size() > 1) json += ",";
+    json += member;
+    if (name != "SourceFile" && name != "System") {
+      digest.add(member);
+      digest.add(std::string_view("\0", 1));
+    }
+  }
+  json += "}";
+  d.raw_exif_json = std::move(json);
+  d.content_digest = digest.hex();
+}
+
 }  // namespace
 
 bool is_raw_file_type(std::string_view file_type) {
@@ -162,7 +224,7 @@ ExifData build_exif_data(const ExifValue& record) {
   d.gps_lon = number(map, "GPSLongitude");
   d.aperture = positive_number_else(map, "FNumber", "Aperture");
   d.shutter_speed = positive_number_else(map, "ExposureTime", "ShutterSpeedValue");
-  d.iso = positive_integer(map, "ISO");
+  d.iso = iso_speed(map, record);
   d.focal_length = positive(number(map, "FocalLength"));
   d.orientation = integer(map, "Orientation");
   // Read with the MWG module, "Copyright", "Creator" and "Description" are its composites: the
@@ -171,6 +233,7 @@ ExifData build_exif_data(const ExifValue& record) {
   d.artist = credit(map, "artist");
   d.title = get_str(map, read_tags("title"));
   d.caption = get_str(map, read_tags("caption"));
+  if (d.caption && is_camera_boilerplate(*d.caption)) d.caption.reset();
   d.rating = integer(map, "Rating");
   d.color_label = get_str(map, read_tags("colorLabel"));
   if (auto look = get_str(map, {"PhorvexCameraLook"})) d.look_name = normalize_look_name(*look);
@@ -186,7 +249,7 @@ ExifData build_exif_data(const ExifValue& record) {
     d.height = swapped ? size->first : size->second;
   }
   d.shutter_count = shutter_count(map, brand);
-  d.raw_exif_json = canonical_json(record);
+  write_record(record, d);
   return d;
 }
 

@@ -38,6 +38,9 @@ struct ExifData {
   bool has_serial_numbers = false;
   // The whole record as compact canonical JSON.
   std::string raw_exif_json;
+  // The digest (content_digest.h) of the record without the file system's facts: what the file
+  // holds, as far as metadata goes. Empty for a record that isn't an object.
+  std::string content_digest;
 
   bool operator==(const ExifData&) const = default;
 };

@@ -10,6 +10,7 @@
 #include "app/src/catalog/photo_keyword_map.h"
 #include "app/src/core/savepoint.h"
 #include "app/src/core/utf8.h"
+#include "app/src/editing/disk_stamps.h"
 #include "app/src/images/file_extension.h"
 #include "app/src/keywords/keyword_changes.h"
 
@@ -23,9 +24,9 @@ const char* const kPhotoUpsertSql =
     "has_serial_numbers, title, caption, rating, color_label,\n"
     "shutter_count, look_name, raw_exif_json, copyright, artist,\n"
     "file_mtime_ns, file_ctime_ns, file_inode, sidecar_stamped,\n"
-    "sidecar_size, sidecar_mtime_ns, sidecar_ctime_ns, sidecar_inode\n"
+    "sidecar_size, sidecar_mtime_ns, sidecar_ctime_ns, sidecar_inode, file_digest, sidecar_digest\n"
     ") VALUES (?1,?2,?3,?4,?5,?6,?7,?8,?9,?10,?11,?12,?13,?14,?15,?16,?17,?18,?19,?20,?21,?22,?23,?24,"
-    "?25,?26,?27,?28,?29,?30,?31,?32,?33,?34,?35,?36,?37,?38)\n"
+    "?25,?26,?27,?28,?29,?30,?31,?32,?33,?34,?35,?36,?37,?38,?39,?40)\n"
     "ON CONFLICT(path) DO UPDATE SET\n"
     "folder_id=excluded.folder_id, filename=excluded.filename, extension=excluded.extension, "
     "file_size=excluded.file_size, file_mtime=excluded.file_mtime,\n"
@@ -41,7 +42,8 @@ const char* const kPhotoUpsertSql =
     "file_mtime_ns=excluded.file_mtime_ns, file_ctime_ns=excluded.file_ctime_ns, "
     "file_inode=excluded.file_inode, sidecar_stamped=excluded.sidecar_stamped,\n"
     "sidecar_size=excluded.sidecar_size, sidecar_mtime_ns=excluded.sidecar_mtime_ns, "
-    "sidecar_ctime_ns=excluded.sidecar_ctime_ns, sidecar_inode=excluded.sidecar_inode\n"
+    "sidecar_ctime_ns=excluded.sidecar_ctime_ns, sidecar_inode=excluded.sidecar_inode,\n"
+    "file_digest=excluded.file_digest, sidecar_digest=excluded.sidecar_digest\n"
     "WHERE dirty = 0\n"
     "RETURNING id";
 
@@ -106,6 +108,8 @@ std::vector<Column> file_columns(int64_t folder_id, const std::string& path, con
   };
   const std::vector<std::optional<int64_t>> values = stamp_values(stamps);
   for (size_t i = 0; i < values.size(); ++i) columns.push_back({kStampColumns[i], cell(values[i])});
+  columns.push_back({"file_digest", cell(stamps.photo ? stamps.photo->digest : std::nullopt)});
+  columns.push_back({"sidecar_digest", cell(stamps.sidecar ? stamps.sidecar->digest : std::nullopt)});
   return columns;
 }
 
@@ -180,8 +184,9 @@ void refresh_pending_row(Db& db, const std::string& path_text, const std::vector
 }  // namespace
 
 void upsert_photo(Db& db, int64_t folder_id, const std::string& path, int64_t imported_at,
-                  const MetadataRead& read, const PhotoStamps& stamps) {
+                  const MetadataRead& read, const PhotoStamps& stamps_before_read) {
   const ExifData& exif = read.data;
+  const PhotoStamps stamps = with_answer_digest(stamps_before_read, exif);
   std::optional<std::string_view> name = last_path_component(path);
   const std::vector<std::optional<int64_t>> stamp = stamp_values(stamps);
 
@@ -217,6 +222,8 @@ void upsert_photo(Db& db, int64_t folder_id, const std::string& path, int64_t im
       .bind(29, exif.copyright)
       .bind(30, exif.artist);
   for (size_t i = 2; i < stamp.size(); ++i) stmt.bind(static_cast<int>(29 + i), stamp[i]);
+  stmt.bind(39, stamps.photo ? stamps.photo->digest : std::nullopt);
+  stmt.bind(40, stamps.sidecar ? stamps.sidecar->digest : std::nullopt);
   with_savepoint(db, [&] {
     if (stmt.step()) {
       const int64_t photo_id = stmt.get_int64(0);
