@@ -3,7 +3,8 @@
 // pipes are drained together, so a child that fills one while we read the other never stalls.
 // Standard input is /dev/null; no other descriptor of ours reaches the child.
 // start_piped_process: starts a long-lived child whose three standard streams are pipes the
-// caller keeps (all close-on-exec on our side, so no other child inherits them).
+// caller keeps (all close-on-exec on our side, so no other child inherits them). Such a child
+// ends with the program, killed by the kernel (SIGKILL) when the program ends in any way.
 // Thread-safety: any thread may run processes concurrently.
 #pragma once
 
@@ -51,8 +52,9 @@ struct PipedProcess {
   int stderr_fd = -1;
 };
 
-// Starts `program` with `args` like run_process, with standard input a pipe too. Throws
-// ProcessStartError when nothing could be started.
+// Starts `program` with `args` like run_process, with standard input a pipe too; the child is
+// killed when the program ends, whichever thread started it. Throws ProcessStartError when
+// nothing could be started.
 PipedProcess start_piped_process(const std::string& program, const std::vector<std::string>& args);
 
 // Looks `program` up the way run_process does: a name without "/" on PATH (the first executable

@@ -1,9 +1,18 @@
 #include "app/platform/process_runner.h"
 
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <string>
+#include <thread>
 
 namespace phorvex {
 namespace {
@@ -63,6 +72,71 @@ TEST(ProcessRunnerTest, MissingProgramIsAStartError) {
     EXPECT_STREQ(e.what(), "No such file or directory");
   }
   EXPECT_THROW(run_process("/nonexistent/tool", {}), ProcessStartError);
+}
+
+// Reads from `fd` until `text` has come (false at the end of the stream).
+bool read_until(int fd, const std::string& text, std::string& got) {
+  char buf[256];
+  while (got.find(text) == std::string::npos) {
+    const ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n <= 0) return false;
+    got.append(buf, static_cast<size_t>(n));
+  }
+  return true;
+}
+
+void close_and_reap(PipedProcess& child) {
+  for (int fd : {child.stdin_fd, child.stdout_fd, child.stderr_fd}) ::close(fd);
+  ::kill(child.pid, SIGKILL);
+  ::waitpid(child.pid, nullptr, 0);
+}
+
+// A long-lived child started by a thread that has ended since (an idle worker of the blocking
+// pool) still answers.
+TEST(ProcessRunnerTest, ALongLivedChildOutlivesTheThreadThatStartedIt) {
+  PipedProcess child;
+  std::thread([&] { child = start_piped_process("cat", {}); }).join();
+  ASSERT_EQ(::write(child.stdin_fd, "ping\n", 5), 5);
+  std::string got;
+  EXPECT_TRUE(read_until(child.stdout_fd, "ping\n", got));
+  close_and_reap(child);
+}
+
+// The helper of the next test, run as a program of its own: starts a long-lived child, says its
+// process id, and waits to be killed.
+TEST(ProcessRunnerTest, DISABLED_HelperStartsAChildAndWaits) {
+  PipedProcess child = start_piped_process("sleep", {"600"});
+  std::cout << "child=" << child.pid << ";" << std::endl;
+  std::this_thread::sleep_for(std::chrono::minutes(10));
+}
+
+// Whether the process is gone or only a zombie waiting to be reaped.
+bool ended(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  if (!std::getline(stat, line)) return true;
+  const size_t close = line.rfind(')');
+  return close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'Z';
+}
+
+// A program killed with SIGKILL takes its long-lived children with it.
+TEST(ProcessRunnerTest, ALongLivedChildEndsWhenTheProgramIsKilled) {
+  PipedProcess helper = start_piped_process(
+      "/proc/self/exe", {"--gtest_also_run_disabled_tests",
+                         "--gtest_filter=ProcessRunnerTest.DISABLED_HelperStartsAChildAndWaits"});
+  std::string said;
+  ASSERT_TRUE(read_until(helper.stdout_fd, ";", said)) << said;
+  const size_t at = said.find("child=");
+  ASSERT_NE(at, std::string::npos) << said;
+  const pid_t grandchild = std::atoi(said.c_str() + at + 6);
+  ASSERT_GT(grandchild, 0);
+  EXPECT_FALSE(ended(grandchild));
+  close_and_reap(helper);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!ended(grandchild) && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_TRUE(ended(grandchild));
 }
 
 }  // namespace
