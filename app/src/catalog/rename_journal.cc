@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "app/src/core/savepoint.h"
+#include "app/src/catalog/file_stamp.h"
+#include "app/src/editing/disk_stamps.h"
 #include "app/src/editing/no_replace_move.h"
 
 namespace phorvex {
@@ -47,6 +49,9 @@ void finish(Db& db, const RenameJournalEntry& e) {
         .bind(2, std::filesystem::path(e.new_path).filename().string())
         .bind(3, e.photo_id)
         .run();
+    // The move and the name recorded in the file or sidecar were the program's own: the row
+    // keeps the files' new stamps, so that the next save of the photo is not refused.
+    write_photo_stamps(db, e.photo_id, photo_stamps_after_own_write(e.new_path, photo_stamps_in_catalog(db, e.photo_id)));
     clear_rename(db, e.photo_id);
   });
 }

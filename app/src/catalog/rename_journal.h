@@ -2,7 +2,7 @@
 // where they come from and where they go, written before the first move and deleted together with
 // the row's new path. An entry that outlives its rename (the process died in between, or the
 // clean-up itself failed) is settled by what is on disk: a photo found under its new name gets its
-// row (and its sidecar, when one was moving) there; a photo still under its old name keeps its
+// row (and its sidecar, when one was moving) there, with the files' new stamps; a photo still under its old name keeps its
 // row, and a sidecar moved or copied ahead of it is put back. The row keeps its id and its pending
 // edits either way.
 // Thread-safety: every function runs with the caller holding the catalog's `db` lock.

@@ -48,7 +48,7 @@ const std::vector<CommandSpec>& command_table() {
   static const std::vector<CommandSpec> table = {
       {"get_catalog", kAtOnce, [](CommandInput& c) { return call(c, get_catalog, Catalog{}); }},
       {"clear_library", kAtOnce, [](CommandInput& c) { return call(c, clear_library, Catalog{}); }},
-      {"save_photos", kAtOnce, [](CommandInput& c) { return call(c, save_photos, Catalog{}, IntList{"photoIds"}); }},
+      {"save_photos", kTask, [](CommandInput& c) { return call(c, save_photos, Catalog{}, IntList{"photoIds"}); }},
       {"edit_photo_field", kAtOnce, [](CommandInput& c) { return call(c, edit_photo_field, Catalog{}, Int{"photoId"}, Str{"field"}, Str{"value"}); }},
       {"discard_all_dirty", kAtOnce, [](CommandInput& c) { return call(c, discard_all_dirty, Catalog{}); }},
       {"set_photo_keywords", kAtOnce, [](CommandInput& c) { return call(c, set_photo_keywords, Catalog{}, Int{"photoId"}, StrList{"keywords"}); }},
@@ -73,7 +73,7 @@ const std::vector<CommandSpec>& command_table() {
       {"shift_timestamps", kAtOnce, [](CommandInput& c) { return call(c, shift_timestamps, Catalog{}, IntList{"photoIds"}, Int{"deltaSeconds"}); }},
       {"restore_photo_values", kAtOnce, [](CommandInput& c) { return call(c, restore_photo_values, Catalog{}, RecList<RememberedPhoto>{"photos"}); }},
       {"discard_photo", kAtOnce, [](CommandInput& c) { return call(c, discard_photo, Catalog{}, Int{"photoId"}); }},
-      {"save_all_dirty", kAtOnce, [](CommandInput& c) { return call(c, save_all_dirty, Catalog{}); }},
+      {"save_all_dirty", kTask, [](CommandInput& c) { return call(c, save_all_dirty, Catalog{}); }},
       {"get_write_mode", kAtOnce, [](CommandInput& c) { return call(c, get_write_mode, Catalog{}); }},
       {"set_write_mode", kAtOnce, [](CommandInput& c) { return call(c, set_write_mode, Catalog{}, Str{"mode"}); }},
       {"export_photos", kAtOnce, [](CommandInput& c) { return call(c, export_photos, Catalog{}, IntList{"photoIds"}, Str{"destDir"}, Rec<StripOptionsInput>{"strip"}); }},

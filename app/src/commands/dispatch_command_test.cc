@@ -26,7 +26,7 @@ struct CommandCase {
 const CommandCase kCommands[] = {
     {"get_catalog", CommandKind::kAtOnce, "{}"},
     {"clear_library", CommandKind::kAtOnce, "{}"},
-    {"save_photos", CommandKind::kAtOnce, R"({"photoIds":[]})"},
+    {"save_photos", CommandKind::kTask, R"({"photoIds":[]})"},
     {"edit_photo_field", CommandKind::kAtOnce, R"({"photoId":99,"field":"title","value":"x"})"},
     {"discard_all_dirty", CommandKind::kAtOnce, "{}"},
     {"set_photo_keywords", CommandKind::kAtOnce, R"({"photoId":99,"keywords":["a"]})"},
@@ -52,7 +52,7 @@ const CommandCase kCommands[] = {
     {"restore_photo_values", CommandKind::kAtOnce,
      R"({"photos":[{"photoId":99,"fields":[{"field":"rating","value":-1}],"keywords":null}]})"},
     {"discard_photo", CommandKind::kAtOnce, R"({"photoId":99})"},
-    {"save_all_dirty", CommandKind::kAtOnce, "{}"},
+    {"save_all_dirty", CommandKind::kTask, "{}"},
     {"get_write_mode", CommandKind::kAtOnce, "{}"},
     {"set_write_mode", CommandKind::kAtOnce, R"({"mode":"sidecar"})"},
     {"export_photos", CommandKind::kAtOnce,

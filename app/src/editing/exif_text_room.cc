@@ -45,6 +45,16 @@ std::optional<std::string> stored_text(Statement& row, int column) {
   return row.get_text(column);
 }
 
+// JPEG keeps EXIF in one APP1 segment of at most 64 KB; a TIFF (or a raw file built like one)
+// keeps it in the file's own directories, and other containers in blocks without that bound. A
+// record that doesn't say the file's type counts as a JPEG.
+bool exif_block_is_bounded(const ExifValue& record) {
+  const ExifValue* file = record.is_object() ? record.find("File") : nullptr;
+  const ExifValue* type = file && file->is_object() ? file->find("FileType") : nullptr;
+  if (!type || !type->is_text()) return true;
+  return type->string_value() == "JPEG" || type->string_value() == "MPO";
+}
+
 }  // namespace
 
 bool is_exif_text_field(std::string_view key) { return text_field(key) != nullptr; }
@@ -78,6 +88,7 @@ void check_exif_text_room(Db& db, int64_t photo_id, std::span<const TextFieldEdi
     } catch (const Error&) {
     }
   }
+  if (!exif_block_is_bounded(record)) return;
   for (size_t i = 0; i < std::size(kTextFields); ++i) {
     const TextField& field = kTextFields[i];
     const std::optional<std::string> text = stored_text(row, static_cast<int>(i));
@@ -107,6 +118,7 @@ void refuse(const TextField& grown, size_t after) {
 }
 
 void check_exif_text_room_for_save(std::span<const SavedText> texts, const ExifValue& record) {
+  if (!exif_block_is_bounded(record)) return;
   const TextField* largest = nullptr;  // the pending field that takes the most, named in the message
   size_t largest_bytes = 0, after = 0;
   for (const SavedText& t : texts) {

@@ -6,7 +6,8 @@
 // (losing the date and the exposure). So the text EXIF stores for one photo gets half of the
 // block, measured in the bytes EXIF stores (UTF-8 with its terminator; two bytes a UTF-16 unit in
 // the Windows copies), and an edit that would make it longer is refused before anything is
-// written. A sidecar's XMP has no such limit, and neither has text EXIF doesn't hold.
+// written. A sidecar's XMP has no such limit, and neither has text EXIF doesn't hold, nor a file
+// that is not a JPEG (a TIFF keeps EXIF in its own directories, without the 64 KB bound).
 // Thread-safety: the caller holds the catalog's `db` lock.
 #pragma once
 

@@ -10,6 +10,7 @@
 
 #include "app/src/catalog/pending_edits.h"
 #include "app/src/catalog/photo_keyword_links.h"
+#include "app/src/catalog/photo_keyword_map.h"
 #include "app/src/core/distinct_ids.h"
 #include "app/src/core/error.h"
 #include "app/src/core/in_order_work.h"
@@ -20,7 +21,9 @@
 #include "app/src/editing/exif_text_room.h"
 #include "app/src/editing/exiftool_write.h"
 #include "app/src/editing/iptc_text.h"
+#include "app/src/editing/save_intent.h"
 #include "app/src/editing/shared_sidecar.h"
+#include "app/src/editing/short_name_write.h"
 #include "app/src/exiftool/exiftool_command.h"
 #include "app/src/exiftool/exiftool_pool.h"
 #include "app/src/exiftool/field_tags.h"
@@ -126,7 +129,31 @@ struct SavePlan {
   std::set<std::string> target_keys;    // the identity of what the runs write
   std::vector<SidecarSharer> sharers;   // the other photos whose sidecar the runs write
   SharedFieldConflicts conflicts;       // fields left unsaved: a sharer has another value pending
+  SaveIntent intent;                    // what the runs write, recorded before they run
 };
+
+// What the plan writes, for the intent record (save_intent.h).
+SaveIntent save_intent(Db& db, const SavePlan& plan, const PendingEdits& pending, const Photo& photo) {
+  SaveIntent intent;
+  intent.photo_id = plan.photo_id;
+  intent.mode = plan.sidecar ? WriteMode::kSidecar : WriteMode::kDirect;
+  for (const FieldTags& field : field_tags()) {
+    if (pending.has_field(field.key)) intent.fields.emplace_back(field.key, field_cell(db, plan.photo_id, field.key));
+  }
+  if (plan.keywords_pending) {
+    intent.keywords = photo_keyword_names(db, plan.photo_id);
+    for (const std::string& k : plan.keyword_edit.before.value_or(std::vector<std::string>{})) {
+      const bool kept = std::any_of(photo.keywords.begin(), photo.keywords.end(), [&](const std::string& now) {
+        return now.size() == k.size() && std::equal(now.begin(), now.end(), k.begin(), [](char a, char b) {
+                 return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+               });
+      });
+      if (!kept) intent.removed_keywords.push_back(k);
+    }
+  }
+  intent.stamps = plan.read_stamps;
+  return intent;
+}
 
 // The photo's record as the catalog last read it (direct mode decides from it which of a field's
 // tags the file holds).
@@ -174,6 +201,7 @@ SavePlan plan_save(Db& db, int64_t photo_id, WriteMode mode, SidecarSharing& sha
     }
   }
   plan.target_keys = file_identity_keys(plan.target);
+  plan.intent = save_intent(db, plan, pending, photo);
   return plan;
 }
 
@@ -247,10 +275,12 @@ Written write_plan(const SavePlan& plan) {
   // Nothing else in the process writes or moves these files while they are written.
   FileClaims::Claim claim = FileClaims::global().claim({plan.path, plan.side});
   bool file_written = false;
+  bool files_checked = false;
   try {
     // Another program's change since the read, or a photo gone, is never written over: neither
     // the photo nor a sidecar for it is touched, and the edits stay pending.
     refuse_changed_on_disk(plan.read_stamps, plan.path);
+    files_checked = true;  // unchanged, or only their change time moved: restamped below
     // ExifTool would wait on a FIFO or a device for good, and the catalog with it.
     refuse_special_file(plan.path);
     if (plan.sidecar) refuse_special_file(plan.side);
@@ -292,7 +322,11 @@ Written write_plan(const SavePlan& plan) {
         args = {"-o", plan.side};
         args.insert(args.end(), changes.begin(), changes.end());
       }
-      run_exiftool_write(exiftool_command_with_field_rules(), args);
+      if (!plan.sidecar && needs_short_name_write(plan.target)) {
+        write_through_short_name(exiftool_command_with_field_rules(), changes, plan.target);
+      } else {
+        run_exiftool_write(exiftool_command_with_field_rules(), args);
+      }
       file_written = true;
       if (plan.sidecar && std::find(changes.begin(), changes.end(), kEmptyKeywordEntry) != changes.end()) {
         empty_sidecar_keyword_list(plan.side);
@@ -304,15 +338,17 @@ Written write_plan(const SavePlan& plan) {
   } catch (const Error& e) {
     written.error = e.what();
   }
-  if (file_written) written.stamps = photo_stamps_on_disk(plan.path);
+  if (file_written || files_checked) written.stamps = photo_stamps_after_own_write(plan.path, plan.read_stamps);
   return written;
 }
 
-// How a photo's save ended in the catalog: its failure, if any, and whether the catalog itself
-// failed (its disk full or read-only), which ends the save of the photos after it.
+// How a photo's save ended in the catalog: its failure, if any, and the catalog's own failure
+// (its disk full or read-only), which ends the save of the photos after it. A photo whose files
+// were written before the catalog failed is answered as written: its intent record stays, and
+// the next start or save records it.
 struct FinishedSave {
   std::optional<std::string> error;
-  bool catalog_failed = false;
+  std::optional<std::string> catalog_failure;
 };
 
 // Puts a photo's save into the catalog: a saved photo has nothing pending but the fields a photo
@@ -323,17 +359,17 @@ FinishedSave finish_save(Db& db, const SavePlan& plan, const Written& written) {
   const int64_t photo_id = plan.photo_id;
   try {
     with_savepoint(db, [&] {
-      if (!written.error) {
-        // The row lists what the file or sidecar holds now: the user's list, and in a sidecar
-        // also what another program or a photo sharing it added.
-        if (written.keywords) write_photo_keywords(db, photo_id, *written.keywords);
-        clear_pending_edits(db, photo_id, plan.conflicts.fields);
-      }
+      // Fields edited while the files were written stay pending over what was written.
+      if (!written.error) record_written(db, plan.intent, written.keywords.value_or(std::vector<std::string>{}));
       if (written.stamps) write_photo_stamps(db, photo_id, *written.stamps);
+      clear_save_intent(db, photo_id);
     });
   } catch (const Error& e) {
-    const bool failed = catalog_file_failed(e);
-    if (!written.error || failed) return FinishedSave{std::string(e.what()), failed};
+    leave_save_intent(photo_id);
+    if (catalog_file_failed(e)) {
+      return FinishedSave{written.error, std::string(e.what())};
+    }
+    if (!written.error) return FinishedSave{std::string(e.what()), std::nullopt};
   }
   if (written.stamps && plan.sidecar) {
     try {
@@ -342,7 +378,7 @@ FinishedSave finish_save(Db& db, const SavePlan& plan, const Written& written) {
       // A photo left unread keeps its former stamps: its next save asks for a rescan.
     }
   }
-  return FinishedSave{written.error ? written.error : plan.conflicts.message, false};
+  return FinishedSave{written.error ? written.error : plan.conflicts.message, std::nullopt};
 }
 
 // Refuses the save when the catalog can't be written (opened read-only, on a read-only or full
@@ -434,58 +470,106 @@ std::vector<std::string> field_arguments(const Photo& photo, const PendingEdits&
   return args;
 }
 
-SaveResult save_photos_inner(Db& db, const std::vector<int64_t>& listed_ids, WriteMode mode) {
+namespace {
+
+// The catalog as a save uses it: a step at a time, each under the catalog lock and none across
+// an ExifTool run (the lock is taken per step when the save has the catalog state; a caller that
+// holds the lock already gives its connection).
+class CatalogSteps {
+ public:
+  explicit CatalogSteps(Db& db) : db_(&db) {}
+  explicit CatalogSteps(CatalogState& state) : state_(&state) {}
+
+  template <typename F>
+  decltype(auto) operator()(F&& step) {
+    if (db_) return std::forward<F>(step)(*db_);
+    return state_->db.with(std::forward<F>(step));
+  }
+
+ private:
+  Db* db_ = nullptr;
+  CatalogState* state_ = nullptr;
+};
+
+SaveResult save_in_steps(CatalogSteps& step, const std::vector<int64_t>& listed_ids, WriteMode mode) {
   // A photo listed twice is saved once.
   const std::vector<int64_t> photo_ids = distinct_ids(listed_ids);
   SaveResult result;
   if (photo_ids.empty()) return result;
-  // A catalog that can't record a save is found before any file is written.
-  refuse_unwritable_catalog(db);
+  step([&](Db& db) {
+    // A catalog that can't record a save is found before any file is written.
+    refuse_unwritable_catalog(db);
+    // Saves an earlier run began and could not record.
+    settle_interrupted_saves(db);
+  });
   // Set when the catalog itself failed (its disk full): the photos after it are not written,
   // since the catalog could not record them either.
   std::optional<std::string> catalog_failure;
   auto record = [&](int64_t id, const std::optional<std::string>& error,
                     const std::vector<std::string>& warnings = {}) {
     if (error) {
-      result.failures.push_back(SaveFailure{id, failure_filename(db, id), *error});
+      result.failures.push_back(SaveFailure{id, step([&](Db& db) { return failure_filename(db, id); }), *error});
       return;
     }
     ++result.updated;
     for (const std::string& warning : warnings) {
-      result.warnings.push_back(SaveWarning{id, failure_filename(db, id), warning});
+      result.warnings.push_back(SaveWarning{id, step([&](Db& db) { return failure_filename(db, id); }), warning});
     }
   };
 
   SidecarSharing sharing;
   auto finish = [&](const SavePlan& plan, const Written& written) {
-    FinishedSave finished = finish_save(db, plan, written);
-    if (finished.catalog_failed) catalog_failure = finished.error;
+    FinishedSave finished = step([&](Db& db) { return finish_save(db, plan, written); });
+    if (finished.catalog_failure) catalog_failure = finished.catalog_failure;
     return finished.error;
+  };
+  // The photo's plan and its intent record, as one unit.
+  auto plan_one = [&](Db& db, int64_t id) {
+    return with_savepoint(db, [&] {
+      SavePlan plan = plan_save(db, id, mode, sharing);
+      record_save_intent(db, plan.intent);
+      return plan;
+    });
+  };
+  // A photo whose intent was recorded but whose runs never began.
+  auto not_begun = [&](int64_t id) {
+    leave_save_intent(id);
+    try {
+      step([&](Db& db) { clear_save_intent(db, id); });
+    } catch (const Error&) {
+      // The next start or save finds the files as they were and drops the entry.
+    }
   };
   // A batch at a time: a long list never holds more than one batch's plans, and a request to
   // stop (the application quitting) ends the save between two photos.
   for (size_t first = 0; first < photo_ids.size() && !quit_requested(); first += kSaveBatch) {
     const std::span<const int64_t> batch(photo_ids.data() + first,
                                          std::min(kSaveBatch, photo_ids.size() - first));
-    // The batch's plans first: the catalog is only read here.
+    // The batch's plans and intents first, in one step.
     std::vector<std::optional<SavePlan>> plans(batch.size());
     std::vector<std::optional<std::string>> plan_errors(batch.size());
     bool shared_target = false;
     std::set<std::string> target_keys;  // every planned target's identity keys
-    for (size_t i = 0; i < batch.size(); ++i) {
-      try {
-        plans[i] = plan_save(db, batch[i], mode, sharing);
-        shared_target |= same_file(plans[i]->target_keys, target_keys);
-        target_keys.insert(plans[i]->target_keys.begin(), plans[i]->target_keys.end());
-      } catch (const Error& e) {
-        plan_errors[i] = e.what();
+    step([&](Db& db) {
+      for (size_t i = 0; i < batch.size() && !catalog_failure; ++i) {
+        try {
+          plans[i] = plan_one(db, batch[i]);
+          shared_target |= same_file(plans[i]->target_keys, target_keys);
+          target_keys.insert(plans[i]->target_keys.begin(), plans[i]->target_keys.end());
+        } catch (const Error& e) {
+          plan_errors[i] = e.what();
+          if (catalog_file_failed(e)) catalog_failure = e.what();
+        }
       }
-    }
+    });
     auto halted = [&] { return quit_requested() || catalog_failure.has_value(); };
 
     if (shared_target) {
       // Two rows reaching one file (through a link), or two photos sharing one sidecar: one
       // after another, each planned after the one before it was saved.
+      for (size_t i = 0; i < batch.size(); ++i) {
+        if (plans[i]) not_begun(batch[i]);
+      }
       for (int64_t id : batch) {
         if (quit_requested()) return result;
         if (catalog_failure) {
@@ -495,12 +579,13 @@ SaveResult save_photos_inner(Db& db, const std::vector<int64_t>& listed_ids, Wri
         std::optional<std::string> error;
         std::vector<std::string> warnings;
         try {
-          const SavePlan plan = plan_save(db, id, mode, sharing);
+          const SavePlan plan = step([&](Db& db) { return plan_one(db, id); });
           Written written = write_plan(plan);
           warnings = written.warnings;
           error = finish(plan, written);
         } catch (const Error& e) {
           error = e.what();
+          if (catalog_file_failed(e)) catalog_failure = e.what();
         }
         record(id, error, warnings);
       }
@@ -523,6 +608,7 @@ SaveResult save_photos_inner(Db& db, const std::vector<int64_t>& listed_ids, Wri
       if (!written) {
         // Not begun: after a catalog failure it fails with it; after a request to stop it stays
         // pending. A photo begun just before the stop is still put into the catalog.
+        if (plans[i]) not_begun(batch[i]);
         if (catalog_failure) record(batch[i], catalog_failure);
         continue;
       }
@@ -533,16 +619,23 @@ SaveResult save_photos_inner(Db& db, const std::vector<int64_t>& listed_ids, Wri
   return result;
 }
 
+}  // namespace
+
+SaveResult save_photos_inner(Db& db, const std::vector<int64_t>& listed_ids, WriteMode mode) {
+  CatalogSteps steps(db);
+  return save_in_steps(steps, listed_ids, mode);
+}
+
 nlohmann::ordered_json save_photos(CatalogState& state, const std::vector<int64_t>& photo_ids) {
-  return state.db.with(
-      [&](Db& db) { return save_photos_inner(db, photo_ids, read_write_mode(db)).to_json(); });
+  const WriteMode mode = state.db.with([](Db& db) { return read_write_mode(db); });
+  CatalogSteps steps(state);
+  return save_in_steps(steps, photo_ids, mode).to_json();
 }
 
 nlohmann::ordered_json save_all_dirty(CatalogState& state) {
-  return state.db.with([&](Db& db) {
-    std::vector<int64_t> ids = dirty_photo_ids(db);
-    return save_photos_inner(db, ids, read_write_mode(db)).to_json();
-  });
+  const auto [ids, mode] = state.db.with([](Db& db) { return std::make_pair(dirty_photo_ids(db), read_write_mode(db)); });
+  CatalogSteps steps(state);
+  return save_in_steps(steps, ids, mode).to_json();
 }
 
 }  // namespace phorvex

@@ -1,6 +1,9 @@
 // Saving pending edits into image files ("direct") or XMP sidecars ("sidecar") through ExifTool.
 // Thread-safety: the Db-taking functions run with the caller holding the catalog's `db` lock
-// (ExifTool runs included); the CatalogState-taking commands take that lock for their whole body.
+// (ExifTool runs included); the CatalogState-taking commands (run as tasks) take that lock one
+// step at a time (a batch's plans, one photo's record), never across an ExifTool run, so an edit
+// sent meanwhile is answered within a step and stays pending over what the save wrote. What a
+// step is about to write is recorded first (save_intent.h).
 #pragma once
 
 #include <cstdint>
@@ -68,7 +71,8 @@ std::vector<std::string> field_arguments(const Photo& photo, const PendingEdits&
 // with "Photo not found". Photos are planned and written a batch at a time, and a request to stop
 // (quit_request.h) ends the save between two photos, the rest staying pending. A catalog that
 // can't be written (read-only, its disk full) is refused before any file is written; one that
-// fails during the save fails the photo it could not record and every photo after it, unwritten.
+// fails during the save ends it there: a photo already written is answered as written (its
+// intent record lets the next start or save record it), every photo after it fails unwritten.
 SaveResult save_photos_inner(Db& db, const std::vector<int64_t>& photo_ids, WriteMode mode);
 
 // Command save_photos: the listed photos in the current write mode.

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "app/src/makernotes/brand.h"
 
 namespace phorvex {
@@ -34,6 +36,51 @@ TEST(ExifDataTest, NumberFields) {
   EXPECT_EQ(from_exif(R"("GPSLatitude":-91.5)").gps_lat, -91.5);
   EXPECT_EQ(from_exif(R"("GPSLatitude":"inf")").gps_lat, std::nullopt);
   EXPECT_EQ(from_exif(R"("Orientation":-3)").orientation, -3);
+}
+
+// A computed ISO that is not a whole number gives way to the speed the camera recorded in EXIF.
+TEST(ExifDataTest, IsoFallsBackToTheRecordedSpeed) {
+  auto iso_of = [](const std::string& groups) { return build_exif_data(parse_exif_json("{" + groups + "}")).iso; };
+  EXPECT_EQ(iso_of(R"("Composite":{"ISO":109.05},"EXIF":{"ISO":100},"MakerNotes":{"AutoISO":108.34})"), 100);
+  EXPECT_EQ(iso_of(R"("Composite":{"ISO":200},"EXIF":{"ISO":100})"), 200);
+  EXPECT_EQ(iso_of(R"("Composite":{"ISO":109.05})"), std::nullopt);
+  EXPECT_EQ(iso_of(R"("Composite":{"ISO":109.05},"EXIF":{"ISO":0})"), std::nullopt);
+  EXPECT_EQ(iso_of(R"("Composite":{"ISO":"Auto"},"EXIF":{"ISO":100})"), std::nullopt);
+}
+
+// What a camera writes when the user wrote nothing is no caption; the user's own text is.
+TEST(ExifDataTest, CameraBoilerplateIsNoCaption) {
+  struct Case {
+    const char* description;
+    std::optional<std::string> caption;
+  };
+  const Case cases[] = {
+      {"OLYMPUS DIGITAL CAMERA         ", std::nullopt},
+      {"KONICA MINOLTA DIGITAL CAMERA", std::nullopt},
+      {"SONY DSC", std::nullopt},
+      {"Sony DSC  ", std::nullopt},
+      {"                               ", std::nullopt},
+      {"SONY DSC at the lake", "SONY DSC at the lake"},
+      {"Olympus, digital camera", "Olympus, digital camera"},
+      {"", ""},  // a sidecar's clear
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.description);
+    nlohmann::json members = {{"ImageDescription", c.description}, {"Description", c.description}};
+    EXPECT_EQ(from_exif(members.dump().substr(1, members.dump().size() - 2)).caption, c.caption);
+  }
+}
+
+// The content digest follows what the file holds, not where it is, when or with which rights.
+TEST(ExifDataTest, ContentDigestLeavesOutTheFileSystemsFacts) {
+  auto digest = [](const std::string& system, const std::string& exif) {
+    return build_exif_data(parse_exif_json(R"({"SourceFile":")" + system + R"(","System":{"FileName":")" + system +
+                                           R"("},"EXIF":{"Title":")" + exif + R"("}})"))
+        .content_digest;
+  };
+  EXPECT_EQ(digest("a.jpg", "T"), digest("b.jpg", "T"));
+  EXPECT_NE(digest("a.jpg", "T"), digest("a.jpg", "U"));
+  EXPECT_EQ(digest("a.jpg", "T").size(), 16u);
 }
 
 TEST(ExifDataTest, TextFieldsKeepTheirOriginalText) {

@@ -6,6 +6,7 @@
 #include "app/platform/paths.h"
 #include "app/src/catalog/catalog_schema.h"
 #include "app/src/catalog/rename_journal.h"
+#include "app/src/editing/save_intent.h"
 #include "app/src/core/error.h"
 #include "app/src/core/utf8.h"
 #include "app/src/editing/export_photos.h"
@@ -110,6 +111,13 @@ void setup_app(Shell& shell, AppState& state) {
     BUNDLED_EXIFTOOL_PATH.set((paths::resource_dir() / "exiftool" / "exiftool").string());
   } catch (const std::exception& e) {
     std::cerr << "warning: could not resolve bundled exiftool resource: " << e.what() << std::endl;
+  }
+  // Saves the last run began writing and could not record (it was killed, or its catalog
+  // failed): a photo whose files hold what was written counts as saved.
+  try {
+    state.require_catalog().db.with([](Db& db) { settle_interrupted_saves(db); });
+  } catch (const Error& e) {
+    std::cerr << "could not settle the interrupted saves: " << e.what() << std::endl;
   }
 
   // 9-10. Menu bar and its handler.
