@@ -1,12 +1,15 @@
 // Saves at the edges of the machine: a full photo disk is named, a catalog that can't record a
-// save (read-only, its disk full) refuses it before any file changes and loses no edit, and a
-// request to stop ends a long save between two photos.
+// save (read-only, its disk full) refuses it before any file changes and loses no edit, a catalog
+// disk that fills during a save loses no photo written, a request to stop ends a long save
+// between two photos, a TIFF takes a caption longer than a JPEG's EXIF block could hold, and a
+// file name at the system's limit saves in direct mode.
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <thread>
 
 #include "app/platform/fake_shell.h"
@@ -230,6 +233,107 @@ TEST_F(SaveLimitsTest, AStopEndsALongSaveBetweenPhotos) {
         << i;
   }
   EXPECT_EQ(sidecars, saved);
+}
+
+// The catalog's disk fills in the middle of a long save: every photo whose sidecar was written is
+// answered as written, the others fail unwritten with their edits pending, and once there is room
+// the next save records them all: nothing refused, nothing lost.
+TEST_F(SaveLimitsTest, ACatalogDiskFillingDuringASaveAnswersThePhotosWritten) {
+  testing::ScratchMount disk("16m");
+  if (!disk.mounted()) GTEST_SKIP() << disk.why_not();
+  const fs::path folder = dir_ / "photos";
+  fs::create_directories(folder);
+  const fs::path source = testing::copy_fixture("Canon.jpg", dir_.path());
+  constexpr int kCount = 150;
+  auto photo = [&](int i) { return folder / ("p" + std::to_string(i) + ".jpg"); };
+  for (int i = 0; i < kCount; ++i) fs::copy_file(source, photo(i));
+  FileCatalog catalog(disk / "catalog.sqlite", dir_ / "thumbnails");
+  catalog.import(shell_, folder);
+  std::vector<int64_t> ids;
+  for (int i = 0; i < kCount; ++i) ids.push_back(catalog.id_of(photo(i)));
+  batch_edit_field(catalog.state(), ids, "title", "Kept");
+
+  nlohmann::ordered_json result;
+  std::atomic<bool> done{false};
+  std::thread save([&] {
+    result = save_photos(catalog.state(), ids);
+    done = true;
+  });
+  while (!done && !fs::exists(folder / "p3.xmp")) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  disk.fill();
+  save.join();
+
+  std::set<int64_t> failed;
+  for (const auto& f : result["failures"]) failed.insert(f["photoId"].get<int64_t>());
+  EXPECT_EQ(result["updated"].get<size_t>() + failed.size(), static_cast<size_t>(kCount)) << result.dump();
+  for (int i = 0; i < kCount; ++i) {
+    const bool written = fs::exists(folder / ("p" + std::to_string(i) + ".xmp"));
+    EXPECT_EQ(!failed.count(ids[i]), written) << i << " " << result.dump();
+    if (written) {
+      EXPECT_EQ(read_metadata(photo(i).string(), false).data.title, "Kept") << i;
+    }
+  }
+
+  fs::remove(disk / "filler");
+  const nlohmann::ordered_json again = save_all_dirty(catalog.state());
+  EXPECT_EQ(again["failures"].size(), 0u) << again.dump();
+  EXPECT_EQ(catalog.value("SELECT COUNT(*) FROM photos WHERE dirty = 0 AND title = 'Kept'"), std::to_string(kCount));
+  EXPECT_EQ(catalog.value("SELECT COUNT(*) FROM photo_save_intents"), "0");
+  for (int i = 0; i < kCount; ++i) {
+    EXPECT_EQ(read_metadata(photo(i).string(), false).data.title, "Kept") << i;
+  }
+}
+
+// In direct mode, a TIFF keeps its EXIF outside any 64 KB block and takes a 40 KB caption, and
+// a photo whose name leaves ExifTool no room for its temporary name saves all the same: the
+// written file holds the caption for ExifTool, exiv2 and a rescan, and nothing else changed.
+TEST_F(SaveLimitsTest, ATiffTakesALongCaptionAndALongNameSavesInDirectMode) {
+  std::string cjk_name;
+  for (int i = 0; i < 81; ++i) cjk_name += "写";  // three bytes each
+  cjk_name += "真.jpg";
+  ASSERT_EQ(cjk_name.size(), 250u);
+  struct Case {
+    const char* fixture;
+    std::string name;
+    std::string caption;
+  };
+  const Case cases[] = {
+      {"ExifTool.tif", "ExifTool.tif", std::string(40 * 1024, 'c')},
+      {"Canon.jpg", cjk_name, "長い名前の写真"},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fixture);
+    const fs::path folder = dir_ / ("limits" + std::to_string(++n));
+    fs::create_directories(folder);
+    const fs::path photo = folder / c.name;
+    fs::copy_file(testing::fixtures_dir() / c.fixture, photo);
+    FileCatalog catalog(dir_ / ("catalog" + std::to_string(n) + ".sqlite"), dir_ / "thumbnails");
+    catalog.import(shell_, folder);
+    const int64_t id = catalog.id_of(photo);
+    set_write_mode(catalog.state(), "direct");
+    edit_photo_field_inner(catalog.state(), id, "caption", c.caption);
+    const std::vector<std::string> before = metadata_dump(photo);
+
+    EXPECT_EQ(save_photos(catalog.state(), {id}).dump(), R"({"updated":1,"failures":[],"warnings":[]})");
+    // Only the caption's tags changed, and the folder holds the photo (and its backup, where a
+    // name leaves room for one), no temporary file.
+    for (const std::string& line : testing::dump_changes(before, metadata_dump(photo))) {
+      const std::string tag = testing::dump_tag(line.substr(2));
+      EXPECT_TRUE(tag == "ImageDescription" || tag == "Description" || tag == "Caption-Abstract" ||
+                  tag == "XPComment" || tag == "CurrentIPTCDigest")
+          << line.substr(0, 200);
+    }
+    for (const auto& entry : fs::directory_iterator(folder)) {
+      const std::string name = entry.path().filename().string();
+      EXPECT_TRUE(name == c.name || name == c.name + "_original") << name;
+    }
+    EXPECT_EQ(run_process("exiv2", {"-q", "-K", "Exif.Image.ImageDescription", "-Pv", photo.string()}).stdout_bytes,
+              c.caption + "\n");
+    rescan_folder(shell_, catalog.state(), std::stoll(catalog.value("SELECT folder_id FROM photos")));
+    EXPECT_EQ(catalog.value("SELECT dirty FROM photos"), "0");
+    EXPECT_EQ(catalog.value("SELECT caption FROM photos"), c.caption);
+  }
 }
 
 }  // namespace
