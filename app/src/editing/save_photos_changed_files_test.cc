@@ -143,6 +143,19 @@ int64_t mtime_ns(const fs::path& file) {
   return int64_t{st.st_mtim.tv_sec} * 1'000'000'000 + st.st_mtim.tv_nsec;
 }
 
+// Another program's same-size change (the title CCCC, in place) that then puts the modification
+// time back to the nanosecond with "touch -r" from `reference`: only the change time tells.
+void change_putting_time_back(const fs::path& file, const fs::path& reference) {
+  run("touch", {reference.string()});
+  run("touch", {"-r", file.string(), reference.string()});
+  const int64_t before = mtime_ns(file);
+  const auto size = fs::file_size(file);
+  exiftool({"-overwrite_original_in_place", "-XMP-dc:Title=CCCC", file.string()});
+  run("touch", {"-r", reference.string(), file.string()});
+  ASSERT_EQ(mtime_ns(file), before);
+  ASSERT_EQ(fs::file_size(file), size);
+}
+
 void replace_with(const fs::path& file, const std::string& fixture) {
   const fs::path incoming = fs::path(file).concat(".incoming");
   fs::copy_file(testing::fixtures_dir() / fixture, incoming);
@@ -307,17 +320,7 @@ TEST_F(SaveChangedFilesTest, ASaveWritesOnlyTheFilesTheUserEdited) {
        .fixtures = {"Canon.jpg"},
        .prepare = titled_photo,
        .edit = caption_and_rating,
-       .meanwhile = [](Scene& s) {
-         const fs::path reference = s.outside("reference.jpg");
-         fs::copy_file(s.file("Canon.jpg"), reference);
-         run("touch", {"-r", s.file("Canon.jpg").string(), reference.string()});
-         const int64_t before = mtime_ns(s.file("Canon.jpg"));
-         const auto size = fs::file_size(s.file("Canon.jpg"));
-         exiftool({"-overwrite_original_in_place", "-XMP-dc:Title=CCCC", s.file("Canon.jpg").string()});
-         run("touch", {"-r", reference.string(), s.file("Canon.jpg").string()});
-         ASSERT_EQ(mtime_ns(s.file("Canon.jpg")), before);
-         ASSERT_EQ(fs::file_size(s.file("Canon.jpg")), size);
-       },
+       .meanwhile = [](Scene& s) { change_putting_time_back(s.file("Canon.jpg"), s.outside("reference")); },
        .saved = {"Canon.jpg"},
        .expected = refused_as_changed,
        .writes_nothing = true,
@@ -326,13 +329,7 @@ TEST_F(SaveChangedFilesTest, ASaveWritesOnlyTheFilesTheUserEdited) {
        .fixtures = {"Canon.jpg"},
        .prepare = titled_sidecar,
        .edit = caption_and_rating,
-       .meanwhile = [](Scene& s) {
-         const fs::path reference = s.outside("reference.xmp");
-         fs::copy_file(s.sidecar("Canon.jpg"), reference);
-         run("touch", {"-r", s.sidecar("Canon.jpg").string(), reference.string()});
-         exiftool({"-overwrite_original_in_place", "-XMP-dc:Title=CCCC", s.sidecar("Canon.jpg").string()});
-         run("touch", {"-r", reference.string(), s.sidecar("Canon.jpg").string()});
-       },
+       .meanwhile = [](Scene& s) { change_putting_time_back(s.sidecar("Canon.jpg"), s.outside("reference")); },
        .saved = {"Canon.jpg"},
        .expected = [](Scene& s) {
          return answer(0, {failure(s, "Canon.jpg", sidecar_changed_message(s.file("Canon.jpg").string(),

@@ -315,7 +315,10 @@ TEST_F(SaveLimitsTest, ATiffTakesALongCaptionAndALongNameSavesInDirectMode) {
     edit_photo_field_inner(catalog.state(), id, "caption", c.caption);
     const std::vector<std::string> before = metadata_dump(photo);
 
-    EXPECT_EQ(save_photos(catalog.state(), {id}).dump(), R"({"updated":1,"failures":[],"warnings":[]})");
+    // (A caption longer than IPTC's field may carry a warning that IPTC holds only part of it.)
+    const nlohmann::ordered_json answer = save_photos(catalog.state(), {id});
+    EXPECT_EQ(answer["updated"], 1) << answer.dump().substr(0, 500);
+    EXPECT_TRUE(answer["failures"].empty()) << answer.dump().substr(0, 500);
     // Only the caption's tags changed, and the folder holds the photo (and its backup, where a
     // name leaves room for one), no temporary file.
     for (const std::string& line : testing::dump_changes(before, metadata_dump(photo))) {
