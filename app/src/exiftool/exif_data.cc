@@ -154,23 +154,36 @@ bool is_camera_boilerplate(std::string_view text) {
   return false;
 }
 
-// The record as compact canonical JSON, and the digest of what the file holds: every group but
-// the file system's facts (name, folder, times, permissions), which change without the content.
+// The file system's facts that ExifTool reports in the "File" group (its name, folder, times,
+// permissions, owner, links): they change without the content.
+bool is_file_system_fact(std::string_view tag) {
+  if (tag == "Directory") return true;
+  return tag.starts_with("File") && tag != "FileType" && tag != "FileTypeExtension" && tag != "FileSize";
+}
+
+// The record as compact canonical JSON, and the digest of what the file holds: the record without
+// its path and the file system's facts.
 void write_record(const ExifValue& record, ExifData& d) {
   if (!record.is_object()) {
-    write_record(record, d);
+    d.raw_exif_json = canonical_json(record);
     return;
   }
   ContentDigest digest;
   std::string json = "{";
   for (const auto& [name, value] : record.members()) {
-    const std::string member = canonical_json(ExifValue::text(name)) + ":" + canonical_json(value);
+    const std::string key = canonical_json(ExifValue::text(name));
+    const std::string member = key + ":" + canonical_json(value);
     if (json.size() > 1) json += ",";
     json += member;
-    if (name != "SourceFile" && name != "System") {
+    if (name == "SourceFile") continue;
+    if ((name == "File" || name == "System") && value.is_object()) {
+      ExifValue content = value;
+      std::erase_if(content.members(), [](const auto& tag) { return is_file_system_fact(tag.first); });
+      digest.add(key + ":" + canonical_json(content));
+    } else {
       digest.add(member);
-      digest.add(std::string_view("\0", 1));
     }
+    digest.add(std::string_view("\0", 1));
   }
   json += "}";
   d.raw_exif_json = std::move(json);

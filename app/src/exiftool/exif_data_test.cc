@@ -73,12 +73,14 @@ TEST(ExifDataTest, CameraBoilerplateIsNoCaption) {
 
 // The content digest follows what the file holds, not where it is, when or with which rights.
 TEST(ExifDataTest, ContentDigestLeavesOutTheFileSystemsFacts) {
-  auto digest = [](const std::string& system, const std::string& exif) {
-    return build_exif_data(parse_exif_json(R"({"SourceFile":")" + system + R"(","System":{"FileName":")" + system +
-                                           R"("},"EXIF":{"Title":")" + exif + R"("}})"))
+  auto digest = [](const std::string& name, const std::string& exif) {
+    return build_exif_data(parse_exif_json(R"({"SourceFile":")" + name + R"(","File":{"FileName":")" + name +
+                                           R"(","Directory":")" + name + R"(","FilePermissions":)" +
+                                           std::to_string(name.size()) + R"(,"FileModifyDate":")" + name +
+                                           R"(","FileType":"JPEG"},"EXIF":{"Title":")" + exif + R"("}})"))
         .content_digest;
   };
-  EXPECT_EQ(digest("a.jpg", "T"), digest("b.jpg", "T"));
+  EXPECT_EQ(digest("a.jpg", "T"), digest("bb.jpg", "T"));
   EXPECT_NE(digest("a.jpg", "T"), digest("a.jpg", "U"));
   EXPECT_EQ(digest("a.jpg", "T").size(), 16u);
 }
