@@ -12,7 +12,7 @@
 
 namespace phorvex {
 
-// FNV-1a, fed piece by piece.
+// FNV-1a, fed in chunks.
 class ContentDigest {
  public:
   void add(std::string_view bytes);
