@@ -319,12 +319,14 @@ TEST_F(SaveLimitsTest, ATiffTakesALongCaptionAndALongNameSavesInDirectMode) {
     const nlohmann::ordered_json answer = save_photos(catalog.state(), {id});
     EXPECT_EQ(answer["updated"], 1) << answer.dump().substr(0, 500);
     EXPECT_TRUE(answer["failures"].empty()) << answer.dump().substr(0, 500);
-    // Only the caption's tags changed, and the folder holds the photo (and its backup, where a
-    // name leaves room for one), no temporary file.
+    // Only the caption's tags changed (with the IPTC block's UTF-8 marker, and the image data's
+    // place in a TIFF that grew), and the folder holds the photo (and its backup, where a name
+    // leaves room for one), no temporary file.
     for (const std::string& line : testing::dump_changes(before, metadata_dump(photo))) {
       const std::string tag = testing::dump_tag(line.substr(2));
       EXPECT_TRUE(tag == "ImageDescription" || tag == "Description" || tag == "Caption-Abstract" ||
-                  tag == "XPComment" || tag == "CurrentIPTCDigest")
+                  tag == "XPComment" || tag == "CurrentIPTCDigest" || tag == "CodedCharacterSet" ||
+                  tag == "EnvelopeRecordVersion" || tag == "StripOffsets")
           << line.substr(0, 200);
     }
     for (const auto& entry : fs::directory_iterator(folder)) {
