@@ -25,6 +25,7 @@ PACKAGES=(
   exiv2  # a second reader of what a save wrote into photos and sidecars, in tests
   libxml2-utils  # xmllint: a reference of bench/gpx
   poppler-utils qpdf img2pdf  # checking contact sheets; img2pdf is the reference of bench/contact_sheet
+  mupdf-tools  # mutool: a second reader of the text of contact sheets, beside pdftotext and pdf.js
   desktop-file-utils libglib2.0-bin  # desktop-file-validate and gio launch in the desktop smoke test
   shared-mime-info  # update-mime-database: the raw types install-desktop adds for this user
   fonts-dejavu-core  # the preview plug-in's sans-serif and monospace

@@ -1,6 +1,7 @@
 // Contact sheets: generate_contact_sheet over N photos (1,000 by default) whose thumbnails are in
 // the cache, as a grid and as a table, beside `img2pdf` putting the same thumbnail files into one
-// PDF in the same session; then one cold grid run that makes every thumbnail first.
+// PDF in the same session: first with Latin texts, then with names and captions in 35 scripts
+// (different values for every photo); then one cold grid run that makes every thumbnail first.
 //
 //   ./build/bench_contact_sheet [photos]
 #include <stdlib.h>
@@ -44,6 +45,43 @@ void write_bytes(const fs::path& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary) << bytes;
 }
 
+// Place names in 35 scripts, three each.
+const std::vector<std::vector<std::string>> kScriptWords = {
+    {"Église Saint-Étienne", "Château", "Marché"},   {"Hồ Hoàn Kiếm", "Phố cổ", "Chợ Bến Thành"},
+    {"Ακρόπολη", "Θεσσαλονίκη", "Σαντορίνη"},        {"Красная площадь", "Эрмитаж", "Байкал"},
+    {"Երևան", "Գառնի", "Սևան"},                      {"თბილისი", "ბათუმი", "მცხეთა"},
+    {"ירושלים", "תל אביב", "חיפה"},                  {"القاهرة", "الإسكندرية", "الأقصر"},
+    {"تهران", "اصفهان", "شیراز"},                    {"لاہور", "کراچی", "اسلام آباد"},
+    {"አዲስ አበባ", "ላሊበላ", "ጎንደር"},                  {"दिल्ली", "क्षत्रिय", "वाराणसी"},
+    {"ঢাকা", "চট্টগ্রাম", "সিলেট"},                   {"ਅੰਮ੍ਰਿਤਸਰ", "ਲੁਧਿਆਣਾ", "ਪਟਿਆਲਾ"},
+    {"અમદાવાદ", "સુરત", "વડોદરા"},                   {"ଭୁବନେଶ୍ୱର", "କଟକ", "ପୁରୀ"},
+    {"சென்னை", "மதுரை", "கோயம்புத்தூர்"},            {"హైదరాబాద్", "విజయవాడ", "తిరుపతి"},
+    {"ಬೆಂಗಳೂರು", "ಮೈಸೂರು", "ಹಂಪಿ"},                 {"തിരുവനന്തപുരം", "കൊച്ചി", "കോഴിക്കോട്"},
+    {"කොළඹ", "මහනුවර", "ගාල්ල"},                    {"กรุงเทพมหานคร", "เชียงใหม่", "ภูเก็ต"},
+    {"ວຽງຈັນ", "ຫຼວງພະບາງ", "ປາກເຊ"},                 {"ភ្នំពេញ", "សៀមរាប", "បាត់ដំបង"},
+    {"ရန်ကုန်", "မန္တလေး", "ပုဂံ"},                    {"ལྷ་ས", "གཞིས་ཀ་རྩེ", "ཤར་ཁུམ་བུ"},
+    {"北京故宫", "上海外滩", "广州塔"},                 {"東京タワー", "京都の寺", "大阪城"},
+    {"서울 경복궁", "부산 해운대", "제주도"},          {"ᠤᠯᠠᠭᠠᠨᠪᠠᠭᠠᠲᠤᠷ", "ᠬᠥᠬᠡᠬᠣᠲᠠ", "ᠡᠷᠳᠡᠨᠢ"},
+    {"ᏣᎳᎩ", "ᏓᎶᏂᎨᏍᏛ", "ᎠᏂᏴᏫ"},                     {"މާލެ", "އައްޑޫ", "ހުޅުމާލެ"},
+    {"ܐܘܪܗܝ", "ܢܨܝܒܝܢ", "ܡܪܕܝܢ"},                   {"ⵜⴰⵎⴰⵣⵉⵖⵜ", "ⴰⴳⴰⴷⵉⵔ", "ⵜⵉⵣⵏⵉⵜ"},
+    {"🏔️ Alpen 🚵", "🌅 Strand", "👨‍👩‍👧 Urlaub"},
+};
+
+// The texts of photo `i` in the scripts, every photo's different.
+ContactSheetPhotoInput script_texts(int64_t id, int i) {
+  const size_t n = kScriptWords.size();
+  const auto word = [&](size_t script, size_t k) -> const std::string& { return kScriptWords[script % n][k % 3]; };
+  const size_t s = static_cast<size_t>(i) % n, round = static_cast<size_t>(i) / n;
+  const std::string number = std::to_string(1000 + i);
+  const std::string name = word(s, round) + "_" + number + ".jpg";
+  const std::string date = "2024-06-" + std::to_string(10 + i % 20) + " 18:43:13";
+  return {id,
+          {name, date},
+          {name, date, "Canon EOS R5", "RF24-70mm F2.8 L", "35mm", "f/2.8 · 1/250s · ISO " + std::to_string(100 + i % 7 * 100),
+           word(s, round + 1) + ", " + word(s, round + 2), word(s + 7, i) + ", " + word(s + 13, i / 3),
+           "© 2024 " + word(s + 3, round), "480 × 320"}};
+}
+
 struct Run {
   double seconds = 0;
   uint64_t pages = 0;
@@ -52,7 +90,7 @@ struct Run {
 
 class Bench {
  public:
-  explicit Bench(int photos) : photos_(photos) {
+  Bench(int photos, bool scripts) : photos_(photos) {
     char tmpl[] = "/tmp/phorvex-bench-sheet-XXXXXX";
     root_ = mkdtemp(tmpl);
     fs::create_directories(root_ / "photos");
@@ -81,10 +119,14 @@ class Bench {
         fs::path thumb = root_ / "thumbnails" / thumbnail_file_name(id, path.string());
         write_bytes(thumb, thumbs[i % 8]);
         thumbnails_.push_back(thumb.string());
-        inputs_.push_back({id, {path.filename().string(), "2024-06-15 18:43:13"},
-                           {path.filename().string(), "2024-06-15 18:43:13", "Canon EOS R5", "RF24-70mm F2.8 L",
-                            "35mm", "f/2.8 · 1/250s · ISO 200", "Paris, France", "street, night",
-                            "© 2024 A. Person", "480 × 320"}});
+        if (scripts) {
+          inputs_.push_back(script_texts(id, i));
+        } else {
+          inputs_.push_back({id, {path.filename().string(), "2024-06-15 18:43:13"},
+                             {path.filename().string(), "2024-06-15 18:43:13", "Canon EOS R5", "RF24-70mm F2.8 L",
+                              "35mm", "f/2.8 · 1/250s · ISO 200", "Paris, France", "street, night",
+                              "© 2024 A. Person", "480 × 320"}});
+        }
       }
     });
   }
@@ -141,12 +183,20 @@ void report(const char* what, const Run& r, const Run& ref) {
 int main(int argc, char** argv) {
   int photos = argc > 1 ? std::atoi(argv[1]) : 1000;
   if (photos < 1) photos = 1000;
-  Bench bench(photos);
+  Bench bench(photos, false);
   std::printf("%d photos, warm thumbnail cache\n", photos);
   bench.sheet(false);  // the files are in the page cache for every run alike
   Run ref = bench.img2pdf();
   report("grid", bench.sheet(false), ref);
   report("table", bench.sheet(true), ref);
+  {
+    Bench scripts(photos, true);
+    std::printf("names and captions in %zu scripts\n", kScriptWords.size());
+    scripts.sheet(false);
+    Run script_ref = scripts.img2pdf();
+    report("grid", scripts.sheet(false), script_ref);
+    report("table", scripts.sheet(true), script_ref);
+  }
   bench.clear_cache();
   Run cold = bench.sheet(false);
   std::printf("cold grid (every thumbnail made from a 1800 x 1200 JPEG first): %.3f s, %llu pages\n",

@@ -1,16 +1,20 @@
 #include "app/src/contact_sheet/contact_sheet_pdf.h"
 
+#include <cairo-pdf.h>
 #include <glib.h>
 #include <gmock/gmock.h>
+#include <pango/pangocairo.h>
 
 #include <sys/resource.h>
 
 #include <algorithm>
 #include <csignal>
+#include <map>
 #include <regex>
 #include <set>
 
 #include "app/platform/process_runner.h"
+#include "app/src/contact_sheet/sheet_faces.h"
 #include "app/src/images/image_decoder.h"
 #include "app/src/images/jpeg_codec.h"
 #include "app/src/images/png_codec.h"
@@ -29,6 +33,16 @@ std::string run_tool(const std::string& program, const std::vector<std::string>&
   ProcessOutput out = run_process(program, args);
   EXPECT_TRUE(out.success()) << program << ": " << out.stderr_bytes;
   return out.stdout_bytes;
+}
+
+// The document's text as MuPDF reads it.
+std::string mutool_text(const std::filesystem::path& pdf) {
+  return run_tool("mutool", {"draw", "-F", "txt", pdf.string()});
+}
+
+// The document's text as pdf.js reads it (tests/pdf/pdfjs_text.mjs, run by node).
+std::string pdfjs_text(const std::filesystem::path& pdf) {
+  return run_tool("node", {std::string(PHORVEX_SOURCE_DIR) + "/tests/pdf/pdfjs_text.mjs", pdf.string()});
 }
 
 // The document rewritten by qpdf with every stream uncompressed and each page's content stream
@@ -117,8 +131,8 @@ bool has_image_at(const std::string& content, double page_height, std::vector<do
   return false;
 }
 
-// The faces embedded in the document, by their names without the subset tag; every font of the
-// document must be embedded.
+// The faces embedded in the document, by their names without the subset tag (a face drawn from
+// more than one copy is named once); every font of the document must be embedded.
 std::set<std::string> embedded_faces(const std::filesystem::path& pdf) {
   const std::string fonts = run_tool("pdffonts", {pdf.string()});
   std::set<std::string> faces;
@@ -126,7 +140,8 @@ std::set<std::string> embedded_faces(const std::filesystem::path& pdf) {
   std::regex row("\n(?:[A-Z]{6}\\+)?([^ ]+) +.* (yes|no) +(yes|no) +(yes|no) +[0-9]+ +[0-9]+");
   for (std::sregex_iterator it(fonts.begin(), fonts.end(), row), end; it != end; ++it, ++rows) {
     EXPECT_EQ((*it)[2], "yes") << fonts;
-    faces.insert((*it)[1]);
+    // The writer's own font for clusters drawn as one glyph (a Type 3 font) has no name.
+    if ((*it)[1] != "[none]") faces.insert((*it)[1]);
   }
   EXPECT_EQ(std::count(fonts.begin(), fonts.end(), '\n'), 2 + rows) << fonts;
   return faces;
@@ -268,8 +283,9 @@ TEST_F(ContactSheetPdfTest, TextsRoundTripWithTheirPunctuation) {
   // A character that no installed font has (private use) is an empty box, and stays in the text.
   photos[0].caption_lines = {"x\U000F3FBD\U000F3FBD y", "\U000F3FBD"};
   write(photos, false, false);
-  EXPECT_THAT(run_tool("pdftotext", {pdf_.string(), "-"}), HasSubstr("x\U000F3FBD\U000F3FBD"));
-  EXPECT_THAT(run_tool("pdftotext", {pdf_.string(), "-"}), HasSubstr("\U000F3FBD"));
+  EXPECT_THAT(run_tool("pdftotext", {pdf_.string(), "-"}), HasSubstr("\U000F3FBD\U000F3FBD"));
+  EXPECT_THAT(mutool_text(pdf_), HasSubstr("x\U000F3FBD\U000F3FBD y"));
+  EXPECT_THAT(pdfjs_text(pdf_), HasSubstr("x\U000F3FBD\U000F3FBD y"));
   // The boxes stand right of the "x" on the first caption line (baseline 170.45 points from the
   // top of the page); 300 dpi.
   run_tool("pdftoppm", {"-r", "300", "-x", std::to_string(int(40 * 300 / 72.0)), "-y",
@@ -303,11 +319,46 @@ std::vector<Word> words_of(const std::filesystem::path& pdf) {
   return words;
 }
 
-// The document's text as pdftotext reads it, without the embedding marks it puts around
-// right-to-left runs.
-std::string text_of(const std::filesystem::path& pdf) {
-  return std::regex_replace(run_tool("pdftotext", {pdf.string(), "-"}),
-                            std::regex("\u202A|\u202B|\u202C|\u202D|\u202E|\u200E|\u200F"), "");
+// A text as the readers are compared on it: composed, without white space (each reader spaces
+// words its own way), without the direction marks readers put around right-to-left runs and
+// without invisible joiners and variation selectors.
+std::string comparable(const std::string& text) {
+  std::string bare = std::regex_replace(
+      text, std::regex("\\s|\u200C|\u200D|\u200E|\u200F|\u202A|\u202B|\u202C|\u202D|\u202E|"
+                       "\u2066|\u2067|\u2068|\u2069|\uFE0E|\uFE0F"),
+      "");
+  gchar* nfc = g_utf8_normalize(bare.c_str(), -1, G_NORMALIZE_NFC);
+  std::string out(nfc ? nfc : "");
+  g_free(nfc);
+  return out;
+}
+
+// The texts, each on its own line, laid out and drawn by Pango alone on a PDF of their own, in
+// the faces and languages of the sheet: what readers make of Pango's own drawing.
+void write_pango_pdf(const std::vector<std::string>& texts, const std::filesystem::path& path) {
+  cairo_surface_t* surface = cairo_pdf_surface_create(path.c_str(), 612, 792);
+  cairo_t* cr = cairo_create(surface);
+  PangoLayout* layout = pango_cairo_create_layout(cr);
+  PangoFontDescription* description = pango_font_description_new();
+  pango_font_description_set_family_static(description, sheet_families());
+  pango_font_description_set_absolute_size(description, 7 * PANGO_SCALE);
+  pango_layout_set_font_description(layout, description);
+  pango_font_description_free(description);
+  pango_layout_set_auto_dir(layout, TRUE);
+  double y = 40;
+  for (const std::string& text : texts) {
+    pango_layout_set_text(layout, text.c_str(), -1);
+    PangoAttrList* languages = script_language_attributes(text);
+    pango_layout_set_attributes(layout, languages);
+    pango_attr_list_unref(languages);
+    cairo_move_to(cr, 36, y);
+    pango_cairo_show_layout(cr, layout);
+    y += 20;
+  }
+  g_object_unref(layout);
+  cairo_destroy(cr);
+  cairo_surface_finish(surface);
+  cairo_surface_destroy(surface);
 }
 
 // What a shaper draws when a font lacks what a text needs: the dotted circle that stands in for
@@ -347,15 +398,6 @@ bool has_marks(const std::string& text) {
   return false;
 }
 
-// The words of `text` without the punctuation that a reader may keep apart from them.
-std::vector<std::string> bare_words(const std::string& text) {
-  std::vector<std::string> words;
-  std::string cleaned = std::regex_replace(text, std::regex(",|،|·"), " ");
-  std::istringstream in(cleaned);
-  for (std::string w; in >> w;) words.push_back(w);
-  return words;
-}
-
 struct ScriptCase {
   const char* script;
   std::string text;  // NFC; what pdftotext must give back
@@ -364,10 +406,23 @@ struct ScriptCase {
   bool decomposed = false;  // handed to the sheet in NFD
   // Its grapheme clusters, for the texts whose cuts are checked.
   std::vector<std::string> clusters = {};
+  // What readers give back when it is not the text: emoji are pictures, without text.
+  std::string reads = "";
 };
 
 const ScriptCase kScripts[] = {
     {"Tamil", "புகைப்படம்", {"NotoSansTamil-Regular"}, false, false, {"பு", "கை", "ப்", "ப", "ட", "ம்", " "}},
+    {"Devanagari conjuncts", "क्षत्रिय दिल्ली में", {"NotoSansDevanagari-Regular"}, false, false,
+     {"क्ष", "त्रि", "य", " ", "दि", "ल्ली", " ", "में", " ", "क्षि", "स्त्री"}},
+    {"Bengali conjuncts", "ক্ষমা স্ত্রী", {"NotoSansBengali-Regular"}, false, false,
+     {"ক্ষ", "মা", " ", "স্ত্রী", " ", "ক্ষি", "ন্দ্র"}},
+    {"Khmer", "ភ្នំពេញ ស្ត្រី", {"NotoSansKhmer-Regular"}, false, false,
+     {"ភ្នំ", "ពេ", "ញ", " ", "ស្ត្រី", " ", "ក្ក", "ខ្មែ", "រ"}},
+    {"Myanmar", "မြန်မာ ရန်ကုန်", {"NotoSansMyanmar-Regular"}, false, false,
+     {"မြ", "န်", "မ", "ာ", " ", "ရ", "န်", "ကု", "န်", " ", "မ္ဘ", "င်္ဂ"}},
+    {"Lao", "ວຽງຈັນ ປະເທດລາວ", {"NotoSansLao-Regular"}, false, false,
+     {"ວ", "ຽ", "ງ", "ຈັ", "ນ", " ", "ປ", "ະ", "ເ", "ທ", "ດ", "ລ", "າ", "ວ", " "}},
+    {"Persian", "تهران، ایران", {"NotoSansArabic-Regular"}, true},
     {"Bengali", "বাংলাদেশ ঢাকা", {"NotoSansBengali-Regular"}, false, false,
      {"বাং", "লা", "দে", "শ", " ", "ঢা", "কা", " "}},
     {"Hindi", "भारत की राजधानी", {"NotoSansDevanagari-Regular"}, false, false,
@@ -376,11 +431,14 @@ const ScriptCase kScripts[] = {
      {"ภู", "เ", "ก็", "ต", " ", "ป", "ร", "ะ", "เ", "ท", "ศ", "ไ", "ท", "ย", " "}},
     {"Arabic with marks", "مُحَمَّد", {"NotoSansArabic-Regular"}, true, false, {"مُ", "حَ", "مَّ", "د"}},
     {"Hebrew with marks", "שָׁלוֹם", {"NotoSansHebrew-Regular"}, true, false, {"שָׁ", "ל", "וֹ", "ם", " "}},
+    {"Hebrew with niqqud", "יְרוּשָׁלַיִם", {"NotoSansHebrew-Regular"}, true},
     {"Vietnamese in NFD", "Hội Ộ ặ", {}, false, true, {"H", "ộ", "i", " ", "Ộ", " ", "ặ", " "}},
     {"Korean", "서울특별시 종로구", {"NotoSansCJKsc-Regular"}, false, false,
      {"서", "울", "특", "별", "시", " ", "종", "로", "구", " "}},
-    {"Emoji sequences", "👨‍👩‍👧 👍🏽 🇫🇷 1️⃣", {}, false, false,
-     {"👨‍👩‍👧", " ", "👍🏽", " ", "🇫🇷", " ", "1️⃣", " "}},
+    {"Emoji sequences", "👨‍👩‍👧 👍🏽 🇫🇷 1️⃣ ok", {}, false, false,
+     {"👨‍👩‍👧", " ", "👍🏽", " ", "🇫🇷", " ", "1️⃣", " ", "👩🏽‍💻", "🏳️‍🌈"}, "ok"},
+    {"Marks", "\u01F8\u0303\u1EA1\u0301\u0308 \u1EB7", {}, false, false,
+     {"\u01F8\u0303", "\u1EA1\u0301\u0308", " ", "\u1EB7", "\u1EBD\u0304\u0301"}},
     {"Vietnamese", "Thành phố Hồ Chí Minh, Huế", {}},
     {"Arabic", "القاهرة، مصر", {"NotoSansArabic-Regular"}, true},
     {"Hebrew", "ירושלים, ישראל", {"NotoSansHebrew-Regular"}, true},
@@ -414,76 +472,123 @@ std::string trimmed(const std::string& text) {
   return std::regex_replace(text, std::regex("^\\s+|\\s+$"), "");
 }
 
+// The characters of a text as the readers are compared on it.
+std::set<gunichar> characters(const std::string& text) {
+  std::set<gunichar> out;
+  const std::string bare = comparable(text);
+  for (const char* p = bare.c_str(); *p; p = g_utf8_next_char(p)) out.insert(g_utf8_get_char(p));
+  return out;
+}
+
+// Every text a sheet of these photos shows, one after the other.
+std::string page_texts(const std::vector<ContactSheetPhotoInput>& photos, bool table) {
+  std::string out = "Phorvex Contact Sheet Table Page 1 of No preview";
+  for (const auto& photo : photos) {
+    for (const auto& text : table ? photo.columns : photo.caption_lines) out += text;
+  }
+  if (table) {
+    for (const auto& header : kHeaders) out += header;
+  }
+  return out;
+}
+
 TEST_F(ContactSheetPdfTest, EveryScriptIsDrawnWholeFromItsOwnFacesAndComesBackInOrder) {
+  const auto pango = dir_ / "pango.pdf";
   for (const ScriptCase& c : kScripts) {
     SCOPED_TRACE(std::string(c.script) + ": " + c.text);
     const std::string given = c.decomposed ? decomposed(c.text) : c.text;
+    const std::string reads = comparable(c.reads.empty() ? c.text : c.reads);
+    // What each reader makes of Pango's own drawing of the text.
+    write_pango_pdf({given}, pango);
+    const std::map<std::string, bool> pango_reads = {
+        {"pdftotext", comparable(run_tool("pdftotext", {pango.string(), "-"})).find(reads) != std::string::npos},
+        {"mutool", comparable(mutool_text(pango)).find(reads) != std::string::npos},
+        {"pdf.js", comparable(pdfjs_text(pango)).find(reads) != std::string::npos},
+    };
     for (bool table : {false, true}) {
-      SCOPED_TRACE(table ? "table cell" : "grid caption");
-      auto photos = table ? table_photos(1) : grid_photos(1);
-      if (table) {
-        photos[0].columns[6] = given;
-      } else {
-        photos[0].caption_lines[1] = given;
-      }
-      write(photos, table, false);
+      for (bool dark : {false, true}) {
+        SCOPED_TRACE(std::string(table ? "table cell" : "grid caption") + (dark ? ", dark" : ", light"));
+        auto photos = table ? table_photos(1) : grid_photos(1);
+        if (table) {
+          photos[0].columns[6] = given;
+        } else {
+          photos[0].caption_lines[1] = given;
+        }
+        write(photos, table, false, {}, dark);
 
-      // It reads back composed and in the order it was written. A reader lists the words of a
-      // right-to-left line on a left-to-right page from left to right, each in the order it was
-      // written.
-      const std::string text = text_of(pdf_);
-      if (c.right_to_left) {
-        for (const std::string& word : bare_words(c.text)) EXPECT_THAT(text, HasSubstr(word));
-      } else {
-        EXPECT_THAT(text, HasSubstr(c.text));
-      }
-      // Drawn by the faces the sheet names for its script, every glyph from a face that has it.
-      std::set<std::string> faces = c.faces;
-      faces.insert({"NotoSans-Regular", "NotoSans-Bold"});
-      EXPECT_EQ(embedded_faces(pdf_), faces);
-      const std::string qdf = qdf_of(pdf_);
-      EXPECT_EQ(stand_in_glyphs(qdf), "");
-      // The line starts where the layout puts it, and every run of it, whatever its face, stands
-      // on that baseline: the second caption line of the first cell, or the Place value in the
-      // table's right column.
-      const std::string content = page_content(qdf, 1);
-      const double x = table ? 426 : 36, y = table ? 730 - 29.9 - 13 : 792 - 62 - 99.45 - 19;
-      EXPECT_TRUE(has_text_at(content, 792, x, y)) << content;
-      const bool marks = has_marks(c.text);
-      for (double b : starts_near(content, 792, y)) {
-        if (!marks) {
-          EXPECT_NEAR(b, y, 0.011) << content;  // only marks lie above or below it
+        // Every reader gives it back composed and in the order it was written wherever it does
+        // so for Pango's own drawing of it, and MuPDF always; none gives back a character that
+        // the sheet doesn't hold (no stand-ins, no direction marks).
+        const std::set<gunichar> held = characters(page_texts(photos, table));
+        const std::map<std::string, std::string> texts = {
+            {"pdftotext", run_tool("pdftotext", {pdf_.string(), "-"})},
+            {"mutool", mutool_text(pdf_)},
+            {"pdf.js", pdfjs_text(pdf_)},
+        };
+        for (const auto& [reader, text] : texts) {
+          if (pango_reads.at(reader) || reader == "mutool") {
+            EXPECT_THAT(comparable(text), HasSubstr(reads)) << reader << " read:\n" << text;
+          }
+          for (gunichar ch : characters(text)) {
+            EXPECT_TRUE(held.count(ch)) << reader << " read U+" << std::hex << ch << " in:\n" << text;
+          }
+          if (reader != "pdftotext") {
+            EXPECT_THAT(text, ::testing::Not(::testing::ContainsRegex("\u200E|\u200F"))) << reader;
+          }
+        }
+        if (dark) continue;
+        // Drawn by the faces the sheet names for its script, every glyph from a face that has it.
+        std::set<std::string> faces = c.faces;
+        faces.insert({"NotoSans-Regular", "NotoSans-Bold"});
+        EXPECT_EQ(embedded_faces(pdf_), faces);
+        const std::string qdf = qdf_of(pdf_);
+        EXPECT_EQ(stand_in_glyphs(qdf), "");
+        // The line starts where the layout puts it, and every run of it, whatever its face, stands
+        // on that baseline: the second caption line of the first cell, or the Place value in the
+        // table's right column.
+        const std::string content = page_content(qdf, 1);
+        const double x = table ? 426 : 36, y = table ? 730 - 29.9 - 13 : 792 - 62 - 99.45 - 19;
+        EXPECT_TRUE(has_text_at(content, 792, x, y)) << content;
+        const bool marks = has_marks(c.text);
+        for (double b : starts_near(content, 792, y)) {
+          if (!marks) {
+            EXPECT_NEAR(b, y, 0.011) << content;  // only marks lie above or below it
+          }
         }
       }
     }
     if (c.clusters.empty()) continue;
 
-    // Cut at every length from 25 to 32, the text keeps whole clusters and ends in an ellipsis.
+    // Cut at every length from 25 to 40, the text keeps whole clusters and ends in an ellipsis.
     const std::vector<std::string> text = long_text(c, 0);
-    for (int limit = 25; limit <= 32; ++limit) {
+    for (int limit = 25; limit <= 40; ++limit) {
       const float width = (static_cast<float>(limit) + 0.5f) * 7 * 0.6f;
-      EXPECT_EQ(fit_text(c.decomposed ? decomposed(joined(text, 40)) : joined(text, 40), width, 7),
+      EXPECT_EQ(fit_text(c.decomposed ? decomposed(joined(text, 41)) : joined(text, 41), width, 7),
                 joined(text, static_cast<size_t>(limit) - 1) + "…")
           << limit;
     }
+    if (!c.reads.empty()) continue;  // pictures: nothing to read back
     // On the sheet the cut falls, by count or by the width drawn, between two clusters, wherever
-    // the caption starts in the text.
+    // the caption starts in the text, and the ellipsis stands right beside the text kept.
     std::vector<ContactSheetPhotoInput> photos;
     for (size_t first = 0; first < 8; ++first) {
       const std::string caption = joined(long_text(c, first), 40);
       photos.push_back({static_cast<int64_t>(first + 1), {c.decomposed ? decomposed(caption) : caption}, {}});
     }
     write(photos, false, false);
-    std::string lines = text_of(pdf_);
+    std::string lines = mutool_text(pdf_);
     std::vector<std::string> shown;
     std::istringstream in(lines);
     for (std::string line; std::getline(in, line);) {
-      if (line.find("…") != std::string::npos) shown.push_back(line);
+      if (line.find("…") != std::string::npos) shown.push_back(trimmed(line));
     }
     ASSERT_EQ(shown.size(), 8u) << lines;
+    const std::string ellipsis = "…";
     for (const std::string& line : shown) {
-      std::string kept = line;
-      kept.erase(kept.find("…"), std::string("…").size());
+      const bool at_end = line.size() > ellipsis.size() && line.compare(line.size() - ellipsis.size(), ellipsis.size(), ellipsis) == 0;
+      const bool at_start = line.rfind(ellipsis, 0) == 0;
+      ASSERT_TRUE(at_end || at_start) << line;
+      const std::string kept = at_end ? line.substr(0, line.size() - ellipsis.size()) : line.substr(ellipsis.size());
       bool whole = false;
       for (size_t first = 0; first < 8 && !whole; ++first) {
         const std::vector<std::string> caption = long_text(c, first);
@@ -494,16 +599,38 @@ TEST_F(ContactSheetPdfTest, EveryScriptIsDrawnWholeFromItsOwnFacesAndComesBackIn
   }
 }
 
+TEST_F(ContactSheetPdfTest, LineBreaksAndTabsAreDrawnAsSpaces) {
+  auto photos = table_photos(1);
+  photos[0].columns[8] = "© 2024 Ana All rights reserved";
+  write(photos, true, false);
+  const std::string spaced = page_content(qdf_of(pdf_), 1);
+  for (const char* credit : {"© 2024 Ana\nAll rights reserved", "© 2024 Ana\r\nAll rights reserved",
+                             "© 2024 Ana\tAll rights reserved", "© 2024 Ana\u2028All rights reserved"}) {
+    photos[0].columns[8] = credit;
+    write(photos, true, false);
+    // Drawn exactly as with a space: no box, nothing else.
+    const std::string qdf = qdf_of(pdf_);
+    EXPECT_EQ(page_content(qdf, 1), spaced) << credit;
+    EXPECT_EQ(stand_in_glyphs(qdf), "");
+    EXPECT_THAT(run_tool("pdftotext", {pdf_.string(), "-"}), HasSubstr("© 2024 Ana All rights reserved"));
+  }
+}
+
 TEST_F(ContactSheetPdfTest, WideCharactersAreCutToTheWidthTheyTakeOnThePage) {
   // Thirty characters pass the estimate for a 127.5-point cell at 7 points, but thirty CJK
   // characters take 210 points: the caption is cut again, by its drawn width, and keeps out of
   // the next cell. A Latin caption as long is left alone.
   std::string wide;
   for (int i = 0; i < 30; ++i) wide += "東";
-  auto photos = grid_photos(2);
+  auto photos = grid_photos(3);
   photos[0].caption_lines[0] = wide;
   photos[1].caption_lines[0] = "IMG_0001_with_a_long_name.jpg";
+  // Thirty conjuncts pass the estimate too, and are cut by their width after a whole one.
+  std::string conjuncts;
+  for (int i = 0; i < 30; ++i) conjuncts += "क्षि";
+  photos[2].caption_lines[0] = conjuncts;
   write(photos, false, false);
+  EXPECT_THAT(mutool_text(pdf_), ::testing::ContainsRegex("\n(क्षि)+…\n"));
   std::vector<Word> words = words_of(pdf_);
   auto cjk = std::find_if(words.begin(), words.end(), [](const Word& w) { return w.text.rfind("東", 0) == 0; });
   ASSERT_NE(cjk, words.end());
@@ -518,7 +645,7 @@ TEST_F(ContactSheetPdfTest, WideCharactersAreCutToTheWidthTheyTakeOnThePage) {
   EXPECT_THAT(run_tool("pdftotext", {pdf_.string(), "-"}), HasSubstr("IMG_0001_with_a_long_name.jpg"));
 }
 
-TEST_F(ContactSheetPdfTest, EmojiPrintInColourAndReadBackAsText) {
+TEST_F(ContactSheetPdfTest, EmojiPrintInColourAndAddNoTextOfTheirOwn) {
   auto photos = table_photos(1);
   photos[0].columns[7] = "📍 Paris 🌅, 👍🏽";
   write(photos, true, false);
@@ -528,8 +655,11 @@ TEST_F(ContactSheetPdfTest, EmojiPrintInColourAndReadBackAsText) {
   std::regex image(" image +[0-9]+ +[0-9]+ +rgb +3 +8 "), mask(" smask +[0-9]+ +[0-9]+ +gray +1 +8 ");
   EXPECT_EQ(std::distance(std::sregex_iterator(list.begin(), list.end(), image), std::sregex_iterator()), 3) << list;
   EXPECT_EQ(std::distance(std::sregex_iterator(list.begin(), list.end(), mask), std::sregex_iterator()), 3) << list;
-  EXPECT_THAT(run_tool("pdftotext", {"-layout", pdf_.string(), "-"}),
-              ::testing::ContainsRegex("Keywords +📍 Paris 🌅, 👍🏽"));
+  // Pictures carry no text: the value reads back without them, and nothing stands in for them.
+  EXPECT_THAT(run_tool("pdftotext", {"-layout", pdf_.string(), "-"}), ::testing::ContainsRegex("Keywords +Paris +, "));
+  for (const std::string& text : {run_tool("pdftotext", {pdf_.string(), "-"}), mutool_text(pdf_), pdfjs_text(pdf_)}) {
+    EXPECT_THAT(text, ::testing::Not(::testing::ContainsRegex("\\.|\uFFFD"))) << text;
+  }
 
   // In colour on the rendered page: the pin is red. The value's baseline lies 117.9 points from
   // the top of the page; 288 dpi is 4 pixels a point.
@@ -693,12 +823,25 @@ TEST(FitTextTest, ShortensToTheEstimatedWidthBetweenWholeCharacters) {
       // Composed first: a letter typed apart from its accents is one character, and stays whole.
       {"a\u0323\u0306a\u0323\u0306a\u0323\u0306a\u0323\u0306", 1, 7, "ặặ…"},
       {"Ho\u0302\u0323i", 22, 7, "Hội"},
+      // A conjunct with its vowel sign is one cluster (Unicode 15.1), and so is a stack of Khmer
+      // consonants.
+      {"क्षिक्षिक्षिक्षि", 1, 7, "क्षिक्षि…"},
+      {"दिल्ली में प्रदर्शनी", 22, 7, "दि…"},
+      {"ស្ត្រីស្ត្រីស្ត្រីស្ត្រី", 1, 7, "ស្ត្រីស្ត្រី…"},
+      // A line break, a carriage return and line feed, or a tab is one space.
+      {"a\nb\r\nc\td\re", 50, 7, "a b c d e"},
+      {"line\u2028next\u2029end\u0085!", 100, 7, "line next end !"},
       // Bytes that are not UTF-8 count as one replacement character each.
       {"Caf\xE9 \xFF!", 50, 7, "Caf\uFFFD \uFFFD!"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(fit_text(c.text, c.width, c.size), c.expected) << c.text << " " << c.width;
   }
+  // Thirty-one conjuncts in a grid cell: thirty characters are kept, the last an ellipsis.
+  std::string conjuncts, kept;
+  for (int i = 0; i < 31; ++i) conjuncts += "क्षि";
+  for (int i = 0; i < 29; ++i) kept += "क्षि";
+  EXPECT_EQ(fit_text(conjuncts, 127.5f, 7), kept + "…");
 }
 
 }  // namespace

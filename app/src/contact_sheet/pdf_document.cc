@@ -136,6 +136,7 @@ PdfDocument::PdfDocument(const std::string& title) : impl_(new Impl) {
   // unevenly and break words apart for text readers.
   pango_context_set_round_glyph_positions(pango_layout_get_context(impl_->layout), FALSE);
   pango_layout_set_single_paragraph_mode(impl_->layout, TRUE);
+  pango_layout_set_width(impl_->layout, -1);
   // Text outside the scripts that are tagged with their own language is laid out as English on
   // every machine, whatever the locale.
   pango_context_set_language(pango_layout_get_context(impl_->layout),
@@ -251,20 +252,43 @@ struct Player {
     lines.show(cr, *found->second, text_at.x, flip(text_at.y));
   }
   std::shared_ptr<const PdfTextLineWriter::Line> lay_out(const op::ShowText& o) const {
-    if (o.fit_width > 0) {
-      pango_layout_set_width(layout, static_cast<int>(o.fit_width * PANGO_SCALE));
-      pango_layout_set_ellipsize(layout, PANGO_ELLIPSIZE_END);
-    } else {
-      pango_layout_set_width(layout, -1);
-      pango_layout_set_ellipsize(layout, PANGO_ELLIPSIZE_NONE);
-    }
     // Bytes that are not UTF-8 print as replacement characters; the text is never refused.
     const std::string text = drawable_text(o.text);
+    set_text(text);
+    if (o.fit_width > 0) cut_to_width(text, o.fit_width);
+    return lines.first_line(layout, text_size);
+  }
+  void set_text(const std::string& text) const {
     pango_layout_set_text(layout, text.data(), static_cast<int>(text.size()));
     PangoAttrList* languages = script_language_attributes(text);
     pango_layout_set_attributes(layout, languages);
     pango_attr_list_unref(languages);
-    return lines.first_line(layout, text_size);
+  }
+  int laid_out_width() const {
+    int width = 0;
+    pango_layout_get_size(layout, &width, nullptr);
+    return width;
+  }
+  // A text drawn wider than `width` is cut after as many whole grapheme clusters as fit with an
+  // ellipsis after them (an ellipsis already at its end is put back after the cut).
+  void cut_to_width(const std::string& text, float width) const {
+    const int limit = static_cast<int>(width * PANGO_SCALE);
+    if (laid_out_width() <= limit) return;
+    static constexpr std::string_view kEllipsis = "\u2026";
+    std::string_view base = text;
+    if (base.size() >= kEllipsis.size() && base.substr(base.size() - kEllipsis.size()) == kEllipsis) {
+      base.remove_suffix(kEllipsis.size());
+    }
+    const std::vector<size_t> clusters = cluster_boundaries(base);
+    auto cut = [&](size_t n) { return std::string(base.substr(0, clusters[n])) + std::string(kEllipsis); };
+    // The most clusters that fit, found by halving: fewer clusters never draw wider.
+    size_t fits = 0, over = clusters.size() - 1;
+    while (over - fits > 1) {
+      const size_t middle = (fits + over) / 2;
+      set_text(cut(middle));
+      (laid_out_width() <= limit ? fits : over) = middle;
+    }
+    set_text(cut(fits));
   }
   void operator()(const op::EndText&) const {}
   void operator()(const op::DrawImage& o) const {

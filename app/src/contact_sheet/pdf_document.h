@@ -2,9 +2,10 @@
 // pages made from finished drawing-operation lists, and the serialised bytes. Texts are drawn
 // composed (NFC) and laid out by Pango in the faces the sheet names (sheet_faces.h), each script
 // run tagged with its language, so every script is shaped by its own face, right-to-left text is
-// ordered, combining marks stay on their letters and emoji are drawn in colour. Every font used
-// is embedded as a subset. JPEG thumbnails are stored as they are (DCT-encoded);
-// decoded pixels are stored compressed.
+// ordered, combining marks stay on their letters and emoji are drawn in colour; a text wider than
+// its place is cut between grapheme clusters (grapheme_clusters.h). The text of every line reads
+// back in every PDF reader (pdf_text_line.h). Every font used is embedded as a subset. JPEG
+// thumbnails are stored as they are (DCT-encoded); decoded pixels are stored compressed.
 // Not thread-safe: one document per thread; separate documents are independent.
 #pragma once
 

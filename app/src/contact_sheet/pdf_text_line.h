@@ -1,11 +1,17 @@
 // PdfTextLineWriter: draws a line of text laid out by Pango onto a cairo PDF context so that it
-// both looks right and reads back right. The glyphs of each run go in from left to right, each
-// grapheme cluster with the characters it stands for, as on a page set in visual order: text
-// readers turn right-to-left words back into the order they were written in, and a letter comes
-// back with its signs, marks and ligatures in text order wherever the shaper put their glyphs.
-// Colour glyphs (emoji) go in as pictures, their text carried by an almost invisible glyph
-// stretched over them; a character that no installed font has is drawn as an empty box and kept
-// in the text.
+// both looks right and reads back right in every PDF reader. Each glyph run goes to cairo as
+// glyphs with their text and cluster map, and every glyph drawn as text stands for exactly one
+// text in the whole document, so readers that go by the fonts' character maps alone read the
+// same as those that honour marked-up replacement text:
+// - a glyph that is one grapheme cluster carries that cluster's characters;
+// - a cluster of several glyphs whose characters each have their own glyph, in reading order,
+//   is written glyph by glyph; any other cluster (a conjunct, a vowel sign drawn before its
+//   consonant) has one of its glyphs carry all of its characters, the others drawn as outlines;
+// - a glyph needed with a second text is drawn from a second copy of its face.
+// Right-to-left runs are written in visual order, each cluster's characters reversed, as a page
+// set by hand: readers turn them back into the order they were written in. Colour glyphs
+// (emoji) go in as pictures and a character that no installed font has as an empty box; neither
+// adds any text.
 // Not thread-safe: one writer per document, used on one thread.
 #pragma once
 
@@ -34,9 +40,9 @@ class PdfTextLineWriter {
   void show(cairo_t* cr, const Line& line, double x, double y);
 
  private:
-  struct Carrier;
+  struct Faces;
   struct Run;
-  std::unique_ptr<Carrier> carrier_;
+  std::unique_ptr<Faces> faces_;
 };
 
 }  // namespace phorvex

@@ -1,16 +1,51 @@
 #include "app/src/contact_sheet/sheet_text.h"
 
 #include <glib.h>
-#include <pango/pango.h>
+
+#include "app/src/contact_sheet/grapheme_clusters.h"
 
 namespace phorvex {
 
 bool is_plain_text(std::string_view utf8) {
-  for (unsigned char c : utf8) {
-    if (c >= 0xCC || c == '\r') return false;  // 0xCC leads the two bytes of U+0300 to U+033F
+  for (size_t i = 0; i < utf8.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(utf8[i]);
+    // 0xCC leads the two bytes of U+0300 to U+033F; 0xC2 followed by 0x80 to 0x9F are the C1
+    // controls, the next-line control U+0085 among them.
+    if (c >= 0xCC || c < 0x20 || c == 0x7F) return false;
+    if (c == 0xC2 && i + 1 < utf8.size() && static_cast<unsigned char>(utf8[i + 1]) < 0xA0) return false;
   }
   return true;
 }
+
+namespace {
+
+// Whether the character at `p` breaks a line or is a tab, and its length in bytes: a carriage
+// return and a line feed together count as one line break.
+size_t line_break_at(std::string_view text, size_t p) {
+  const unsigned char c = static_cast<unsigned char>(text[p]);
+  if (c == '\r') return text.compare(p, 2, "\r\n") == 0 ? 2 : 1;
+  if (c == '\n' || c == '\t' || c == '\v' || c == '\f') return 1;
+  if (text.compare(p, 2, "\u0085") == 0) return 2;
+  if (text.compare(p, 3, "\u2028") == 0 || text.compare(p, 3, "\u2029") == 0) return 3;
+  return 0;
+}
+
+// The text with each line break and tab replaced by one space.
+std::string on_one_line(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (size_t p = 0; p < text.size();) {
+    if (const size_t n = line_break_at(text, p)) {
+      out.push_back(' ');
+      p += n;
+    } else {
+      out.push_back(text[p++]);
+    }
+  }
+  return out;
+}
+
+}  // namespace
 
 std::string drawable_text(std::string_view text) {
   const bool plain = g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr) &&
@@ -18,34 +53,19 @@ std::string drawable_text(std::string_view text) {
   if (plain) return std::string(text);
   gchar* valid = g_utf8_make_valid(text.data(), static_cast<gssize>(text.size()));
   gchar* composed = g_utf8_normalize(valid, -1, G_NORMALIZE_NFC);
-  std::string out(composed ? composed : valid);
+  std::string out = on_one_line(composed ? composed : valid);
   g_free(composed);
   g_free(valid);
   return out;
 }
 
 std::vector<size_t> cluster_boundaries(std::string_view utf8) {
+  if (!is_plain_text(utf8)) return grapheme_cluster_starts(utf8);
   std::vector<size_t> boundaries{0};
-  if (is_plain_text(utf8)) {
-    for (size_t i = 1; i < utf8.size(); ++i) {
-      if ((static_cast<unsigned char>(utf8[i]) & 0xC0) != 0x80) boundaries.push_back(i);
-    }
-    if (!utf8.empty()) boundaries.push_back(utf8.size());
-    return boundaries;
+  for (size_t i = 1; i < utf8.size(); ++i) {
+    if ((static_cast<unsigned char>(utf8[i]) & 0xC0) != 0x80) boundaries.push_back(i);
   }
-  const glong chars = g_utf8_strlen(utf8.data(), static_cast<gssize>(utf8.size()));
-  if (chars <= 0) return boundaries;
-  std::vector<PangoLogAttr> attrs(static_cast<size_t>(chars) + 1);
-  pango_get_log_attrs(utf8.data(), static_cast<int>(utf8.size()), -1, pango_language_from_string("und"),
-                      attrs.data(), static_cast<int>(attrs.size()));
-  const char* p = utf8.data();
-  for (glong i = 1; i < chars; ++i) {
-    p = g_utf8_next_char(p);
-    if (attrs[static_cast<size_t>(i)].is_cursor_position) {
-      boundaries.push_back(static_cast<size_t>(p - utf8.data()));
-    }
-  }
-  boundaries.push_back(utf8.size());
+  if (!utf8.empty()) boundaries.push_back(utf8.size());
   return boundaries;
 }
 

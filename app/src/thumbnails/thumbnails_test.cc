@@ -472,8 +472,11 @@ class ThumbnailQueueTest : public testing::BridgeTest {
                               envelopes_.push_back(std::move(envelope));
                             }});
   }
+  // Waits until `count` answers have arrived or a deadline has passed (a loaded machine may be
+  // slow to make the thumbnails), and answers those that have.
   std::vector<std::string> await_answers(size_t count) {
-    for (int i = 0; i < 5000 && answers().size() < count; ++i) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (answers().size() < count && std::chrono::steady_clock::now() < deadline) {
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return answers();
@@ -483,7 +486,8 @@ class ThumbnailQueueTest : public testing::BridgeTest {
     return answered_;
   }
   void await_waiting(size_t count) {
-    for (int i = 0; i < 5000 && InteractiveReadGate::global().waiting_jobs() < count; ++i) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (InteractiveReadGate::global().waiting_jobs() < count && std::chrono::steady_clock::now() < deadline) {
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     ASSERT_EQ(InteractiveReadGate::global().waiting_jobs(), count);
@@ -525,6 +529,15 @@ TEST_F(ThumbnailQueueTest, WaitingRequestsHoldNoWorkerAndTheNewestStartsFirst) {
 TEST_F(ThumbnailQueueTest, AfterAPreviewTheLatestRequestIsAmongTheFirstSix) {
   std::vector<int64_t> photos;
   for (int i = 0; i < 49; ++i) photos.push_back(add_photo("p" + std::to_string(i), 120));
+  // Five thumbnails are being made (stand-ins that hold their slots until told to finish): of the
+  // six that may run at once, one slot is left, so the first request that starts is the only one
+  // that can answer until it is done, however busy the machine is.
+  GateJobs running(InteractiveReadGate::global());
+  for (const char* name : {"A", "B", "C", "D", "E"}) {
+    running.request(name);
+    running.await_started(running.started().size() + 1);
+  }
+  ASSERT_EQ(running.started().size(), 5u);
   {
     // While the user waits for a preview, the grid asks for 48 thumbnails and then one more.
     InteractiveReadGate::InteractiveReadGuard reading = enter_interactive_read();
@@ -533,13 +546,17 @@ TEST_F(ThumbnailQueueTest, AfterAPreviewTheLatestRequestIsAmongTheFirstSix) {
     request("latest", photos[48]);
     await_waiting(49);
   }
-  std::vector<std::string> order = await_answers(49);
-  ASSERT_EQ(order.size(), 49u);
-  // It starts first, with five others beside it; behind them 43 older requests wait. A busy
-  // machine may finish a few of those five later, but never lets it wait behind the old ones
-  // (it used to be answered 48th).
-  auto latest = std::find(order.begin(), order.end(), "latest") - order.begin();
-  EXPECT_LT(latest, 24) << "answered " << latest + 1 << "th of 49";
+  // The preview is done: the latest request takes the free slot before the 48 older ones (it used
+  // to start 48th).
+  std::vector<std::string> first = await_answers(1);
+  ASSERT_FALSE(first.empty());
+  EXPECT_EQ(first.front(), "latest");
+  for (const char* name : {"A", "B", "C", "D", "E"}) running.finish(name);
+  const std::vector<std::string> order = await_answers(49);
+  EXPECT_EQ(order.size(), 49u);
+  for (const std::string& envelope : envelopes_) {
+    EXPECT_TRUE(nlohmann::json::parse(envelope).contains("ok")) << envelope;
+  }
 }
 
 }  // namespace

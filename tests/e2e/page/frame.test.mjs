@@ -8,6 +8,7 @@ import {
   openImportedLibrary,
   screenshotPath,
   shownToast,
+  waitUntil,
 } from "./harness.mjs";
 
 // OlympusE1.jpg carries a focus box in its maker notes.
@@ -23,14 +24,6 @@ after(() => closeLibrarySession(session));
 
 const tile = (name) => page.locator(".tile", { has: page.locator(".tile-name", { hasText: name }) });
 const rectOf = (locator) => locator.evaluate((el) => el.getBoundingClientRect().toJSON());
-
-async function waitFor(check, what) {
-  for (let i = 0; i < 100; i++) {
-    if (await check()) return;
-    await page.waitForTimeout(100);
-  }
-  assert.fail(`timed out waiting for ${what}`);
-}
 
 test("the selection tray lies inside the content area at every width from the minimum up", async () => {
   await page.getByRole("button", { name: "Select all" }).click();
@@ -66,7 +59,7 @@ test("the full-screen view draws the focus box centred on the camera's focus poi
   await tile("OlympusE1.jpg").click();
   await page.getByRole("switch", { name: "Show focus point" }).click();
   const image = page.locator(".lightbox-overlay .lightbox-img");
-  await waitFor(async () => (await image.getAttribute("src"))?.startsWith("blob:"), "the full preview");
+  await waitUntil(async () => (await image.getAttribute("src"))?.startsWith("blob:"), "the full preview");
   const box = page.locator(".lightbox-overlay .af-box");
   await box.waitFor();
 

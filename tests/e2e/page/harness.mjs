@@ -1,11 +1,13 @@
 // Shared pieces of the page's browser tests and benchmarks: a test server with its own HOME, a
 // catalog seeded straight through sqlite3, a chromium page and the artifacts folder.
+import assert from "node:assert/strict";
 import { spawn, execFileSync } from "node:child_process";
 import { copyFileSync, mkdtempSync, mkdirSync, rmSync, existsSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { dirname, join, resolve } from "node:path";
 import { createInterface } from "node:readline";
 import { fileURLToPath } from "node:url";
+import { isDeepStrictEqual } from "node:util";
 import { launchChromium } from "../browser.mjs";
 
 export const repoRoot = resolve(dirname(fileURLToPath(import.meta.url)), "../../..");
@@ -253,15 +255,30 @@ export async function openPageWithVersion(context, server, versionDocument = () 
   return page;
 }
 
-// Reads `read()` until `done(value)` holds or `tries` reads were made, `everyMs` apart; answers the
-// last value read, for the caller to check.
-export async function pollUntil(read, done, { tries = 50, everyMs = 100 } = {}) {
+// Reads `read()` until `done(value)` holds or `timeoutMs` have passed, `everyMs` apart; answers
+// the last value read, for the caller to check. A value that another process or thread writes is
+// always polled for this way: a loaded machine may take long to write it.
+export async function pollUntil(read, done, { timeoutMs = 30_000, everyMs = 100 } = {}) {
+  const deadline = Date.now() + timeoutMs;
   let value = await read();
-  for (let i = 1; i < tries && !done(value); i++) {
+  while (!done(value) && Date.now() < deadline) {
     await new Promise((r) => setTimeout(r, everyMs));
     value = await read();
   }
   return value;
+}
+
+// Polls `read()` until it answers `expected` (deeply equal) or the deadline passes, then checks
+// the last value read against it.
+export async function eventuallyEqual(read, expected, message, options) {
+  const value = await pollUntil(read, (v) => isDeepStrictEqual(v, expected), options);
+  assert.deepEqual(value, expected, message);
+}
+
+// Polls `check()` until it holds or the deadline passes; fails naming `what` otherwise.
+export async function waitUntil(check, what, options) {
+  const held = await pollUntil(check, Boolean, options);
+  assert.ok(held, `timed out waiting for ${what}`);
 }
 
 export function screenshotPath(name) {

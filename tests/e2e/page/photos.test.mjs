@@ -8,9 +8,11 @@ import { join } from "node:path";
 import { after, before, test } from "node:test";
 import {
   closeLibrarySession,
+  eventuallyEqual,
   openImportedLibrary,
   repoRoot,
   screenshotPath,
+  waitUntil,
 } from "./harness.mjs";
 
 const SAMPLES = ["Canon.jpg", "Nikon.jpg", "Sony.jpg", "FujiFilm.jpg", "Olympus.jpg"];
@@ -43,21 +45,13 @@ async function editRow(label, text) {
   await input.press("Enter");
 }
 
-async function waitFor(check, what) {
-  for (let i = 0; i < 100; i++) {
-    if (await check()) return;
-    await page.waitForTimeout(100);
-  }
-  assert.fail(`timed out waiting for ${what}`);
-}
-
 test("edits Title and Aperture in the panel and saves them into the sidecar", async () => {
   await openPhoto("Canon.jpg");
   await editRow("Title", "Quai de la Tournelle");
   await panel().locator(".dirty-badge").waitFor();
   await editRow("Aperture", "f/4");
   await row("Aperture").locator('input[value="f/4"]').waitFor();
-  assert.equal((await catalogPhoto("Canon.jpg")).aperture, 4);
+  await eventuallyEqual(async () => (await catalogPhoto("Canon.jpg")).aperture, 4, "the stored aperture");
 
   await editRow("Aperture", "abc");
   await toast().filter({ hasText: "Couldn't save: " }).waitFor();
@@ -107,7 +101,7 @@ test("Compare copies a differing row onto the other photo, and Undo puts it back
   // Equal now: the row leaves the list of differences.
   await apertureRow.waitFor({ state: "detached" });
   await page.locator(".toast .undo").click();
-  await waitFor(async () => (await catalogPhoto("Olympus.jpg")).aperture === before, "the aperture to come back");
+  await waitUntil(async () => (await catalogPhoto("Olympus.jpg")).aperture === before, "the aperture to come back");
   await apertureRow.waitFor();
   await page.locator(".rail").getByTitle(/Library/).first().click();
   await page.getByText("Select none").click();
@@ -147,9 +141,8 @@ test("Ctrl+K, a typed query and Return run a sort item", async () => {
   await page.locator(".cmdk-box").waitFor({ state: "detached" });
   assert.equal(await page.locator(".selection-tray.hidden").count(), 1, "Return ran the item and selected nothing");
   const reversed = [...before].reverse();
-  await waitFor(async () => JSON.stringify(await names()) === JSON.stringify(reversed), "the reversed order");
-  await waitFor(async () => (await server.invoke("get_library_sort"))?.direction === "desc", "the stored sort");
-  assert.deepEqual(await server.invoke("get_library_sort"), { key: "filename", direction: "desc" });
+  await waitUntil(async () => JSON.stringify(await names()) === JSON.stringify(reversed), "the reversed order");
+  await eventuallyEqual(() => server.invoke("get_library_sort"), { key: "filename", direction: "desc" }, "the stored sort");
 });
 
 test("Space opens the full-screen view, which swaps in the preview; Escape closes it", async () => {
@@ -158,7 +151,7 @@ test("Space opens the full-screen view, which swaps in the preview; Escape close
   await page.keyboard.press("Space");
   const image = page.locator(".lightbox-overlay .lightbox-img");
   await image.waitFor();
-  await waitFor(async () => (await image.getAttribute("src"))?.startsWith("blob:"), "the full preview");
+  await waitUntil(async () => (await image.getAttribute("src"))?.startsWith("blob:"), "the full preview");
   assert.match(await page.locator(".lightbox-caption").textContent(), /^Sony\.jpg·/);
   await page.screenshot({ path: screenshotPath("photos-lightbox") });
   await page.keyboard.press("Escape");

@@ -34,7 +34,7 @@ for (const mode of ["direct", "sidecar"]) {
 
       const renames = ids.map((id, k) => ({ photoId: id, newFilename: `Trip_${k}.jpg` }));
       const answer = server.invoke("rename_photos", { renames }).catch((err) => err);
-      const moved = await pollUntil(() => renamedOnDisk(photos), (n) => n >= PHOTOS / 10, { tries: 12000, everyMs: 10 });
+      const moved = await pollUntil(() => renamedOnDisk(photos), (n) => n >= PHOTOS / 10, { timeoutMs: 120_000, everyMs: 10 });
       assert.ok(moved >= PHOTOS / 10 && moved < PHOTOS, `killed after ${moved} of ${PHOTOS} renames`);
       process.kill(server.pid, "SIGKILL");
       const killed = server.stop();

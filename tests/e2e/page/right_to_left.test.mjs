@@ -116,3 +116,27 @@ test("the detail panel's heading and text fields start at the first word", async
   }
   await page.locator(".detail-panel").screenshot({ path: screenshotPath("right-to-left-detail") });
 });
+
+test("the Export dialog lists a right-to-left name from its right, like every list of names", async () => {
+  const tile = page.locator(".tile", { has: page.locator(".tile-name", { hasText: FIRST_WORD }) });
+  await tile.locator(".tile-check").click();
+  await page.locator(".selection-tray").getByRole("button", { name: "Export…" }).click();
+  const box = page.getByRole("dialog", { name: "Export 1 photos" });
+  const item = box.locator(".export-files li");
+  await item.waitFor();
+  assert.equal(await item.textContent(), NAME);
+  const shown = await item.evaluate((el) => ({
+    direction: getComputedStyle(el).direction,
+    // The first word starts at the item's right edge.
+    startsAtRight: (() => {
+      const range = document.createRange();
+      range.setStart(el.firstChild, 0);
+      range.setEnd(el.firstChild, 1);
+      return Math.abs(range.getBoundingClientRect().right - el.getBoundingClientRect().right) < 2;
+    })(),
+  }));
+  assert.deepEqual(shown, { direction: "rtl", startsAtRight: true });
+  await box.screenshot({ path: screenshotPath("right-to-left-export") });
+  await box.getByRole("button", { name: "Cancel" }).click();
+  await tile.locator(".tile-check").click();
+});

@@ -4,6 +4,7 @@
 import assert from "node:assert/strict";
 import { after, before, test } from "node:test";
 import {
+  eventuallyEqual,
   launchBrowser,
   openPageWithVersion,
   removeDir,
@@ -58,11 +59,8 @@ test("write mode and default metadata survive a reload", async () => {
   await dialog().getByPlaceholder("© 2026 Your Name").fill("  © 2026 Ada Example ");
   await dialog().getByPlaceholder("Your Name", { exact: true }).fill("   ");
   await dialog().getByPlaceholder("Your Name", { exact: true }).blur();
-  for (let i = 0; i < 50 && (await server.invoke("get_default_metadata")).copyright === null; i++) {
-    await page.waitForTimeout(100);
-  }
-  assert.deepEqual(await server.invoke("get_default_metadata"), { copyright: "© 2026 Ada Example", artist: null });
-  assert.equal(await server.invoke("get_write_mode"), "direct");
+  await eventuallyEqual(() => server.invoke("get_default_metadata"), { copyright: "© 2026 Ada Example", artist: null });
+  await eventuallyEqual(() => server.invoke("get_write_mode"), "direct");
   await page.screenshot({ path: screenshotPath("settings-metadata") });
 
   await reload();

@@ -4,6 +4,7 @@
 import assert from "node:assert/strict";
 import { after, before, beforeEach, test } from "node:test";
 import {
+  eventuallyEqual,
   launchBrowser,
   openPage,
   removeDir,
@@ -51,7 +52,8 @@ test("the Map shows no sort control, and the Library keeps its stored sort", asy
   assert.equal(await page.locator(".map-view .sort-control").count(), 0);
   assert.equal(await page.getByRole("combobox", { name: "Sort by" }).count(), 0);
   assert.equal(await page.getByTitle("Reverse sort order").count(), 0);
-  assert.deepEqual(await server.invoke("get_library_sort"), { key: "filename", direction: "desc" });
+  // The page stores the sort through a command of its own: poll until it has.
+  await eventuallyEqual(() => server.invoke("get_library_sort"), { key: "filename", direction: "desc" }, "the stored sort");
 
   await view("Library");
   assert.equal(await page.getByRole("combobox", { name: "Sort by" }).inputValue(), "filename");

@@ -66,7 +66,9 @@ export function ExportDialog() {
       {unsaved !== null && <p className="export-note">{unsaved}</p>}
       <ul className="export-files">
         {targets.map((p) => (
-          <li key={p.id}>{p.filename}</li>
+          <li key={p.id} dir="auto">
+            {p.filename}
+          </li>
         ))}
       </ul>
     </OutputDialogFrame>
