@@ -45,7 +45,8 @@ const Texts kAllPhotoColumns = {
     "iso", "focal_length", "width", "height", "raw_exif_json", "copyright", "artist", "dirty",
     "place", "orientation", "has_serial_numbers", "title", "caption", "rating", "color_label",
     "shutter_count", "look_name", "file_mtime_ns", "file_ctime_ns", "file_inode", "sidecar_stamped",
-    "sidecar_size", "sidecar_mtime_ns", "sidecar_ctime_ns", "sidecar_inode"};
+    "sidecar_size", "sidecar_mtime_ns", "sidecar_ctime_ns", "sidecar_inode", "file_digest",
+    "sidecar_digest"};
 
 TEST(CatalogSchemaTest, SchemaBatchCreatesTheTenTablesAndFourIndexes) {
   Db db = Db::open_memory();
