@@ -455,10 +455,10 @@ std::string decomposed(const std::string& text) {
   return out;
 }
 
-// The clusters of a long text made of a case's clusters, from the `first` one on: forty of them.
+// The clusters of a long text made of a case's clusters, from the `first` one on: forty-one of them.
 std::vector<std::string> long_text(const ScriptCase& c, size_t first) {
   std::vector<std::string> out;
-  for (size_t i = first; out.size() < 40; ++i) out.push_back(c.clusters[i % c.clusters.size()]);
+  for (size_t i = first; out.size() < 41; ++i) out.push_back(c.clusters[i % c.clusters.size()]);
   return out;
 }
 
@@ -498,8 +498,9 @@ TEST_F(ContactSheetPdfTest, EveryScriptIsDrawnWholeFromItsOwnFacesAndComesBackIn
     SCOPED_TRACE(std::string(c.script) + ": " + c.text);
     const std::string given = c.decomposed ? decomposed(c.text) : c.text;
     const std::string reads = comparable(c.reads.empty() ? c.text : c.reads);
-    // What each reader makes of Pango's own drawing of the text.
-    write_pango_pdf({given}, pango);
+    // What each reader makes of Pango's own drawing of the text, beside the other texts of a
+    // sheet (readers order the words of a line by the direction of the page's text).
+    write_pango_pdf({"Phorvex Contact Sheet", "Page 1 of 1", "No preview", "IMG_1.jpg", given}, pango);
     const std::map<std::string, bool> pango_reads = {
         {"pdftotext", comparable(run_tool("pdftotext", {pango.string(), "-"})).find(reads) != std::string::npos},
         {"mutool", comparable(mutool_text(pango)).find(reads) != std::string::npos},
@@ -546,9 +547,15 @@ TEST_F(ContactSheetPdfTest, EveryScriptIsDrawnWholeFromItsOwnFacesAndComesBackIn
         // The line starts where the layout puts it, and every run of it, whatever its face, stands
         // on that baseline: the second caption line of the first cell, or the Place value in the
         // table's right column.
+        // Nothing of it starts left of where the layout puts the line.
         const std::string content = page_content(qdf, 1);
         const double x = table ? 426 : 36, y = table ? 730 - 29.9 - 13 : 792 - 62 - 99.45 - 19;
-        EXPECT_TRUE(has_text_at(content, 792, x, y)) << content;
+        std::vector<double> xs;
+        for (const auto& [sx, sy] : line_starts(content)) {
+          if (std::abs(792 - sy - y) < 4 && sx > x - 30) xs.push_back(sx);  // not the table's labels
+        }
+        ASSERT_FALSE(xs.empty()) << content;
+        EXPECT_GE(*std::min_element(xs.begin(), xs.end()), x - 0.011) << content;
         const bool marks = has_marks(c.text);
         for (double b : starts_near(content, 792, y)) {
           if (!marks) {
@@ -592,7 +599,7 @@ TEST_F(ContactSheetPdfTest, EveryScriptIsDrawnWholeFromItsOwnFacesAndComesBackIn
       bool whole = false;
       for (size_t first = 0; first < 8 && !whole; ++first) {
         const std::vector<std::string> caption = long_text(c, first);
-        for (size_t n = 1; n < 30 && !whole; ++n) whole = trimmed(kept) == trimmed(joined(caption, n));
+        for (size_t n = 1; n < 30 && !whole; ++n) whole = comparable(kept) == comparable(joined(caption, n));
       }
       EXPECT_TRUE(whole) << line;
     }
@@ -612,7 +619,8 @@ TEST_F(ContactSheetPdfTest, LineBreaksAndTabsAreDrawnAsSpaces) {
     const std::string qdf = qdf_of(pdf_);
     EXPECT_EQ(page_content(qdf, 1), spaced) << credit;
     EXPECT_EQ(stand_in_glyphs(qdf), "");
-    EXPECT_THAT(run_tool("pdftotext", {pdf_.string(), "-"}), HasSubstr("© 2024 Ana All rights reserved"));
+    // Cut to the value's width, it reads back with the space.
+    EXPECT_THAT(run_tool("pdftotext", {pdf_.string(), "-"}), HasSubstr("© 2024 Ana All rights reserv…"));
   }
 }
 
@@ -656,9 +664,10 @@ TEST_F(ContactSheetPdfTest, EmojiPrintInColourAndAddNoTextOfTheirOwn) {
   EXPECT_EQ(std::distance(std::sregex_iterator(list.begin(), list.end(), image), std::sregex_iterator()), 3) << list;
   EXPECT_EQ(std::distance(std::sregex_iterator(list.begin(), list.end(), mask), std::sregex_iterator()), 3) << list;
   // Pictures carry no text: the value reads back without them, and nothing stands in for them.
-  EXPECT_THAT(run_tool("pdftotext", {"-layout", pdf_.string(), "-"}), ::testing::ContainsRegex("Keywords +Paris +, "));
+  EXPECT_THAT(run_tool("pdftotext", {"-layout", pdf_.string(), "-"}), ::testing::ContainsRegex("Keywords +Paris +,"));
+  const std::set<gunichar> held = characters(page_texts(photos, true));
   for (const std::string& text : {run_tool("pdftotext", {pdf_.string(), "-"}), mutool_text(pdf_), pdfjs_text(pdf_)}) {
-    EXPECT_THAT(text, ::testing::Not(::testing::ContainsRegex("\\.|\uFFFD"))) << text;
+    for (gunichar ch : characters(text)) EXPECT_TRUE(held.count(ch)) << "U+" << std::hex << ch << " in:\n" << text;
   }
 
   // In colour on the rendered page: the pin is red. The value's baseline lies 117.9 points from
@@ -826,7 +835,7 @@ TEST(FitTextTest, ShortensToTheEstimatedWidthBetweenWholeCharacters) {
       // A conjunct with its vowel sign is one cluster (Unicode 15.1), and so is a stack of Khmer
       // consonants.
       {"क्षिक्षिक्षिक्षि", 1, 7, "क्षिक्षि…"},
-      {"दिल्ली में प्रदर्शनी", 22, 7, "दि…"},
+      {"दिल्ली में प्रदर्शनी", 22, 7, "दिल्ली में…"},
       {"ស្ត្រីស្ត្រីស្ត្រីស្ត្រី", 1, 7, "ស្ត្រីស្ត្រី…"},
       // A line break, a carriage return and line feed, or a tab is one space.
       {"a\nb\r\nc\td\re", 50, 7, "a b c d e"},

@@ -281,8 +281,34 @@ struct Player {
     }
     const std::vector<size_t> clusters = cluster_boundaries(base);
     auto cut = [&](size_t n) { return std::string(base.substr(0, clusters[n])) + std::string(kEllipsis); };
-    // The most clusters that fit, found by halving: fewer clusters never draw wider.
+    // The most clusters that fit: first guessed from where each cluster ends on the line laid out
+    // whole, then checked; fewer clusters never draw wider.
+    PangoLayoutLine* line = pango_layout_get_line_readonly(layout, 0);
+    const bool right_to_left = line && line->resolved_dir == PANGO_DIRECTION_RTL;
+    const int whole = laid_out_width();
+    std::vector<int> ends(clusters.size(), 0);
+    for (size_t n = 1; line && n < clusters.size(); ++n) {
+      int x = 0;
+      pango_layout_line_index_to_x(line, static_cast<int>(clusters[n]), 0, &x);
+      ends[n] = right_to_left ? whole - x : x;
+    }
+    set_text(std::string(kEllipsis));
+    const int ellipsis = laid_out_width();
     size_t fits = 0, over = clusters.size() - 1;
+    size_t guess = 0;
+    for (size_t n = 1; n < clusters.size() - 1; ++n) {
+      if (ends[n] + ellipsis <= limit) guess = n;
+    }
+    for (int tries = 0; tries < 2 && guess > fits && guess < over; ++tries) {
+      set_text(cut(guess));
+      if (laid_out_width() <= limit) {
+        fits = guess;
+        guess = guess + 1;
+      } else {
+        over = guess;
+        guess = guess - 1;
+      }
+    }
     while (over - fits > 1) {
       const size_t middle = (fits + over) / 2;
       set_text(cut(middle));

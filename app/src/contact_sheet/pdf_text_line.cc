@@ -511,6 +511,7 @@ struct PdfTextLineWriter::Run {
   std::vector<cairo_glyph_t> outlines;  // drawn as shapes, without text
   std::vector<Stretch> text;
   std::vector<std::pair<double, double>> missing;
+  int offset = 0;  // where its text starts in the line's
 
   Run() = default;
   Run(const Run&) = delete;
@@ -552,6 +553,7 @@ std::shared_ptr<const PdfTextLineWriter::Line> PdfTextLineWriter::first_line(Pan
   for (GSList* l = line ? line->runs : nullptr; l; l = l->next) {
     auto* glyph_item = static_cast<PangoGlyphItem*>(l->data);
     auto run = std::make_unique<Run>();
+    run->offset = glyph_item->item->offset;
     ShapedRun shaped = shaped_run(glyph_item, text, boundaries, left);
     left += pango_glyph_string_get_width(glyph_item->glyphs) / double(PANGO_SCALE);
     PangoFont* font = glyph_item->item->analysis.font;
@@ -605,6 +607,10 @@ std::shared_ptr<const PdfTextLineWriter::Line> PdfTextLineWriter::first_line(Pan
     }
     out->runs.push_back(std::move(run));
   }
+  // The runs go in in the order they were written, as readers expect a line: right-to-left
+  // words, and the punctuation between them in runs of its own, in their order.
+  std::stable_sort(out->runs.begin(), out->runs.end(),
+                   [](const auto& a, const auto& b) { return a->offset < b->offset; });
   return out;
 }
 
