@@ -14,6 +14,7 @@
 #include "app/src/inspector/open_in_inspector.h"
 #include "app/src/menu/menu_bar.h"
 #include "app/src/startup/run_event.h"
+#include "app/src/trash/settle_trash_moves.h"
 
 namespace fs = std::filesystem;
 
@@ -96,6 +97,8 @@ void setup_app(Shell& shell, AppState& state) {
   Db db = open_catalog_at_start(catalog_file());
   // A rename cut short by the end of the last run is finished or rolled back by what is on disk.
   settle_unfinished_renames(db);
+  // So is a move to or from the Trash.
+  settle_unfinished_trash_moves(db, thumbnail_folder());
   // Copies an export cut short was working on.
   remove_export_leftovers(db);
 
