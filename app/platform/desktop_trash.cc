@@ -255,15 +255,30 @@ std::string move_to_trash(const std::string& path) {
   throw Error("the Trash has no free name for " + base.string());
 }
 
-int put_back_from_trash(const std::string& trashed_path, const std::string& original_path) {
-  int err = move_no_replace(trashed_path, original_path);
-  if (err != 0) return err;
+namespace {
+
+// Removes the .trashinfo record of the item at `trashed_path`, if it has one.
+void forget_trash_record(const std::string& trashed_path) {
   fs::path trashed(trashed_path);
   if (trashed.parent_path().filename() == "files") {
     fs::path info = trashed.parent_path().parent_path() / "info" /
                     (trashed.filename().string() + ".trashinfo");
     ::unlink(info.c_str());
   }
+}
+
+}  // namespace
+
+int put_back_from_trash(const std::string& trashed_path, const std::string& original_path) {
+  int err = move_no_replace(trashed_path, original_path);
+  if (err != 0) return err;
+  forget_trash_record(trashed_path);
+  return 0;
+}
+
+int discard_from_trash(const std::string& trashed_path) {
+  if (::unlink(trashed_path.c_str()) != 0) return errno;
+  forget_trash_record(trashed_path);
   return 0;
 }
 

@@ -28,6 +28,10 @@ std::string move_to_trash(const std::string& path);
 // when something, even a dangling link, is at `original_path`).
 int put_back_from_trash(const std::string& trashed_path, const std::string& original_path);
 
+// Removes the trashed file or link at `trashed_path` for good, with its .trashinfo record (an item
+// that is a copy of a file already back in its place). Answers 0 or the errno.
+int discard_from_trash(const std::string& trashed_path);
+
 // Renames `from` to `to` unless something exists at `to` (EEXIST). Uses the kernel's no-replace
 // rename, or where the file system refuses that flag, a check followed by a plain rename.
 // Answers 0 or the errno.

@@ -2,6 +2,7 @@
 
 #include "app/src/catalog/pending_edits.h"
 #include "app/src/catalog/rename_journal.h"
+#include "app/src/catalog/trash_journal.h"
 #include "app/src/core/savepoint.h"
 #include "app/src/editing/save_intent.h"
 
@@ -133,6 +134,7 @@ void run_column_migrations(Db& db) {
   run_pending_edits_migration(db);
   run_rename_journal_migration(db);
   run_save_intent_migration(db);
+  run_trash_journal_migration(db);
 }
 
 void run_keyword_set_migration(Db& db) {

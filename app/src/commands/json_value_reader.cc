@@ -128,11 +128,12 @@ void read_record(const nlohmann::json& value, RememberedPhoto& out) {
   require_object(value, "a photo's remembered values");
   out.photo_id = read_integer(field(value, "photoId"));
   out.fields = read_record_list<RememberedField>(field(value, "fields"));
-  const nlohmann::json& keywords = field(value, "keywords");
-  if (keywords.is_null()) {
+  // An edit that left the keywords alone may leave them out.
+  const auto keywords = value.find("keywords");
+  if (keywords == value.end() || keywords->is_null()) {
     out.keywords.reset();
   } else {
-    out.keywords = read_string_list(keywords);
+    out.keywords = read_string_list(*keywords);
   }
 }
 

@@ -6,6 +6,7 @@
 
 #include "app/src/contact_sheet/contact_sheet_pdf.h"
 #include "app/src/core/error.h"
+#include "app/src/core/program_files.h"
 #include "app/src/editing/text_file.h"
 #include "app/platform/blocking_job.h"
 #include "app/src/thumbnails/thumbnail_command.h"
@@ -45,6 +46,7 @@ nlohmann::ordered_json generate_contact_sheet(CatalogState& state,
   const bool landscape = choose(page_orientation, "landscape", "portrait", "orientation");
   const bool dark = choose(theme, "dark", "light", "theme");
   // A relative path or a FIFO at the destination is refused before any thumbnail work.
+  refuse_program_file(dest_path, "couldn't write PDF");
   check_output_path(dest_path, "couldn't write PDF");
 
   ThumbnailMap thumbnails;

@@ -8,6 +8,7 @@
 
 #include "app/platform/quit_request.h"
 #include "app/src/catalog/photo.h"
+#include "app/src/core/program_files.h"
 #include "app/src/catalog/settings.h"
 #include "app/src/catalog/write_mode.h"
 #include "app/src/core/distinct_ids.h"
@@ -244,6 +245,7 @@ nlohmann::ordered_json export_photos(CatalogState& state, const std::vector<int6
   // A photo listed twice is exported once.
   const std::vector<int64_t> photo_ids = distinct_ids(listed_ids);
   if (!dest_dir.starts_with('/')) throw Error("The export destination must be an absolute path: " + dest_dir);
+  refuse_program_folder(dest_dir);
   return state.db.with([&](Db& db) {
     if (!is_directory(dest_dir)) throw Error("Destination folder doesn't exist");
     const std::string work_dir = export_work_dir().string();

@@ -1,7 +1,6 @@
 // File claims: the files that work writing (or moving) photos and sidecars is busy with, so two
 // such jobs running at once never reach one file, whatever path each was given. A file is known
-// by its identity, not by the text of its path: the device and inode it reaches (through symbolic
-// links and hard links), and the folder's identity with the name for a file not yet created.
+// by its identity (file_identity.h), not by the text of its path.
 // Thread-safety: FileClaims is process-wide and safe from any thread; a Claim has one owner.
 #pragma once
 
@@ -11,15 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "app/src/core/file_identity.h"
+
 namespace phorvex {
-
-// The keys under which `path` is known: "file DEV:INO" when something is there, and the folder's
-// identity with the final name (after following a link in the last component), so a file that is
-// created meanwhile is still the same file. A path whose folder is missing is known by its text.
-std::set<std::string> file_identity_keys(const std::string& path);
-
-// True when two paths reach one file (their keys meet).
-bool same_file(const std::set<std::string>& a, const std::set<std::string>& b);
 
 class FileClaims {
  public:

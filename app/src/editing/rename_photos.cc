@@ -43,6 +43,7 @@ struct RenameFileResult {
   bool sidecar_moved = false;   // or copied, as `sidecar` says
   bool sidecar_created = false;
   bool backup_made = false;     // ExifTool's "_original" of the new name, made by this rename
+  bool joins_sidecar = false;   // the new sidecar is there already with the same values as the old
 
   RenameJournalEntry journal_entry() const {
     return {photo_id, old_path, new_path, sidecar, old_sidecar, new_sidecar};
@@ -91,6 +92,52 @@ void plan_sidecar(WriteMode mode, RenameFileResult& result) {
   } else if (mode == WriteMode::kSidecar) {
     result.sidecar = SidecarStep::kCopy;
   }
+}
+
+// The values a sidecar holds, as ExifTool reads them, without what describes the file itself and
+// without the recorded old name; none when ExifTool can't read it as XMP.
+std::optional<nlohmann::json> sidecar_values(const nlohmann::json& read) {
+  if (!read.is_object() || read.contains("ExifTool:Error")) return std::nullopt;
+  nlohmann::json values = nlohmann::json::object();
+  for (const auto& [key, value] : read.items()) {
+    if (key == "SourceFile" || key == "XMP-xmpMM:PreservedFileName" || key == "XMP-x:XMPToolkit" ||
+        key.starts_with("System:") ||
+        key.starts_with("File:") || key.starts_with("ExifTool:")) {
+      continue;
+    }
+    values[key] = value;
+  }
+  if (values.empty()) return std::nullopt;
+  return values;
+}
+
+// Whether two sidecars hold the same values (the recorded old name aside): the sidecar at a new
+// name that the other half of a pair took there, and this photo's own.
+bool same_sidecar_values(const std::string& a, const std::string& b) {
+  try {
+    ProcessOutput out = exiftool_command_inner().arg("-j").arg("-a").arg("-G1").arg("-n").arg(a).arg(b).output();
+    const nlohmann::json read = nlohmann::json::parse(out.stdout_bytes);
+    if (!read.is_array() || read.size() != 2) return false;
+    const std::optional<nlohmann::json> first = sidecar_values(read[0]);
+    const std::optional<nlohmann::json> second = sidecar_values(read[1]);
+    return first && second && *first == *second;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+// A sidecar that has to move to a new sidecar path that is taken: when the file there holds the
+// same values (the other half of a raw-and-JPEG pair renamed to the same name took a copy of the
+// shared sidecar there), the photo joins it and its own copy goes once the photo has moved.
+// Otherwise it is another photo's sidecar, and the rename is refused.
+std::optional<std::string> join_taken_sidecar(RenameFileResult& result) {
+  if (result.sidecar != SidecarStep::kMove || !entry_exists(result.new_sidecar)) return std::nullopt;
+  if (!same_sidecar_values(result.old_sidecar, result.new_sidecar)) {
+    return std::string("couldn't move sidecar: ") + std::strerror(EEXIST);
+  }
+  result.sidecar = SidecarStep::kNone;
+  result.joins_sidecar = true;
+  return std::nullopt;
 }
 
 // Moves the photo (its sidecar, or the sidecar's copy, first) under the new name; answers the
@@ -202,7 +249,8 @@ std::optional<std::string> rename_one(Db& db, const RenamePlanItem& item, WriteM
       {result.old_path, sidecar_to_write(result.old_path), result.new_path, sidecar_path(result.new_path)});
   if (entry_exists(result.new_path)) return "a file named \"" + item.new_filename + "\" already exists";
   plan_sidecar(mode, result);
-  if (result.sidecar == SidecarStep::kNone && mode == WriteMode::kSidecar &&
+  if (std::optional<std::string> error = join_taken_sidecar(result)) return error;
+  if (result.sidecar == SidecarStep::kNone && !result.joins_sidecar && mode == WriteMode::kSidecar &&
       result.old_sidecar != result.new_sidecar && entry_exists(result.new_sidecar)) {
     // Another photo's sidecar: the record would be written into it.
     return std::string("couldn't move sidecar: ") + std::strerror(EEXIST);
@@ -243,6 +291,8 @@ std::optional<std::string> rename_one(Db& db, const RenamePlanItem& item, WriteM
     }
     return std::string(e.what());
   }
+  // The photo's own copy of the sidecar it joined is no one's now.
+  if (result.joins_sidecar) ::unlink(result.old_sidecar.c_str());
   return std::nullopt;
 }
 

@@ -2,7 +2,9 @@
 // file of the folder still claims that sidecar as the folder is when the photo moves, stays and
 // the photo gets a copy in sidecar mode), the name it had before its first rename is recorded in
 // XMP-xmpMM:PreservedFileName (in the photo in direct mode, in the sidecar in sidecar mode), and
-// the catalog row takes the new path and file name. No move ever replaces a file. A step that
+// the catalog row takes the new path and file name. The two halves of a raw-and-JPEG pair renamed
+// to one name end with one sidecar: the second joins the copy the first took along when both hold
+// the same values. No move ever replaces a file. A step that
 // fails after the move puts the photo, its sidecar and its row back as they were.
 // Thread-safety: rename_photos reads the write mode under the catalog's `db` lock, then takes the
 // lock again for each photo on the blocking pool: reading the photo's path, its moves, its

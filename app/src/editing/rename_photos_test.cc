@@ -129,6 +129,38 @@ TEST_P(RenamePhotosTest, AnotherPhotosSidecarIsNeverOverwritten) {
   EXPECT_EQ(path_of(raw), row(dir_ / "IMG_2.jpg"));
 }
 
+// A raw file and its JPEG sharing Z.xmp, renamed in one batch to one name, in either order: both
+// move and end with one sidecar under the new name that holds the shared values.
+TEST_P(RenamePhotosTest, APairRenamedToOneNameKeepsOneSidecar) {
+  for (bool jpeg_first : {true, false}) {
+    SCOPED_TRACE(jpeg_first ? "JPEG first" : "raw file first");
+    const std::string z = jpeg_first ? "Z" : "Y";
+    const std::string n = jpeg_first ? "N" : "M";
+    const int64_t jpeg = add(z + ".jpg", "Panasonic.jpg");
+    const int64_t raw = add(z + ".rw2", "Panasonic.rw2");
+    run_exiftool_checked({"-o", (dir_ / (z + ".xmp")).string(), "-XMP-dc:Title=Shared title",
+                          (dir_ / (z + ".rw2")).string()});
+    std::vector<RenameRequest> batch = {{jpeg, n + ".jpg"}, {raw, n + ".rw2"}};
+    if (!jpeg_first) std::swap(batch[0], batch[1]);
+    auto outcomes = run(batch);
+    EXPECT_EQ(error_of(outcomes[0]), "(ok)");
+    EXPECT_EQ(error_of(outcomes[1]), "(ok)");
+    EXPECT_EQ(path_of(jpeg), row(dir_ / (n + ".jpg")));
+    EXPECT_EQ(path_of(raw), row(dir_ / (n + ".rw2")));
+    Args sidecars;
+    for (const std::string& name : listing(dir_.path())) {
+      if (name.ends_with(".xmp") && (name.starts_with(z) || name.starts_with(n))) sidecars.push_back(name);
+    }
+    EXPECT_EQ(sidecars, Args{n + ".xmp"});
+    ProcessOutput title = exiftool_command_inner().arg("-Title").arg("-s3").arg((dir_ / (n + ".xmp")).string()).output();
+    EXPECT_EQ(title.stdout_bytes, "Shared title\n");
+    if (sidecar()) {
+      // The name recorded is the one of the photo that moved first.
+      EXPECT_EQ(preserved_name(dir_ / (n + ".xmp")), z + (jpeg_first ? ".jpg\n" : ".rw2\n"));
+    }
+  }
+}
+
 TEST_P(RenamePhotosTest, AFailedPhotoMovePutsTheSidecarBack) {
   int64_t id = add("IMG_1.jpg");
   write_file(dir_ / "IMG_1.xmp", "sidecar");

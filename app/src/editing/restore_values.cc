@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "app/src/catalog/pending_edits.h"
+#include "app/src/catalog/photo.h"
 #include "app/src/catalog/photo_keyword_links.h"
 #include "app/src/catalog/photo_keyword_map.h"
 #include "app/src/catalog/update_counts.h"
@@ -76,7 +77,7 @@ void restore_photo(Db& db, const RememberedPhoto& photo) {
   with_savepoint(db, [&] {
     Statement exists = db.prepare("SELECT 1 FROM photos WHERE id = ?1");
     exists.bind(1, photo.photo_id);
-    if (!exists.step()) return;
+    if (!exists.step()) throw PhotoNotFound();
     for (const RememberedField& remembered : photo.fields) {
       restore_field(db, photo.photo_id, editable_field(remembered.field), cell_of(remembered.value));
     }

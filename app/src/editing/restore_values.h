@@ -20,12 +20,13 @@ namespace phorvex {
 
 // Puts one photo back, as one unit. A field's value must have its field's kind (a text field
 // takes a text or null, a numeric field a number or null); throws Error naming the field
-// otherwise, before anything is written. An id without a row changes nothing.
+// otherwise, before anything is written. An id without a row throws PhotoNotFound ("Photo not
+// found").
 void restore_photo(Db& db, const RememberedPhoto& photo);
 
 // Command restore_photo_values: every photo put back; an unknown field or a value of the wrong
-// kind fails the whole command before anything is written, a photo that can't be written counts
-// as failed. Answers UpdateCounts.
+// kind fails the whole command before anything is written; a photo that can't be written, or is
+// no longer in the catalog ("Photo not found"), counts as failed. Answers UpdateCounts.
 nlohmann::ordered_json restore_photo_values(CatalogState& state,
                                             const std::vector<RememberedPhoto>& photos);
 

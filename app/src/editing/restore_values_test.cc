@@ -162,11 +162,17 @@ TEST_F(RestoreValuesTest, AValueOfTheWrongKindOrAnUnknownFieldChangesNothing) {
                      R"({"photos":[{"photoId":1,"fields":[{"field":"Title","value":null}],"keywords":null}]})"),
             "Unknown editable field: Title");
   EXPECT_EQ(photo(), before);
-  // A photo that is gone counts as put back: there is nothing left to differ.
+  // A photo that is gone can't be put back: it counts as failed, and the others are put back.
   EXPECT_EQ(value_of("restore_photo_values",
-                     R"({"photos":[{"photoId":9,"fields":[{"field":"rating","value":2}],"keywords":["a"]}]})")
+                     R"({"photos":[{"photoId":9,"fields":[{"field":"rating","value":2}],"keywords":["a"]},)"
+                     R"({"photoId":1,"fields":[{"field":"rating","value":4}]}]})")
                 .dump(),
-            R"({"updated":1,"failed":0})");
+            R"({"updated":1,"failed":1})");
+  EXPECT_EQ(photo()["rating"], 4);
+  EXPECT_EQ(testing::error_message([&] {
+              catalog().db.with([](Db& db) { restore_photo(db, RememberedPhoto{9, {}, std::nullopt}); });
+            }),
+            "Photo not found");
 }
 
 }  // namespace

@@ -9,7 +9,9 @@
 #include <cstring>
 
 #include "app/platform/regular_file.h"
+#include "app/src/core/program_files.h"
 #include "app/src/core/error.h"
+#include "app/src/core/program_files.h"
 
 namespace phorvex {
 
@@ -116,6 +118,7 @@ void replace_file_contents(const std::string& given_path, const std::string& con
 }
 
 nlohmann::ordered_json write_text_file(const std::string& path, const std::string& content) {
+  refuse_program_file(path, "couldn't write file");
   replace_file_contents(path, content, "couldn't write file");
   return nullptr;
 }

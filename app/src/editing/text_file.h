@@ -15,7 +15,8 @@ namespace phorvex {
 // whole; a file with other hard links, one in a folder the user may not write, or one owned by
 // someone else is written in place instead. A relative path, and anything there that is not a
 // regular file (a folder, a FIFO, a device, a socket), is refused at once: nothing is opened in
-// a way that could wait. Throws Error("couldn't write file: PATH: REASON").
+// a way that could wait. The program's own files (program_files.h) are refused with a sentence
+// naming them. Throws Error("couldn't write file: PATH: REASON").
 nlohmann::ordered_json write_text_file(const std::string& path, const std::string& content);
 
 // The file write behind write_text_file, shared by every output the user saves to a chosen path

@@ -5,6 +5,7 @@
 
 #include "app/platform/paths.h"
 #include "app/src/catalog/catalog_schema.h"
+#include "app/src/core/program_files.h"
 #include "app/src/catalog/rename_journal.h"
 #include "app/src/editing/save_intent.h"
 #include "app/src/core/error.h"
@@ -14,6 +15,7 @@
 #include "app/src/inspector/open_in_inspector.h"
 #include "app/src/menu/menu_bar.h"
 #include "app/src/startup/run_event.h"
+#include "app/src/trash/settle_trash_moves.h"
 
 namespace fs = std::filesystem;
 
@@ -41,6 +43,20 @@ bool is_stale_cache_name(const std::string& name) {
     if (digits) return true;
   }
   return name.find(".jpg.tmp-") != std::string::npos;
+}
+
+// The catalog, ready for use. A catalog SQLite can't open or read (damaged, not a database, a
+// folder in its place) is named with its path, so the user knows which file is at fault.
+Db open_catalog_at_start(const fs::path& path) {
+  try {
+    Db db = open_catalog(path.string());
+    run_schema(db);
+    run_column_migrations(db);
+    run_keyword_set_migration(db);
+    return db;
+  } catch (const SqliteError& e) {
+    throw Error("Phorvex couldn't open the catalog of your library at " + path.string() + ": " + e.what());
+  }
 }
 
 }  // namespace
@@ -79,17 +95,16 @@ void setup_app(Shell& shell, AppState& state) {
   create_folder(data_dir);
 
   // 2-3. Catalog, schema and migrations.
-  Db db = open_catalog((data_dir / "catalog.sqlite").string());
-  run_schema(db);
-  run_column_migrations(db);
-  run_keyword_set_migration(db);
+  Db db = open_catalog_at_start(catalog_file());
   // A rename cut short by the end of the last run is finished or rolled back by what is on disk.
   settle_unfinished_renames(db);
+  // So is a move to or from the Trash.
+  settle_unfinished_trash_moves(db, thumbnail_folder());
   // Copies an export cut short was working on.
   remove_export_leftovers(db);
 
   // 4. Thumbnail folder and its clean-up.
-  fs::path thumbnails = data_dir / "thumbnails";
+  fs::path thumbnails = thumbnail_folder();
   create_folder(thumbnails);
   clean_thumbnail_folder(thumbnails);
 

@@ -80,7 +80,7 @@ TEST_F(SetupAppTest, StaleThumbnailsAreCleanedOthersKept) {
                                           "\xFF.jpg.tmp-1", "3.jpg.tmp-dir"}));
 }
 
-TEST_F(SetupAppTest, FileThatIsNotADatabaseStopsStartWithSqliteMessage) {
+TEST_F(SetupAppTest, FileThatIsNotADatabaseStopsStartNamingTheCatalog) {
   fs::path data = paths::app_data_dir();
   fs::create_directories(data);
   testing::write_file(data / "catalog.sqlite", std::string(2048, 'x'));
@@ -88,7 +88,8 @@ TEST_F(SetupAppTest, FileThatIsNotADatabaseStopsStartWithSqliteMessage) {
     setup_app(shell_, state_);
     FAIL() << "expected an error";
   } catch (const Error& e) {
-    EXPECT_STREQ(e.what(), "file is not a database");
+    EXPECT_EQ(std::string(e.what()), "Phorvex couldn't open the catalog of your library at " +
+                                         (data / "catalog.sqlite").string() + ": file is not a database");
   }
   EXPECT_EQ(state_.catalog(), nullptr);
   EXPECT_FALSE(fs::exists(data / "thumbnails"));

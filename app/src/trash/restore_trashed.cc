@@ -2,12 +2,16 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "app/platform/desktop_trash.h"
+#include "app/src/catalog/trash_journal.h"
 #include "app/src/core/error.h"
 #include "app/src/core/savepoint.h"
 #include "app/src/editing/disk_stamps.h"
@@ -85,6 +89,42 @@ bool left_the_trash(const MovedFile& file) {
   return exists(trash.parent_path().string()) || exists(former.parent_path().string());
 }
 
+// Whether two files hold the same bytes.
+bool same_content(const std::string& a, const std::string& b) {
+  std::error_code ec;
+  if (std::filesystem::file_size(a, ec) != std::filesystem::file_size(b, ec) || ec) return false;
+  std::ifstream first(a, std::ios::binary), second(b, std::ios::binary);
+  if (!first || !second) return false;
+  return std::equal(std::istreambuf_iterator<char>(first), std::istreambuf_iterator<char>(),
+                    std::istreambuf_iterator<char>(second), std::istreambuf_iterator<char>());
+}
+
+// Puts a companion (backup, sidecar) back where there is room. Answers whether its place holds a
+// copy of it (the sidecar the other half of a pair was given when it came back first): then it has
+// no use left in the Trash, and goes once the photo's row is back.
+bool put_companion_back(const MovedFile& file) {
+  return put_back_from_trash(file.trash_path, file.former_path) == EEXIST &&
+         same_content(file.trash_path, file.former_path);
+}
+
+// Writes down the moves back of every photo of the batch, all at once, before anything moves.
+// Answers the failure's reason when the catalog can't record them.
+std::optional<std::string> journal_moves_back(Db& db, const TrashBatch& batch) {
+  try {
+    with_immediate_transaction(db, [&] {
+      for (const TrashedPhoto& photo : batch.photos) {
+        if (photo.moved_files.empty()) continue;
+        TrashJournalEntry entry{photo.photo_id, TrashDirection::kFromTrash, {}};
+        for (const MovedFile& moved : photo.moved_files) entry.files.emplace_back(moved.former_path, moved.trash_path);
+        journal_trash_move(db, entry);
+      }
+    });
+  } catch (const Error& e) {
+    return catalog_failure_reason(e);
+  }
+  return std::nullopt;
+}
+
 Restored restore_photo(Db& db, const TrashedPhoto& photo, nlohmann::ordered_json& failures) {
   const MovedFile& file = photo.moved_files.front();
   const int err = put_photo_back(file);
@@ -93,10 +133,14 @@ Restored restore_photo(Db& db, const TrashedPhoto& photo, nlohmann::ordered_json
   } else if (err != 0) {
     failures.push_back(trash_failure(file.former_path, system_error_text(err)));
   }
+  std::vector<std::string> copies_in_place;
   for (size_t i = 1; i < photo.moved_files.size(); ++i) {
-    put_back_from_trash(photo.moved_files[i].trash_path, photo.moved_files[i].former_path);
+    if (put_companion_back(photo.moved_files[i])) copies_in_place.push_back(photo.moved_files[i].trash_path);
   }
-  if (err != 0) return left_the_trash(file) ? Restored::kGone : Restored::kNotBack;
+  if (err != 0) {
+    forget_trash_move(db, photo.photo_id);
+    return left_the_trash(file) ? Restored::kGone : Restored::kNotBack;
+  }
 
   try {
     with_savepoint(db, [&] {
@@ -109,11 +153,15 @@ Restored restore_photo(Db& db, const TrashedPhoto& photo, nlohmann::ordered_json
       // The moves back changed the files' change times (and a copy between disks their
       // inodes): files that were as the row read them keep the stamps they have now.
       restamp_after_own_write(db, photo.photo_id, file.former_path, photo.files_unchanged);
+      link_keywords(db, photo.photo_id, photo.keyword_ids);
+      clear_trash_move(db, photo.photo_id);
     });
   } catch (const Error&) {
+    // The file is back without its row: a rescan of its folder adds it.
+    forget_trash_move(db, photo.photo_id);
     return Restored::kFileOnly;
   }
-  link_keywords(db, photo.photo_id, photo.keyword_ids);
+  for (const std::string& copy : copies_in_place) discard_from_trash(copy);
   return Restored::kRow;
 }
 
@@ -174,8 +222,16 @@ nlohmann::ordered_json restore_trashed(CatalogState& state, uint64_t token) {
     uint64_t needs_rescan = 0;
     TrashBatch kept{batch->token, {}};
     std::vector<PhotoBack> back;
+    // A catalog that can't record the moves back (in use by another program, read-only) leaves
+    // every photo in the Trash, and the undo can be tried again.
+    const std::optional<std::string> unrecorded = journal_moves_back(db, *batch);
     for (TrashedPhoto& photo : batch->photos) {
       if (photo.moved_files.empty()) continue;
+      if (unrecorded) {
+        failures.push_back(trash_failure(photo.moved_files.front().former_path, *unrecorded));
+        kept.photos.push_back(std::move(photo));
+        continue;
+      }
       switch (restore_photo(db, photo, failures)) {
         case Restored::kRow:
           restored.push_back(photo.photo_id);

@@ -4,7 +4,11 @@
 // type), pending edits and keyword links. A photo that comes back without a sidecar while the one
 // it shares with its pair is in the Trash gets a copy of it. Photos that didn't come back stay in
 // the batch under the same token, so the undo can be tried again; the batch goes once nothing of
-// it is left to bring back (everything restored, or gone from the Trash).
+// it is left to bring back (everything restored, or gone from the Trash). The moves back are
+// written in the Trash journal (trash_journal.h) before any file moves, and each photo's entry
+// leaves it with its row: a catalog that can't record them leaves the photos in the Trash (each
+// a failure saying why), and an undo cut short by the end of the process is settled at the next
+// start. A sidecar whose place already holds a copy of it leaves the Trash for good.
 // Answers {"restoredIds", "needsRescan", "failures"}.
 // Thread-safety: runs on a runtime worker; holds `db` for the whole call and `trash_undo` (after
 // `db`) only while taking the batch out and giving back what is left of it.

@@ -149,7 +149,8 @@ TEST_F(RestoreTrashedTest, AnEmptiedTrashUsesTheBatchUp) {
 // Z.jpg goes to the Trash first (Z.rw2 still claims the shared Z.xmp, which stays), then Z.rw2
 // (taking Z.xmp along). Undo of the JPEG brings it back with a copy of that sidecar, so its saved
 // title is still there after a rescan, for ExifTool and exiv2 alike; the raw file's Undo finds the
-// copy in its sidecar's place and leaves its own in the Trash.
+// copy in its sidecar's place, and its own, of the same bytes, leaves the Trash: no stale copy
+// stays there.
 TEST_F(RestoreTrashedTest, TheJpegOfAPairComesBackWithTheSidecarItsRawFileTookAlong) {
   const fs::path jpeg = add("Panasonic.jpg", "Z.jpg");
   const fs::path raw = add("Panasonic.rw2", "Z.rw2");
@@ -190,6 +191,8 @@ TEST_F(RestoreTrashedTest, TheJpegOfAPairComesBackWithTheSidecarItsRawFileTookAl
   EXPECT_EQ(restore_trashed(state_, raw_trashed["undoToken"].get<uint64_t>()).dump(), restored_json(raw_id));
   EXPECT_TRUE(fs::exists(raw));
   EXPECT_EQ(read_file(shared), saved_bytes);
+  EXPECT_TRUE(fs::is_empty(trash_files()));
+  EXPECT_TRUE(fs::is_empty(trash_files().parent_path() / "info"));
   rescan();
   EXPECT_EQ(title_of(jpeg_id), "Harbour at dawn");
 }

@@ -19,6 +19,8 @@
 #include "app/src/thumbnails/thumbnail_name.h"
 #include "app/src/trash/restore_trashed.h"
 #include "app/src/trash/trash_photos.h"
+#include "app/src/catalog/catalog_schema.h"
+#include "app/src/editing/editing_test_support.h"
 #include "tests/pending_testing.h"
 #include "tests/catalog_fixture.h"
 #include "tests/exiftool_testing.h"
@@ -333,6 +335,74 @@ TEST_F(TrashCommandsTest, UnreadableSnapshotLeavesThePhotoInPlace) {
             R"(photo_keywords"}],"undoToken":null})");
   EXPECT_EQ(names_in(lib_.path()), (std::set<std::string>{"a.jpg", "a.xmp"}));
   EXPECT_TRUE(has_row(id));
+}
+
+// An id without a row fails with "Photo not found" in its place among the others.
+TEST_F(TrashCommandsTest, UnknownIdsFailWithPhotoNotFound) {
+  int64_t a = photo("a.jpg");
+  int64_t b = photo("b.jpg");
+  EXPECT_EQ(trash_photos(*state_, {a, 4242, b}).dump(),
+            "{\"trashedIds\":[" + std::to_string(a) + "," + std::to_string(b) +
+                "],\"failures\":[{\"filename\":\"\",\"reason\":\"Photo not found\"}],\"undoToken\":1}");
+  EXPECT_EQ(trash_photos(*state_, {a}).dump(),
+            R"({"trashedIds":[],"failures":[{"filename":"","reason":"Photo not found"}],"undoToken":null})");
+}
+
+// Another program holding the catalog: each photo fails with a sentence saying so, and nothing
+// moves, whether the program only writes (the moves can't be recorded) or holds it whole (not
+// even the photos can be read). An undo meanwhile leaves the photos in the Trash and can be tried
+// again once the catalog is free.
+TEST(TrashLockedCatalogTest, EachPhotoFailsAndNothingMoves) {
+  ScopedHome home;
+  TempDir lib;
+  const std::string catalog = (home.path() / "catalog.sqlite").string();
+  CatalogState state(home.path() / "thumbnails", open_catalog(catalog));
+  std::vector<int64_t> ids;
+  state.db.with([&](Db& db) {
+    run_schema(db);
+    run_column_migrations(db);
+    db.set_busy_timeout(20);
+    const int64_t folder = add_folder(db, lib.path().string());
+    for (const std::string name : {"a.jpg", "b.jpg"}) {
+      write_file(lib / name, name);
+      ids.push_back(add_photo(db, folder, (lib / name).string()));
+    }
+  });
+  write_file(lib / "a.xmp", "sidecar");
+  const std::set<std::string> all_files = names_in(lib.path());
+  Db other = Db::open(catalog);
+  const struct {
+    const char* lock;
+    const char* failures;
+  } cases[] = {
+      {"BEGIN IMMEDIATE",
+       R"([{"filename":"a.jpg","reason":"the catalog is in use by another program"},)"
+       R"({"filename":"b.jpg","reason":"the catalog is in use by another program"}])"},
+      {"BEGIN EXCLUSIVE",
+       R"([{"filename":"","reason":"the catalog is in use by another program"},)"
+       R"({"filename":"","reason":"the catalog is in use by another program"}])"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.lock);
+    other.execute_batch(c.lock);
+    EXPECT_EQ(trash_photos(state, ids).dump(),
+              std::string(R"({"trashedIds":[],"failures":)") + c.failures + R"(,"undoToken":null})");
+    other.execute_batch("ROLLBACK");
+    EXPECT_EQ(names_in(lib.path()), all_files);
+    EXPECT_EQ(testing::sql_value(state, "SELECT COUNT(*) FROM photos"), "2");
+  }
+
+  const ordered_json trashed = trash_photos(state, ids);
+  ASSERT_EQ(trashed["trashedIds"], ordered_json(ids));
+  other.execute_batch("BEGIN IMMEDIATE");
+  EXPECT_EQ(restore_trashed(state, 1).dump(),
+            R"({"restoredIds":[],"needsRescan":0,"failures":[)"
+            R"({"filename":"a.jpg","reason":"the catalog is in use by another program"},)"
+            R"({"filename":"b.jpg","reason":"the catalog is in use by another program"}]})");
+  EXPECT_TRUE(names_in(lib.path()).empty());
+  other.execute_batch("ROLLBACK");
+  EXPECT_EQ(restore_trashed(state, 1)["restoredIds"], ordered_json(ids));
+  EXPECT_EQ(names_in(lib.path()), all_files);
 }
 
 TEST_F(TrashCommandsTest, PoisonedLocksFailTheCommands) {

@@ -1,10 +1,14 @@
 #include "app/src/trash/trash_photos.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <optional>
 #include <unordered_set>
 
 #include "app/platform/desktop_trash.h"
+#include "app/src/catalog/photo.h"
+#include "app/src/catalog/trash_journal.h"
+#include "app/src/core/savepoint.h"
 #include "app/src/editing/disk_stamps.h"
 #include "app/src/thumbnails/thumbnail_maker.h"
 #include "app/src/trash/companion_files.h"
@@ -18,10 +22,11 @@ namespace {
 struct PhotoToTrash {
   int64_t id;
   std::string path;
+  std::optional<std::string> failure;  // why the photo can't be looked up
 };
 
-// The photos the ids name, each once, in the order of their first mention; ids without a
-// readable row are passed over.
+// The photos the ids name, each once, in the order of their first mention. An id without a row
+// fails with "Photo not found"; a catalog that can't be read fails each id with its reason.
 std::vector<PhotoToTrash> photos_to_trash(Db& db, const std::vector<int64_t>& photo_ids) {
   std::vector<PhotoToTrash> photos;
   std::unordered_set<int64_t> seen;
@@ -30,8 +35,13 @@ std::vector<PhotoToTrash> photos_to_trash(Db& db, const std::vector<int64_t>& ph
     try {
       Statement stmt = db.prepare("SELECT path FROM photos WHERE id = ?1");
       stmt.bind(1, id);
-      photos.push_back({id, query_row(stmt, [](Statement& row) { return row.get_text(0); })});
-    } catch (const Error&) {
+      if (stmt.step()) {
+        photos.push_back({id, stmt.get_text(0), std::nullopt});
+      } else {
+        photos.push_back({id, "", kPhotoNotFoundMessage});
+      }
+    } catch (const Error& e) {
+      photos.push_back({id, "", catalog_failure_reason(e)});
     }
   }
   return photos;
@@ -66,6 +76,14 @@ void put_back(const std::vector<MovedFile>& moved) {
 
 }  // namespace
 
+std::string catalog_failure_reason(const Error& e) {
+  if (const auto* sqlite = dynamic_cast<const SqliteError*>(&e)) {
+    const int code = sqlite->code() & 0xff;
+    if (code == SQLITE_BUSY || code == SQLITE_LOCKED) return kCatalogInUseReason;
+  }
+  return e.what();
+}
+
 nlohmann::ordered_json trash_failure(const std::string& path, const std::string& reason) {
   nlohmann::ordered_json failure;
   failure["filename"] = std::filesystem::path(path).filename().string();
@@ -84,24 +102,50 @@ nlohmann::ordered_json trash_photos(CatalogState& state, const std::vector<int64
     nlohmann::ordered_json failures = nlohmann::ordered_json::array();
     CompanionFinder finder;
 
-    for (const PhotoToTrash& photo : photos_to_trash(db, photo_ids)) {
-      TrashedPhoto record;
-      record.photo_id = photo.id;
+    // Every photo's row as it is, before anything moves.
+    std::vector<PhotoToTrash> photos = photos_to_trash(db, photo_ids);
+    std::vector<TrashedPhoto> records(photos.size());
+    for (size_t i = 0; i < photos.size(); ++i) {
+      if (photos[i].failure) continue;
+      records[i].photo_id = photos[i].id;
       try {
-        record.row = read_snapshot(db, photo.id);
-        record.keyword_ids = read_keyword_ids(db, photo.id);
-        record.pending_rows = read_pending_rows(db, photo.id);
+        records[i].row = read_snapshot(db, photos[i].id);
+        records[i].keyword_ids = read_keyword_ids(db, photos[i].id);
+        records[i].pending_rows = read_pending_rows(db, photos[i].id);
       } catch (const Error& e) {
-        failures.push_back(trash_failure(photo.path, e.what()));
+        photos[i].failure = catalog_failure_reason(e);
+      }
+    }
+    // The moves are written down, all at once, before anything moves: a catalog that can't
+    // record them (in use by another program, read-only, its disk full) leaves the photos where
+    // they are.
+    const bool any = std::any_of(photos.begin(), photos.end(), [](const PhotoToTrash& p) { return !p.failure; });
+    try {
+      if (any) with_immediate_transaction(db, [&] {
+        for (const PhotoToTrash& photo : photos) {
+          if (!photo.failure) journal_trash_move(db, {photo.id, TrashDirection::kToTrash, {{photo.path, ""}}});
+        }
+      });
+    } catch (const Error& e) {
+      for (PhotoToTrash& photo : photos) {
+        if (!photo.failure) photo.failure = catalog_failure_reason(e);
+      }
+    }
+
+    for (size_t i = 0; i < photos.size(); ++i) {
+      const PhotoToTrash& photo = photos[i];
+      if (photo.failure) {
+        failures.push_back(trash_failure(photo.path, *photo.failure));
         continue;
       }
-
+      TrashedPhoto& record = records[i];
       const std::vector<std::string> companions = finder.companions(photo.path);
       record.files_unchanged = photo_files_unchanged(db, photo.id, photo.path);
 
       try {
         record.moved_files.push_back(moved_file(photo.path, move(photo.path)));
       } catch (const Error& e) {
+        forget_trash_move(db, photo.id);
         failures.push_back(trash_failure(photo.path, e.what()));
         continue;
       }
@@ -114,10 +158,14 @@ nlohmann::ordered_json trash_photos(CatalogState& state, const std::vector<int64
       }
 
       try {
-        db.prepare("DELETE FROM photos WHERE id = ?1").bind(1, photo.id).run();
+        with_immediate_transaction(db, [&] {
+          db.prepare("DELETE FROM photos WHERE id = ?1").bind(1, photo.id).run();
+          clear_trash_move(db, photo.id);
+        });
       } catch (const Error& e) {
         put_back(record.moved_files);
-        failures.push_back(trash_failure(photo.path, e.what()));
+        forget_trash_move(db, photo.id);
+        failures.push_back(trash_failure(photo.path, catalog_failure_reason(e)));
         continue;
       }
       delete_cached_thumbnail(state.thumbnails_dir, photo.id, photo.path);

@@ -1,6 +1,10 @@
 // The command trash_photos: moves photos, with their ExifTool backup and their sidecar, to the
 // desktop's Trash, deletes their catalog rows and cached thumbnails, and keeps everything an undo
-// needs as one batch in the undo store. Answers {"trashedIds", "failures", "undoToken"}.
+// needs as one batch in the undo store. Each photo's moves are written in the Trash journal
+// (trash_journal.h) before they start and leave it with the row, so a photo the catalog can't
+// record stays where it is, and one cut short by the end of the process is settled at the next
+// start. An id without a row fails with "Photo not found". Answers {"trashedIds", "failures",
+// "undoToken"}.
 // Thread-safety: runs on a runtime worker; holds `db` for the whole call and `trash_undo` (after
 // `db`) only to store the batch.
 #pragma once
@@ -13,6 +17,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/src/catalog/catalog_state.h"
+#include "app/src/core/error.h"
 
 namespace phorvex {
 
@@ -24,6 +29,12 @@ nlohmann::ordered_json trash_photos(CatalogState& state, const std::vector<int64
 // The same with its own mover (tests make single moves fail with it).
 nlohmann::ordered_json trash_photos(CatalogState& state, const std::vector<int64_t>& photo_ids,
                                     const TrashMover& move);
+
+// The reason given for a photo that the catalog couldn't record because another program holds it.
+inline constexpr const char* kCatalogInUseReason = "the catalog is in use by another program";
+
+// A failure's reason: kCatalogInUseReason for a busy or locked catalog, else the error's text.
+std::string catalog_failure_reason(const Error& e);
 
 // A failure entry: {"filename": the last component of `path`, "reason"}.
 nlohmann::ordered_json trash_failure(const std::string& path, const std::string& reason);
