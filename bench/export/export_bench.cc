@@ -1,6 +1,6 @@
-// Exporting copies: export_photos over N photos (200 by default) with the GPS strip and with
-// "everything", timed and with its ExifTool processes counted, beside one ExifTool run that writes
-// stripped copies of the same files with the same strip arguments in the same session.
+// Exporting copies: export_photos over N photos (200 by default) with each strip choice, timed and
+// with its ExifTool processes counted, beside one ExifTool run that writes stripped copies of the
+// same files with the same strip arguments in the same session.
 //
 //   ./build/bench_export [photos]
 #include <stdlib.h>
@@ -133,11 +133,14 @@ int main(int argc, char** argv) {
   int photos = argc > 1 ? std::atoi(argv[1]) : 200;
   if (photos < 1) photos = 200;
   Bench bench(photos);
-  StripOptionsInput gps;
-  gps.gps = true;
-  StripOptionsInput everything;
-  everything.everything = true;
-  for (const Choice& choice : {Choice{"gps", gps}, Choice{"everything", everything}}) {
+  const Choice choices[] = {
+      {"gps", StripOptionsInput{true, false, false, false, false}},
+      {"serials", StripOptionsInput{false, true, false, false, false}},
+      {"makernotes", StripOptionsInput{false, false, true, false, false}},
+      {"keywords", StripOptionsInput{false, false, false, true, false}},
+      {"everything", StripOptionsInput{false, false, false, false, true}},
+  };
+  for (const Choice& choice : choices) {
     const Figures ours = bench.export_all(choice);
     const Figures ref = bench.reference(choice);
     report(choice.name, ours, ref, photos);

@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <stdio.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -12,6 +13,8 @@
 #include <cstring>
 #include <functional>
 #include <mutex>
+#include <optional>
+#include <vector>
 
 #include "app/platform/paths.h"
 #include "app/platform/regular_file.h"
@@ -22,11 +25,47 @@ namespace phorvex {
 namespace {
 
 constexpr std::string_view kTemporaryPrefix = ".phorvex-export-";
+// The hidden work folder an export makes in its destination when the private one can't be
+// written: ".phorvex-work-PID.START-XXXXXX".
+constexpr std::string_view kFallbackPrefix = ".phorvex-work-";
 // What ExifTool writes beside a file it rewrites, until it replaces the file with it.
 constexpr std::string_view kExifToolTemporarySuffix = "_exiftool_tmp";
 
-[[noreturn]] void copy_failed(int error) {
-  throw Error(std::string("couldn't copy file: ") + std::strerror(error));
+// The mount point of the disk that holds `path`: the last folder up from it on the same device.
+std::string disk_of(const std::string& path) {
+  std::filesystem::path at = std::filesystem::path(path).lexically_normal();
+  struct stat st {};
+  while (::stat(at.c_str(), &st) != 0 && at.has_parent_path() && at != at.parent_path()) at = at.parent_path();
+  const dev_t device = st.st_dev;
+  while (at.has_parent_path() && at != at.parent_path()) {
+    struct stat up {};
+    if (::stat(at.parent_path().c_str(), &up) != 0 || up.st_dev != device) break;
+    at = at.parent_path();
+  }
+  return at.string();
+}
+
+// The reason a copy failed, with the operating system's text; a full disk is named, since the
+// user has to make room on it.
+[[noreturn]] void copy_failed(int error, const std::string& written_in = "") {
+  std::string text = std::string("couldn't copy file: ") + std::strerror(error);
+  if ((error == ENOSPC || error == EDQUOT) && !written_in.empty()) {
+    text += " (the disk at " + disk_of(written_in) + " is full)";
+  }
+  throw Error(text);
+}
+
+// A failure of the folder a copy is written in, not of the photo.
+[[noreturn]] void work_folder_failed(int error, const std::string& dir) {
+  try {
+    copy_failed(error, dir);
+  } catch (const Error& e) {
+    throw WorkFolderUnwritable(e.what());
+  }
+}
+
+bool folder_refuses(int error) {
+  return error == ENOSPC || error == EDQUOT || error == EROFS || error == EACCES || error == EPERM;
 }
 
 bool entry_exists(const std::string& path) {
@@ -34,8 +73,8 @@ bool entry_exists(const std::string& path) {
   return ::lstat(path.c_str(), &st) == 0;
 }
 
-// Copies the whole content; answers 0 or the error.
-int copy_bytes(int from, int to) {
+// Copies the whole content; answers 0 or the error, and whether reading or writing failed.
+int copy_bytes(int from, int to, bool* write_failed = nullptr) {
   bool kernel_copy = true;
   char buf[1 << 16];
   for (;;) {
@@ -46,10 +85,15 @@ int copy_bytes(int from, int to) {
         kernel_copy = false;
         continue;
       }
+      // Only the written side runs out of room or is read-only.
+      if (n < 0 && write_failed) *write_failed = folder_refuses(errno) && errno != EACCES && errno != EPERM;
     } else {
       n = ::read(from, buf, sizeof buf);
       if (n > 0) {
-        if (int error = write_all(to, std::string_view(buf, static_cast<size_t>(n)))) return error;
+        if (int error = write_all(to, std::string_view(buf, static_cast<size_t>(n)))) {
+          if (write_failed) *write_failed = true;
+          return error;
+        }
       }
     }
     if (n == 0) return 0;
@@ -94,15 +138,85 @@ int rename_without_replacing(const std::string& from, const std::string& to) {
   return 0;
 }
 
-// The process id in a temporary copy's name, or -1.
-pid_t maker_of(const std::string& name) {
-  if (!is_temporary_copy_name(name)) return -1;
-  pid_t pid = 0;
-  for (size_t i = kTemporaryPrefix.size(); i < name.size() && name[i] != '-'; ++i) {
-    if (name[i] < '0' || name[i] > '9' || pid > 100000000) return -1;
-    pid = pid * 10 + (name[i] - '0');
+// A process as a name made by this module records it: its id, and when it started (in clock
+// ticks since boot, 0 when the name doesn't say), so a later process given the same id is told
+// apart.
+struct Maker {
+  pid_t pid = -1;
+  unsigned long long started = 0;
+};
+
+}  // namespace
+
+std::optional<unsigned long long> process_start_time(pid_t pid) {
+  std::string stat;
+  {
+    FileDescriptor fd(::open(("/proc/" + std::to_string(pid) + "/stat").c_str(), O_RDONLY | O_CLOEXEC));
+    if (fd.get() < 0) {
+      // Without /proc only the id can be asked about.
+      if (errno != ENOENT || ::access("/proc/self/stat", R_OK) == 0) return std::nullopt;
+      return ::kill(pid, 0) == 0 || errno != ESRCH ? std::optional<unsigned long long>(0) : std::nullopt;
+    }
+    char buf[1024];
+    const ssize_t n = ::read(fd.get(), buf, sizeof buf);
+    if (n <= 0) return std::nullopt;
+    stat.assign(buf, static_cast<size_t>(n));
   }
-  return pid > 0 ? pid : -1;
+  // "pid (name) state ppid ... starttime": the name may hold anything, so fields count from the
+  // last ')'; the state is field 3 and the start time field 22.
+  const size_t close = stat.rfind(')');
+  if (close == std::string::npos) return std::nullopt;
+  std::vector<std::string> fields;
+  size_t at = close + 1;
+  while (at < stat.size() && fields.size() < 20) {
+    while (at < stat.size() && stat[at] == ' ') ++at;
+    const size_t end = stat.find(' ', at);
+    fields.push_back(stat.substr(at, end == std::string::npos ? std::string::npos : end - at));
+    if (end == std::string::npos) break;
+    at = end;
+  }
+  if (fields.size() < 20 || fields[0] == "Z" || fields[0] == "X") return std::nullopt;
+  return std::strtoull(fields[19].c_str(), nullptr, 10);
+}
+
+namespace {
+
+// This process as its names record it.
+const Maker& this_process() {
+  static const Maker self{::getpid(), process_start_time(::getpid()).value_or(0)};
+  return self;
+}
+
+// "PID.START" (or "PID" in names of older builds) after `prefix` in `name`, up to the next '-'.
+std::optional<Maker> maker_after(std::string_view prefix, const std::string& name) {
+  if (!name.starts_with(prefix)) return std::nullopt;
+  Maker maker{0, 0};
+  size_t i = prefix.size();
+  auto number = [&](unsigned long long& into) {
+    const size_t from = i;
+    for (; i < name.size() && name[i] >= '0' && name[i] <= '9' && i - from < 19; ++i) into = into * 10 + (name[i] - '0');
+    return i > from;
+  };
+  unsigned long long pid = 0;
+  if (!number(pid) || pid == 0 || pid > 100000000) return std::nullopt;
+  maker.pid = static_cast<pid_t>(pid);
+  if (i < name.size() && name[i] == '.') {
+    ++i;
+    if (!number(maker.started)) return std::nullopt;
+  }
+  if (i >= name.size() || name[i] != '-') return std::nullopt;
+  return maker;
+}
+
+// Whether the process that made a name is still at work: running (not a zombie) and, where the
+// name records it, started when the maker did.
+bool still_at_work(const Maker& maker) {
+  const std::optional<unsigned long long> started = process_start_time(maker.pid);
+  return started && (maker.started == 0 || *started == 0 || *started == maker.started);
+}
+
+std::string maker_text(const Maker& maker) {
+  return std::to_string(maker.pid) + "." + std::to_string(maker.started);
 }
 
 // Gives the unnamed file `fd` the name `target`, never replacing an entry; answers 0 or the error
@@ -139,7 +253,7 @@ std::string place_under_free_name(const std::string& dest_dir, const std::string
         used.insert(name);
         return name;
       }
-      if (error != EEXIST) copy_failed(error);
+      if (error != EEXIST) copy_failed(error, dest_dir);
     }
     name = numbered_name(parts, n++);
   }
@@ -156,13 +270,13 @@ FileDescriptor unnamed_copy(const std::string& work, const std::string& dest_dir
   FileDescriptor to(::open(dest_dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
   if (to.get() < 0) {
     const int error = errno;
-    if (!no_unnamed_files(error)) copy_failed(error);
+    if (!no_unnamed_files(error)) copy_failed(error, dest_dir);
     errno = error;
     return to;
   }
   int error = copy_bytes(from.get(), to.get());
   if (error == 0 && ::fchmod(to.get(), st.st_mode & 07777) != 0) error = errno;
-  if (error != 0) copy_failed(error);
+  if (error != 0) copy_failed(error, dest_dir);
   return to;
 }
 
@@ -184,6 +298,21 @@ std::string numbered_name(const NameParts& parts, int64_t n) {
 
 bool is_temporary_copy_name(const std::string& name) { return name.starts_with(kTemporaryPrefix); }
 
+std::string fallback_work_dir(const std::string& dest_dir) {
+  std::string path = dest_dir + "/" + std::string(kFallbackPrefix) + maker_text(this_process()) + "-XXXXXX";
+  if (::mkdtemp(path.data()) == nullptr) copy_failed(errno, dest_dir);
+  return path;
+}
+
+bool has_room_for(const std::string& dir, const std::string& source) {
+  struct stat st {};
+  struct statvfs fs {};
+  if (::stat(source.c_str(), &st) != 0 || ::statvfs(dir.c_str(), &fs) != 0) return true;
+  // The copy, and ExifTool's rewritten copy beside it while it works.
+  return static_cast<unsigned long long>(fs.f_bavail) * fs.f_frsize >
+         2ull * static_cast<unsigned long long>(st.st_size) + (1ull << 20);
+}
+
 std::string temporary_copy(const std::string& source, const std::string& dir, const std::string& filename) {
   // Non-blocking, so a FIFO or a device in a photo's place fails here instead of waiting.
   FileDescriptor from(::open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
@@ -195,26 +324,34 @@ std::string temporary_copy(const std::string& source, const std::string& dir, co
   if (std::filesystem::path(dir) == export_work_dir()) {
     std::error_code ec;
     std::filesystem::create_directories(export_work_dir().parent_path(), ec);
-    if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) copy_failed(errno);
+    if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) {
+      if (folder_refuses(errno) || errno == ENOENT) work_folder_failed(errno, dir);
+      copy_failed(errno, dir);
+    }
   }
   const NameParts parts = name_parts(filename);
   const std::string suffix = parts.extension ? "." + *parts.extension : "";
-  std::string path = dir + "/" + std::string(kTemporaryPrefix) + std::to_string(::getpid()) + "-XXXXXX" + suffix;
+  std::string path = dir + "/" + std::string(kTemporaryPrefix) + maker_text(this_process()) + "-XXXXXX" + suffix;
   OwnCopies& own = own_copies();
   FileDescriptor to;
   {
     // Listed before it exists, so an exit in between cannot miss it.
     std::lock_guard<std::mutex> lock(own.mutex);
     to = FileDescriptor(::mkostemps(path.data(), static_cast<int>(suffix.size()), O_CLOEXEC));
-    if (to.get() < 0) copy_failed(errno);
+    if (to.get() < 0) {
+      if (folder_refuses(errno)) work_folder_failed(errno, dir);
+      copy_failed(errno, dir);
+    }
     own.paths.insert(path);
   }
-  int error = copy_bytes(from.get(), to.get());
+  bool write_failed = false;
+  int error = copy_bytes(from.get(), to.get(), &write_failed);
   if (error == 0 && ::fchmod(to.get(), st.st_mode & 07777) != 0) error = errno;
-  if (error == 0 && ::close(to.release()) != 0) error = errno;
+  if (error == 0 && ::close(to.release()) != 0) error = errno, write_failed = true;
   if (error != 0) {
     remove_temporary_copy(path);
-    copy_failed(error);
+    if (write_failed && folder_refuses(error)) work_folder_failed(error, dir);
+    copy_failed(error, dir);
   }
   return path;
 }
@@ -266,17 +403,32 @@ void remove_temporary_copy(const std::string& temporary) {
 void remove_stale_temporary_copies(const std::string& dest_dir) {
   DIR* dir = ::opendir(dest_dir.c_str());
   if (dir == nullptr) return;
-  const pid_t self = ::getpid();
+  const Maker& self = this_process();
+  std::vector<std::string> work_folders;
   while (const dirent* entry = ::readdir(dir)) {
     const std::string name = entry->d_name;
-    const pid_t maker = maker_of(name);
-    if (maker < 0) continue;
-    if (maker != self && (::kill(maker, 0) == 0 || errno != ESRCH)) continue;  // still at work
-    struct stat st {};
     const std::string path = dest_dir + "/" + name;
+    if (std::optional<Maker> maker = maker_after(kFallbackPrefix, name)) {
+      struct stat st {};
+      // Only a private folder of this user's, never one of a process still at work.
+      if (::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() &&
+          (maker->pid == self.pid || !still_at_work(*maker))) {
+        work_folders.push_back(path);
+      }
+      continue;
+    }
+    const std::optional<Maker> maker = maker_after(kTemporaryPrefix, name);
+    if (!maker) continue;
+    if (maker->pid != self.pid && still_at_work(*maker)) continue;
+    struct stat st {};
     if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) ::unlink(path.c_str());
   }
   ::closedir(dir);
+  // The hidden work folders of exports that had no room at home: their copies, then the folder.
+  for (const std::string& folder : work_folders) {
+    remove_stale_temporary_copies(folder);
+    ::rmdir(folder.c_str());
+  }
 }
 
 void remove_own_temporary_copies() {

@@ -5,9 +5,12 @@
 // "IMG_1 (2).JPG", ...) by a link that never replaces an existing entry, so a crash leaves
 // nothing in the destination. Where the destination's file system has no unnamed files, the
 // finished copy is renamed there when the work folder is on the same disk, else written under a
-// hidden temporary name there first. Copies of a process that is gone are removed by the next
-// export into that folder and at start-up (see export_photos.h); the process removes its own
-// when it exits.
+// hidden temporary name there first. When the private work folder can't be written (a full or
+// read-only home), the copy is worked on in a hidden private folder of the export's own in the
+// destination (".phorvex-work-…"), on the destination's disk. Names record the process that made
+// them by its id and start time; copies and work folders of a process that is gone (or ended and
+// not yet reaped, or whose id now belongs to another) are removed by the next export into that
+// folder and at start-up (see export_photos.h); the process removes its own when it exits.
 // Thread-safety: the temporary copies of this process are kept in one locked process-wide list;
 // the caller serialises the publishing of copies into one folder.
 #pragma once
@@ -15,9 +18,19 @@
 #include <filesystem>
 #include <optional>
 #include <set>
+#include <sys/types.h>
 #include <string>
 
+#include "app/src/core/error.h"
+
 namespace phorvex {
+
+// A copy that failed because the folder it was written in refused it (full, read-only, not
+// writable), not because of the photo; the message is the one a failed copy gives.
+class WorkFolderUnwritable : public Error {
+ public:
+  using Error::Error;
+};
 
 // The stem and the extension (text after the last dot) of a file name; a name whose only dot is
 // its first character has no extension.
@@ -30,16 +43,29 @@ NameParts name_parts(const std::string& filename);
 // "{stem} ({n}).{extension}", or "{stem} ({n})" without extension.
 std::string numbered_name(const NameParts& parts, int64_t n);
 
+// When process `pid` started, in clock ticks since boot (0 where the system can't say), or
+// nullopt when there is no such process or it has ended and only waits to be reaped (a zombie).
+std::optional<unsigned long long> process_start_time(pid_t pid);
+
 // True for a name temporary_copy gives.
 bool is_temporary_copy_name(const std::string& name);
 
 // The private folder copies are worked on in: the app data folder + "exports".
 std::filesystem::path export_work_dir();
 
+// Makes a new hidden private work folder (mode 0700) in `dest_dir`, for exports whose private
+// work folder can't be written; answers its path. Throws Error("couldn't copy file: REASON").
+std::string fallback_work_dir(const std::string& dest_dir);
+
+// Whether the disk of `dir` has room for a copy of `source` and ExifTool's rewrite of it (true
+// when either can't be asked).
+bool has_room_for(const std::string& dir, const std::string& source);
+
 // Copies `source` into `dir` (created, mode 0700, when it is the work folder and missing) under a
 // new hidden temporary name that keeps the extension of `filename` (ExifTool tells some formats
 // apart by it); answers the copy's path. A copy that fails midway is removed.
-// Throws Error("couldn't copy file: REASON").
+// Throws Error("couldn't copy file: REASON"), WorkFolderUnwritable when `dir` refused it; a full
+// disk is named: "couldn't copy file: No space left on device (the disk at MOUNT is full)".
 std::string temporary_copy(const std::string& source, const std::string& dir, const std::string& filename);
 
 // Puts the finished copy `work` into `dest_dir` as `filename`, or as the first numbered name
@@ -59,7 +85,7 @@ void remove_temporary_copy(const std::string& temporary);
 
 // Removes the temporary copies in `dir` that no running export is working on: those of processes
 // that are gone, and this process's own (its exports run one at a time, and this is called before
-// one starts or at start-up).
+// one starts or at start-up); and the hidden work folders in it of such exports, with their copies.
 void remove_stale_temporary_copies(const std::string& dir);
 
 // Removes every temporary copy this process still has; runs when the process exits.

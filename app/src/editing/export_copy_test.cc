@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <iterator>
+#include <set>
 
 #include "app/src/core/error.h"
 #include "tests/mount_testing.h"
@@ -51,7 +52,10 @@ TEST(ExportCopyTest, ACopyIsMadeUnderAHiddenNameThatKeepsTheExtension) {
       temporary_copy((src / "IMG_0001.JPG").string(), dest.path().string(), "IMG_0001.JPG");
   EXPECT_EQ(copy.parent_path(), dest.path());
   const std::string name = copy.filename().string();
-  EXPECT_TRUE(name.starts_with(".phorvex-export-" + std::to_string(::getpid()) + "-")) << name;
+  // The process that made it, by its id and start time.
+  EXPECT_TRUE(name.starts_with(".phorvex-export-" + std::to_string(::getpid()) + "." +
+                               std::to_string(*process_start_time(::getpid())) + "-"))
+      << name;
   EXPECT_TRUE(name.ends_with(".JPG")) << name;
   EXPECT_EQ(read_file(copy), "first");
   EXPECT_EQ(temporary_names(dest.path()).size(), 1u);
@@ -119,24 +123,78 @@ TEST(ExportCopyTest, AFinishedCopyLeavesTheWorkFolderForItsName) {
 }
 
 // What a killed export left is removed by the next one into the folder; the copies of an export
-// still running in another process stay, and so does everything else.
+// still running in another process stay, and so does everything else. A process is known by its
+// id and its start time: an id now used by another process, or a process that has ended and only
+// waits to be reaped, keeps nothing. The hidden work folder of an export that had no room at
+// home goes with its copies.
 TEST(ExportCopyTest, StaleTemporaryCopiesAreRemoved) {
   TempDir dest;
   pid_t gone = ::fork();
   if (gone == 0) ::_exit(0);
   ASSERT_GT(gone, 0);
   ASSERT_EQ(::waitpid(gone, nullptr, 0), gone);
+  // A child that has ended but is not reaped yet: a zombie.
+  pid_t zombie = ::fork();
+  if (zombie == 0) ::_exit(0);
+  ASSERT_GT(zombie, 0);
+  const std::optional<unsigned long long> init_start = process_start_time(1);  // process 1 is always there
+  ASSERT_TRUE(init_start.has_value());
+  for (int i = 0; i < 500 && process_start_time(zombie); ++i) ::usleep(10000);
+  ASSERT_FALSE(process_start_time(zombie).has_value()) << "the child never ended";
+  const std::string one = "1." + std::to_string(*init_start);
   const std::string dead = ".phorvex-export-" + std::to_string(gone) + "-abcdef.jpg";
   const std::string dead_tmp = dead + "_exiftool_tmp";
   const std::string own = ".phorvex-export-" + std::to_string(::getpid()) + "-abcdef.nef";
-  const std::string running = ".phorvex-export-1-abcdef.jpg";  // process 1 is always there
-  for (const std::string& name : {dead, dead_tmp, own, running, std::string(".hidden.jpg"), std::string("a.jpg")}) {
+  const std::string running = ".phorvex-export-" + one + "-abcdef.jpg";
+  const std::string older_build = ".phorvex-export-1-abcdef.jpg";
+  const std::string reused = ".phorvex-export-1." + std::to_string(*init_start + 1) + "-abcdef.jpg";
+  const std::string ended = ".phorvex-export-" + std::to_string(zombie) + ".1-abcdef.jpg";
+  for (const std::string& name : {dead, dead_tmp, own, running, older_build, reused, ended, std::string(".hidden.jpg"),
+                                  std::string("a.jpg")}) {
     write_file(dest / name, "x");
   }
+  const std::string dead_work = ".phorvex-work-" + std::to_string(gone) + ".7-Xy12Zw";
+  const std::string running_work = ".phorvex-work-" + one + "-Xy12Zw";
+  for (const std::string& folder : {dead_work, running_work}) {
+    std::filesystem::create_directory(dest / folder);
+    write_file(dest / folder / (".phorvex-export-" + std::to_string(gone) + "-abcdef.jpg"), "x");
+  }
   remove_stale_temporary_copies(dest.path().string());
+  ASSERT_EQ(::waitpid(zombie, nullptr, 0), zombie);
   std::set<std::string> left;
   for (const auto& entry : std::filesystem::directory_iterator(dest.path())) left.insert(entry.path().filename());
-  EXPECT_EQ(left, (std::set<std::string>{running, ".hidden.jpg", "a.jpg"}));
+  EXPECT_EQ(left, (std::set<std::string>{running, older_build, ".hidden.jpg", "a.jpg", running_work}));
+}
+
+// A copy whose work folder has no room or can't be written says so as a failure of the folder
+// (the export then works elsewhere); a full disk is named.
+TEST(ExportCopyTest, AFolderWithoutRoomIsToldApartAndItsDiskNamed) {
+  testing::ScratchMount disk("1m");
+  if (!disk.mounted()) GTEST_SKIP() << disk.why_not();
+  TempDir src;
+  write_file(src / "a.jpg", std::string(2 << 20, 'x'));
+  std::filesystem::create_directory(disk / "sub");
+  try {
+    temporary_copy((src / "a.jpg").string(), (disk / "sub").string(), "a.jpg");
+    FAIL();
+  } catch (const WorkFolderUnwritable& e) {
+    EXPECT_EQ(std::string(e.what()),
+              "couldn't copy file: No space left on device (the disk at " + disk.path().string() + " is full)");
+  }
+  EXPECT_FALSE(has_room_for((disk / "sub").string(), (src / "a.jpg").string()));
+  EXPECT_TRUE(has_room_for(src.path().string(), (src / "a.jpg").string()));
+  EXPECT_TRUE(std::filesystem::is_empty(disk / "sub"));
+  ASSERT_TRUE(disk.make_read_only());
+  EXPECT_THROW(temporary_copy((src / "a.jpg").string(), (disk / "sub").string(), "a.jpg"), WorkFolderUnwritable);
+  // The source's own faults are the photo's.
+  try {
+    temporary_copy((src / "missing.jpg").string(), (disk / "sub").string(), "missing.jpg");
+    FAIL();
+  } catch (const WorkFolderUnwritable&) {
+    FAIL();
+  } catch (const Error& e) {
+    EXPECT_STREQ(e.what(), "couldn't copy file: No such file or directory");
+  }
 }
 
 // What the process runs when it exits: every temporary copy it still has goes, published ones stay.

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <mutex>
 #include <set>
 
 #include "app/platform/quit_request.h"
@@ -58,17 +59,22 @@ ExportSource source_of(Db& db, int64_t photo_id, WriteMode mode) {
 }
 
 // Strips the copy and reads it back. What ExifTool could not remove would leave with the copy:
-// such a copy is not handed out. What the first run left that can go another way goes in a second
-// run (embedded pictures and C2PA blocks whole, single tags of a file that is not raw, the
-// camera's make and model that "everything" keeps for the read-back), and only what the read-back
-// after it still finds is named. A run that ExifTool ends with warnings only (a file it can't
-// rewrite, faults it worked around) fails only when the copy still holds something of the
-// groups: there may have been nothing to strip.
-void strip_copy(const std::string& copy, const StripOptionsInput& strip,
-                const std::vector<std::string>& strip_args) {
+// such a copy is not handed out. The original's values of the stripped groups are read first and
+// looked for in every tag of the copy afterwards, wherever they went. What the first run left
+// that can go another way goes in a second run (embedded pictures and C2PA blocks whole, single
+// tags of a file that is not raw, tags found by value by name or with their namespace, the
+// camera's make and model that "everything" keeps for the read-back), and only what the
+// read-back after it still finds is named. A run that ExifTool ends with warnings only (a file it
+// can't rewrite, faults it worked around) fails only when the copy still holds something of the
+// groups: there may have been nothing to strip. Answers the warning for text the copy keeps that
+// no choice promises to remove.
+std::optional<std::string> strip_copy(const std::string& copy, const std::string& filename,
+                                      const StripOptionsInput& strip) {
   std::optional<std::string> warned;
+  StripValues values;
   try {
-    std::vector<std::string> args = strip_args;
+    if (strip_needs_values(strip)) values = strip_values(read_whole(copy), strip);
+    std::vector<std::string> args = strip_arguments(strip, filename);
     args.push_back(exiftool_path_arg(copy));
     run_exiftool_checked(args);
   } catch (const Error& e) {
@@ -80,34 +86,87 @@ void strip_copy(const std::string& copy, const StripOptionsInput& strip,
     warned = why;
   }
   try {
-    ReadBack back = read_stripped_copy(copy, strip);
-    if (back.left.empty()) return;
-    if (warned) throw Error(*warned);
-    std::vector<std::string> second = second_run_arguments(back.left, back.raw_file);
-    if (!second.empty()) {
-      second.push_back(exiftool_path_arg(copy));
-      try {
-        run_exiftool_checked(second);
-      } catch (const Error&) {
-        // Some of the tags could not go; the read-back says which.
+    ReadBack back = read_stripped_copy(copy, strip, values);
+    if (!back.clean()) {
+      if (warned) throw Error(*warned);
+      std::vector<std::string> second = second_run_arguments(back.left, back.raw_file);
+      if (!second.empty()) {
+        second.push_back(exiftool_path_arg(copy));
+        try {
+          run_exiftool_checked(second);
+        } catch (const Error&) {
+          // Some of the tags could not go; the read-back says which.
+        }
+        back = read_stripped_copy(copy, strip, values);
       }
-      back = read_stripped_copy(copy, strip);
+      if (!back.clean()) throw Error(leftover_message(back, strip));
     }
-    if (!back.left.empty()) throw Error(leftover_message(back.left, strip));
+    if (back.kept_text.empty()) return std::nullopt;
+    return kept_text_warning(back.kept_text);
   } catch (const Error& e) {
     remove_temporary_copy(copy);
     throw Error(std::string("couldn't strip metadata: ") + e.what());
   }
 }
 
-// Makes the photo's copy in the work folder and does every ExifTool run on it there; answers the
-// work copy's path.
-std::string write_copy(const ExportSource& source, const std::string& work_dir, const StripOptionsInput& strip,
-                       const std::vector<std::string>& strip_args) {
+// Where an export's copies are worked on: the private work folder, or, when that can't be written
+// or has no room, a hidden folder of the export's own in the destination, made when first needed
+// and removed when the export ends (start-up removes one a crash left).
+class WorkFolders {
+ public:
+  WorkFolders(std::string home, std::string dest_dir) : home_(std::move(home)), dest_dir_(std::move(dest_dir)) {}
+  ~WorkFolders() {
+    if (!fallback_.empty()) {
+      remove_stale_temporary_copies(fallback_);
+      ::rmdir(fallback_.c_str());
+    }
+  }
+  WorkFolders(const WorkFolders&) = delete;
+  WorkFolders& operator=(const WorkFolders&) = delete;
+
+  // Copies `source` into a work folder; answers the copy's path. Throws Error("couldn't copy
+  // file: …").
+  std::string copy(const ExportSource& source) {
+    if (!use_fallback() && has_room_for(home_, source.path)) {
+      try {
+        return temporary_copy(source.path, home_, source.filename);
+      } catch (const WorkFolderUnwritable&) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        home_refused_ = true;
+      }
+    }
+    return temporary_copy(source.path, fallback(), source.filename);
+  }
+
+ private:
+  bool use_fallback() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return home_refused_;
+  }
+  std::string fallback() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (fallback_.empty()) fallback_ = fallback_work_dir(dest_dir_);
+    return fallback_;
+  }
+
+  const std::string home_, dest_dir_;
+  std::mutex mutex_;
+  bool home_refused_ = false;
+  std::string fallback_;
+};
+
+// A copy worked on: its path in the work folder, and what the answer warns about it.
+struct WorkCopy {
+  std::string path;
+  std::optional<std::string> warning;
+};
+
+// Makes the photo's copy in a work folder and does every ExifTool run on it there.
+WorkCopy write_copy(const ExportSource& source, WorkFolders& work, const StripOptionsInput& strip) {
   std::string copy;
   {
     FileClaims::Claim claim = FileClaims::global().claim({source.path, sidecar_to_write(source.path)});
-    copy = temporary_copy(source.path, work_dir, source.filename);
+    copy = work.copy(source);
   }
   if (source.side) {
     FileClaims::Claim claim = FileClaims::global().claim({*source.side});
@@ -115,19 +174,26 @@ std::string write_copy(const ExportSource& source, const std::string& work_dir, 
     run_on_copy({"-tagsFromFile", exiftool_path_arg(*source.side), "-all:all", "-overwrite_original"}, copy,
                 "couldn't merge sidecar into export: ", EmptyCopy::kNothingToCopyIsDone);
   }
-  if (!strip_args.empty()) strip_copy(copy, strip, strip_args);
-  return copy;
+  std::optional<std::string> warning;
+  if (!strip_arguments(strip).empty()) warning = strip_copy(copy, source.filename, strip);
+  return WorkCopy{copy, warning};
 }
 
-// ExifTool's messages name the file they are about: the copy's temporary path reads as the
-// photo's file name.
-std::string named_after_photo(std::string message, const std::string& work_dir, const std::string& filename) {
-  const std::string hidden = work_dir + "/.phorvex-export-";
+// ExifTool's messages name the file they are about: the copy's temporary path (in whichever work
+// folder) reads as the photo's file name.
+std::string named_after_photo(std::string message, const std::string& filename) {
+  const std::string hidden = "/.phorvex-export-";
   for (size_t at = message.find(hidden); at != std::string::npos; at = message.find(hidden, at)) {
+    size_t start = at;
+    while (start > 0 && message[start - 1] != '\n' && message[start - 1] != ' ') --start;
     size_t end = at + hidden.size();
     while (end < message.size() && message[end] != '\n' && message[end] != ' ') ++end;
-    message.replace(at, end - at, filename);
-    at += filename.size();
+    if (message[start] != '/') {  // not a path
+      at = end;
+      continue;
+    }
+    message.replace(start, end - start, filename);
+    at = start + filename.size();
   }
   return message;
 }
@@ -173,9 +239,9 @@ void remember_folder(Db& db, const std::string& dest_dir) {
 
 // Exports the photos of one step, adding their outcomes in order; answers false when the process
 // began to quit meanwhile (the copies of the step that were not named yet are then removed).
-bool export_step(Db& db, const std::vector<int64_t>& ids, const std::string& dest_dir, const std::string& work_dir,
-                 WriteMode mode, const StripOptionsInput& strip, const std::vector<std::string>& strip_args,
-                 std::set<std::string>& used, nlohmann::ordered_json& outcomes) {
+bool export_step(Db& db, const std::vector<int64_t>& ids, const std::string& dest_dir, WorkFolders& work,
+                 WriteMode mode, const StripOptionsInput& strip, std::set<std::string>& used,
+                 nlohmann::ordered_json& outcomes) {
   std::vector<std::optional<ExportSource>> sources(ids.size());
   std::vector<std::string> errors(ids.size());
   for (size_t i = 0; i < ids.size(); ++i) {
@@ -191,6 +257,7 @@ bool export_step(Db& db, const std::vector<int64_t>& ids, const std::string& des
   struct Written {
     std::string copy;
     std::optional<std::string> error;
+    std::optional<std::string> warning;
   };
   InOrderWork<Written> writes(
       ids.size(),
@@ -198,9 +265,10 @@ bool export_step(Db& db, const std::vector<int64_t>& ids, const std::string& des
         if (!sources[i]) return Written{"", errors[i]};
         if (quit_requested()) return Written{"", "not exported: Phorvex is quitting"};
         try {
-          return Written{write_copy(*sources[i], work_dir, strip, strip_args), std::nullopt};
+          WorkCopy done = write_copy(*sources[i], work, strip);
+          return Written{done.path, std::nullopt, done.warning};
         } catch (const Error& e) {
-          return Written{"", named_after_photo(e.what(), work_dir, sources[i]->filename)};
+          return Written{"", named_after_photo(e.what(), sources[i]->filename)};
         }
       },
       ExifToolPool::global().size_limit());
@@ -228,6 +296,8 @@ bool export_step(Db& db, const std::vector<int64_t>& ids, const std::string& des
     outcome["ok"] = !error;
     outcome["exportedFilename"] = name ? nlohmann::ordered_json(*name) : nlohmann::ordered_json(nullptr);
     outcome["error"] = error ? nlohmann::ordered_json(*error) : nlohmann::ordered_json(nullptr);
+    // Said only where there is something to say.
+    if (!error && written.warning) outcome["warning"] = named_after_photo(*written.warning, sources[i]->filename);
     outcomes.push_back(std::move(outcome));
   }
   return true;
@@ -254,12 +324,12 @@ nlohmann::ordered_json export_photos(CatalogState& state, const std::vector<int6
     remember_folder(db, dest_dir);
     const WriteMode mode = read_write_mode(db);
     std::set<std::string> used;
-    const std::vector<std::string> strip_args = strip_arguments(strip);
+    WorkFolders work(work_dir, dest_dir);
     nlohmann::ordered_json outcomes = nlohmann::ordered_json::array();
     for (size_t start = 0; start < photo_ids.size(); start += kPhotosPerStep) {
       const size_t end = std::min(photo_ids.size(), start + kPhotosPerStep);
       const std::vector<int64_t> step(photo_ids.begin() + start, photo_ids.begin() + end);
-      if (quit_requested() || !export_step(db, step, dest_dir, work_dir, mode, strip, strip_args, used, outcomes)) {
+      if (quit_requested() || !export_step(db, step, dest_dir, work, mode, strip, used, outcomes)) {
         throw Error("Phorvex is quitting: the export stopped after " + std::to_string(outcomes.size()) + " of " +
                     std::to_string(photo_ids.size()) + " photos");
       }

@@ -22,7 +22,9 @@
 namespace phorvex {
 
 // Command export_photos: one outcome {"photoId", "ok", "exportedFilename", "error"} per id, in
-// order, each id once; a photo no longer in the catalog fails alone with "Photo not found".
+// order, each id once; a photo no longer in the catalog fails alone with "Photo not found". A
+// copy that keeps text ExifTool can't remove from its kind of file (and no choice promises to)
+// is exported with a fifth key, "warning", that says so.
 // Throws Error("The export destination must be an absolute path: DIR") for a relative `dest_dir`,
 // and Error("Destination folder doesn't exist") when it is not a folder.
 // Throws Error("Phorvex is quitting: …") when the process quits before the last photo.

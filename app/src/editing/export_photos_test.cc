@@ -16,8 +16,11 @@
 #include "app/src/catalog/write_mode.h"
 #include "app/src/exiftool/exiftool_command.h"
 #include "app/src/images/image_decoder.h"
+#include "app/src/images/png_codec.h"
 #include "tests/exiftool_testing.h"
+#include "tests/heic_testing.h"
 #include "tests/metadata_dump.h"
+#include "tests/mount_testing.h"
 #include "tests/test_images.h"
 
 namespace phorvex {
@@ -96,18 +99,21 @@ TEST_F(ExportPhotosTest, GpsStripLeavesNoPositionInTheCopy) {
   {
     testing::ExifToolArgLog log;
     EXPECT_EQ(run({id}, strip)[0]["ok"], true);
-    // Stripped and read back (its thumbnail too) under the hidden name, before it got its own.
+    // Read whole for the values to look for, stripped and read back (its thumbnail too) under the
+    // hidden name, before it got its own.
     std::vector<Args> calls = log.calls();
-    ASSERT_EQ(calls.size(), 3u);
+    ASSERT_EQ(calls.size(), 4u);
     // Worked on in the private work folder, never in the destination.
     const std::string copy = calls[0].back();
     EXPECT_EQ(std::filesystem::path(copy).parent_path(), export_work_dir());
     EXPECT_TRUE(std::filesystem::path(copy).filename().string().starts_with(".phorvex-export-")) << copy;
+    const Args whole_read = {"-j", "-a", "-G0:1:3", "-ee", "-u", "-n", copy};
+    EXPECT_EQ(calls[0], whole_read);
     Args strip_run = strip_arguments(strip);
     strip_run.push_back(copy);
-    EXPECT_EQ(calls[0], strip_run);
-    EXPECT_EQ(calls[1], (Args{"-j", "-a", "-G0:1:3", "-ee", copy}));
-    EXPECT_EQ(calls[2], (Args{"-b", "-ThumbnailImage", copy}));
+    EXPECT_EQ(calls[1], strip_run);
+    EXPECT_EQ(calls[2], whole_read);
+    EXPECT_EQ(calls[3], (Args{"-b", "-ThumbnailImage", copy}));
   }
   EXPECT_FALSE(has_gps(tags_of(out_ / "GPS.jpg")));
   EXPECT_TRUE(has_gps(tags_of(lib_ / "a" / "GPS.jpg")));  // the library's file is untouched
@@ -161,7 +167,8 @@ TEST_F(ExportPhotosTest, ACopyThatKeepsAStrippedGroupFails) {
   const Case cases[] = {
       {"Canon1DmkIII.jpg", serials,
        "couldn't strip metadata: still in the copy: serial numbers (Canon:SerialNumber, "
-       "Canon:InternalSerialNumber); ExifTool cannot remove single maker-note tags"},
+       "Canon:InternalSerialNumber); ExifTool cannot remove single maker-note tags; also serial numbers in the "
+       "file's own data (\"G002669\")"},
       {"Canon.jpg", serials,
        "couldn't strip metadata: still in the copy: serial numbers (Canon:SerialNumber); "
        "ExifTool cannot remove single maker-note tags"},
@@ -170,18 +177,24 @@ TEST_F(ExportPhotosTest, ACopyThatKeepsAStrippedGroupFails) {
       {"DNG.dng", everything,
        "couldn't strip metadata: still in the copy: serial numbers (IFD0:CameraSerialNumber), other metadata "
        "(IFD0:Make, IFD0:Model, IFD0:ImageNumber, IFD0:DNGVersion, IFD0:DNGBackwardVersion and 40 more); ExifTool "
-       "cannot remove the base EXIF of this kind of file"},
+       "cannot remove the base EXIF of this kind of file; also serial numbers in the file's own data (\"012345678\", "
+       "\"12345678\")"},
       {"CanonRaw.cr2", everything,
        "couldn't strip metadata: still in the copy: serial numbers (Canon:SerialNumber), the camera owner's name "
        "(Canon:OwnerName), maker notes (Canon:MacroMode, Canon:SelfTimer, Canon:Quality, Canon:CanonFlashMode, "
-       "Canon:ContinuousDrive and 131 more), other metadata (IFD0:Make, IFD0:Model, IFD0:PreviewImageStart, "
-       "IFD0:PreviewImageLength, IFD0:PreviewImage and 30 more); ExifTool cannot remove the maker notes or the base "
+       "Canon:ContinuousDrive and 150 more), other metadata (IFD0:Make, IFD0:Model, IFD0:PreviewImageStart, "
+       "IFD0:PreviewImageLength, IFD0:PreviewImage and 32 more); ExifTool cannot remove the maker notes or the base "
        "EXIF of this kind of file"},
       {"Nikon.nef", everything,
        "couldn't strip metadata: still in the copy: serial numbers (Nikon:SerialNumber), maker notes "
-       "(Nikon:MakerNoteVersion, Nikon:ISO, Nikon:Quality, Nikon:WhiteBalance, Nikon:Sharpness and 54 more), other "
+       "(Nikon:MakerNoteVersion, Nikon:ISO, Nikon:Quality, Nikon:WhiteBalance, Nikon:Sharpness and 56 more), other "
        "metadata (IFD0:Make, IFD0:Model, IFD0:DateTimeOriginal, IFD0:TIFF-EPStandardID, SubIFD:JpgFromRawStart and "
-       "24 more); ExifTool cannot remove the maker notes or the base EXIF of this kind of file"},
+       "24 more); ExifTool cannot remove the maker notes or the base EXIF of this kind of file; also serial numbers "
+       "in the file's own data (\"12345678\")"},
+      // ExifTool empties the serial number it reads, but the file's own data still holds it.
+      {"PhaseOne.iiq", serials,
+       "couldn't strip metadata: still in the copy: serial numbers in the file's own data (\"LD001055\"); ExifTool "
+       "cannot remove them from this kind of file"},
       // ExifTool's own refusal is the reason.
       {"CanonRaw.crw", maker_notes,
        "couldn't strip metadata: exiftool failed: Error: Can't delete MakerNotes from CRW - lib-CanonRaw.crw"},
@@ -189,7 +202,7 @@ TEST_F(ExportPhotosTest, ACopyThatKeepsAStrippedGroupFails) {
       {"Panasonic.rw2", maker_notes,
        "couldn't strip metadata: still in the copy: maker notes (Doc1:Panasonic:ImageQuality, "
        "Doc1:Panasonic:FirmwareVersion, Doc1:Panasonic:WhiteBalance, Doc1:Panasonic:FocusMode, "
-       "Doc1:Panasonic:AFAreaMode and 49 more); ExifTool cannot remove the embedded pictures of this kind of file"},
+       "Doc1:Panasonic:AFAreaMode and 58 more); ExifTool cannot remove the embedded pictures of this kind of file"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.fixture);
@@ -601,10 +614,106 @@ TEST_F(ExportPhotosTest, EveryChoiceLeavesNothingOfItsGroupOrFailsWithItsReason)
 }
 
 
+// With no room at home, or a home that can't be written, the copy is worked on in a hidden folder
+// of the export's own in the destination, on the destination's disk; nothing of it is left after.
+// A destination without room fails with a message that names its disk.
+TEST_F(ExportPhotosTest, AnExportNeedsNoRoomAtHome) {
+  testing::ScratchMount home("2m");
+  if (!home.mounted()) GTEST_SKIP() << home.why_not();
+  testing::ScopedEnv data("XDG_DATA_HOME", home.path().string());
+  int64_t id = add("GPS.jpg", "a", "GPS.jpg");
+  StripOptionsInput strip;
+  strip.gps = true;
+  home.fill();
+  nlohmann::ordered_json outcome = run({id}, strip)[0];
+  EXPECT_EQ(outcome["ok"], true) << outcome["error"];
+  EXPECT_FALSE(has_gps(tags_of(out_ / "GPS.jpg")));
+  EXPECT_EQ(entries(out_.path()), (std::set<std::string>{"GPS.jpg"}));
+
+  std::filesystem::remove(home / "filler");
+  ASSERT_TRUE(home.make_read_only());
+  outcome = run({id}, strip)[0];
+  EXPECT_EQ(outcome["exportedFilename"], "GPS (2).jpg") << outcome["error"];
+  EXPECT_FALSE(has_gps(tags_of(out_ / "GPS (2).jpg")));
+  EXPECT_EQ(entries(out_.path()), (std::set<std::string>{"GPS.jpg", "GPS (2).jpg"}));
+
+  ASSERT_TRUE(home.make_writable());
+  testing::ScratchMount full("1m");
+  ASSERT_TRUE(full.mounted());
+  full.fill();
+  outcome = export_photos(*state_, {id}, full.path().string(), strip)[0];
+  EXPECT_EQ(outcome["error"], "couldn't copy file: No space left on device (the disk at " + full.path().string() +
+                                  " is full)");
+  EXPECT_EQ(entries(full.path()), (std::set<std::string>{"filler"}));
+}
+
+// Text that ExifTool can't remove from a kind of file, and that no choice promises to (a raw
+// file's header naming the camera, a Photoshop file's version resource), is said as a warning.
+TEST_F(ExportPhotosTest, TextThatCantBeRemovedIsSaidAsAWarning) {
+  const int64_t psd = add("Photoshop.psd", "a", "Photoshop.psd");
+  const int64_t raf = add("FujiFilm.raf", "a", "FujiFilm.raf");
+  StripOptionsInput everything;
+  everything.everything = true;
+  const nlohmann::ordered_json outcomes = run({psd, raf}, everything);
+  EXPECT_EQ(outcomes[0]["warning"],
+            "the copy keeps text ExifTool can't remove from this kind of file: Photoshop:WriterName, "
+            "Photoshop:ReaderName");
+  EXPECT_EQ(outcomes[1]["warning"],
+            "the copy keeps text ExifTool can't remove from this kind of file: \"FUJIFILM\", \"FinePix S5Pro\"");
+  EXPECT_EQ(outcomes[0]["ok"], true);
+  EXPECT_EQ(outcomes[1]["ok"], true);
+}
+
+// A phone's HEIC keeps its whole EXIF item when single EXIF deletions run beside "-all=": there
+// "everything" runs "-all=" alone (the picture's orientation and colour profile put back), and
+// what the read-back still finds goes in a second run. Nothing of the EXIF item is left.
+TEST_F(ExportPhotosTest, EverythingOnAHeicRunsAllAloneAndLeavesNoExif) {
+  const std::filesystem::path heic = lib_ / "a" / "IMG_0001.HEIC";
+  testing::turned_heic_file(heic, testing::quadrant_image(64, 48, {200, 30, 30}, {30, 200, 30}, {30, 30, 200}, {240, 240, 240}),
+                            6);
+  exiftool_write({"-tagsFromFile", (testing::fixtures_dir() / "Canon.jpg").string(), "-EXIF:all", "-MakerNotes",
+                  "-Artist=creditmark artist", "-Copyright=creditmark notice", "-Orientation#=6"},
+                 heic);
+  const nlohmann::json before = full_read(heic);
+  ASSERT_EQ(before["EXIF:IFD0:Main:Artist"], "creditmark artist");
+  ASSERT_TRUE(before.contains("MakerNotes:Canon:Main:SerialNumber")) << before.dump(1);
+  const int64_t id = add_test_photo(*state_, heic);
+  StripOptionsInput everything;
+  everything.everything = true;
+  testing::ExifToolArgLog log;
+  const nlohmann::ordered_json outcome = run({id}, everything)[0];
+  ASSERT_EQ(outcome["ok"], true) << outcome["error"];
+  bool stripped = false;
+  for (const Args& call : log.calls()) {
+    if (std::find(call.begin(), call.end(), "-all=") == call.end()) continue;
+    stripped = true;
+    Args expected = strip_arguments(everything, "IMG_0001.HEIC");
+    expected.push_back(call.back());
+    EXPECT_EQ(call, expected);
+    for (const std::string& arg : call) EXPECT_FALSE(arg.starts_with("-IFD0:")) << arg;
+  }
+  EXPECT_TRUE(stripped);
+  const std::filesystem::path copy = out_ / "IMG_0001.HEIC";
+  const nlohmann::json after = full_read(copy);
+  for (const auto& [key, value] : after.items()) {
+    EXPECT_FALSE(key.starts_with("MakerNotes:")) << key;
+    EXPECT_EQ(key.find("Artist"), std::string::npos) << key;
+    EXPECT_EQ(key.find("Copyright"), std::string::npos) << key;
+    EXPECT_EQ(key.find("Make"), std::string::npos) << key;
+  }
+  EXPECT_EQ(read_file(copy).find("creditmark"), std::string::npos);
+  EXPECT_EQ(exiftool_command_inner().arg("-s3").arg("-n").arg("-Orientation").arg(copy.string()).output().stdout_bytes,
+            "6\n");
+}
+
 // ---- The strips over files that other programs tagged --------------------------------------------
 
-// A JPEG with a C2PA manifest in an APP11 segment whose "stds.exif" assertion says where the
-// photo was taken, as a phone's camera writes it.
+// The coordinates every GPS tag of the test files holds, in whichever form its namespace keeps.
+constexpr const char* kLatitude = "47.51234";
+constexpr const char* kLongitude = "8.54321";
+
+// A JPEG with a C2PA manifest in an APP11 segment whose assertion says where the photo was taken
+// with plain "latitude" and "longitude" keys, which no list of tag names knows.
 std::string with_c2pa_location(const std::string& jpeg) {
   auto be16 = [](size_t v) { return std::string{char(v >> 8), char(v)}; };
   auto be32 = [](size_t v) { return std::string{char(v >> 24), char(v >> 16), char(v >> 8), char(v)}; };
@@ -614,23 +723,55 @@ std::string with_c2pa_location(const std::string& jpeg) {
     const std::string uuid = type + std::string("\x00\x11\x00\x10\x80\x00\x00\xAA\x00\x38\x9B\x71", 12);
     return box("jumb", box("jumd", uuid + "\x03" + label + std::string(1, '\0')) + content);
   };
-  const std::string json = R"({"@context":{"exif":"http://ns.adobe.com/exif/1.0/"},)"
-                           R"("exif:GPSLatitude":"39,21.102N","exif:GPSAreaInformation":"gpsmark in c2pa"})";
+  const std::string json = std::string(R"({"latitude":)") + kLatitude + R"(,"longitude":)" + kLongitude +
+                           R"(,"note":"gpsmark in c2pa"})";
   const std::string store =
       described("c2pa", "c2pa",
                 described("c2ma", "urn:uuid:6fd1f5c3-1f7e-4c1e-9b8a-2d7c43f3a001",
-                          described("c2as", "c2pa.assertions", described("json", "stds.exif", box("json", json)))));
+                          described("c2as", "c2pa.assertions", described("json", "com.example.where", box("json", json)))));
   const std::string segment = "JP" + be16(1) + be32(1) + store;
   return jpeg.substr(0, 2) + "\xFF\xEB" + be16(segment.size() + 2) + segment + jpeg.substr(2);
 }
+
+// A JPEG with a Ricoh RMETA segment naming the place, and a media player's APP9 segment naming
+// the person in the picture.
+std::string with_app_segments(const std::string& jpeg) {
+  auto be16 = [](size_t v) { return std::string{char(v >> 8), char(v)}; };
+  auto segment = [&](char marker, const std::string& data) { return std::string{'\xFF', marker} + be16(data.size() + 2) + data; };
+  const std::string names("Location\0", 9), values("gpsmark city\0", 13);
+  const std::string rmeta = std::string("RMETA\0MM\0\0\0\0\0\0", 14) + be16(10) + be16(1) + std::string(8, '\0') +
+                            be16(1) + be16(names.size() + 2) + names + be16(2) + be16(values.size() + 2) + values +
+                            std::string(4, '\0');
+  const std::string jukebox =
+      std::string("Media Jukebox\0\0\0", 16) + "<MJMD><People>creditmark person</People></MJMD>";
+  return jpeg.substr(0, 2) + segment('\xE5', rmeta) + segment('\xE9', jukebox) + jpeg.substr(2);
+}
+
+// An ExifTool configuration that defines a drone maker's namespace nobody lists, as its own
+// software writes it; the application's ExifTool reads it without knowing a tag of it.
+constexpr const char* kDroneConfig = R"(%Image::ExifTool::UserDefined = (
+    'Image::ExifTool::XMP::Main' => {
+        skyfly => { SubDirectory => { TagTable => 'Image::ExifTool::UserDefined::skyfly' } },
+    },
+);
+%Image::ExifTool::UserDefined::skyfly = (
+    GROUPS => { 0 => 'XMP', 1 => 'XMP-skyfly', 2 => 'Location' },
+    NAMESPACE => { 'skyfly' => 'http://example.com/skyfly/1.0/' },
+    WRITABLE => 'string',
+    Latitude => { }, Longitude => { }, AbsoluteAltitude => { }, FlightMode => { },
+);
+1;
+)";
 
 // Every value written for a group carries its mark, so the copy's bytes can be searched for it.
 const std::map<std::string, std::string> kMarks = {
     {"gps", "gpsmark"}, {"serialNumbers", "serialmark"}, {"keywordsAndCredit", "creditmark"}};
 const std::vector<std::string> kGroupTags = {
     // GPS: positions, altitudes and places in EXIF, XMP, the drone's namespace and IPTC.
-    "-GPSLatitude=47.5", "-GPSLatitudeRef=N", "-GPSLongitude=8.5", "-GPSLongitudeRef=E", "-GPSAltitude=412",
-    "-GPSProcessingMethod=gpsmark method", "-XMP-exif:GPSLatitude=47.5 N", "-XMP-drone-dji:AbsoluteAltitude=987.654321",
+    std::string("-GPSLatitude=") + kLatitude, "-GPSLatitudeRef=N", std::string("-GPSLongitude=") + kLongitude,
+    "-GPSLongitudeRef=E", "-GPSAltitude=412",
+    "-GPSProcessingMethod=gpsmark method", std::string("-XMP-exif:GPSLatitude=") + kLatitude + " N",
+    "-XMP-drone-dji:AbsoluteAltitude=987.654321",
     "-XMP-drone-dji:RelativeAltitude=21.25", "-XMP-drone-dji:GimbalYawDegree=-12.5", "-IPTC:City=gpsmark city",
     "-XMP-photoshop:City=gpsmark city", "-XMP-iptcExt:LocationShownCity=gpsmark shown",
     // Serial numbers and the camera's owner.
@@ -645,35 +786,70 @@ const std::vector<std::string> kGroupTags = {
     "-IPTC:Writer-Editor=creditmark editor", "-IPTC:Keywords=creditmark kw", "-XMP-dc:Subject=creditmark subject",
     "-XMP-lr:HierarchicalSubject=creditmark|sub", "-Artist=creditmark artist", "-XPAuthor=creditmark xp",
     "-IPTC:CopyrightNotice=creditmark notice", "-XMP-dc:Rights=creditmark rights",
+    "-XMP-iptcExt:PersonInImage=creditmark person",
     // What only "everything" removes.
     "-XMP-dc:Title=keptmark title", "-IFD0:ImageDescription=keptmark caption", "-XMP-xmp:Rating=3"};
+// The same values kept where no list of tag names looks: other programs' namespaces, face
+// regions, a drone's own namespace. Only the values tie them to their group.
+const std::vector<std::string> kValueTags = {
+    "-XMP-mediapro:Location=gpsmark city", "-XMP-xmpDM:ShotLocation=gpsmark city", "-XMP-prism:Location=gpsmark city",
+    std::string("-XMP-dwc:DCDecimalLatitude=") + kLatitude, std::string("-XMP-dwc:DCDecimalLongitude=") + kLongitude,
+    std::string("-XMP-skyfly:Latitude=") + kLatitude, std::string("-XMP-skyfly:Longitude=") + kLongitude,
+    "-XMP-skyfly:AbsoluteAltitude=412", "-XMP-skyfly:FlightMode=gpsmark mode",
+    "-XMP-dc:Identifier=serialmark body",
+    "-XMP-acdsee:Keywords=creditmark kw", "-XMP-xmp:Keywords=creditmark kw", "-XMP-pdf:Keywords=creditmark kw",
+    "-XMP-prism:Keyword=creditmark kw", "-XMP-mwg-kw:KeywordInfo={Hierarchy=[{Keyword=creditmark kw}]}",
+    "-XMP-xmp:Author=creditmark artist", "-XMP-pdf:Author=creditmark artist",
+    "-XMP-getty:Personality=creditmark person",
+    "-XMP-mwg-rs:RegionInfo={AppliedToDimensions={W=64,H=48,Unit=pixel},RegionList=[{Area={X=0.5,Y=0.5,W=0.1,"
+    "H=0.1,Unit=normalized},Name=creditmark person,Type=Face}]}",
+    "-XMP-MP:RegionInfoMP={Regions=[{PersonDisplayName=creditmark person}]}"};
+
+// Writes `args` into `file` with the bundled ExifTool and the drone maker's configuration.
+void exiftool_write_with_drone_namespace(const std::vector<std::string>& args, const std::filesystem::path& file) {
+  const std::filesystem::path config = file.parent_path() / "drone.config";
+  write_file(config, kDroneConfig);
+  std::vector<std::string> all = {testing::bundled_exiftool().string(), "-config", config.string(),
+                                  "-overwrite_original"};
+  all.insert(all.end(), args.begin(), args.end());
+  all.push_back(file.string());
+  ProcessOutput out = run_process("/usr/bin/perl", all);
+  ASSERT_TRUE(out.success() && out.stderr_bytes.empty()) << out.stderr_bytes;
+  std::filesystem::remove(config);
+}
 
 // Whether a line of a dump (group, tag) belongs to what `choice` removes, by this test's own
 // reading of the groups. `maker_groups` are the maker notes' groups of the original.
 bool removed_by(const std::string& choice, const std::string& group, const std::string& tag,
                 const std::set<std::string>& maker_groups) {
   static const std::set<std::string> kPlaces = {"City", "State", "Country", "Sub-location", "Province-State",
-                                                "Country-PrimaryLocationName", "Country-PrimaryLocationCode"};
+                                                "Country-PrimaryLocationName", "Country-PrimaryLocationCode",
+                                                "ShotLocation", "DCDecimalLatitude", "DCDecimalLongitude"};
   static const std::set<std::string> kCredits = {
       "LastKeywordXMP", "LastKeywordIPTC", "TagsList", "CatalogSets", "Categories", "SupplementalCategories",
       "ImageCreatorName", "CopyrightOwnerName", "LicensorName", "CaptionWriter", "Writer-Editor", "Keywords",
       "Subject", "HierarchicalSubject", "Artist", "XPAuthor", "XPKeywords", "CopyrightNotice", "Rights", "Copyright",
-      "Creator", "By-line"};
+      "Creator", "By-line", "PersonInImage", "Author", "Keyword", "Personality", "RegionName",
+      "RegionPersonDisplayName", "HierarchicalKeywords1"};
   // What a picture needs to show as it did: its layout, orientation and colour profile.
   static const std::set<std::string> kImage = {
       "Orientation", "XResolution", "YResolution", "ResolutionUnit", "YCbCrPositioning", "SubfileType",
       "ImageWidth", "ImageHeight", "BitsPerSample", "Compression", "PhotometricInterpretation", "SamplesPerPixel",
       "RowsPerStrip", "StripByteCounts", "PlanarConfiguration", "Predictor"};
+  static const std::set<std::string> kPngImage = {"ImageWidth", "ImageHeight", "BitDepth", "ColorType",
+                                                  "Compression", "Filter", "Interlace"};
   const bool c2pa = group == "JUMBF" || group == "JSON";  // the block goes whole
   if (choice == "gps") {
-    return tag.starts_with("GPS") || group == "XMP-drone-dji" || kPlaces.count(tag) ||
-           tag.starts_with("LocationShown") || c2pa;
+    return tag.starts_with("GPS") || group == "XMP-drone-dji" || group == "XMP-skyfly" || group == "RMETA" ||
+           kPlaces.count(tag) || tag.starts_with("LocationShown") || c2pa ||
+           ((group == "XMP-mediapro" || group == "XMP-prism") && tag == "Location");
   }
-  if (choice == "serialNumbers") return tag.ends_with("SerialNumber") || tag == "OwnerName";
+  if (choice == "serialNumbers") return tag.ends_with("SerialNumber") || tag == "OwnerName" || tag == "Identifier";
   // Nikon keeps its print settings (PrintIM) inside its maker notes.
   if (choice == "makerNotes") return maker_groups.count(group) > 0 || group == "PrintIM";
-  if (choice == "keywordsAndCredit") return kCredits.count(tag) || c2pa;
-  return !(group == "File" || group.starts_with("ICC") || (group == "IFD0" && kImage.count(tag)));
+  if (choice == "keywordsAndCredit") return kCredits.count(tag) || group == "MediaJukebox" || c2pa;
+  return !(group == "File" || group.starts_with("ICC") || (group == "IFD0" && kImage.count(tag)) ||
+           (group == "PNG" && kPngImage.count(tag)));
 }
 
 // The dump's lines that any write may change: derived values, digests and ExifTool's own notes.
@@ -685,9 +861,11 @@ struct DumpLine {
   std::string group, tag, text;
 };
 
-// `exiftool -a -G1 -s -ee` of a file, without the lines any write changes (see metadata_dump.h).
+// `exiftool -a -G1 -s -ee -u` of a file, without the lines any write changes (see
+// metadata_dump.h).
 std::vector<DumpLine> full_dump(const std::filesystem::path& file) {
-  ProcessOutput out = exiftool_command_inner().arg("-a").arg("-G1").arg("-s").arg("-ee").arg(file.string()).output();
+  ProcessOutput out =
+      exiftool_command_inner().arg("-a").arg("-G1").arg("-s").arg("-ee").arg("-u").arg(file.string()).output();
   std::vector<DumpLine> lines;
   std::istringstream text(out.stdout_bytes);
   std::string line;
@@ -734,54 +912,86 @@ std::string exiftool_binary(const std::string& tag, const std::filesystem::path&
   return exiftool_command_inner().arg("-b").arg("-" + tag).arg(file.string()).output().stdout_bytes;
 }
 
-// For every choice, over a JPEG and a TIFF that carry every tag other programs write (a C2PA
-// location block too): the copy is exported, not refused; nothing of the group is left where
-// ExifTool (embedded documents included) or exiv2 looks, nor in the copy's bytes; everything the
-// choice doesn't cover is kept, line for line; the pixels, the orientation and the colour profile
-// are the original's, "everything" included.
+// For every choice, over a JPEG, a TIFF and a PNG that carry every tag other programs write (a
+// C2PA location block with plain keys, a drone's namespace no one lists, face regions, a Ricoh
+// RMETA and a media player's segment too): the copy is exported, not refused; nothing of the
+// group is left where ExifTool (embedded documents and unknown tags included) or exiv2 looks,
+// nor in the copy's bytes; everything the choice doesn't cover is kept, line for line; the
+// pixels, the orientation and the colour profile are the original's, "everything" included.
 TEST_F(ExportPhotosTest, EachChoiceRemovesItsWholeGroupAndKeepsTheRestAndThePicture) {
   const std::filesystem::path icc = lib_ / "profile.icc";
   write_file(icc, exiftool_binary("ICC_Profile", testing::fixtures_dir() / "ExifTool.tif"));
   ASSERT_GT(std::filesystem::file_size(icc), 0u);
   const std::filesystem::path jpeg = testing::copy_fixture("Nikon.jpg", lib_ / "a");
   std::vector<std::string> tags = kGroupTags;
+  tags.insert(tags.end(), kValueTags.begin(), kValueTags.end());
   tags.insert(tags.end(), {"-Orientation#=6", "-ICC_Profile<=" + icc.string()});
-  exiftool_write(tags, jpeg);
-  write_file(jpeg, with_c2pa_location(read_file(jpeg)));
+  exiftool_write_with_drone_namespace(tags, jpeg);
+  write_file(jpeg, with_app_segments(with_c2pa_location(read_file(jpeg))));
   // A plain TIFF as image programs write it (PageNumber), tagged as a desktop's file manager does.
   const std::filesystem::path tiff = lib_ / "a" / "scan.tif";
   testing::write_tiff(tiff, testing::quadrant_image(64, 48, {200, 30, 30}, {30, 200, 30}, {30, 30, 200}, {240, 240, 240}),
                       8, true);
-  exiftool_write({"-PageNumber=0 1", "-XPAuthor=creditmark xp", "-XPKeywords=creditmark xpk", "-Artist=creditmark artist",
-                  "-IFD0:Software=keptmark software", "-GPSLatitude=47.5", "-GPSLatitudeRef=N",
-                  "-ExifIFD:SerialNumber=serialmark body", "-ExifIFD:DateTimeOriginal=2024:05:01 10:00:00",
-                  "-XMP-dc:Title=keptmark title", "-Orientation#=8",
-                  "-ICC_Profile<=" + icc.string()},
-                 tiff);
-  const std::vector<std::filesystem::path> files = {jpeg, tiff};
+  exiftool_write_with_drone_namespace(
+      {"-PageNumber=0 1", "-XPAuthor=creditmark xp", "-XPKeywords=creditmark xpk", "-Artist=creditmark artist",
+       "-XMP-pdf:Author=creditmark artist", "-XMP-acdsee:Keywords=creditmark xpk", "-IFD0:Software=keptmark software",
+       std::string("-GPSLatitude=") + kLatitude, "-GPSLatitudeRef=N", std::string("-XMP-skyfly:Latitude=") + kLatitude,
+       "-ExifIFD:SerialNumber=serialmark body", "-XMP-dc:Identifier=serialmark body",
+       "-ExifIFD:DateTimeOriginal=2024:05:01 10:00:00", "-XMP-dc:Title=keptmark title", "-Orientation#=8",
+       "-ICC_Profile<=" + icc.string()},
+      tiff);
+  // A PNG with its own text chunk naming the author.
+  const std::filesystem::path png = lib_ / "a" / "drawing.png";
+  write_file(png, encode_png(testing::quadrant_image(40, 30, {10, 20, 30}, {250, 0, 0}, {0, 250, 0}, {0, 0, 250})));
+  exiftool_write_with_drone_namespace(
+      {"-PNG:Author=creditmark artist", "-XMP-dc:Creator=creditmark artist", "-XMP-dc:Subject=creditmark kw",
+       "-XMP-prism:Keyword=creditmark kw", std::string("-GPSLatitude=") + kLatitude, "-GPSLatitudeRef=N",
+       "-XMP-photoshop:City=gpsmark city", "-XMP-xmpDM:ShotLocation=gpsmark city",
+       std::string("-XMP-dwc:DCDecimalLatitude=") + kLatitude, std::string("-XMP-skyfly:Latitude=") + kLatitude,
+       "-ExifIFD:SerialNumber=serialmark body", "-XMP-dc:Identifier=serialmark body", "-XMP-dc:Title=keptmark title",
+       "-ExifIFD:DateTimeOriginal=2024:05:01 10:00:00", "-Orientation#=3", "-ICC_Profile<=" + icc.string()},
+      png);
+  struct File {
+    std::filesystem::path path;
+    const char* orientation;
+    bool tiff;
+  };
+  const std::vector<File> files = {{jpeg, "6\n", false}, {tiff, "8\n", true}, {png, "3\n", false}};
   std::vector<int64_t> ids;
-  for (const auto& file : files) ids.push_back(add_test_photo(*state_, file));
-  ASSERT_EQ(full_read(jpeg)["JUMBF:JSON:Doc1-1-1-1:Exif_GPSLatitude"], "39,21.102N");
+  for (const File& file : files) ids.push_back(add_test_photo(*state_, file.path));
+  // The originals hold what the lists don't name, where the read-back must find it by value.
+  const nlohmann::json original = full_read(jpeg);
+  for (const char* key : {"JUMBF:JSON:Doc1-1-1-1:Latitude", "XMP:XMP-skyfly:Main:Latitude", "APP5:RMETA:Main:Location",
+                          "XML:MediaJukebox:Main:People", "XMP:XMP-mwg-rs:Main:RegionName",
+                          "XMP:XMP-MP:Main:RegionPersonDisplayName", "XMP:XMP-mwg-kw:Main:HierarchicalKeywords1",
+                          "XMP:XMP-getty:Main:Personality"}) {
+    EXPECT_TRUE(original.contains(key)) << key << "\n" << original.dump(1);
+  }
+  EXPECT_EQ(full_read(png)["PNG:Main:Author"], "creditmark artist");
 
   for (const std::string choice : {"gps", "serialNumbers", "makerNotes", "keywordsAndCredit", "everything"}) {
     SCOPED_TRACE(choice);
     testing::TempDir dest;
     const nlohmann::ordered_json outcomes = export_photos(*state_, ids, dest.path().string(), choice_named(choice));
     for (size_t i = 0; i < files.size(); ++i) {
-      const std::filesystem::path& original = files[i];
+      const std::filesystem::path& original = files[i].path;
       SCOPED_TRACE(original.filename().string());
       ASSERT_EQ(outcomes[i]["ok"], true) << outcomes[i]["error"];
+      EXPECT_FALSE(outcomes[i].contains("warning")) << outcomes[i];
       const std::filesystem::path copy = dest / outcomes[i]["exportedFilename"].get<std::string>();
       const std::set<std::string> maker_groups = maker_note_groups(original);
 
-      // What the choice doesn't cover is kept as it was; nothing else is left. (A JPEG stripped of
-      // everything gets a new EXIF block for its orientation, in ExifTool's byte order and layout.)
-      const bool new_exif = choice == "everything" && i == 0;
+      // What the choice doesn't cover is kept as it was; nothing else is left. (A JPEG or PNG
+      // stripped of everything gets a new EXIF block for its orientation, in ExifTool's byte
+      // order and layout.)
+      const bool new_exif = choice == "everything" && !files[i].tiff;
       auto compared = [&](const std::vector<DumpLine>& lines) {
         std::vector<DumpLine> left;
         for (const DumpLine& line : lines) {
+          // (and a PNG's colour profile a chunk name of ExifTool's).
           if (new_exif && (line.tag == "ExifByteOrder" || line.tag == "YCbCrPositioning" ||
-                           line.tag.ends_with("Resolution") || line.tag == "ResolutionUnit")) {
+                           line.tag.ends_with("Resolution") || line.tag == "ResolutionUnit" ||
+                           line.tag == "ProfileName")) {
             continue;
           }
           left.push_back(line);
@@ -800,12 +1010,12 @@ TEST_F(ExportPhotosTest, EachChoiceRemovesItsWholeGroupAndKeepsTheRestAndThePict
       for (const auto& [group, mark] : kMarks) {
         if (choice != group && choice != "everything") continue;
         EXPECT_EQ(exiv2.find(mark), std::string::npos) << exiv2;
-        EXPECT_EQ(bytes.find(mark), std::string::npos);
-        EXPECT_EQ(bytes.find(utf16(mark)), std::string::npos);
+        EXPECT_EQ(bytes.find(mark), std::string::npos) << mark << " at " << bytes.find(mark);
+        EXPECT_EQ(bytes.find(utf16(mark)), std::string::npos) << mark;
       }
       if (choice == "gps" || choice == "everything") {
         EXPECT_EQ(exiv2.find("GPS"), std::string::npos) << exiv2;
-        for (const char* value : {"987.654321", "21.25", "39,21.102N"}) {
+        for (const char* value : {"987.654321", "21.25", kLatitude, kLongitude, "47,30.74"}) {
           EXPECT_EQ(bytes.find(value), std::string::npos) << value;
         }
       }
@@ -821,9 +1031,9 @@ TEST_F(ExportPhotosTest, EachChoiceRemovesItsWholeGroupAndKeepsTheRestAndThePict
       EXPECT_EQ(decode_image(bytes).rgb, decode_image(read_file(original)).rgb);
       EXPECT_TRUE(exiftool_binary("ICC_Profile", copy) == read_file(icc)) << "the colour profile is not the original's";
       const std::string orientation = exiftool_command_inner().arg("-s3").arg("-n").arg("-Orientation").arg(copy.string()).output().stdout_bytes;
-      EXPECT_EQ(orientation, i == 0 ? "6\n" : "8\n");
+      EXPECT_EQ(orientation, files[i].orientation);
     }
-    EXPECT_EQ(entries(dest.path()), (std::set<std::string>{"Nikon.jpg", "scan.tif"}));
+    EXPECT_EQ(entries(dest.path()), (std::set<std::string>{"Nikon.jpg", "scan.tif", "drawing.png"}));
   }
 }
 

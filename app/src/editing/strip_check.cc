@@ -2,10 +2,18 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
+#include <cstdlib>
+#include <functional>
 #include <initializer_list>
+#include <map>
+#include <mutex>
 #include <optional>
+#include <set>
+#include <sstream>
 #include <string_view>
 
+#include "app/platform/regular_file.h"
 #include "app/src/core/error.h"
 #include "app/src/core/unicode_text.h"
 #include "app/src/core/utf8.h"
@@ -358,12 +366,84 @@ void append_all(std::vector<std::string>& args, const std::vector<std::string>& 
   args.insert(args.end(), more.begin(), more.end());
 }
 
+// A HEIC, HEIF or AVIF file, by its name.
+bool is_heif_name(std::string_view filename) {
+  const size_t dot = filename.rfind('.');
+  if (dot == std::string_view::npos) return false;
+  const std::string extension = lower(std::string(filename.substr(dot + 1)));
+  return one_of(extension, {"heic", "heif", "hif", "avif"});
+}
+
+// An HDR gain map's own XMP describes how to show the picture, not the photo.
+bool describes_the_picture(const LeftoverTag& tag) { return tag.family1 == "XMP-HDRGainMap"; }
+
+// The group the lists put a tag in, whatever is stripped.
+std::optional<Kind> listed_kind(const LeftoverTag& tag) {
+  for (Kind kind : kKinds) {
+    if (kind != Kind::kThumbnail && kind != Kind::kDescriptive && fits(kind, tag)) return kind;
+  }
+  return std::nullopt;
+}
+
+// The texts of a value: a text, each element of a list; numbers as ExifTool prints them.
+void for_each_text(const nlohmann::ordered_json& value, const std::function<void(const std::string&)>& take) {
+  if (value.is_array()) {
+    for (const auto& element : value) for_each_text(element, take);
+  } else if (value.is_string()) {
+    const std::string text(trim_white_space(value.get<std::string>()));
+    if (!text.empty()) take(text);
+  } else if (value.is_number_integer() || value.is_number_unsigned()) {
+    take(value.dump());
+  }
+}
+
+std::optional<double> number_in(const nlohmann::ordered_json& value) {
+  if (value.is_number()) return value.get<double>();
+  if (!value.is_string()) return std::nullopt;
+  const std::string text = value.get<std::string>();
+  char* end = nullptr;
+  const double number = std::strtod(text.c_str(), &end);
+  if (end == text.c_str() || trim_white_space(std::string_view(end)).size() > 0) return std::nullopt;
+  return number;
+}
+
+// A text that names nothing: a number, a date or a version, a yes or no.
+bool says_nothing(const std::string& text) {
+  if (text.size() < 2) return true;
+  if (text.find_first_not_of("0123456789 .,:+-/") == std::string::npos) return true;
+  const std::string l = lower(text);
+  return one_of(l, {"true", "false", "yes", "no", "unknown", "none", "n/a"});
+}
+
+// A serial number worth looking for: not a placeholder of one repeated character.
+bool names_a_serial(const std::string& text) {
+  return text.size() >= 3 && text.find_first_not_of(text.front()) != std::string::npos;
+}
+
+// The name of a tag that may hold a position, for numbers that say little by themselves.
+bool may_hold_position(const std::string& name) {
+  const std::string n = lower(name);
+  for (const char* word : {"lat", "lon", "alt", "gps", "loc", "pos", "coord", "geo"}) {
+    if (n.find(word) != std::string::npos) return true;
+  }
+  return false;
+}
+
+// Whole segments or namespaces that ExifTool removes by a group other than the tag's own.
+std::optional<std::string> whole_segment_argument(const LeftoverTag& tag) {
+  if (tag.family1 == "RMETA") return "-RMETA:all=";
+  if (tag.family1 == "MediaJukebox") return "-APP9:all=";
+  return std::nullopt;
+}
+
 }  // namespace
 
-std::vector<std::string> strip_arguments(const StripOptionsInput& strip) {
+std::vector<std::string> strip_arguments(const StripOptionsInput& strip, std::string_view filename) {
   std::vector<std::string> args;
   if (strip.everything) {
-    append_all(args, kEverythingArguments);
+    for (const std::string& arg : kEverythingArguments) {
+      if (!is_heif_name(filename) || !arg.starts_with("-IFD0:")) args.push_back(arg);
+    }
   } else {
     if (strip.gps) {
       append_all(args, arguments_of(kPositionTags));
@@ -389,6 +469,7 @@ std::vector<LeftoverTag> leftover_tags(const nlohmann::ordered_json& record, con
     // The file system's facts and ExifTool's own notes are not metadata; a JPEG comment is.
     if (tag->family0 == "File" && tag->name != "Comment") continue;
     if (tag->family0 == "ExifTool" || tag->family0 == "Composite") continue;
+    if (describes_the_picture(*tag)) continue;
     if (!holds_something(value) || !group_of(*tag, strip)) continue;
     left.push_back(std::move(*tag));
   }
@@ -414,7 +495,7 @@ std::string leftover_message(const std::vector<LeftoverTag>& left, const StripOp
   for (Kind kind : kKinds) {
     std::vector<std::string> names;
     for (const LeftoverTag& tag : left) {
-      if (group_of(tag, strip) != kind) continue;
+      if (tag.by_value ? tag.group != label(kind) : group_of(tag, strip) != kind) continue;
       names.push_back((tag.embedded() && tag.document != kThumbnailDocument ? tag.document + ":" : "") +
                       tag.family1 + ":" + tag.name);
     }
@@ -455,34 +536,145 @@ std::string leftover_message(const std::vector<LeftoverTag>& left, const StripOp
   return text + "; ExifTool cannot remove " + reason;
 }
 
-ReadBack read_stripped_copy(const std::string& copy, const StripOptionsInput& strip) {
+bool strip_needs_values(const StripOptionsInput& strip) {
+  return strip.everything || strip.gps || strip.serial_numbers || strip.keywords_and_credit;
+}
+
+StripValues strip_values(const nlohmann::ordered_json& original, const StripOptionsInput& strip) {
+  StripValues values;
+  if (!original.is_object()) return values;
+  std::set<std::pair<std::string, std::string>> seen;  // (group, needle) already taken
+  auto add = [&](Needle needle, Kind kind) {
+    const std::string key = needle.kind == Needle::Kind::kNumber ? std::to_string(needle.number) : needle.text;
+    if (!seen.insert({std::string(label(kind)) + std::to_string(int(needle.kind)), key}).second) return;
+    values.needles.push_back(std::move(needle));
+    values.groups.emplace_back(label(kind));
+  };
+  for (const auto& [key, value] : original.items()) {
+    std::optional<LeftoverTag> tag = parse_key(key);
+    if (!tag || tag->family0 == "File" || tag->family0 == "ExifTool" || tag->family0 == "Composite") continue;
+    if (strip.everything && tag->family1 == "IFD0" && (tag->name == "Make" || tag->name == "Model")) {
+      for_each_text(value, [&](const std::string& text) {
+        if (text.size() >= 4) values.camera.push_back(text);
+      });
+    }
+    // A C2PA manifest's own texts (its actions, its claim generator) are no one's name.
+    if (tag->family0 == "JUMBF") continue;
+    const std::optional<Kind> kind = listed_kind(*tag);
+    if (!kind || !asked(*kind, strip)) continue;
+    switch (*kind) {
+      case Kind::kSerialNumbers:
+        for_each_text(value, [&](const std::string& text) {
+          if (!names_a_serial(text)) return;
+          add(Needle::whole_text(text), *kind);
+          if (text.size() >= 5) values.serials.push_back(text);
+        });
+        break;
+      case Kind::kGps:
+        if (tag->name.ends_with("Ref") || !may_hold_position(tag->name)) break;
+        if (std::optional<double> number = number_in(value)) {
+          if (*number != 0) add(Needle::number_to(*number, 4), *kind);
+        }
+        break;
+      case Kind::kPlaceNames:
+        for_each_text(value, [&](const std::string& text) {
+          if (!says_nothing(text)) add(Needle::whole_text(text), *kind);
+        });
+        break;
+      case Kind::kKeywordsAndCredit:
+        if (tag->family1 == "XMP-xmpRights" && tag->name == "Marked") break;
+        for_each_text(value, [&](const std::string& text) {
+          if (says_nothing(text)) return;
+          add(Needle::list_element(text), *kind);
+          // The keyword a hierarchy ends in ("Places|Basel").
+          const std::vector<std::string> parts = list_components(text);
+          if (parts.size() > 1 && !says_nothing(parts.back())) add(Needle::list_element(parts.back()), *kind);
+        });
+        break;
+      default:
+        break;
+    }
+  }
+  std::sort(values.serials.begin(), values.serials.end());
+  values.serials.erase(std::unique(values.serials.begin(), values.serials.end()), values.serials.end());
+  return values;
+}
+
+nlohmann::ordered_json read_whole(const std::string& file) {
   ProcessOutput out;
   try {
     // -ee reads the pictures after the first of an MPF file as documents of their own; composite
-    // tags must stay on, since ExifTool finds those pictures through them.
-    out = exiftool_command_inner().arg("-j").arg("-a").arg("-G0:1:3").arg("-ee").arg(exiftool_path_arg(copy)).output();
+    // tags must stay on, since ExifTool finds those pictures through them. -u adds the tags
+    // ExifTool has no name for.
+    out = exiftool_command_inner()
+              .arg("-j").arg("-a").arg("-G0:1:3").arg("-ee").arg("-u").arg("-n")
+              .arg(exiftool_path_arg(file))
+              .output();
   } catch (const ProcessStartError& e) {
     throw Error("couldn't read the copy back: " + run_failure_message(e));
   }
   // In the file's order, so the message names the tags as ExifTool lists them.
   nlohmann::ordered_json records = nlohmann::ordered_json::parse(out.stdout_bytes, nullptr, false);
-  if (!records.is_array() || records.empty()) {
+  if (!records.is_array() || records.empty() || !records.front().is_object()) {
     const std::string why = lossy_utf8(out.stderr_bytes);
     throw Error("couldn't read the copy back: " +
                 std::string(why.empty() ? "no answer from exiftool" : trim_white_space(why)));
   }
+  return std::move(records.front());
+}
+
+std::vector<LeftoverTag> tags_holding_values(const nlohmann::ordered_json& record, const StripOptionsInput& strip,
+                                             const StripValues& values, const std::vector<LeftoverTag>& left) {
+  std::vector<LeftoverTag> found;
+  if (values.needles.empty()) return found;
+  auto known = [&](const LeftoverTag& tag) {
+    auto same = [&](const LeftoverTag& other) {
+      return other.family0 == tag.family0 && other.family1 == tag.family1 && other.name == tag.name &&
+             other.document == tag.document;
+    };
+    return std::any_of(left.begin(), left.end(), same) || std::any_of(found.begin(), found.end(), same);
+  };
+  for (const TagHit& hit : find_tag_values(record, values.needles)) {
+    const Needle& needle = values.needles[hit.needle];
+    LeftoverTag tag{hit.tag.family0, hit.tag.family1, hit.tag.name,
+                    hit.tag.document.empty() ? std::string(kMainDocument) : hit.tag.document};
+    if (tag.family0.empty()) tag.family0 = tag.family1;
+    // A colour profile and a Photoshop file's own resources (its slices, named after the file)
+    // describe the picture and the document, not the photo.
+    if (tag.family0 == "ICC_Profile" || tag.family0 == "Photoshop" || describes_the_picture(tag)) continue;
+    if (tag.family0 == "EXIF" && is_image_structure(tag.name)) continue;
+    // A tag the lists put in a group the user keeps stays: a keyword "Basel" is not a place.
+    // (A C2PA block is listed with the credits, but holds copies of every group: it goes whole.)
+    if (const std::optional<Kind> kind = listed_kind(tag); kind && !asked(*kind, strip) && tag.family0 != "JUMBF") {
+      continue;
+    }
+    // A number is a position only where the tag's name says so (an aperture of 8.5 is no
+    // longitude).
+    if (needle.kind == Needle::Kind::kNumber && !may_hold_position(tag.name)) continue;
+    if (known(tag)) continue;
+    tag.by_value = true;
+    tag.group = values.groups[hit.needle];
+    found.push_back(std::move(tag));
+  }
+  return found;
+}
+
+ReadBack read_stripped_copy(const std::string& copy, const StripOptionsInput& strip, const StripValues& values) {
+  const nlohmann::ordered_json record = read_whole(copy);
   ReadBack back;
   std::vector<LeftoverTag>& left = back.left;
-  left = leftover_tags(records.front(), strip);
+  left = leftover_tags(record, strip);
+  std::vector<LeftoverTag> by_value = tags_holding_values(record, strip, values, left);
+  left.insert(left.end(), by_value.begin(), by_value.end());
   for (const char* key : {"File:File:Main:FileType", "File:Main:FileType"}) {
-    if (records.front().is_object() && records.front().contains(key) && records.front()[key].is_string()) {
-      back.raw_file = is_raw_file_type(records.front()[key].get<std::string>());
+    if (record.contains(key) && record[key].is_string()) {
+      back.raw_file = is_raw_file_type(record[key].get<std::string>());
     }
   }
   // A thumbnail with EXIF or XMP of its own can hold anything the main picture held; ExifTool
   // does not read inside it, so its bytes are looked at here.
   const std::string thumbnail_key = "EXIF:IFD1:" + std::string(kMainDocument) + ":ThumbnailImage";
-  if (any_asked(strip) && records.front().is_object() && records.front().contains(thumbnail_key)) {
+  if (any_asked(strip) && record.contains(thumbnail_key)) {
     ProcessOutput thumbnail;
     try {
       thumbnail = exiftool_command_inner().arg("-b").arg("-ThumbnailImage").arg(exiftool_path_arg(copy)).output();
@@ -493,12 +685,85 @@ ReadBack read_stripped_copy(const std::string& copy, const StripOptionsInput& st
       left.push_back(LeftoverTag{"EXIF", "IFD1", "ThumbnailImage", kThumbnailDocument});
     }
   }
+  // Serial numbers and a camera's name can sit where ExifTool doesn't read (a raw file's own
+  // header): the bytes are searched too.
+  if (!values.serials.empty() || !values.camera.empty()) {
+    std::string bytes;
+    try {
+      bytes = read_regular_file(copy, Links::kRefuse);
+    } catch (const Error& e) {
+      throw Error(std::string("couldn't read the copy back: ") + e.what());
+    }
+    for (const std::string& serial : values.serials) {
+      if (bytes.find(serial) != std::string::npos) back.serials_in_bytes.push_back(serial);
+    }
+    for (const std::string& name : values.camera) {
+      if (bytes.find(name) != std::string::npos) back.kept_text.push_back("\"" + name + "\"");
+    }
+  }
+  // A Photoshop file names the program that wrote it in a resource ExifTool keeps.
+  if (strip.everything) {
+    for (const auto& [key, value] : record.items()) {
+      std::optional<LeftoverTag> tag = parse_key(key);
+      if (tag && tag->family0 == "Photoshop" && one_of(tag->name, {"WriterName", "ReaderName"}) &&
+          holds_something(value)) {
+        back.kept_text.push_back(tag->family1 + ":" + tag->name);
+      }
+    }
+  }
   return back;
 }
 
-std::vector<std::string> second_run_arguments(const std::vector<LeftoverTag>& left, bool raw_file) {
+std::string leftover_message(const ReadBack& back, const StripOptionsInput& strip) {
+  std::string text;
+  if (!back.left.empty()) text = leftover_message(back.left, strip);
+  if (back.serials_in_bytes.empty()) return text;
+  std::string serials;
+  for (const std::string& serial : back.serials_in_bytes) serials += (serials.empty() ? "\"" : ", \"") + serial + "\"";
+  const std::string bytes = "serial numbers in the file's own data (" + serials + ")";
+  if (text.empty()) return "still in the copy: " + bytes + "; ExifTool cannot remove them from this kind of file";
+  return text + "; also " + bytes;
+}
+
+std::string kept_text_warning(const std::vector<std::string>& kept) {
+  std::string names;
+  for (const std::string& item : kept) names += (names.empty() ? "" : ", ") + item;
+  return "the copy keeps text ExifTool can't remove from this kind of file: " + names;
+}
+
+bool exiftool_writes(const std::string& family1, const std::string& name) {
+  static std::mutex mutex;
+  static std::map<std::string, std::set<std::string>> writable;  // by group, lower case
+  std::lock_guard<std::mutex> lock(mutex);
+  auto found = writable.find(lower(family1));
+  if (found == writable.end()) {
+    std::set<std::string> names;
+    try {
+      // "Writable XMP-pdf tags:\n  Author Copyright ...", or "[empty list]".
+      ProcessOutput out = exiftool_command_inner().arg("-listw").arg("-" + family1 + ":all").output();
+      std::istringstream lines(out.stdout_bytes);
+      std::string line;
+      std::getline(lines, line);
+      std::string word;
+      while (lines >> word) {
+        if (word != "[empty" && word != "list]") names.insert(lower(word));
+      }
+    } catch (const ProcessStartError&) {
+      // Not known: the namespace goes whole.
+    }
+    found = writable.emplace(lower(family1), std::move(names)).first;
+  }
+  return found->second.count(lower(name)) > 0;
+}
+
+std::vector<std::string> second_run_arguments(const std::vector<LeftoverTag>& left, bool raw_file,
+                                              WritableTag writable) {
   bool pictures = false, thumbnail = false, c2pa = false, camera = false, maker_notes = false;
+  bool raw_exif = false;
   std::vector<std::string> single;
+  auto add = [&](const std::string& arg) {
+    if (std::find(single.begin(), single.end(), arg) == single.end()) single.push_back(arg);
+  };
   for (const LeftoverTag& tag : left) {
     if (tag.document == kThumbnailDocument) {
       thumbnail = true;
@@ -510,13 +775,22 @@ std::vector<std::string> second_run_arguments(const std::vector<LeftoverTag>& le
       maker_notes = true;  // single maker-note tags can't be removed
     } else if (tag.family1 == "IFD0" && (tag.name == "Make" || tag.name == "Model")) {
       camera = true;
+    } else if (std::optional<std::string> segment = whole_segment_argument(tag)) {
+      add(*segment);
+    } else if (tag.by_value && tag.family0 != "EXIF") {
+      // Found where no list looks: by its name where ExifTool knows it, else its namespace whole.
+      if (writable(tag.family1, tag.name)) {
+        add("-" + tag.family1 + ":" + tag.name + "=");
+      } else if (tag.family1.starts_with("XMP-")) {
+        add("-" + tag.family1 + ":all=");
+      }
     } else if (raw_file) {
-      return {};  // a raw file's base EXIF holds its image: nothing more is removed from it
+      raw_exif = true;  // a raw file's base EXIF holds its image: nothing more is removed from it
     } else {
-      const std::string arg = "-" + tag.family1 + ":" + tag.name + "=";
-      if (std::find(single.begin(), single.end(), arg) == single.end()) single.push_back(arg);
+      add("-" + tag.family1 + ":" + tag.name + "=");
     }
   }
+  if (raw_exif) return {};
   std::vector<std::string> args;
   if (pictures) {
     // The MPF index goes with the pictures it points to, which sit after the main picture.

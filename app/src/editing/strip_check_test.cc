@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace phorvex {
 namespace {
 
@@ -155,6 +157,147 @@ TEST(StripCheckTest, AThumbnailCarriesMetadataWhenItHasItsOwnSegments) {
   EXPECT_FALSE(jpeg_carries_metadata(""));
   EXPECT_FALSE(jpeg_carries_metadata("not a picture"));
   EXPECT_FALSE(jpeg_carries_metadata(soi + std::string("\xFF\xE0\xFF\xFF", 4)));  // a length past the end
+}
+
+// The original's values of a stripped group are found in the copy wherever they went: tags of
+// namespaces no list names, face regions, a C2PA assertion's plain keys, a PNG text chunk, a
+// media player's segment. A value in a tag of a group the user keeps stays (a keyword "Basel" is
+// not a place), and a number is a position only in a tag whose name says so.
+TEST(StripCheckTest, TheOriginalsValuesAreFoundWhereNoListLooks) {
+  const nlohmann::ordered_json original = nlohmann::ordered_json::parse(R"({
+    "SourceFile": "photo.jpg",
+    "File:System:Main:FileName": "photo.jpg",
+    "EXIF:GPS:Main:GPSLatitudeRef": "N",
+    "EXIF:GPS:Main:GPSLatitude": 47.51234,
+    "EXIF:GPS:Main:GPSLongitude": 8.54321,
+    "EXIF:GPS:Main:GPSAltitude": 412,
+    "IPTC:Main:City": "Basel",
+    "IPTC:Main:Keywords": ["harbour", "boats"],
+    "XMP:XMP-lr:Main:HierarchicalSubject": ["places|quay"],
+    "XMP:XMP-xmpRights:Main:Marked": true,
+    "EXIF:IFD0:Main:Artist": "Jo Doe",
+    "EXIF:IFD0:Main:Make": "Canon",
+    "EXIF:ExifIFD:Main:SerialNumber": "LD001055",
+    "EXIF:ExifIFD:Main:LensSerialNumber": "0000000000",
+    "EXIF:ExifIFD:Main:FNumber": 8.5
+  })");
+  const nlohmann::ordered_json copy = nlohmann::ordered_json::parse(R"({
+    "SourceFile": "copy.jpg",
+    "File:System:Main:FileName": "copy.jpg",
+    "XMP:XMP-skyfly:Main:Latitude": 47.51234,
+    "XMP:XMP-skyfly:Main:AbsoluteAltitude": "412",
+    "JUMBF:JSON:Doc1-1-1-1:Longitude": 8.5432,
+    "XMP:XMP-prism:Main:Location": "Basel",
+    "APP5:RMETA:Main:Location": "Basel",
+    "XMP:XMP-acdsee:Main:Keywords": ["boats"],
+    "XMP:XMP-mwg-kw:Main:HierarchicalKeywords2": "quay",
+    "XMP:XMP-mwg-rs:Main:RegionName": ["Jo Doe"],
+    "PNG:PNG:Main:Author": "Jo Doe",
+    "XML:MediaJukebox:Main:People": "Jo Doe",
+    "XMP:XMP-dc:Main:Identifier": "LD001055",
+    "XMP:XMP-dc:Main:Subject": ["Basel"],
+    "EXIF:ExifIFD:Main:FNumber": 8.5,
+    "EXIF:IFD0:Main:ImageWidth": 412,
+    "EXIF:IFD0:Main:Make": "Canon"
+  })");
+  StripOptionsInput gps, serials, credit;
+  gps.gps = true;
+  serials.serial_numbers = true;
+  credit.keywords_and_credit = true;
+  struct Case {
+    StripOptionsInput strip;
+    std::vector<std::string> found;
+  };
+  const Case cases[] = {
+      {gps,
+       {"Main:XMP:XMP-skyfly:Latitude", "Main:XMP:XMP-skyfly:AbsoluteAltitude", "Doc1-1-1-1:JUMBF:JSON:Longitude",
+        "Main:XMP:XMP-prism:Location", "Main:APP5:RMETA:Location"}},
+      {serials, {"Main:XMP:XMP-dc:Identifier"}},
+      {credit,
+       {"Main:XMP:XMP-acdsee:Keywords", "Main:XMP:XMP-mwg-kw:HierarchicalKeywords2", "Main:XMP:XMP-mwg-rs:RegionName",
+        "Main:PNG:PNG:Author", "Main:XML:MediaJukebox:People"}},
+  };
+  for (const Case& c : cases) {
+    const StripValues values = strip_values(original, c.strip);
+    const std::vector<LeftoverTag> found = tags_holding_values(copy, c.strip, values, {});
+    EXPECT_EQ(names(found), c.found);
+    for (const LeftoverTag& tag : found) EXPECT_TRUE(tag.by_value);
+  }
+  // A serial number is looked for in the bytes too; a placeholder of zeros is no serial.
+  EXPECT_EQ(strip_values(original, serials).serials, std::vector<std::string>{"LD001055"});
+  EXPECT_TRUE(strip_values(original, gps).serials.empty());
+  // "everything" looks for every group's values, and keeps the camera's name to look for in
+  // the bytes.
+  StripOptionsInput everything;
+  everything.everything = true;
+  const StripValues all = strip_values(original, everything);
+  EXPECT_EQ(all.camera, std::vector<std::string>{"Canon"});
+  // (The keyword "Basel" too: "everything" keeps no group.)
+  EXPECT_EQ(tags_holding_values(copy, everything, all, {}).size(), 12u);
+  EXPECT_FALSE(strip_needs_values(StripOptionsInput{false, false, true, false, false}));
+
+  // Found once: a tag the lists already named is not named twice.
+  const std::vector<LeftoverTag> listed = {LeftoverTag{"XMP", "XMP-prism", "Location"}};
+  EXPECT_EQ(tags_holding_values(copy, gps, strip_values(original, gps), listed).size(), 4u);
+
+  // The message names them in their groups.
+  ReadBack back;
+  back.left = tags_holding_values(copy, credit, strip_values(original, credit), {});
+  back.serials_in_bytes = {"LD001055"};
+  EXPECT_EQ(leftover_message(back, credit),
+            "still in the copy: keywords and credit (XMP-acdsee:Keywords, XMP-mwg-kw:HierarchicalKeywords2, "
+            "XMP-mwg-rs:RegionName, PNG:Author, MediaJukebox:People); ExifTool cannot remove some other tags of this "
+            "kind of file; also serial numbers in the file's own data (\"LD001055\")");
+}
+
+bool writes_known_namespaces(const std::string& family1, const std::string&) {
+  return family1 != "XMP-skyfly" && family1 != "RMETA" && family1 != "MediaJukebox";
+}
+
+// A tag found by value goes by its group and name where ExifTool knows it, else with its whole
+// namespace or segment; a C2PA block goes whole.
+TEST(StripCheckTest, TagsFoundByValueGoByNameOrWithTheirNamespace) {
+  auto found = [](const char* family0, const char* family1, const char* name, const char* document = kMainDocument) {
+    LeftoverTag tag{family0, family1, name, document};
+    tag.by_value = true;
+    return tag;
+  };
+  const std::vector<LeftoverTag> left = {
+      found("XMP", "XMP-skyfly", "Latitude"),        found("XMP", "XMP-skyfly", "AbsoluteAltitude"),
+      found("XMP", "XMP-acdsee", "Keywords"),        found("PNG", "PNG", "Author"),
+      found("APP5", "RMETA", "Location"),            found("XML", "MediaJukebox", "People"),
+      found("JUMBF", "JSON", "Latitude", "Doc1-1-1-1"), found("EXIF", "IFD0", "ImageDescription"),
+  };
+  EXPECT_EQ(second_run_arguments(left, false, writes_known_namespaces),
+            (std::vector<std::string>{"-overwrite_original", "-m", "-JUMBF:all=", "-XMP-skyfly:all=",
+                                      "-XMP-acdsee:Keywords=", "-PNG:Author=", "-RMETA:all=", "-APP9:all=",
+                                      "-IFD0:ImageDescription="}));
+  // In a raw file the base EXIF holds the image: nothing more goes.
+  EXPECT_TRUE(second_run_arguments(left, true, writes_known_namespaces).empty());
+  EXPECT_EQ(second_run_arguments({found("XMP", "XMP-skyfly", "Latitude")}, true, writes_known_namespaces),
+            (std::vector<std::string>{"-overwrite_original", "-m", "-XMP-skyfly:all="}));
+  // ExifTool itself says what it writes.
+  EXPECT_TRUE(exiftool_writes("XMP-pdf", "Author"));
+  EXPECT_TRUE(exiftool_writes("XMP-mwg-rs", "RegionName"));
+  EXPECT_FALSE(exiftool_writes("XMP-skyfly", "Latitude"));
+}
+
+// For a HEIC "everything" is "-all=" alone, with the orientation and the colour profile put back;
+// an HDR gain map's own XMP describes how to show the picture and is no leftover.
+TEST(StripCheckTest, EverythingOnAHeicRunsNoSingleExifDeletions) {
+  StripOptionsInput everything;
+  everything.everything = true;
+  const std::vector<std::string> heic = strip_arguments(everything, "IMG_0001.HEIC");
+  EXPECT_EQ(heic, (std::vector<std::string>{"-overwrite_original", "-m", "-all=", "-tagsFromFile", "@", "-ICC_Profile",
+                                            "-Orientation", "-Photoshop:CopyrightFlag=", "-Photoshop:URL="}));
+  EXPECT_EQ(strip_arguments(everything, "a.avif"), heic);
+  const std::vector<std::string> jpeg = strip_arguments(everything, "IMG_0001.JPG");
+  EXPECT_NE(std::find(jpeg.begin(), jpeg.end(), "-IFD0:Artist="), jpeg.end());
+  const nlohmann::ordered_json gain_map = nlohmann::ordered_json::parse(R"({
+    "XMP:XMP-HDRGainMap:Doc2:HDRGainMapVersion": 65536,
+    "XMP:XMP-HDRGainMap:Doc2:HDRGainMapHeadroom": 2.3
+  })");
+  EXPECT_TRUE(leftover_tags(gain_map, everything).empty());
 }
 
 }  // namespace

@@ -180,6 +180,8 @@ export interface ExportOutcome {
   ok: boolean;
   exportedFilename: string | null;
   error: string | null;
+  // Present on a copy that keeps text ExifTool can't remove from its kind of file.
+  warning?: string;
 }
 
 export interface RenameRequest {

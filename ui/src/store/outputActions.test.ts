@@ -116,6 +116,22 @@ describe("export", () => {
     expect(toast().message).toBe("Exported 1 photo · 2 failed: couldn't strip metadata: still in the copy: x");
     expect(toast().undo).toBeNull();
   });
+
+  it("says what a copy keeps that ExifTool can't remove", async () => {
+    store.getState().selectAll([3]);
+    store.getState().openExportModal();
+    shell.chooseFolder.mockResolvedValue("/out");
+    commands.exportPhotos.mockResolvedValue([
+      {
+        photoId: 3, ok: true, exportedFilename: "c.psd", error: null,
+        warning: "the copy keeps text ExifTool can't remove from this kind of file: Photoshop:WriterName",
+      },
+    ]);
+    await store.getState().applyExport();
+    expect(toast().message).toBe(
+      "Exported 1 photo · the copy keeps text ExifTool can't remove from this kind of file: Photoshop:WriterName",
+    );
+  });
 });
 
 describe("applyRename", () => {

@@ -129,7 +129,10 @@ export const createOutputSlice: Slice<OutputSlice> = (set, get) => ({
       });
       get().closeExportModal();
       const ok = outcomes.filter((o) => o.ok).length;
-      get().showToast(`Exported ${plural(ok, "photo")}${failedWithReason(outcomes)}`);
+      // A failure says why first; else what a copy keeps that couldn't be removed.
+      const warned = outcomes.find((o) => o.ok && o.warning);
+      const note = failedWithReason(outcomes) || (warned ? ` · ${warned.warning}` : "");
+      get().showToast(`Exported ${plural(ok, "photo")}${note}`);
     } catch (err) {
       get().showToast(`Export failed: ${errorText(err)}`);
     } finally {
