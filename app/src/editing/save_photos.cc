@@ -10,7 +10,7 @@
 
 #include "app/src/catalog/pending_edits.h"
 #include "app/src/catalog/photo_keyword_links.h"
-#include "app/src/core/distinct_ids.h"
+#include "app/src/catalog/listed_ids.h"
 #include "app/src/core/error.h"
 #include "app/src/core/in_order_work.h"
 #include "app/src/core/number_text.h"
@@ -435,8 +435,8 @@ std::vector<std::string> field_arguments(const Photo& photo, const PendingEdits&
 }
 
 SaveResult save_photos_inner(Db& db, const std::vector<int64_t>& listed_ids, WriteMode mode) {
-  // A photo listed twice is saved once.
-  const std::vector<int64_t> photo_ids = distinct_ids(listed_ids);
+  // A photo listed twice is saved once; a list longer than the catalog's photos is refused.
+  const std::vector<int64_t> photo_ids = ListedIds::photos(db, listed_ids).ids();
   SaveResult result;
   if (photo_ids.empty()) return result;
   // A catalog that can't record a save is found before any file is written.

@@ -5,6 +5,7 @@
 #include <unordered_set>
 
 #include "app/platform/desktop_trash.h"
+#include "app/src/catalog/listed_ids.h"
 #include "app/src/editing/disk_stamps.h"
 #include "app/src/thumbnails/thumbnail_maker.h"
 #include "app/src/trash/companion_files.h"
@@ -20,17 +21,20 @@ struct PhotoToTrash {
   std::string path;
 };
 
-// The photos the ids name, each once, in the order of their first mention; ids without a
-// readable row are passed over.
+// The photos the ids name, each once, in the order of their first mention, read with one query;
+// ids without a row are passed over. A list longer than the catalog's photos is refused.
 std::vector<PhotoToTrash> photos_to_trash(Db& db, const std::vector<int64_t>& photo_ids) {
+  const ListedIds listed = ListedIds::photos(db, photo_ids);
   std::vector<PhotoToTrash> photos;
-  std::unordered_set<int64_t> seen;
-  for (int64_t id : photo_ids) {
-    if (!seen.insert(id).second) continue;
+  photos.reserve(listed.known_count());
+  Statement stmt = db.prepare(
+      "SELECT p.id, p.path FROM temp.listed_ids l JOIN photos p ON p.id = l.id "
+      "ORDER BY l.position");
+  while (stmt.step()) {
+    // A path that isn't text can't name a file to move: passed over like a missing row.
+    if (stmt.column_type(1) != SQLITE_TEXT) continue;
     try {
-      Statement stmt = db.prepare("SELECT path FROM photos WHERE id = ?1");
-      stmt.bind(1, id);
-      photos.push_back({id, query_row(stmt, [](Statement& row) { return row.get_text(0); })});
+      photos.push_back({stmt.get_int64(0), stmt.get_text(1)});
     } catch (const Error&) {
     }
   }
