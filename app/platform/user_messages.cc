@@ -54,8 +54,15 @@ std::string read_only_disk_message(const std::string& path) {
 std::string system_error_message(int error_number, const std::string& path) {
   switch (error_number) {
     case ENOENT:
-    case ENOTDIR:
+    case ENOTDIR: {
+      // Nothing there: the file went, or the folder it was to be made in doesn't exist.
+      const std::string folder = folder_of(path);
+      struct stat st {};
+      if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+        return "the folder " + folder + " doesn't exist";
+      }
       return kFileGoneMessage;
+    }
     case ELOOP:
       return kSymlinkLoopMessage;
     case ENOSPC:
@@ -65,11 +72,13 @@ std::string system_error_message(int error_number, const std::string& path) {
       return read_only_disk_message(path);
     case EACCES:
     case EPERM:
-      return "permission to use " + path + " was refused";
+      return "permission was refused";
     case EISDIR:
       return kFolderNotFileMessage;
     case ENAMETOOLONG:
-      return "the name is too long for the disk at " + disk_of(path);
+      return "the name is too long";
+    case EFBIG:
+      return "the file would be larger than the system allows";
     case EBUSY:
     case ETXTBSY:
       return "the file is in use by another program";
@@ -86,6 +95,7 @@ std::string system_error_message(int error_number, const std::string& path) {
     case ENXIO:
     case ENODEV:
       if (std::optional<std::string> kind = not_a_photo_file(path)) return *kind;
+      if (std::error_code ec; fs::is_directory(path, ec)) return kFolderNotFileMessage;
       return "the system refused to work on " + path;
     default:
       return std::string("the system answered: ") + std::strerror(error_number);

@@ -31,9 +31,9 @@ std::string disk_full_message(const std::string& path);
 // "the disk at MOUNT can only be read", MOUNT the disk holding `path`.
 std::string read_only_disk_message(const std::string& path);
 
-// The words for a system error number met while working on `path` (a gone file, a loop, a full
-// or read-only disk, a refused permission, ...). Numbers without words of their own keep the
-// system's description, said as the system's answer.
+// The words for a system error number met while working on `path` (a gone file or a missing
+// folder, a loop, a full or read-only disk, a refused permission, ...). Numbers without words of
+// their own keep the system's description, said as the system's answer.
 std::string system_error_message(int error_number, const std::string& path);
 
 // What kind of thing is at `path` when it is not something a photo can be: a symbolic link loop,

@@ -13,6 +13,7 @@
 #include <functional>
 #include <mutex>
 
+#include "app/platform/user_messages.h"
 #include "app/platform/paths.h"
 #include "app/platform/regular_file.h"
 #include "app/src/core/error.h"
@@ -25,8 +26,8 @@ constexpr std::string_view kTemporaryPrefix = ".phorvex-export-";
 // What ExifTool writes beside a file it rewrites, until it replaces the file with it.
 constexpr std::string_view kExifToolTemporarySuffix = "_exiftool_tmp";
 
-[[noreturn]] void copy_failed(int error) {
-  throw Error(std::string("couldn't copy file: ") + std::strerror(error));
+[[noreturn]] void copy_failed(int error, const std::string& path) {
+  throw Error("couldn't copy file: " + system_error_message(error, path));
 }
 
 bool entry_exists(const std::string& path) {
@@ -139,7 +140,7 @@ std::string place_under_free_name(const std::string& dest_dir, const std::string
         used.insert(name);
         return name;
       }
-      if (error != EEXIST) copy_failed(error);
+      if (error != EEXIST) copy_failed(error, target);
     }
     name = numbered_name(parts, n++);
   }
@@ -150,19 +151,19 @@ std::string place_under_free_name(const std::string& dest_dir, const std::string
 // throws the reason.
 FileDescriptor unnamed_copy(const std::string& work, const std::string& dest_dir) {
   FileDescriptor from(::open(work.c_str(), O_RDONLY | O_CLOEXEC));
-  if (from.get() < 0) copy_failed(errno);
+  if (from.get() < 0) copy_failed(errno, work);
   struct stat st {};
-  if (::fstat(from.get(), &st) != 0) copy_failed(errno);
+  if (::fstat(from.get(), &st) != 0) copy_failed(errno, work);
   FileDescriptor to(::open(dest_dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
   if (to.get() < 0) {
     const int error = errno;
-    if (!no_unnamed_files(error)) copy_failed(error);
+    if (!no_unnamed_files(error)) copy_failed(error, dest_dir + "/");
     errno = error;
     return to;
   }
   int error = copy_bytes(from.get(), to.get());
   if (error == 0 && ::fchmod(to.get(), st.st_mode & 07777) != 0) error = errno;
-  if (error != 0) copy_failed(error);
+  if (error != 0) copy_failed(error, dest_dir + "/");
   return to;
 }
 
@@ -185,17 +186,21 @@ std::string numbered_name(const NameParts& parts, int64_t n) {
 bool is_temporary_copy_name(const std::string& name) { return name.starts_with(kTemporaryPrefix); }
 
 std::string temporary_copy(const std::string& source, const std::string& dir, const std::string& filename) {
-  // Non-blocking, so a FIFO or a device in a photo's place fails here instead of waiting.
+  // A pipe, a device, a link into /proc or round in a circle in a photo's place is named as such.
+  if (std::optional<std::string> kind = not_a_photo_file(source)) {
+    throw Error("couldn't copy file: " + *kind);
+  }
+  // Non-blocking, so a FIFO or a device put there meanwhile fails here instead of waiting.
   FileDescriptor from(::open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
-  if (from.get() < 0) copy_failed(errno);
+  if (from.get() < 0) copy_failed(errno, source);
   struct stat st {};
-  if (::fstat(from.get(), &st) != 0) copy_failed(errno);
-  if (!S_ISREG(st.st_mode)) copy_failed(EINVAL);
+  if (::fstat(from.get(), &st) != 0) copy_failed(errno, source);
+  if (!S_ISREG(st.st_mode)) copy_failed(EINVAL, source);
 
   if (std::filesystem::path(dir) == export_work_dir()) {
     std::error_code ec;
     std::filesystem::create_directories(export_work_dir().parent_path(), ec);
-    if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) copy_failed(errno);
+    if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) copy_failed(errno, dir);
   }
   const NameParts parts = name_parts(filename);
   const std::string suffix = parts.extension ? "." + *parts.extension : "";
@@ -206,7 +211,7 @@ std::string temporary_copy(const std::string& source, const std::string& dir, co
     // Listed before it exists, so an exit in between cannot miss it.
     std::lock_guard<std::mutex> lock(own.mutex);
     to = FileDescriptor(::mkostemps(path.data(), static_cast<int>(suffix.size()), O_CLOEXEC));
-    if (to.get() < 0) copy_failed(errno);
+    if (to.get() < 0) copy_failed(errno, path);
     own.paths.insert(path);
   }
   int error = copy_bytes(from.get(), to.get());
@@ -214,7 +219,7 @@ std::string temporary_copy(const std::string& source, const std::string& dir, co
   if (error == 0 && ::close(to.release()) != 0) error = errno;
   if (error != 0) {
     remove_temporary_copy(path);
-    copy_failed(error);
+    copy_failed(error, path);
   }
   return path;
 }
