@@ -39,6 +39,9 @@ phorvex_bench(bench_thumbs bench/thumbs/thumbs_bench.cc)
 # trash_photos and restore_trashed over 2,000 photos of one folder (half with sidecars) against
 # `gio trash` on the same files plus sqlite3 running the same DELETEs: ./build/bench_trash [photos]
 phorvex_bench(bench_trash bench/trash/trash_bench.cc)
+# Lists of 1,000,000 ids to the commands taking ids through the page bridge on a command thread,
+# with an edit sent meanwhile, against decoding the same argument text: ./build/bench_lists [photos]
+phorvex_bench(bench_lists bench/lists/lists_bench.cc)
 # load_gpx_track over a generated 1,000,000-point track against a bare expat pass and
 # `xmllint --stream`, then geotagging 10,000 photos through the page bridge:
 # ./build/bench_gpx [points] [photos]

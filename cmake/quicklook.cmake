@@ -8,6 +8,9 @@ set(PHORVEX_QL_READING_SOURCES
   ${CMAKE_SOURCE_DIR}/app/platform/paths.cc
   ${CMAKE_SOURCE_DIR}/app/platform/process_runner.cc
   ${CMAKE_SOURCE_DIR}/app/platform/regular_file.cc
+  ${CMAKE_SOURCE_DIR}/app/platform/user_messages.cc
+  ${CMAKE_SOURCE_DIR}/app/platform/disk_space.cc
+  ${CMAKE_SOURCE_DIR}/app/platform/mount_table.cc
   ${CMAKE_SOURCE_DIR}/app/src/inspector/inspect.cc
   ${CMAKE_SOURCE_DIR}/app/src/inspector/inspectable_files.cc
   ${CMAKE_SOURCE_DIR}/app/src/inspector/inspected_file.cc

@@ -1,5 +1,7 @@
 #include "app/platform/regular_file.h"
 
+#include "app/platform/user_messages.h"
+
 #include <fcntl.h>
 #include <limits.h>
 #include <stdlib.h>
@@ -104,8 +106,8 @@ void refuse_special_file(const std::string& path) {
 void refuse_gone_file(const std::string& path) {
   struct stat st;
   if (::stat(path.c_str(), &st) == 0) return;
-  if (errno == ELOOP) throw Error("the file is a symbolic link loop");
-  if (errno == ENOENT || errno == ENOTDIR) throw Error("the file is gone");
+  if (errno == ELOOP) throw Error(kSymlinkLoopMessage);
+  if (errno == ENOENT || errno == ENOTDIR) throw Error(kFileGoneMessage);
 }
 
 int write_all(int fd, std::string_view bytes) {

@@ -1,10 +1,13 @@
 #include "tests/server/test_server.h"
 
 #include <glib.h>
+#include <sys/socket.h>
 
 #include <httplib.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdlib>
 #include <chrono>
 #include <fstream>
 #include <future>
@@ -18,6 +21,7 @@
 #include "app/platform/page_policy.h"
 #include "app/platform/regular_file.h"
 #include "app/src/core/error.h"
+#include "tests/server/connection_threads.h"
 
 namespace phorvex {
 
@@ -44,6 +48,31 @@ std::string cookie_token(const httplib::Request& req) {
 void refuse(httplib::Response& res, int status, const std::string& text) {
   res.status = status;
   res.set_content(text, "text/plain; charset=utf-8");
+}
+
+// Connections served at once; more wait for one to end.
+constexpr size_t kMaxConnections = 512;
+constexpr time_t kIdleSeconds = 3;
+// The largest request body read: a page call's arguments (a list of every photo's id included)
+// stay far below it.
+constexpr size_t kMaxBodyBytes = 64 * 1024 * 1024;
+
+// Why a request's body is refused before any of it is read: too large, or of no stated length
+// (a chunked upload, which the page never sends). None when it may be read.
+std::optional<std::pair<int, std::string>> refused_body(const httplib::Request& req) {
+  if (req.has_header("Transfer-Encoding")) {
+    return std::make_pair(411, std::string("a request body must state its length"));
+  }
+  if (!req.has_header("Content-Length")) return std::nullopt;
+  const std::string length = req.get_header_value("Content-Length");
+  char* end = nullptr;
+  errno = 0;
+  const unsigned long long bytes = std::strtoull(length.c_str(), &end, 10);
+  if (length.empty() || *end != '\0' || errno == ERANGE || bytes > kMaxBodyBytes) {
+    return std::make_pair(413, "a request body may hold at most " +
+                                   std::to_string(kMaxBodyBytes / (1024 * 1024)) + " MB");
+  }
+  return std::nullopt;
 }
 
 }  // namespace
@@ -81,8 +110,18 @@ TestServer::TestServer(FakeShell& shell, AppState& state, TaskRuntime& runtime,
       server_(std::make_unique<httplib::Server>()) {
   token_labels_.emplace(random_token(), "main");
   shell_.set_event_sink([this](const FakeShell::Event& event) { publish(event); });
-  // Event streams hold a worker each for their whole life.
-  server_->new_task_queue = [] { return new httplib::ThreadPool(64); };
+  // Every connection has a thread of its own: event streams, which stay open for the life of
+  // their page, and idle keep-alive connections never hold up a command's request.
+  server_->new_task_queue = [] { return new ConnectionThreads(kMaxConnections); };
+  // A connection that sends nothing is closed soon, and one that stalls half-way through a
+  // request no later.
+  server_->set_keep_alive_timeout(kIdleSeconds);
+  server_->set_read_timeout(kIdleSeconds, 0);
+  server_->set_payload_max_length(kMaxBodyBytes);
+  server_->set_socket_options([this](socket_t sock) {
+    httplib::default_socket_options(sock);
+    listen_socket_ = sock;
+  });
   route();
 }
 
@@ -94,6 +133,9 @@ TestServer::~TestServer() {
 std::string TestServer::bind() {
   port_ = server_->bind_to_any_port("127.0.0.1");
   if (port_ <= 0) throw Error("could not bind 127.0.0.1");
+  // The library listens with a queue of 5 connections not yet accepted; a page opening many at
+  // once (event streams, assets, calls) would see the rest refused and retried seconds later.
+  if (listen_socket_ >= 0) ::listen(listen_socket_, SOMAXCONN);
   return "http://127.0.0.1:" + std::to_string(port_) + "/?token=" + token_for_label("main");
 }
 
@@ -152,9 +194,23 @@ void TestServer::route() {
   // Nothing is compressed, as in the application, whose web view gets the page, the answers and
   // the events as they are: compressing the script or a large answer (the catalog) takes longer
   // than sending it over loopback, and compressed events would be held back.
-  s.set_pre_routing_handler([](const httplib::Request& req, httplib::Response&) {
+  s.set_pre_routing_handler([](const httplib::Request& req, httplib::Response& res) {
     const_cast<httplib::Request&>(req).headers.erase("Accept-Encoding");
+    // Checked on the headers alone, before the body is read: a body too large is never taken in.
+    if (auto refused = refused_body(req)) {
+      refuse(res, refused->first, refused->second);
+      res.set_header("Connection", "close");
+      return httplib::Server::HandlerResponse::Handled;
+    }
     return httplib::Server::HandlerResponse::Unhandled;
+  });
+  // A client that asks before sending its body hears the refusal without sending it.
+  s.set_expect_100_continue_handler([](const httplib::Request& req, httplib::Response& res) {
+    if (auto refused = refused_body(req)) {
+      refuse(res, refused->first, refused->second);
+      return refused->first;
+    }
+    return 100;
   });
   s.Get("/", [this](const httplib::Request& req, httplib::Response& res) { serve_page(req, res); });
   s.Get("/index.html", [this](const auto& req, auto& res) { serve_page(req, res); });

@@ -4,6 +4,9 @@
 // shell calls. Every request must carry a token the server made: the page URL's token belongs to
 // window "main"; a page opened with `&label=NAME` is redirected to a token minted for that label,
 // and the label of a call is always the one bound to its token.
+// Transport: each connection has a thread of its own (an open event stream or an idle connection
+// never holds up another request), idle connections are closed after a few seconds, and a body
+// over 64 MB is refused on its headers, before it is read.
 // Thread-safety: requests are served concurrently; page calls run one after another on one
 // command thread (like the shell's), tasks on the runtime.
 #pragma once
@@ -66,6 +69,7 @@ class TestServer {
   CommandThread commands_;
   std::unique_ptr<httplib::Server> server_;
   int port_ = 0;
+  int listen_socket_ = -1;  // the listening socket, once bound
 
   std::mutex mutex_;
   std::map<std::string, std::string> token_labels_;  // token -> window label

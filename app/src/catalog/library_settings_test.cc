@@ -65,7 +65,7 @@ TEST(SettingsTest, BusyCatalogIsAnErrorForTheStore) {
     get_setting(reader, "write_mode");
     FAIL() << "expected the busy error";
   } catch (const SqliteError& e) {
-    EXPECT_STREQ(e.what(), "database is locked");
+    EXPECT_STREQ(e.what(), "the catalog is in use by another program");
   }
   holder.execute_batch("COMMIT");
   EXPECT_EQ(get_setting(reader, "write_mode"), "direct");

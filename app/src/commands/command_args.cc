@@ -1,5 +1,6 @@
 #include "app/src/commands/command_args.h"
 
+#include "app/platform/user_messages.h"
 #include "app/src/core/error.h"
 #include "app/src/core/utf8.h"
 
@@ -48,13 +49,72 @@ bool has_unpaired_surrogate(const std::string& text) {
   return false;
 }
 
+// Follows the parse of the argument object until it fails, to tell which argument (a key of the
+// top object) holds the text that is not UTF-8.
+class ArgumentFinder : public nlohmann::json_sax<nlohmann::json> {
+ public:
+  bool null() override { return value_done(); }
+  bool boolean(bool) override { return value_done(); }
+  bool number_integer(number_integer_t) override { return value_done(); }
+  bool number_unsigned(number_unsigned_t) override { return value_done(); }
+  bool number_float(number_float_t, const string_t&) override { return value_done(); }
+  bool string(string_t&) override { return value_done(); }
+  bool binary(binary_t&) override { return value_done(); }
+  bool start_object(std::size_t) override {
+    if (depth_++ == 0) expecting_key_ = true;
+    return true;
+  }
+  bool key(string_t& name) override {
+    if (depth_ == 1) {
+      key_ = name;
+      expecting_key_ = false;
+    }
+    return true;
+  }
+  bool end_object() override {
+    --depth_;
+    return value_done();
+  }
+  bool start_array(std::size_t) override {
+    ++depth_;
+    return true;
+  }
+  bool end_array() override {
+    --depth_;
+    return value_done();
+  }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override {
+    return false;
+  }
+
+  // The message for the argument being read when the parse failed.
+  std::string message() const {
+    if (depth_ == 0) return "the arguments are not valid UTF-8";
+    return argument_not_utf8_message(expecting_key_ ? std::string() : key_);
+  }
+
+ private:
+  bool value_done() {
+    if (depth_ == 1) expecting_key_ = true;
+    return true;
+  }
+
+  int depth_ = 0;
+  bool expecting_key_ = false;
+  std::string key_;
+};
+
 }  // namespace
 
 nlohmann::json parse_command_args(const std::string& text) {
   if (text.find_first_not_of(" \t\r\n") == std::string::npos) return nlohmann::json::object();
   nlohmann::json args = nlohmann::json::parse(text, nullptr, false);
   if (!args.is_discarded()) return args;
-  if (!is_valid_utf8(text) || has_unpaired_surrogate(text)) throw Error(kPathNotUtf8);
+  if (!is_valid_utf8(text) || has_unpaired_surrogate(text)) {
+    ArgumentFinder finder;
+    nlohmann::json::sax_parse(text, &finder);
+    throw Error(finder.message());
+  }
   throw Error(kArgsNotJson);
 }
 

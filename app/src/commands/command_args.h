@@ -1,7 +1,8 @@
 // The argument text of a page call decoded as JSON. Paths reach the page from the file system,
 // whose names need not be UTF-8; such a path comes back either with its raw bytes or, after a
 // trip through the page's strings, with an unpaired UTF-16 surrogate escaped ("\udcff"). Both are
-// refused with words that say so, rather than as text that is not JSON.
+// refused with words that name the argument holding such text, rather than as text that is not
+// JSON.
 // Pure functions; thread-safe.
 #pragma once
 
@@ -9,13 +10,15 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/platform/user_messages.h"
+
 namespace phorvex {
 
-inline constexpr const char* kPathNotUtf8 = "the path is not valid UTF-8";
 inline constexpr const char* kArgsNotJson = "the arguments are not JSON";
 
-// The arguments; an empty or all-blank text is an empty object. Throws Error with kPathNotUtf8 or
-// kArgsNotJson, which callers put after their own "invalid args" prefix.
+// The arguments; an empty or all-blank text is an empty object. Throws Error with the words of
+// argument_not_utf8_message (user_messages.h) naming the argument, or kArgsNotJson, which callers
+// put after their own "invalid args" prefix.
 nlohmann::json parse_command_args(const std::string& text);
 
 }  // namespace phorvex

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "app/platform/user_messages.h"
 #include "app/src/catalog/catalog_snapshot.h"
 #include "app/src/catalog/photo.h"
 #include "app/src/core/error.h"
@@ -22,7 +23,7 @@ void delete_thumbnail_files(const std::filesystem::path& dir) {
   fs::directory_iterator it(dir, ec);
   if (ec) {
     if (ec == std::errc::no_such_file_or_directory) return;
-    throw Error(ec.message());
+    throw Error(system_error_message(ec.value(), dir.string()));
   }
   for (const fs::directory_entry& entry : it) {
     std::error_code entry_ec;

@@ -28,12 +28,14 @@ class PhotoListsTest : public testing::BridgeTest {
   void SetUp() override {
     testing::use_bundled_exiftool();
     fs::create_directories(shoot_);
-    for (const char* name : {"a.jpg", "b.jpg", "gone.jpg"}) {
+    // extra.jpg is never listed: the page's list may name a photo trashed meanwhile and still be
+    // no longer than the catalog.
+    for (const char* name : {"a.jpg", "b.jpg", "gone.jpg", "extra.jpg"}) {
       fs::copy_file(testing::copy_fixture("Canon.jpg", dir_.path()), shoot_ / name);
     }
     testing::write_file(dir_ / "track.gpx", kTrack);
     nlohmann::json import = {{"path", shoot_.string()}};
-    ASSERT_EQ(value_of("import_folder", import.dump())["imported"], 3);
+    ASSERT_EQ(value_of("import_folder", import.dump())["imported"], 4);
     a_ = id_of("a.jpg");
     b_ = id_of("b.jpg");
     gone_ = id_of("gone.jpg");
@@ -142,6 +144,8 @@ TEST_F(PhotoListsTest, AGeotagOfManyPhotosPlacesAllButTheTrashedOne) {
   for (int i = 0; i < 980; ++i) {
     ids.push_back(testing::add_test_photo(catalog(), shoot_ / ("p" + std::to_string(i) + ".jpg")));
   }
+  // A photo the list doesn't name, so that the list stays within the catalog.
+  testing::add_test_photo(catalog(), shoot_ / "unlisted.jpg");
   testing::exec_sql(catalog(), "COMMIT");
   testing::exec_sql(catalog(), "UPDATE photos SET date_taken = '2021:06:01 10:00:00'");
   testing::exec_sql(catalog(), "DELETE FROM photos WHERE id = " + std::to_string(ids[490]));
@@ -166,6 +170,54 @@ TEST_F(PhotoListsTest, APhotoListedManyTimesIsSavedOnce) {
   }
   EXPECT_EQ(writes, 1);
   EXPECT_EQ(testing::sql_value(catalog(), "SELECT dirty FROM photos WHERE id = " + std::to_string(a_)), "0");
+}
+
+// A list naming more photos than the catalog holds (a million ids, as a broken page might send) is
+// refused at once with the same sentence by every command taking photos, and nothing changes.
+TEST_F(PhotoListsTest, AListLongerThanTheCatalogIsRefusedAndChangesNothing) {
+  fs::create_directories(dir_ / "out");
+  testing::exec_sql(catalog(), "INSERT INTO keyword_sets (id, name, position) VALUES (1, 'S', 0);"
+                               "INSERT INTO keyword_set_items (id, set_id, keyword, position) "
+                               "VALUES (1, 1, 'lake', 0)");
+  std::string ids = "[";
+  for (int i = 1; i <= 1000000; ++i) ids += std::to_string(i) + (i < 1000000 ? "," : "]");
+  const std::string photos_error =
+      "The list names 1000000 photos, but the catalog holds 4: it can't be from this library.";
+  const std::string items_error =
+      "The list names 1000000 items, but the keyword set holds 1: it can't be from this library.";
+  const ListCase cases[] = {
+      {"save_photos", R"({"photoIds":@IDS})", ""},
+      {"export_photos",
+       R"({"photoIds":@IDS,"destDir":"@DIR/out","strip":{"gps":false,"serialNumbers":false,"makerNotes":false,"keywordsAndCredit":false,"everything":true}})",
+       ""},
+      {"batch_edit_field", R"({"photoIds":@IDS,"field":"rating","value":"4"})", ""},
+      {"apply_fields", R"({"photoIds":@IDS,"fields":[{"field":"title","value":"Lake"}]})", ""},
+      {"apply_fields", R"({"photoIds":@IDS,"fields":[]})", ""},
+      {"shift_timestamps", R"({"photoIds":@IDS,"deltaSeconds":60})", ""},
+      {"add_keywords_to_photos", R"({"photoIds":@IDS,"keywords":["lake"]})", ""},
+      {"set_keywords_for_photos", R"({"photoIds":@IDS,"keywords":["lake"]})", ""},
+      {"preview_geotag_from_gpx",
+       R"({"photoIds":@IDS,"gpxPath":"@DIR/track.gpx","timeOffsetSeconds":0,"maxGapSeconds":100000000000})", ""},
+      {"apply_geotag_from_gpx",
+       R"({"photoIds":@IDS,"gpxPath":"@DIR/track.gpx","timeOffsetSeconds":0,"maxGapSeconds":100000000000})", ""},
+      {"suggest_gpx_offset", R"({"photoIds":@IDS,"gpxPath":"@DIR/track.gpx"})", ""},
+      {"trash_photos", R"({"photoIds":@IDS})", ""},
+      {"reorder_keyword_set_items", R"({"setId":1,"itemIds":@IDS})", "items"},
+  };
+  const std::string rows_before = testing::sql_value(
+      catalog(), "SELECT group_concat(id || ':' || path || ':' || dirty || ':' || ifnull(title, ''), ';') FROM photos");
+  for (const ListCase& c : cases) {
+    SCOPED_TRACE(c.command + std::string(" ") + c.args);
+    std::string args = with_ids(c.args);
+    args.replace(args.find(listed()), listed().size(), ids);
+    EXPECT_EQ(error_of(c.command, args), std::string(c.answer) == "items" ? items_error : photos_error);
+  }
+  EXPECT_EQ(testing::sql_value(catalog(), "SELECT group_concat(id || ':' || path || ':' || dirty || ':' || "
+                                          "ifnull(title, ''), ';') FROM photos"),
+            rows_before);
+  EXPECT_EQ(testing::sql_value(catalog(), "SELECT COUNT(*) FROM photo_keywords"), "0");
+  EXPECT_TRUE(fs::is_empty(dir_ / "out"));
+  EXPECT_TRUE(fs::exists(shoot_ / "a.jpg"));
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "app/platform/disk_space.h"
+#include "app/platform/user_messages.h"
 #include "app/src/core/utf8.h"
 
 namespace phorvex {
@@ -55,6 +56,10 @@ std::string error_text(sqlite3* db, int rc) {
       break;
     case SQLITE_READONLY:
       text = not_written(db, "it can only be read");
+      break;
+    case SQLITE_BUSY:
+      // Another process holds the catalog's file lock past the busy timeout.
+      text = kCatalogInUseMessage;
       break;
     case SQLITE_CANTOPEN:
       text = not_written(db, "its folder can't be written");

@@ -8,7 +8,7 @@
 
 #include "app/platform/regular_file.h"
 #include "app/platform/task_runtime.h"
-#include "app/src/core/distinct_ids.h"
+#include "app/src/catalog/listed_ids.h"
 #include "app/src/core/error.h"
 #include "app/src/exiftool/metadata_reader.h"
 #include "app/src/images/image_decoder.h"
@@ -42,12 +42,13 @@ std::vector<unsigned char> as_bytes(const std::string& png) {
 std::vector<LookedUpPhoto> look_up(CatalogState& state, const std::vector<int64_t>& ids) {
   return state.db.with([&](Db& db) {
     std::vector<LookedUpPhoto> found;
-    Statement stmt = db.prepare("SELECT id, path FROM photos WHERE id = ?1");
     // A photo listed twice is dragged once; one no longer in the catalog is left out.
-    for (int64_t id : distinct_ids(ids)) {
-      stmt.reset();
-      stmt.bind(1, id);
-      if (stmt.step()) found.push_back({stmt.get_int64(0), stmt.get_text(1)});
+    const ListedIds listed = ListedIds::photos(db, ids);
+    Statement stmt = db.prepare(
+        "SELECT p.id, p.path FROM temp.listed_ids l JOIN photos p ON p.id = l.id "
+        "ORDER BY l.position");
+    while (stmt.step()) {
+      found.push_back({stmt.get_int64(0), stmt.get_text(1)});
     }
     return found;
   });

@@ -55,6 +55,7 @@ TEST(PhotoDragTest, UnknownFirstIdTakesTheImageOfTheFirstPhotoFound) {
   DragScene s;
   int64_t a = s.photo("A.jpg");
   int64_t b = s.photo("B.jpg");
+  s.photo("unlisted.jpg");  // the list stays within the catalog
   s.thumbnail(a, "A.jpg", 64, 48);
   start_photo_drag(*s.state, s.shell, "main", {999, a, b}, false);
   EXPECT_EQ(s.drag_line().substr(0, s.drag_line().find(" png:")),

@@ -48,10 +48,11 @@ TEST_F(EditingCommandsTest, DiscardAnswersThePhotoOrCounts) {
 }
 
 TEST_F(EditingCommandsTest, BulkEditsAnswerCounts) {
+  testing::add_test_photo(catalog(), "/p/unlisted.jpg");  // the lists stay within the catalog
   EXPECT_EQ(value_of("batch_edit_field", R"({"photoIds":[1],"field":"rating","value":"4"})").dump(),
             R"({"updated":1,"failed":0})");
   EXPECT_EQ(value_of("apply_fields",
-                     R"({"photoIds":[1,2],"fields":[{"field":"title","value":"T"}]})").dump(),
+                     R"({"photoIds":[1,3],"fields":[{"field":"title","value":"T"}]})").dump(),
             R"({"updated":1,"failed":1})");
   EXPECT_EQ(error_of("apply_fields", R"({"photoIds":[1],"fields":[{"field":"nope","value":""}]})"),
             "Unknown editable field: nope");

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "app/platform/disk_space.h"
+#include "app/platform/user_messages.h"
 #include "app/src/core/error.h"
 #include "app/src/core/unicode_text.h"
 #include "app/src/core/utf8.h"
@@ -59,25 +60,38 @@ bool wrote_nothing_with_warning(const std::string& stdout_text, const std::strin
 // beside the old one), and what a new sidecar needs.
 constexpr uint64_t kWriteRoom = 256 * 1024;
 
-// ExifTool tells of a full disk only as "Error writing output file - NAME" (or with no name at
-// all when it writes a sidecar). When a write failed that way and the disk of a file the run
-// names has no room for it, the message names that disk.
-std::optional<std::string> full_disk_message(const std::vector<std::string>& args,
-                                             const std::string& errors) {
-  if (errors.find("Error writing") == std::string::npos &&
-      errors.find("Error creating") == std::string::npos &&
-      errors.find("No space left") == std::string::npos) {
-    return std::nullopt;
-  }
+// The files a run names: its arguments that are not options (the value of "-o" and
+// "-tagsFromFile" included).
+std::vector<std::string> file_arguments(const std::vector<std::string>& args) {
+  std::vector<std::string> files;
   bool value_of_option = false;
   for (const std::string& arg : args) {
     const bool option = !value_of_option && arg.starts_with('-');
     value_of_option = arg == "-o" || arg == "-tagsFromFile";
-    if (option || arg.empty()) continue;
-    struct stat st {};
-    const uint64_t size = ::stat(arg.c_str(), &st) == 0 ? static_cast<uint64_t>(st.st_size) : 0;
-    std::optional<uint64_t> room = free_bytes(arg);
-    if (room && *room < size + kWriteRoom) return no_space_message(arg);
+    if (!option && !arg.empty()) files.push_back(arg);
+  }
+  return files;
+}
+
+// ExifTool tells of a full disk only as "Error writing output file - NAME" (or with no name at
+// all when it writes a sidecar). When a write failed that way and the disk of a file the run
+// names has no room for it, the message names that disk. Other complaints the message table
+// knows (a read-only disk, a file gone or not a photo) are said in its words.
+std::optional<std::string> known_failure_message(const std::vector<std::string>& args,
+                                                 const std::string& errors) {
+  const std::vector<std::string> files = file_arguments(args);
+  if (errors.find("Error writing") != std::string::npos ||
+      errors.find("Error creating") != std::string::npos ||
+      errors.find("No space left") != std::string::npos) {
+    for (const std::string& file : files) {
+      struct stat st {};
+      const uint64_t size = ::stat(file.c_str(), &st) == 0 ? static_cast<uint64_t>(st.st_size) : 0;
+      std::optional<uint64_t> room = free_bytes(file);
+      if (room && *room < size + kWriteRoom) return disk_full_message(file);
+    }
+  }
+  for (const std::string& file : files) {
+    if (std::optional<std::string> known = exiftool_write_message(errors, file)) return known;
   }
   return std::nullopt;
 }
@@ -99,7 +113,7 @@ void run_exiftool_write(ExifToolCommand cmd, const std::vector<std::string>& arg
   }
   std::string errors = lossy_utf8(out.stderr_bytes);
   if (!out.success() || wrote_nothing_with_warning(out.stdout_bytes, errors, empty_copy)) {
-    if (std::optional<std::string> full = full_disk_message(args, errors)) throw Error(*full);
+    if (std::optional<std::string> known = known_failure_message(args, errors)) throw Error(*known);
     throw Error("exiftool failed: " + std::string(trim_white_space(errors)));
   }
 }

@@ -16,6 +16,7 @@
 #include <optional>
 #include <vector>
 
+#include "app/platform/user_messages.h"
 #include "app/platform/paths.h"
 #include "app/platform/regular_file.h"
 #include "app/src/core/error.h"
@@ -31,28 +32,8 @@ constexpr std::string_view kFallbackPrefix = ".phorvex-work-";
 // What ExifTool writes beside a file it rewrites, until it replaces the file with it.
 constexpr std::string_view kExifToolTemporarySuffix = "_exiftool_tmp";
 
-// The mount point of the disk that holds `path`: the last folder up from it on the same device.
-std::string disk_of(const std::string& path) {
-  std::filesystem::path at = std::filesystem::path(path).lexically_normal();
-  struct stat st {};
-  while (::stat(at.c_str(), &st) != 0 && at.has_parent_path() && at != at.parent_path()) at = at.parent_path();
-  const dev_t device = st.st_dev;
-  while (at.has_parent_path() && at != at.parent_path()) {
-    struct stat up {};
-    if (::stat(at.parent_path().c_str(), &up) != 0 || up.st_dev != device) break;
-    at = at.parent_path();
-  }
-  return at.string();
-}
-
-// The reason a copy failed, with the operating system's text; a full disk is named, since the
-// user has to make room on it.
-[[noreturn]] void copy_failed(int error, const std::string& written_in = "") {
-  std::string text = std::string("couldn't copy file: ") + std::strerror(error);
-  if ((error == ENOSPC || error == EDQUOT) && !written_in.empty()) {
-    text += " (the disk at " + disk_of(written_in) + " is full)";
-  }
-  throw Error(text);
+[[noreturn]] void copy_failed(int error, const std::string& path) {
+  throw Error("couldn't copy file: " + system_error_message(error, path));
 }
 
 // A failure of the folder a copy is written in, not of the photo.
@@ -264,9 +245,9 @@ std::string place_under_free_name(const std::string& dest_dir, const std::string
 // throws the reason.
 FileDescriptor unnamed_copy(const std::string& work, const std::string& dest_dir) {
   FileDescriptor from(::open(work.c_str(), O_RDONLY | O_CLOEXEC));
-  if (from.get() < 0) copy_failed(errno);
+  if (from.get() < 0) copy_failed(errno, work);
   struct stat st {};
-  if (::fstat(from.get(), &st) != 0) copy_failed(errno);
+  if (::fstat(from.get(), &st) != 0) copy_failed(errno, work);
   FileDescriptor to(::open(dest_dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
   if (to.get() < 0) {
     const int error = errno;
@@ -314,12 +295,16 @@ bool has_room_for(const std::string& dir, const std::string& source) {
 }
 
 std::string temporary_copy(const std::string& source, const std::string& dir, const std::string& filename) {
-  // Non-blocking, so a FIFO or a device in a photo's place fails here instead of waiting.
+  // A pipe, a device, a link into /proc or round in a circle in a photo's place is named as such.
+  if (std::optional<std::string> kind = not_a_photo_file(source)) {
+    throw Error("couldn't copy file: " + *kind);
+  }
+  // Non-blocking, so a FIFO or a device put there meanwhile fails here instead of waiting.
   FileDescriptor from(::open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
-  if (from.get() < 0) copy_failed(errno);
+  if (from.get() < 0) copy_failed(errno, source);
   struct stat st {};
-  if (::fstat(from.get(), &st) != 0) copy_failed(errno);
-  if (!S_ISREG(st.st_mode)) copy_failed(EINVAL);
+  if (::fstat(from.get(), &st) != 0) copy_failed(errno, source);
+  if (!S_ISREG(st.st_mode)) copy_failed(EINVAL, source);
 
   if (std::filesystem::path(dir) == export_work_dir()) {
     std::error_code ec;

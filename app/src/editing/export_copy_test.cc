@@ -210,30 +210,34 @@ TEST(ExportCopyTest, TheProcessRemovesItsTemporaryCopiesWhenItExits) {
   EXPECT_TRUE(std::filesystem::exists(dest / "a.jpg"));
 }
 
-TEST(ExportCopyTest, FailuresCarryTheSystemsTextAndLeaveNothing) {
+TEST(ExportCopyTest, FailuresSayWhyAndLeaveNothing) {
   TempDir src, dest;
   try {
     temporary_copy((src / "missing.jpg").string(), dest.path().string(), "missing.jpg");
     FAIL();
   } catch (const Error& e) {
-    EXPECT_STREQ(e.what(), "couldn't copy file: No such file or directory");
+    EXPECT_STREQ(e.what(), "couldn't copy file: the file is gone");
   }
   write_file(src / "a.jpg", "x");
   try {
     temporary_copy((src / "a.jpg").string(), (dest / "no-folder").string(), "a.jpg");
     FAIL();
   } catch (const Error& e) {
-    EXPECT_STREQ(e.what(), "couldn't copy file: No such file or directory");
+    EXPECT_EQ(e.what(), "couldn't copy file: the folder " + (dest / "no-folder").string() + " doesn't exist");
   }
   // Something that is not a regular file in a photo's place fails at once.
   ASSERT_EQ(::mkfifo((src / "fifo.jpg").c_str(), 0600), 0);
   std::filesystem::create_directory(src / "folder.jpg");
-  for (const char* name : {"fifo.jpg", "folder.jpg"}) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"fifo.jpg", "couldn't copy file: the file is a named pipe, not a photo"},
+      {"folder.jpg", "couldn't copy file: it is a folder, not a file"},
+  };
+  for (const auto& [name, words] : cases) {
     try {
       temporary_copy((src / name).string(), dest.path().string(), name);
       ADD_FAILURE() << name;
     } catch (const Error& e) {
-      EXPECT_STREQ(e.what(), "couldn't copy file: Invalid argument") << name;
+      EXPECT_STREQ(e.what(), words) << name;
     }
   }
   EXPECT_TRUE(std::filesystem::is_empty(dest.path()));

@@ -12,7 +12,7 @@
 #include "app/src/core/program_files.h"
 #include "app/src/catalog/settings.h"
 #include "app/src/catalog/write_mode.h"
-#include "app/src/core/distinct_ids.h"
+#include "app/src/catalog/listed_ids.h"
 #include "app/src/core/error.h"
 #include "app/src/core/in_order_work.h"
 #include "app/src/editing/exiftool_write.h"
@@ -312,11 +312,11 @@ void remove_export_leftovers(Db& db) {
 
 nlohmann::ordered_json export_photos(CatalogState& state, const std::vector<int64_t>& listed_ids,
                                      const std::string& dest_dir, const StripOptionsInput& strip) {
-  // A photo listed twice is exported once.
-  const std::vector<int64_t> photo_ids = distinct_ids(listed_ids);
   if (!dest_dir.starts_with('/')) throw Error("The export destination must be an absolute path: " + dest_dir);
   refuse_program_folder(dest_dir);
   return state.db.with([&](Db& db) {
+    // A photo listed twice is exported once; a list longer than the catalog's photos is refused.
+    const std::vector<int64_t> photo_ids = ListedIds::photos(db, listed_ids).ids();
     if (!is_directory(dest_dir)) throw Error("Destination folder doesn't exist");
     const std::string work_dir = export_work_dir().string();
     remove_stale_temporary_copies(dest_dir);

@@ -79,6 +79,7 @@ class ExportPhotosTest : public ::testing::Test {
 TEST_F(ExportPhotosTest, CollidingNamesAreNumbered) {
   int64_t first = add("Canon.jpg", "a", "IMG_0001.JPG");
   int64_t second = add("Nikon.jpg", "b", "IMG_0001.JPG");
+  add("Canon.jpg", "a", "unlisted.JPG");  // the list stays within the catalog
   write_file(out_ / "IMG_0001 (2).JPG", "someone else's");
   auto outcomes = run({first, second, 42});
   EXPECT_EQ(outcomes.dump(),
@@ -275,7 +276,7 @@ TEST_F(ExportPhotosTest, FailedRunsLeaveNoCopyBehind) {
   EXPECT_TRUE(std::filesystem::is_empty(out_.path()));
   std::filesystem::remove(lib_ / "a" / "notes.jpg");
   outcome = run({text})[0];
-  EXPECT_EQ(outcome["error"], "couldn't copy file: No such file or directory");
+  EXPECT_EQ(outcome["error"], "couldn't copy file: the file is gone");
 }
 
 // A sidecar that gives the copy nothing to take ("No writable tags set from", exit 0) means there

@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "app/src/core/distinct_ids.h"
+#include "app/src/catalog/listed_ids.h"
 #include "app/src/core/error.h"
 #include "app/src/catalog/pending_edits.h"
 #include "app/src/editing/date_shift.h"
@@ -104,18 +104,21 @@ bool apply_validated_edits(Db& db, int64_t photo_id, const std::vector<Validated
   return all_ok;
 }
 
-// Counts one photo of a bulk edit: updated when `edit` answers true, failed when it answers
-// false or fails, or when the photo is no longer in the catalog (it was trashed or its folder
-// removed after the page listed it). A failure of the catalog itself ends the whole command.
+// Counts each listed photo of a bulk edit: updated when `edit` (given the id) answers true,
+// failed when it answers false or fails, or when the photo is no longer in the catalog (it was
+// trashed or its folder removed after the page listed it). A failure of the catalog itself ends
+// the whole command.
 template <typename F>
-void count_photo_edit(Db& db, int64_t photo_id, UpdateCounts& counts, F&& edit) {
-  bool ok = false;
-  try {
-    ok = photo_exists(db, photo_id) && edit();
-  } catch (const Error& e) {
-    if (catalog_failed(db, e)) throw;
+void count_photo_edits(Db& db, const ListedIds& listed, UpdateCounts& counts, F&& edit) {
+  for (size_t i = 0; i < listed.ids().size(); ++i) {
+    bool ok = false;
+    try {
+      ok = listed.known(i) && edit(listed.ids()[i]);
+    } catch (const Error& e) {
+      if (catalog_failed(db, e)) throw;
+    }
+    ++(ok ? counts.updated : counts.failed);
   }
-  ++(ok ? counts.updated : counts.failed);
 }
 
 }  // namespace
@@ -147,17 +150,16 @@ nlohmann::ordered_json batch_edit_field(CatalogState& state, const std::vector<i
                                         const std::string& field, const std::string& value) {
   return state.db.with([&](Db& db) {
     ValidatedEdit edit = validate(field, value);
-    check_text_room(db, photo_ids, std::span(&edit, 1));
+    const ListedIds listed = ListedIds::photos(db, photo_ids);
+    check_text_room(db, listed.known_ids(), std::span(&edit, 1));
     UpdateCounts counts;
     // One enclosing unit: the photos are written with a single commit instead of one each, and a
     // photo that fails still undoes only its own savepoint.
     with_savepoint(db, [&] {
-      for (int64_t id : distinct_ids(photo_ids)) {
-        count_photo_edit(db, id, counts, [&] {
-          write_field(db, id, *edit.field, edit.value, edit.raw);
-          return true;
-        });
-      }
+      count_photo_edits(db, listed, counts, [&](int64_t id) {
+        write_field(db, id, *edit.field, edit.value, edit.raw);
+        return true;
+      });
     });
     return counts.to_json();
   });
@@ -166,21 +168,20 @@ nlohmann::ordered_json batch_edit_field(CatalogState& state, const std::vector<i
 nlohmann::ordered_json apply_fields(CatalogState& state, const std::vector<int64_t>& photo_ids,
                                     const std::vector<FieldValue>& fields) {
   return state.db.with([&](Db& db) {
-    UpdateCounts counts;
-    if (fields.empty()) {
-      // Nothing to write: every photo still in the catalog counts as updated.
-      for (int64_t id : distinct_ids(photo_ids)) {
-        count_photo_edit(db, id, counts, [] { return true; });
-      }
-      return counts.to_json();
-    }
     std::vector<ValidatedEdit> edits;
     for (const auto& field : fields) edits.push_back(validate(field.field, field.value));
-    check_text_room(db, photo_ids, edits);
+    const ListedIds listed = ListedIds::photos(db, photo_ids);
+    UpdateCounts counts;
+    if (edits.empty()) {
+      // Nothing to write: every photo still in the catalog counts as updated.
+      counts.updated = listed.known_count();
+      counts.failed = listed.ids().size() - listed.known_count();
+      return counts.to_json();
+    }
+    check_text_room(db, listed.known_ids(), edits);
     with_savepoint(db, [&] {
-      for (int64_t id : distinct_ids(photo_ids)) {
-        count_photo_edit(db, id, counts, [&] { return apply_validated_edits(db, id, edits); });
-      }
+      count_photo_edits(db, listed, counts,
+                        [&](int64_t id) { return apply_validated_edits(db, id, edits); });
     });
     return counts.to_json();
   });
@@ -189,21 +190,20 @@ nlohmann::ordered_json apply_fields(CatalogState& state, const std::vector<int64
 nlohmann::ordered_json shift_timestamps(CatalogState& state, const std::vector<int64_t>& photo_ids,
                                         int64_t delta_seconds) {
   return state.db.with([&](Db& db) {
+    const ListedIds listed = ListedIds::photos(db, photo_ids);
     UpdateCounts counts;
     with_savepoint(db, [&] {
-      for (int64_t id : distinct_ids(photo_ids)) {
-        count_photo_edit(db, id, counts, [&] {
-          auto query = db.prepare("SELECT date_taken FROM photos WHERE id = ?1");
-          query.bind(1, id);
-          std::optional<std::string> date;
-          if (query.step()) date = query.get_optional_text(0);
-          std::optional<std::string> shifted;
-          if (date) shifted = shifted_date_text(*date, delta_seconds);
-          if (!shifted) return false;
-          apply_field_edit(db, id, "dateTaken", *shifted);
-          return true;
-        });
-      }
+      count_photo_edits(db, listed, counts, [&](int64_t id) {
+        auto query = db.prepare("SELECT date_taken FROM photos WHERE id = ?1");
+        query.bind(1, id);
+        std::optional<std::string> date;
+        if (query.step()) date = query.get_optional_text(0);
+        std::optional<std::string> shifted;
+        if (date) shifted = shifted_date_text(*date, delta_seconds);
+        if (!shifted) return false;
+        apply_field_edit(db, id, "dateTaken", *shifted);
+        return true;
+      });
     });
     return counts.to_json();
   });

@@ -192,12 +192,14 @@ TEST_F(FieldEditTest, TextTooLongForTheFileIsRefusedAndChangesNothing) {
 }
 
 TEST_F(FieldEditTest, BatchEditCountsEachPhotoOnceAndAMissingOneAsFailed) {
+  add_test_photo(*state_, "/photos/unlisted.jpg");  // the list stays within the catalog
   auto counts = batch_edit_field(*state_, {a_, b_, 99, a_}, "rating", "");
   EXPECT_EQ(counts.dump(), R"({"updated":2,"failed":1})");
   EXPECT_EQ(value("SELECT COUNT(*) FROM photos WHERE rating IS NULL AND dirty = 1"), "2");
 }
 
 TEST_F(FieldEditTest, ApplyFieldsWithoutFieldsCountsAndWritesNothing) {
+  add_test_photo(*state_, "/photos/unlisted.jpg");  // the list stays within the catalog
   const std::string before = snapshot();
   EXPECT_EQ(apply_fields(*state_, {a_, b_, 7, b_}, {}).dump(), R"({"updated":2,"failed":1})");
   EXPECT_EQ(snapshot(), before);

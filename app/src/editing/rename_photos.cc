@@ -6,6 +6,8 @@
 #include <cstring>
 #include <filesystem>
 
+#include "app/platform/user_messages.h"
+#include "app/src/catalog/listed_ids.h"
 #include "app/src/catalog/photo.h"
 #include "app/src/catalog/rename_journal.h"
 #include "app/src/core/error.h"
@@ -145,12 +147,12 @@ std::optional<std::string> join_taken_sidecar(RenameFileResult& result) {
 std::optional<std::string> move_files(RenameFileResult& result) {
   if (result.sidecar == SidecarStep::kMove) {
     if (int e = move_without_replacing(result.old_sidecar, result.new_sidecar)) {
-      return std::string("couldn't move sidecar: ") + std::strerror(e);
+      return "couldn't move sidecar: " + system_error_message(e, result.new_sidecar);
     }
     result.sidecar_moved = true;
   } else if (result.sidecar == SidecarStep::kCopy) {
     if (int e = copy_without_replacing(result.old_sidecar, result.new_sidecar)) {
-      return std::string("couldn't copy sidecar: ") + std::strerror(e);
+      return "couldn't copy sidecar: " + system_error_message(e, result.new_sidecar);
     }
     result.sidecar_moved = true;
   }
@@ -161,7 +163,7 @@ std::optional<std::string> move_files(RenameFileResult& result) {
       ::unlink(result.new_sidecar.c_str());
     }
     result.sidecar_moved = false;
-    return std::string("couldn't rename file: ") + std::strerror(e);
+    return "couldn't rename file: " + system_error_message(e, result.new_path);
   }
   return std::nullopt;
 }
@@ -238,8 +240,11 @@ std::optional<std::string> rename_one(Db& db, const RenamePlanItem& item, WriteM
   const std::filesystem::path target = current.parent_path() / item.new_filename;
   result.new_path = target.string();
   if (target == current) return std::nullopt;
+  // A link round in a circle or into /proc, a pipe or a device in the photo's place is named as
+  // such (ExifTool would say "File not found" or wait for good on a pipe).
+  if (std::optional<std::string> kind = not_a_photo_file(result.old_path)) return kind;
   try {
-    // ExifTool would wait for good on a FIFO in the photo's place.
+    refuse_gone_file(result.old_path);
     refuse_special_file(result.old_path);
   } catch (const Error& e) {
     return std::string(e.what());
@@ -253,7 +258,7 @@ std::optional<std::string> rename_one(Db& db, const RenamePlanItem& item, WriteM
   if (result.sidecar == SidecarStep::kNone && !result.joins_sidecar && mode == WriteMode::kSidecar &&
       result.old_sidecar != result.new_sidecar && entry_exists(result.new_sidecar)) {
     // Another photo's sidecar: the record would be written into it.
-    return std::string("couldn't move sidecar: ") + std::strerror(EEXIST);
+    return "couldn't move sidecar: " + system_error_message(EEXIST, result.new_sidecar);
   }
 
   // A rename writes the photo or its sidecar and changes both files' change times: the row keeps
@@ -301,7 +306,14 @@ std::optional<std::string> rename_one(Db& db, const RenamePlanItem& item, WriteM
 nlohmann::ordered_json rename_photos(CatalogState& state, const std::vector<RenameRequest>& renames) {
   WriteMode mode = WriteMode::kSidecar;
   std::vector<RenamePlanItem> plan;
-  state.db.with([&](Db& db) { mode = read_write_mode(db); });
+  state.db.with([&](Db& db) {
+    mode = read_write_mode(db);
+    // A batch naming more photos than the catalog holds is refused before any file moves.
+    std::vector<int64_t> ids;
+    ids.reserve(renames.size());
+    for (const RenameRequest& request : renames) ids.push_back(request.photo_id);
+    ListedIds::photos(db, ids);
+  });
   // Each photo's path is read when its turn comes; one that is gone by then (trashed or removed
   // meanwhile) fails alone.
   plan.reserve(renames.size());

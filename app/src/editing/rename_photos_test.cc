@@ -120,9 +120,10 @@ TEST_P(RenamePhotosTest, AnotherPhotosSidecarIsNeverOverwritten) {
   write_file(dir_ / "IMG_1.xmp", "the sidecar of IMG_1.jpg");
   int64_t without = add("IMG_3.jpg");
   auto outcomes = run({{with_sidecar, "IMG_2.jpeg"}, {without, "IMG_2.JPG"}});
-  EXPECT_EQ(error_of(outcomes[0]), "couldn't move sidecar: File exists");
+  const std::string taken = "couldn't move sidecar: a file named IMG_2.xmp is already there";
+  EXPECT_EQ(error_of(outcomes[0]), taken);
   // In direct mode a photo without a sidecar writes into itself, never into IMG_2.xmp.
-  EXPECT_EQ(error_of(outcomes[1]), sidecar() ? "couldn't move sidecar: File exists" : "(ok)");
+  EXPECT_EQ(error_of(outcomes[1]), sidecar() ? taken : "(ok)");
   EXPECT_EQ(read_file(dir_ / "IMG_2.xmp"), "the sidecar of IMG_2.jpg");
   EXPECT_EQ(read_file(dir_ / "IMG_1.xmp"), "the sidecar of IMG_1.jpg");
   EXPECT_EQ(path_of(with_sidecar), row(dir_ / "IMG_1.jpg"));
@@ -166,7 +167,7 @@ TEST_P(RenamePhotosTest, AFailedPhotoMovePutsTheSidecarBack) {
   write_file(dir_ / "IMG_1.xmp", "sidecar");
   // The sidecar's name (".xmp") still fits, the photo's does not.
   const std::string long_name = std::string(251, 'a') + ".jpeg";
-  EXPECT_EQ(error_of(run({{id, long_name}})[0]), "couldn't rename file: File name too long");
+  EXPECT_EQ(error_of(run({{id, long_name}})[0]), "couldn't rename file: the name is too long");
   EXPECT_EQ(listing(dir_.path()), (Args{"IMG_1.jpg", "IMG_1.xmp"}));
   EXPECT_EQ(path_of(id), row(dir_ / "IMG_1.jpg"));
 }

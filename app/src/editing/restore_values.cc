@@ -3,6 +3,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/src/catalog/listed_ids.h"
 #include "app/src/catalog/pending_edits.h"
 #include "app/src/catalog/photo.h"
 #include "app/src/catalog/photo_keyword_links.h"
@@ -89,6 +90,11 @@ nlohmann::ordered_json restore_photo_values(CatalogState& state,
                                             const std::vector<RememberedPhoto>& photos) {
   return state.db.with([&](Db& db) {
     for (const RememberedPhoto& photo : photos) check_values(photo);
+    // An undo naming more photos than the catalog holds is refused before anything is written.
+    std::vector<int64_t> ids;
+    ids.reserve(photos.size());
+    for (const RememberedPhoto& photo : photos) ids.push_back(photo.photo_id);
+    ListedIds::photos(db, ids);
     UpdateCounts counts;
     with_savepoint(db, [&] {
       for (const RememberedPhoto& photo : photos) {

@@ -10,8 +10,8 @@
 
 #include "app/src/catalog/pending_edits.h"
 #include "app/src/catalog/photo_keyword_links.h"
+#include "app/src/catalog/listed_ids.h"
 #include "app/src/catalog/photo_keyword_map.h"
-#include "app/src/core/distinct_ids.h"
 #include "app/src/core/error.h"
 #include "app/src/core/in_order_work.h"
 #include "app/src/core/number_text.h"
@@ -492,8 +492,9 @@ class CatalogSteps {
 };
 
 SaveResult save_in_steps(CatalogSteps& step, const std::vector<int64_t>& listed_ids, WriteMode mode) {
-  // A photo listed twice is saved once.
-  const std::vector<int64_t> photo_ids = distinct_ids(listed_ids);
+  // A photo listed twice is saved once; a list longer than the catalog's photos is refused.
+  const std::vector<int64_t> photo_ids =
+      step([&](Db& db) { return ListedIds::photos(db, listed_ids).ids(); });
   SaveResult result;
   if (photo_ids.empty()) return result;
   step([&](Db& db) {

@@ -228,6 +228,7 @@ TEST_F(SavePhotosTest, FailuresKeepThePhotoDirty) {
   edit("title", "x");
   std::filesystem::remove(photo_);
   int64_t missing_row = 99;
+  add_test_photo(*state_, dir_ / "unlisted.jpg");  // the list stays within the catalog
   testing::ExifToolArgLog log;
   SaveResult result = save({id_, missing_row}, WriteMode::kDirect);
   EXPECT_EQ(result.updated, 0u);

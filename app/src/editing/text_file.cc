@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "app/platform/user_messages.h"
 #include "app/platform/regular_file.h"
 #include "app/src/core/program_files.h"
 #include "app/src/core/error.h"
@@ -20,7 +21,7 @@ namespace {
 // Every failure names the file the user chose: "couldn't write file: /x/out.csv: Permission
 // denied".
 [[noreturn]] void fail(const std::string& failure, const std::string& path, int error) {
-  throw Error(failure + ": " + path + ": " + std::strerror(error));
+  throw Error(failure + ": " + path + ": " + system_error_message(error, path));
 }
 
 [[noreturn]] void refuse_special(const std::string& failure, const std::string& path) {

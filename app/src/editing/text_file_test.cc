@@ -82,7 +82,7 @@ const PlainWriteCase kPlainWriteCases[] = {
        write_file(dir / "locked.csv", "old");
        ::chmod((dir / "locked.csv").c_str(), 0444);
        return expect_equal("error", error_of_write(dir / "locked.csv", "new"),
-                           "couldn't write file: " + (dir / "locked.csv").string() + ": Permission denied") +
+                           "couldn't write file: " + (dir / "locked.csv").string() + ": permission was refused") +
               expect_equal("content", read_file(dir / "locked.csv"), "old");
      }},
     {"a writable file in a read-only folder is written in place",
@@ -100,7 +100,7 @@ const PlainWriteCase kPlainWriteCases[] = {
        std::string error = error_of_write(dir / "new.csv", "new");
        ::chmod(dir.c_str(), 0755);
        return expect_equal("error", error,
-                           "couldn't write file: " + (dir / "new.csv").string() + ": Permission denied");
+                           "couldn't write file: " + (dir / "new.csv").string() + ": permission was refused");
      }},
     {"a dangling link gets its target created",
      [](const std::filesystem::path& dir) {
@@ -137,7 +137,7 @@ const PlainWriteCase kPlainWriteCases[] = {
        ::setrlimit(RLIMIT_FSIZE, &small);  // this process is a throwaway child
        std::string error = error_of_write(dir / "big.csv", std::string(10000, 'x'));
        return expect_equal("error", error,
-                           "couldn't write file: " + (dir / "big.csv").string() + ": File too large") +
+                           "couldn't write file: " + (dir / "big.csv").string() + ": the file would be larger than the system allows") +
               expect_equal("content", read_file(dir / "big.csv"), "old") +
               expect_equal("entries", std::to_string(entries_in(dir)), "1");
      }},
@@ -155,14 +155,15 @@ TEST(TextFileTest, DoesWhatAPlainWriteDoesForTheUser) {
   }
 }
 
-TEST(TextFileTest, FailuresNameTheFileAndCarryTheSystemsText) {
+TEST(TextFileTest, FailuresNameTheFileAndSayWhy) {
   TempDir dir;
   const std::string missing = (dir / "missing" / "out.csv").string();
-  EXPECT_EQ(error_of_write(missing, "x"), "couldn't write file: " + missing + ": No such file or directory");
-  EXPECT_EQ(error_of_write(dir.path(), "x"), "couldn't write file: " + dir.path().string() + ": Is a directory");
+  EXPECT_EQ(error_of_write(missing, "x"), "couldn't write file: " + missing + ": the folder " +
+                                          (dir / "missing").string() + " doesn't exist");
+  EXPECT_EQ(error_of_write(dir.path(), "x"), "couldn't write file: " + dir.path().string() + ": it is a folder, not a file");
   std::filesystem::create_symlink("loop.csv", dir / "loop.csv");
   EXPECT_EQ(error_of_write(dir / "loop.csv", "x"),
-            "couldn't write file: " + (dir / "loop.csv").string() + ": Too many levels of symbolic links");
+            "couldn't write file: " + (dir / "loop.csv").string() + ": the file is a symbolic link loop");
 }
 
 TEST(TextFileTest, RelativePathsAreRefused) {

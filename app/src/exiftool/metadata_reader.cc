@@ -7,6 +7,7 @@
 #include <set>
 #include <type_traits>
 
+#include "app/platform/user_messages.h"
 #include "app/platform/regular_file.h"
 #include "app/src/core/error.h"
 #include "app/src/core/unicode_text.h"
@@ -193,7 +194,7 @@ std::vector<BatchRead> read_files(const std::vector<std::string>& paths, Sidecar
 // vanished or can't be reached), else that ExifTool was silent about it.
 std::string missing_record_reason(const std::string& path) {
   struct stat st;
-  if (::stat(path.c_str(), &st) != 0) return std::strerror(errno);
+  if (::stat(path.c_str(), &st) != 0) return system_error_message(errno, path);
   return "exiftool returned nothing for " + lossy_utf8(path);
 }
 

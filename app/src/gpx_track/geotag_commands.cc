@@ -1,7 +1,6 @@
 #include "app/src/gpx_track/geotag_commands.h"
 
 #include "app/src/catalog/update_counts.h"
-#include "app/src/core/distinct_ids.h"
 #include "app/src/core/number_text.h"
 #include "app/src/core/savepoint.h"
 #include "app/src/editing/field_edit.h"
@@ -29,11 +28,13 @@ nlohmann::ordered_json apply_geotag_from_gpx(CatalogState& state,
                                              const std::string& gpx_path,
                                              int64_t time_offset_seconds, int64_t max_gap_seconds) {
   return state.db.with([&](Db& db) {
-    std::vector<GeotagMatch> matches =
-        match_photos_to_track(db, photo_ids, gpx_path, time_offset_seconds, max_gap_seconds);
+    size_t listed = 0;
+    std::vector<GeotagMatch> matches = match_photos_to_track(db, photo_ids, gpx_path,
+                                                             time_offset_seconds, max_gap_seconds,
+                                                             &listed);
     UpdateCounts counts;
     // Photos no longer in the catalog fail alone; the others are placed.
-    counts.failed = distinct_ids(photo_ids).size() - matches.size();
+    counts.failed = listed - matches.size();
     // One transaction for the whole apply; each photo's two coordinates are their own unit
     // inside it, so a refused longitude never leaves a new latitude beside the old longitude.
     with_immediate_transaction(db, [&] {

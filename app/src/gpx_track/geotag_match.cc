@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/src/core/distinct_ids.h"
+#include "app/src/catalog/listed_ids.h"
 #include "app/src/exiftool/exif_datetime.h"
 
 namespace phorvex {
@@ -85,18 +85,19 @@ std::optional<LatLon> place_on_track(const std::vector<TrackPoint>& track, int64
 
 std::vector<GeotagMatch> match_photos_to_track(Db& db, const std::vector<int64_t>& photo_ids,
                                                const std::string& gpx_path, int64_t offset_seconds,
-                                               int64_t max_gap_seconds) {
+                                               int64_t max_gap_seconds, size_t* listed_count) {
   std::vector<TrackPoint> track = load_gpx_track(gpx_path);
+  const ListedIds listed = ListedIds::photos(db, photo_ids);
+  if (listed_count) *listed_count = listed.ids().size();
   std::vector<GeotagMatch> matches;
-  matches.reserve(photo_ids.size());
-  auto query = db.prepare("SELECT date_taken, filename FROM photos WHERE id = ?1");
-  for (int64_t id : distinct_ids(photo_ids)) {
-    query.reset();
-    query.bind(1, id);
-    // A photo trashed (or its folder removed) after the page listed it has nothing to place.
-    if (!query.step()) continue;
+  matches.reserve(listed.known_count());
+  // A photo trashed (or its folder removed) after the page listed it has nothing to place.
+  auto query = db.prepare(
+      "SELECT p.date_taken, p.filename, p.id FROM temp.listed_ids l "
+      "JOIN photos p ON p.id = l.id ORDER BY l.position");
+  while (query.step()) {
     GeotagMatch m;
-    m.photo_id = id;
+    m.photo_id = query.get_int64(2);
     m.filename = query.get_text(1);
     if (std::optional<int64_t> capture = capture_seconds(query.get_optional_text(0))) {
       m.position = place_on_track(track, *capture, offset_seconds, max_gap_seconds);

@@ -44,10 +44,13 @@ std::optional<LatLon> place_on_track(const std::vector<TrackPoint>& track, int64
 
 // Loads the track at `gpx_path` and places every photo of `photo_ids` (in order, each id once) by
 // its `date_taken`; a photo without a readable date is not placed, and an id no longer in the
-// catalog has no match. Throws the loader's Error, or the database's SqliteError.
+// catalog has no match; `listed_count`, when given, receives the number of distinct ids. Throws
+// the loader's Error, a list longer than the catalog's photos (listed_ids.h), or the database's
+// SqliteError.
 std::vector<GeotagMatch> match_photos_to_track(Db& db, const std::vector<int64_t>& photo_ids,
                                                const std::string& gpx_path, int64_t offset_seconds,
-                                               int64_t max_gap_seconds);
+                                               int64_t max_gap_seconds,
+                                               size_t* listed_count = nullptr);
 
 // The index of the first point whose time is greater than `t` (the number of points at or
 // before it).

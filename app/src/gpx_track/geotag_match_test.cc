@@ -151,6 +151,7 @@ TEST_F(GeotagTest, ApplyWritesPlainTextsAsPendingEdits) {
 TEST_F(GeotagTest, APhotoGoneFromTheCatalogFailsAlone) {
   int64_t a = photo("a.jpg", "2021:06:01 10:05:00");
   int64_t gone = photo("gone.jpg", "2021:06:01 10:05:00");
+  photo("unlisted.jpg", "2021:06:01 10:05:00");  // the lists stay within the catalog
   exec_sql(*state_, "DELETE FROM photos WHERE id = " + std::to_string(gone));
   EXPECT_EQ(preview({gone, a}, 0, 600).dump(),
             "[{\"photoId\":1,\"filename\":\"a.jpg\",\"lat\":47.5,\"lon\":8.5}]");

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/src/core/distinct_ids.h"
+#include "app/src/catalog/listed_ids.h"
 #include "app/src/exiftool/exif_datetime.h"
 #include "app/src/gpx_track/geotag_match.h"
 
@@ -59,12 +59,12 @@ nlohmann::ordered_json suggest_gpx_offset(CatalogState& state,
   return state.db.with([&](Db& db) {
     std::vector<TrackPoint> track = load_gpx_track(gpx_path);
     std::vector<int64_t> photo_times;
-    auto query = db.prepare("SELECT date_taken FROM photos WHERE id = ?1");
-    for (int64_t id : distinct_ids(photo_ids)) {
-      query.reset();
-      query.bind(1, id);
-      // A photo no longer in the catalog takes no part, like one without a date.
-      if (!query.step()) continue;
+    const ListedIds listed = ListedIds::photos(db, photo_ids);
+    // A photo no longer in the catalog takes no part, like one without a date.
+    auto query = db.prepare(
+        "SELECT p.date_taken FROM temp.listed_ids l JOIN photos p ON p.id = l.id "
+        "ORDER BY l.position");
+    while (query.step()) {
       std::optional<std::string> date = query.get_optional_text(0);
       if (!date) continue;
       try {

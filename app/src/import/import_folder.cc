@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "app/platform/user_messages.h"
 #include "app/src/catalog/rename_journal.h"
 #include "app/src/exiftool/metadata_reader.h"
 #include "app/src/import/photo_paths.h"
@@ -41,7 +42,7 @@ void check_readable(const std::string& start) {
       failed = errno;
     }
   }
-  if (failed != 0) throw Error("Can't read " + start + ": " + std::strerror(failed));
+  if (failed != 0) throw Error("Can't read " + start + ": " + system_error_message(failed, start));
 }
 
 }  // namespace

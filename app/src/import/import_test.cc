@@ -177,9 +177,11 @@ TEST_F(ImportTest, AnEmptyFolderImportsNothingAndAMissingOneIsAnError) {
   EXPECT_EQ(import(root_), import_result(0, 0));
   fs::path missing = dir_ / "unmounted" / "DCIM";
   EXPECT_EQ(error_message([&] { import(missing); }),
-            "Can't read " + missing.string() + ": No such file or directory");
+            "Can't read " + missing.string() + ": the folder " + (dir_ / "unmounted").string() +
+                " doesn't exist");
   EXPECT_EQ(error_message([&] { import(missing / "IMG_0001.JPG"); }),
-            "Can't read " + (missing / "IMG_0001.JPG").string() + ": No such file or directory");
+            "Can't read " + (missing / "IMG_0001.JPG").string() + ": the folder " + missing.string() +
+                " doesn't exist");
   EXPECT_TRUE(shell_.events().empty());
 }
 
@@ -642,7 +644,7 @@ TEST_F(RescanTest, PhotosWhoseFileIsNoLongerARegularFileAreNamed) {
       {fifo.string(), "Not a regular file: " + fifo.string()},
       {socket.string(), "Not a regular file: " + socket.string()},
       {device.string(), "Not a regular file: " + device.string()},
-      {loop.string(), "Too many levels of symbolic links"},
+      {loop.string(), "the file is a symbolic link loop"},
   };
   EXPECT_EQ(reasons, expected);
   EXPECT_EQ(count("SELECT COUNT(*) FROM photos"), 6);

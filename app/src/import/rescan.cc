@@ -6,6 +6,7 @@
 #include <cstring>
 #include <set>
 
+#include "app/platform/user_messages.h"
 #include "app/platform/regular_file.h"
 #include "app/src/catalog/rename_journal.h"
 #include "app/src/exiftool/metadata_reader.h"
@@ -53,7 +54,7 @@ std::vector<FileFailure> photos_not_regular_files(Db& db, const std::string& roo
     if (::stat(path.c_str(), &st) == 0) {
       if (!S_ISREG(st.st_mode)) failures.push_back({path, not_a_regular_file_message(path)});
     } else if (errno != ENOENT && errno != ENOTDIR) {
-      failures.push_back({path, std::strerror(errno)});
+      failures.push_back({path, system_error_message(errno, path)});
     }
   }
   return failures;

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <regex>
 
+#include "app/platform/user_messages.h"
 #include "app/platform/regular_file.h"
 #include "app/src/core/error.h"
 
@@ -44,11 +45,11 @@ void empty_sidecar_keyword_list(const std::string& path) {
   std::optional<std::string> emptied = with_empty_keyword_list(xmp);
   if (!emptied) return;
   struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) throw Error(path + ": " + std::strerror(errno));
+  if (::stat(path.c_str(), &st) != 0) throw Error(path + ": " + system_error_message(errno, path));
   Replacement how;
   how.mode = st.st_mode & 07777;
   how.group = st.st_gid;
-  if (int error = replace_file_atomically(path, *emptied, how)) throw Error(path + ": " + std::strerror(error));
+  if (int error = replace_file_atomically(path, *emptied, how)) throw Error(path + ": " + system_error_message(error, path));
 }
 
 }  // namespace phorvex

@@ -1,5 +1,7 @@
 #include "app/src/keywords/keyword_sets.h"
 
+#include "app/src/catalog/listed_ids.h"
+
 #include "app/src/core/error.h"
 #include "app/src/core/unicode_text.h"
 
@@ -114,12 +116,13 @@ KeywordSetItem add_keyword_set_item_inner(Db& db, int64_t set_id, const std::str
 }
 
 void reorder_keyword_set_items_inner(Db& db, int64_t set_id, const std::vector<int64_t>& item_ids) {
-  auto update =
-      db.prepare("UPDATE keyword_set_items SET position = ?1 WHERE id = ?2 AND set_id = ?3");
-  for (size_t i = 0; i < item_ids.size(); ++i) {
-    update.reset();
-    update.bind(1, static_cast<int64_t>(i)).bind(2, item_ids[i]).bind(3, set_id).run();
-  }
+  const ListedIds listed = ListedIds::set_items(db, set_id, item_ids);
+  if (listed.known_count() == 0) return;
+  db.prepare(
+        "UPDATE keyword_set_items SET position = l.position FROM temp.listed_ids l "
+        "WHERE keyword_set_items.id = l.id AND keyword_set_items.set_id = ?1")
+      .bind(1, set_id)
+      .run();
 }
 
 }  // namespace phorvex

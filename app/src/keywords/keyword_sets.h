@@ -48,8 +48,9 @@ nlohmann::ordered_json remove_keyword_set_item(CatalogState& state, int64_t item
 // keyword answers "Keyword can't be empty"; an unknown set fails on the foreign key.
 KeywordSetItem add_keyword_set_item_inner(Db& db, int64_t set_id, const std::string& keyword);
 
-// Gives the listed items of the set positions 0, 1, 2, ... in list order, one statement each
-// without a transaction; ids that are not items of the set change nothing.
+// Gives the listed items of the set positions 0, 1, 2, ... in list order (an id listed twice
+// where it first stands), with one statement for the whole list; ids that are not items of the
+// set change nothing. A list naming more items than the set holds is refused (listed_ids.h).
 void reorder_keyword_set_items_inner(Db& db, int64_t set_id, const std::vector<int64_t>& item_ids);
 
 }  // namespace phorvex

@@ -74,8 +74,9 @@ TEST(KeywordSetsTest, ReorderAndRemoveKeepTheOrderGiven) {
   state->db.with([&](Db& db) {
     for (const char* k : {"a", "b", "c", "d"}) ids.push_back(add_keyword_set_item_inner(db, set, k).id);
     int64_t foreign = add_keyword_set_item_inner(db, other, "z").id;
-    // c, a, b first; d keeps its old position 3; the other set's item is not touched.
-    reorder_keyword_set_items_inner(db, set, {ids[2], ids[0], ids[1], foreign, 999});
+    // c, a, b first (c listed twice counts where it first stands); d keeps its old position 3;
+    // the other set's item is not touched.
+    reorder_keyword_set_items_inner(db, set, {ids[2], ids[0], ids[2], ids[1], foreign});
   });
   auto items = [&] {
     std::vector<std::pair<std::string, int64_t>> out;

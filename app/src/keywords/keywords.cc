@@ -2,8 +2,8 @@
 
 #include <unordered_set>
 
+#include "app/src/catalog/listed_ids.h"
 #include "app/src/catalog/pending_edits.h"
-#include "app/src/core/distinct_ids.h"
 #include "app/src/core/savepoint.h"
 #include "app/src/core/unicode_text.h"
 
@@ -41,15 +41,17 @@ Photo set_photo_keywords_and_reload(Db& db, int64_t photo_id,
 
 namespace {
 
-// Runs `change` for each id once (an id listed twice is changed once); an Error counts as failed
-// (a photo no longer in the catalog among them), a failure of the catalog itself ends the command,
+// Runs `change` for each id once (an id listed twice is changed once); a photo no longer in the
+// catalog, or an Error, counts as failed; a failure of the catalog itself ends the command,
 // anything else propagates. The photos are written in one enclosing unit (one commit for all),
 // each change still its own savepoint.
 template <typename F>
 UpdateCounts count_per_photo(Db& db, const std::vector<int64_t>& photo_ids, F&& change) {
+  const ListedIds listed = ListedIds::photos(db, photo_ids);
   UpdateCounts counts;
+  counts.failed = listed.ids().size() - listed.known_count();
   with_savepoint(db, [&] {
-    for (int64_t id : distinct_ids(photo_ids)) {
+    for (int64_t id : listed.known_ids()) {
       try {
         change(id);
         ++counts.updated;

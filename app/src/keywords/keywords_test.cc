@@ -106,6 +106,7 @@ TEST_F(KeywordsTest, FailedReplacementKeepsTheOldList) {
 
 TEST_F(KeywordsTest, AddKeepsCurrentNamesFirstAndCountsPerPhoto) {
   write_photo_keywords(db_, photo_, {"Beach"});
+  add_photo(db_, folder_, "/p/unlisted.jpg");  // the list stays within the catalog
   UpdateCounts counts = add_keywords_to_photos_inner(db_, {photo_, 999}, {"beach", "sea"});
   EXPECT_EQ(counts.updated, 1u);
   EXPECT_EQ(counts.failed, 1u);

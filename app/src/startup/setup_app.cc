@@ -3,6 +3,7 @@
 #include <iostream>
 #include <system_error>
 
+#include "app/platform/user_messages.h"
 #include "app/platform/paths.h"
 #include "app/src/catalog/catalog_schema.h"
 #include "app/src/core/program_files.h"
@@ -26,7 +27,7 @@ namespace {
 void create_folder(const fs::path& dir) {
   std::error_code ec;
   fs::create_directories(dir, ec);
-  if (ec) throw Error(ec.message() + ": " + dir.string());
+  if (ec) throw Error("couldn't make the folder " + dir.string() + ": " + system_error_message(ec.value(), dir.string()));
   if (!fs::is_directory(dir, ec)) throw Error("not a folder: " + dir.string());
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "app/platform/user_messages.h"
 #include "app/platform/regular_file.h"
 #include "app/src/core/error.h"
 #include "app/src/images/file_extension.h"
@@ -53,7 +54,9 @@ void make_thumbnail(const std::string& source, const std::string& destination, i
   // reading it costs a file read per thumbnail.
   static const mode_t mode = static_cast<mode_t>(0644 & ~file_creation_mask());
   const Replacement how{.mode = mode, .sync = false};
-  if (int error = replace_file_atomically(destination, bytes, how)) throw Error(std::strerror(error));
+  if (int error = replace_file_atomically(destination, bytes, how)) {
+    throw Error("couldn't keep the thumbnail: " + system_error_message(error, destination));
+  }
 }
 
 void make_thumbnail(const std::string& source, const std::string& destination, int64_t orientation) {

@@ -286,9 +286,9 @@ TEST_F(TrashCommandsTest, RestoreAfterTheTrashWasEmptiedGivesTheSystemsText) {
 TEST_F(TrashCommandsTest, TokensWorkOnceAndOnlyForTheLast20Batches) {
   // Calls that trash nothing take no token.
   EXPECT_EQ(trash_photos(*state_, {}).dump(), R"({"trashedIds":[],"failures":[],"undoToken":null})");
-  EXPECT_EQ(trash_photos(*state_, {12345})["undoToken"], nullptr);
   std::vector<int64_t> ids;
   for (int i = 1; i <= 21; ++i) ids.push_back(photo("p" + std::to_string(i) + ".jpg"));
+  EXPECT_EQ(trash_photos(*state_, {12345})["undoToken"], nullptr);
   for (int i = 1; i <= 21; ++i) {
     EXPECT_EQ(trash_photos(*state_, {ids[i - 1]})["undoToken"], i);
   }

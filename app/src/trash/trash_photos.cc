@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <filesystem>
 #include <optional>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "app/platform/desktop_trash.h"
+#include "app/src/catalog/listed_ids.h"
 #include "app/src/catalog/photo.h"
 #include "app/src/catalog/trash_journal.h"
 #include "app/src/core/savepoint.h"
@@ -25,23 +27,33 @@ struct PhotoToTrash {
   std::optional<std::string> failure;  // why the photo can't be looked up
 };
 
-// The photos the ids name, each once, in the order of their first mention. An id without a row
-// fails with "Photo not found"; a catalog that can't be read fails each id with its reason.
+// The photos the ids name, each once, in the order of their first mention, read with one query.
+// An id without a row fails with "Photo not found"; a catalog that can't be read fails each id
+// with its reason. A list longer than the catalog's photos is refused.
 std::vector<PhotoToTrash> photos_to_trash(Db& db, const std::vector<int64_t>& photo_ids) {
   std::vector<PhotoToTrash> photos;
-  std::unordered_set<int64_t> seen;
-  for (int64_t id : photo_ids) {
-    if (!seen.insert(id).second) continue;
-    try {
-      Statement stmt = db.prepare("SELECT path FROM photos WHERE id = ?1");
-      stmt.bind(1, id);
-      if (stmt.step()) {
-        photos.push_back({id, stmt.get_text(0), std::nullopt});
+  try {
+    const ListedIds listed = ListedIds::photos(db, photo_ids);
+    std::unordered_map<int64_t, std::string> paths;
+    Statement stmt = db.prepare("SELECT p.id, p.path FROM temp.listed_ids l JOIN photos p ON p.id = l.id");
+    while (stmt.step()) {
+      // A path that isn't text can't name a file to move: it fails like a missing row.
+      if (stmt.column_type(1) == SQLITE_TEXT) paths.emplace(stmt.get_int64(0), stmt.get_text(1));
+    }
+    photos.reserve(listed.ids().size());
+    for (int64_t id : listed.ids()) {
+      auto it = paths.find(id);
+      if (it != paths.end()) {
+        photos.push_back({id, std::move(it->second), std::nullopt});
       } else {
         photos.push_back({id, "", kPhotoNotFoundMessage});
       }
-    } catch (const Error& e) {
-      photos.push_back({id, "", catalog_failure_reason(e)});
+    }
+  } catch (const SqliteError& e) {
+    photos.clear();
+    std::unordered_set<int64_t> seen;
+    for (int64_t id : photo_ids) {
+      if (seen.insert(id).second) photos.push_back({id, "", catalog_failure_reason(e)});
     }
   }
   return photos;

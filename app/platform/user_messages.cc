@@ -1,0 +1,147 @@
+#include "app/platform/user_messages.h"
+
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+#include "app/platform/disk_space.h"
+
+namespace phorvex {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The folder a file at `path` is made in.
+std::string folder_of(const std::string& path) {
+  std::string folder = fs::path(path).parent_path().string();
+  return folder.empty() ? "." : folder;
+}
+
+bool on_read_only_disk(const std::string& path) {
+  struct statvfs st {};
+  return ::statvfs(path.c_str(), &st) == 0 && (st.f_flag & ST_RDONLY) != 0;
+}
+
+bool disk_is_full(const std::string& path) {
+  std::optional<uint64_t> room = free_bytes(path);
+  return room && *room == 0;
+}
+
+// Whether `path` leads (through links) into the kernel's process table.
+bool links_into_proc(const std::string& path) {
+  std::error_code ec;
+  if (!fs::is_symlink(path, ec)) return false;
+  const fs::path real = fs::weakly_canonical(path, ec);
+  if (ec) return false;
+  const std::string text = real.string();
+  return text == "/proc" || text.rfind("/proc/", 0) == 0;
+}
+
+}  // namespace
+
+std::string disk_full_message(const std::string& path) { return no_space_message(path); }
+
+std::string read_only_disk_message(const std::string& path) {
+  return "the disk at " + disk_of(path) + " can only be read";
+}
+
+std::string system_error_message(int error_number, const std::string& path) {
+  switch (error_number) {
+    case ENOENT:
+    case ENOTDIR: {
+      // Nothing there: the file went, or the folder it was to be made in doesn't exist.
+      const std::string folder = folder_of(path);
+      struct stat st {};
+      if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+        return "the folder " + folder + " doesn't exist";
+      }
+      return kFileGoneMessage;
+    }
+    case ELOOP:
+      return kSymlinkLoopMessage;
+    case ENOSPC:
+    case EDQUOT:
+      return disk_full_message(path);
+    case EROFS:
+      return read_only_disk_message(path);
+    case EACCES:
+    case EPERM:
+      return "permission was refused";
+    case EISDIR:
+      return kFolderNotFileMessage;
+    case ENAMETOOLONG:
+      return "the name is too long";
+    case EFBIG:
+      return "the file would be larger than the system allows";
+    case EBUSY:
+    case ETXTBSY:
+      return "the file is in use by another program";
+    case EIO:
+      return "the disk at " + disk_of(path) + " failed to read or write";
+    case EMFILE:
+    case ENFILE:
+      return "too many files are open at once";
+    case EXDEV:
+      return "the file is on another disk";
+    case EEXIST:
+      return "a file named " + fs::path(path).filename().string() + " is already there";
+    case EINVAL:
+    case ENXIO:
+    case ENODEV:
+      if (std::optional<std::string> kind = not_a_photo_file(path)) return *kind;
+      if (std::error_code ec; fs::is_directory(path, ec)) return kFolderNotFileMessage;
+      return "the system refused to work on " + path;
+    default:
+      return std::string("the system answered: ") + std::strerror(error_number);
+  }
+}
+
+std::optional<std::string> not_a_photo_file(const std::string& path) {
+  if (links_into_proc(path)) return std::string(kProcLinkMessage);
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) {
+    if (errno == ELOOP) return std::string(kSymlinkLoopMessage);
+    return std::nullopt;
+  }
+  if (S_ISFIFO(st.st_mode)) return std::string(kFifoMessage);
+  if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) return std::string(kDeviceMessage);
+  if (S_ISSOCK(st.st_mode)) return std::string(kSocketMessage);
+  return std::nullopt;
+}
+
+std::string argument_not_utf8_message(std::string_view argument) {
+  if (argument.empty()) return "an argument's name is not valid UTF-8";
+  return "the argument `" + std::string(argument) + "` is not valid UTF-8";
+}
+
+std::optional<std::string> exiftool_write_message(std::string_view complaint,
+                                                  const std::string& target) {
+  const bool creating = complaint.find("Error creating file") != std::string_view::npos ||
+                        complaint.find("Error renaming") != std::string_view::npos ||
+                        complaint.find("Error opening") != std::string_view::npos;
+  if (creating) {
+    const std::string folder = folder_of(target);
+    if (on_read_only_disk(folder)) return read_only_disk_message(folder);
+    if (disk_is_full(folder)) return disk_full_message(folder);
+    if (::access(folder.c_str(), W_OK) != 0 && errno != ENOENT) {
+      return "permission to write in " + folder + " was refused";
+    }
+  }
+  if (complaint.find("File not found") != std::string_view::npos ||
+      complaint.find("Format error") != std::string_view::npos) {
+    if (std::optional<std::string> kind = not_a_photo_file(target)) return kind;
+    struct stat st {};
+    if (::stat(target.c_str(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR)) {
+      return std::string(kFileGoneMessage);
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace phorvex

@@ -1,0 +1,184 @@
+// Every failure a command answers is said in the program's own words: failures provoked from
+// below (a catalog locked by another program, a read-only disk in both write modes, a photo whose
+// file became a link loop, a link into /proc, a pipe or a device, a thumbnail folder that can only
+// be read, text that is not UTF-8) each get their sentence, and no answer carries ExifTool's,
+// SQLite's or the system's raw text.
+#include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/src/editing/editing_test_support.h"
+#include "tests/bridge_test_support.h"
+#include "tests/exiftool_testing.h"
+#include "tests/mount_testing.h"
+
+namespace phorvex {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Raw texts of the layers below that must never reach the page as they are.
+const char* const kRawTexts[] = {
+    "exiftool failed",      "Error creating file",  "Error:",
+    "File not found",       "Format error",         "database is locked",
+    "database table is locked", "readonly database", "disk I/O error",
+    "Invalid argument",     "Read-only file system", "No such file or directory",
+    "Permission denied",    "Too many levels of symbolic links", "No such device",
+    "the path is not valid UTF-8",
+};
+
+class FailureWordsTest : public testing::BridgeTest {
+ protected:
+  void SetUp() override {
+    testing::use_bundled_exiftool();
+    if (!disk_.mounted()) GTEST_SKIP() << disk_.why_not();
+    fs::create_directories(shoot_);
+    for (const char* name : {"a.jpg", "loop.jpg", "proc.jpg", "pipe.jpg", "device.jpg"}) {
+      fs::copy_file(testing::copy_fixture("Canon.jpg", dir_.path()), shoot_ / name,
+                    fs::copy_options::overwrite_existing);
+    }
+    for (const char* name : {"side.jpg", "direct.jpg"}) {
+      fs::copy_file(testing::copy_fixture("Canon.jpg", dir_.path()), disk_ / name,
+                    fs::copy_options::overwrite_existing);
+    }
+    fs::create_directories(disk_ / "thumbs");
+    for (const fs::path& folder : {shoot_, disk_.path()}) {
+      const nlohmann::json import = {{"path", folder.string()}};
+      value_of("import_folder", import.dump());
+    }
+  }
+
+  void TearDown() override {
+    if (disk_.mounted()) disk_.make_writable();
+  }
+
+  int64_t id_of(const std::string& name) {
+    return std::stoll(testing::sql_value(
+        catalog(), "SELECT id FROM photos WHERE filename = '" + name + "'"));
+  }
+
+  std::string rename_of(const std::string& name) {
+    const nlohmann::json args = {
+        {"renames", {{{"photoId", id_of(name)}, {"newFilename", "renamed-" + name}}}}};
+    return call("rename_photos", args.dump());
+  }
+
+  std::string export_of(const std::string& name) {
+    fs::create_directories(dir_ / "out");
+    const nlohmann::json args = {
+        {"photoIds", {id_of(name)}},
+        {"destDir", (dir_ / "out").string()},
+        {"strip", {{"gps", false}, {"serialNumbers", false}, {"makerNotes", false},
+                   {"keywordsAndCredit", false}, {"everything", false}}}};
+    return call("export_photos", args.dump());
+  }
+
+  std::string save_of(const std::string& name, const char* mode) {
+    value_of("set_write_mode", nlohmann::json{{"mode", mode}}.dump());
+    disk_.make_writable();
+    value_of("edit_photo_field",
+             nlohmann::json{{"photoId", id_of(name)}, {"field", "title"}, {"value", "Lake"}}.dump());
+    EXPECT_TRUE(disk_.make_read_only());
+    const std::string envelope = call("save_photos", nlohmann::json{{"photoIds", {id_of(name)}}}.dump());
+    disk_.make_writable();
+    return envelope;
+  }
+
+  testing::ScratchMount disk_;
+  testing::TempDir dir_;
+  fs::path shoot_ = dir_ / "shoot";
+};
+
+struct WordsCase {
+  const char* what;
+  std::function<std::string()> provoke;  // answers the whole envelope
+  std::string words;  // the sentence the envelope must hold; @DISK: the scratch disk
+};
+
+TEST_F(FailureWordsTest, EveryProvokedFailureIsSaidInTheProgramsWords) {
+  const std::string disk = disk_.path().string();
+  const std::vector<WordsCase> cases = {
+      {"a catalog locked by another program",
+       [this] {
+         const std::string file = testing::sql_value(
+             catalog(), "SELECT file FROM pragma_database_list WHERE name = 'main'");
+         const std::string args =
+             nlohmann::json{{"photoId", id_of("a.jpg")}, {"field", "title"}, {"value", "x"}}.dump();
+         Db other = Db::open(file);
+         other.execute_batch("BEGIN EXCLUSIVE");
+         catalog().db.with([](Db& db) { db.set_busy_timeout(100); });
+         const std::string envelope = call("edit_photo_field", args);
+         other.execute_batch("ROLLBACK");
+         catalog().db.with([](Db& db) { db.set_busy_timeout(5000); });
+         return envelope;
+       },
+       "the catalog is in use by another program"},
+      {"a save to a read-only disk in sidecar mode",
+       [this] { return save_of("side.jpg", "sidecar"); },
+       "the disk at @DISK can only be read"},
+      {"a save to a read-only disk in direct mode",
+       [this] { return save_of("direct.jpg", "direct"); },
+       "the disk at @DISK can only be read"},
+      {"a rename of a photo that became a link loop",
+       [this] {
+         fs::remove(shoot_ / "loop.jpg");
+         fs::create_symlink("loop.jpg", shoot_ / "loop.jpg");
+         return rename_of("loop.jpg");
+       },
+       "the file is a symbolic link loop"},
+      {"a rename of a photo that became a link into /proc",
+       [this] {
+         fs::remove(shoot_ / "proc.jpg");
+         fs::create_symlink("/proc/self/environ", shoot_ / "proc.jpg");
+         return rename_of("proc.jpg");
+       },
+       "the file is a link into the system's process table (/proc), not a photo"},
+      {"an export of a photo that became a named pipe",
+       [this] {
+         fs::remove(shoot_ / "pipe.jpg");
+         ::mkfifo((shoot_ / "pipe.jpg").c_str(), 0644);
+         return export_of("pipe.jpg");
+       },
+       "couldn't copy file: the file is a named pipe, not a photo"},
+      {"an export of a photo that became a device",
+       [this] {
+         fs::remove(shoot_ / "device.jpg");
+         fs::create_symlink("/dev/null", shoot_ / "device.jpg");
+         return export_of("device.jpg");
+       },
+       "couldn't copy file: the file is a device, not a photo"},
+      {"a thumbnail whose folder can only be read",
+       [this] {
+         catalog().thumbnails_dir = disk_ / "thumbs";
+         EXPECT_TRUE(disk_.make_read_only());
+         const std::string envelope =
+             call("get_thumbnail", nlohmann::json{{"photoId", id_of("a.jpg")}}.dump());
+         disk_.make_writable();
+         return envelope;
+       },
+       "the disk at @DISK can only be read"},
+      {"a title that is not UTF-8",
+       [this] {
+         return call("edit_photo_field", "{\"photoId\":1,\"field\":\"title\",\"value\":\"Caf\xE9\"}");
+       },
+       "the argument `value` is not valid UTF-8"},
+  };
+  for (const WordsCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string envelope = c.provoke();
+    std::string words = c.words;
+    if (size_t at = words.find("@DISK"); at != std::string::npos) words.replace(at, 5, disk);
+    EXPECT_NE(envelope.find(words), std::string::npos) << envelope;
+    for (const char* raw : kRawTexts) {
+      EXPECT_EQ(envelope.find(raw), std::string::npos) << raw << " in " << envelope;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace phorvex
