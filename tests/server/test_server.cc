@@ -100,6 +100,8 @@ std::string TestServer::bind() {
 void TestServer::serve() { server_->listen_after_bind(); }
 
 void TestServer::stop() {
+  // An answer still being written when the server stops would lose its body.
+  calls_.wait_idle(kAnswersAtQuit);
   {
     std::lock_guard<std::mutex> lock(mutex_);
     stopping_ = true;
@@ -248,6 +250,8 @@ void TestServer::serve_page(const httplib::Request& req, httplib::Response& res)
 }
 
 void TestServer::invoke(const httplib::Request& req, httplib::Response& res) {
+  // Held until the answer is written: the content providers keep it.
+  CallsInFlight::Ticket ticket = calls_.enter();
   if (!req.has_header(kTokenHeader)) return refuse(res, 403, "missing or unknown token");
   std::string label;
   if (!authorised(req, res, false, &label)) return;
@@ -265,7 +269,7 @@ void TestServer::invoke(const httplib::Request& req, httplib::Response& res) {
   commands_.post([this, call = std::move(call)]() mutable { bridge_.handle(std::move(call)); });
   Answer got = arrived.get();
   if (got.stream) {
-    res.set_chunked_content_provider("application/json", [stream = got.stream](size_t, httplib::DataSink& sink) {
+    res.set_chunked_content_provider("application/json", [stream = got.stream, ticket](size_t, httplib::DataSink& sink) {
       std::optional<std::string> piece;
       try {
         piece = stream->next();
@@ -284,7 +288,7 @@ void TestServer::invoke(const httplib::Request& req, httplib::Response& res) {
   auto body = std::make_shared<std::string>(std::move(got.whole));
   res.set_content_provider(
       body->size(), "application/json",
-      [body](size_t offset, size_t length, httplib::DataSink& sink) {
+      [body, ticket](size_t offset, size_t length, httplib::DataSink& sink) {
         return sink.write(body->data() + offset, std::min(length, body->size() - offset));
       });
 }

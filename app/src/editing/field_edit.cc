@@ -152,9 +152,10 @@ nlohmann::ordered_json batch_edit_field(CatalogState& state, const std::vector<i
     // One enclosing unit: the photos are written with a single commit instead of one each, and a
     // photo that fails still undoes only its own savepoint.
     with_savepoint(db, [&] {
-      for (int64_t id : distinct_ids(photo_ids)) {
-        count_photo_edit(db, id, counts, [&] {
-          write_field(db, id, *edit.field, edit.value, edit.raw);
+      const std::vector<int64_t> ids = distinct_ids(photo_ids);
+      for (size_t i = 0; i < ids.size() && !counts.stop_requested("edit", i, ids.size()); ++i) {
+        count_photo_edit(db, ids[i], counts, [&] {
+          write_field(db, ids[i], *edit.field, edit.value, edit.raw);
           return true;
         });
       }
@@ -178,8 +179,9 @@ nlohmann::ordered_json apply_fields(CatalogState& state, const std::vector<int64
     for (const auto& field : fields) edits.push_back(validate(field.field, field.value));
     check_text_room(db, photo_ids, edits);
     with_savepoint(db, [&] {
-      for (int64_t id : distinct_ids(photo_ids)) {
-        count_photo_edit(db, id, counts, [&] { return apply_validated_edits(db, id, edits); });
+      const std::vector<int64_t> ids = distinct_ids(photo_ids);
+      for (size_t i = 0; i < ids.size() && !counts.stop_requested("edit", i, ids.size()); ++i) {
+        count_photo_edit(db, ids[i], counts, [&] { return apply_validated_edits(db, ids[i], edits); });
       }
     });
     return counts.to_json();
@@ -191,7 +193,9 @@ nlohmann::ordered_json shift_timestamps(CatalogState& state, const std::vector<i
   return state.db.with([&](Db& db) {
     UpdateCounts counts;
     with_savepoint(db, [&] {
-      for (int64_t id : distinct_ids(photo_ids)) {
+      const std::vector<int64_t> ids = distinct_ids(photo_ids);
+      for (size_t i = 0; i < ids.size() && !counts.stop_requested("time shift", i, ids.size()); ++i) {
+        const int64_t id = ids[i];
         count_photo_edit(db, id, counts, [&] {
           auto query = db.prepare("SELECT date_taken FROM photos WHERE id = ?1");
           query.bind(1, id);

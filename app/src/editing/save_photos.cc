@@ -392,7 +392,9 @@ nlohmann::ordered_json SaveResult::to_json() const {
   for (const auto& w : warnings) {
     notes.push_back({{"photoId", w.photo_id}, {"filename", w.filename}, {"warning", w.warning}});
   }
-  return {{"updated", updated}, {"failures", std::move(list)}, {"warnings", std::move(notes)}};
+  nlohmann::ordered_json answer{{"updated", updated}, {"failures", std::move(list)}, {"warnings", std::move(notes)}};
+  if (stopped) answer["stopped"] = *stopped;
+  return answer;
 }
 
 std::vector<std::string> field_arguments(const Photo& photo, const PendingEdits& pending,
@@ -434,9 +436,9 @@ std::vector<std::string> field_arguments(const Photo& photo, const PendingEdits&
   return args;
 }
 
-SaveResult save_photos_inner(Db& db, const std::vector<int64_t>& listed_ids, WriteMode mode) {
-  // A photo listed twice is saved once.
-  const std::vector<int64_t> photo_ids = distinct_ids(listed_ids);
+namespace {
+
+SaveResult save_distinct(Db& db, const std::vector<int64_t>& photo_ids, WriteMode mode) {
   SaveResult result;
   if (photo_ids.empty()) return result;
   // A catalog that can't record a save is found before any file is written.
@@ -529,6 +531,19 @@ SaveResult save_photos_inner(Db& db, const std::vector<int64_t>& listed_ids, Wri
       record(batch[i], plans[i] ? finish(*plans[i], *written) : written->error, written->warnings);
       if (halted()) halt.store(true);
     }
+  }
+  return result;
+}
+
+}  // namespace
+
+SaveResult save_photos_inner(Db& db, const std::vector<int64_t>& listed_ids, WriteMode mode) {
+  // A photo listed twice is saved once.
+  const std::vector<int64_t> photo_ids = distinct_ids(listed_ids);
+  SaveResult result = save_distinct(db, photo_ids, mode);
+  const uint64_t handled = result.updated + result.failures.size();
+  if (quit_requested() && handled < photo_ids.size()) {
+    result.stopped = stopped_after("save", handled, photo_ids.size(), "photos");
   }
   return result;
 }

@@ -49,7 +49,9 @@ template <typename F>
 UpdateCounts count_per_photo(Db& db, const std::vector<int64_t>& photo_ids, F&& change) {
   UpdateCounts counts;
   with_savepoint(db, [&] {
-    for (int64_t id : distinct_ids(photo_ids)) {
+    const std::vector<int64_t> ids = distinct_ids(photo_ids);
+    for (size_t i = 0; i < ids.size() && !counts.stop_requested("keyword change", i, ids.size()); ++i) {
+      const int64_t id = ids[i];
       try {
         change(id);
         ++counts.updated;

@@ -5,6 +5,7 @@
 #include <unordered_set>
 
 #include "app/platform/desktop_trash.h"
+#include "app/platform/quit_request.h"
 #include "app/src/editing/disk_stamps.h"
 #include "app/src/thumbnails/thumbnail_maker.h"
 #include "app/src/trash/companion_files.h"
@@ -84,7 +85,15 @@ nlohmann::ordered_json trash_photos(CatalogState& state, const std::vector<int64
     nlohmann::ordered_json failures = nlohmann::ordered_json::array();
     CompanionFinder finder;
 
-    for (const PhotoToTrash& photo : photos_to_trash(db, photo_ids)) {
+    const std::vector<PhotoToTrash> photos = photos_to_trash(db, photo_ids);
+    std::optional<std::string> stopped;
+    for (size_t i = 0; i < photos.size(); ++i) {
+      // A request to stop ends the batch between two photos; the rest stay in the library.
+      if (quit_requested()) {
+        stopped = stopped_after("move to the Trash", i, photos.size(), "photos");
+        break;
+      }
+      const PhotoToTrash& photo = photos[i];
       TrashedPhoto record;
       record.photo_id = photo.id;
       try {
@@ -137,6 +146,7 @@ nlohmann::ordered_json trash_photos(CatalogState& state, const std::vector<int64
     result["trashedIds"] = std::move(trashed_ids);
     result["failures"] = std::move(failures);
     result["undoToken"] = token ? nlohmann::ordered_json(*token) : nlohmann::ordered_json(nullptr);
+    if (stopped) result["stopped"] = *stopped;
     return result;
   });
 }

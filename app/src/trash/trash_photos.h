@@ -1,6 +1,9 @@
 // The command trash_photos: moves photos, with their ExifTool backup and their sidecar, to the
 // desktop's Trash, deletes their catalog rows and cached thumbnails, and keeps everything an undo
-// needs as one batch in the undo store. Answers {"trashedIds", "failures", "undoToken"}.
+// needs as one batch in the undo store. Answers {"trashedIds", "failures", "undoToken"}. A
+// request to stop (quit_request.h) ends the batch between two photos; the photos moved so far
+// form the undo batch, and the answer has one more key, "stopped": "Phorvex is quitting: the
+// move to the Trash stopped after 30 of 500 photos".
 // Thread-safety: runs on a runtime worker; holds `db` for the whole call and `trash_undo` (after
 // `db`) only to store the batch.
 #pragma once
