@@ -60,16 +60,18 @@ TEST(InOrderWorkTest, AnAbandonedWorkLeavesWithoutWaitingForItsRunningJob) {
   auto release = std::make_shared<std::promise<void>>();
   std::shared_future<void> released = release->get_future().share();
   auto ran = std::make_shared<std::atomic<int>>(0);
+  auto started = std::make_shared<std::atomic<int>>(0);
   {
     InOrderWork<int> work(
         3,
-        [released, ran](size_t index) {
+        [released, ran, started](size_t index) {
+          ++*started;
           released.wait();
           ++*ran;
           return static_cast<int>(index);
         },
         1);
-    EXPECT_EQ(work.take_unless(0, [] { return true; }), std::nullopt);
+    EXPECT_EQ(work.take_unless(0, [&] { return started->load() > 0; }), std::nullopt);
     work.abandon();
   }
   EXPECT_EQ(ran->load(), 0);  // still waiting: nobody waited for it
@@ -78,6 +80,7 @@ TEST(InOrderWorkTest, AnAbandonedWorkLeavesWithoutWaitingForItsRunningJob) {
   while (ran->load() == 0 && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(1ms);
   std::this_thread::sleep_for(20ms);
   EXPECT_EQ(ran->load(), 1);
+  EXPECT_EQ(started->load(), 1);
 }
 
 }  // namespace
