@@ -16,6 +16,7 @@
 #include "app/platform/answer_stream.h"
 #include "app/platform/asset_scope.h"
 #include "app/platform/page_policy.h"
+#include "app/platform/quit_request.h"
 #include "app/platform/regular_file.h"
 #include "app/src/core/error.h"
 
@@ -268,6 +269,8 @@ void TestServer::invoke(const httplib::Request& req, httplib::Response& res) {
                 [answer](std::shared_ptr<AnswerStream> stream) { answer->set_value(Answer{{}, std::move(stream)}); }};
   commands_.post([this, call = std::move(call)]() mutable { bridge_.handle(std::move(call)); });
   Answer got = arrived.get();
+  // The last answers before the server stops close their connection, so no idle one holds it up.
+  if (quit_requested()) res.set_header("Connection", "close");
   if (got.stream) {
     res.set_chunked_content_provider("application/json", [stream = got.stream, ticket](size_t, httplib::DataSink& sink) {
       std::optional<std::string> piece;
