@@ -46,14 +46,14 @@ function call(name, args) {
   return outcome;
 }
 
-// Follows the server's event stream and answers once `count` import://progress events came.
+// Opens the server's event stream; `arrived` settles once `count` import://progress events came.
 async function progressEvents(count) {
   const r = await fetch(`${server.origin}/events`, { headers: { "X-Phorvex-Token": server.token } });
   const reader = r.body.getReader();
   const decoder = new TextDecoder();
   let text = "";
   let seen = 0;
-  return (async () => {
+  const arrived = (async () => {
     while (seen < count) {
       const { value, done } = await reader.read();
       if (done) throw new Error("the event stream ended before the progress came");
@@ -66,6 +66,7 @@ async function progressEvents(count) {
     }
     reader.cancel().catch(() => {});
   })();
+  return { arrived };
 }
 
 // Sends TERM and waits for the answer of `outcome` and for the process to be gone, both within
@@ -75,7 +76,10 @@ async function term(outcome) {
   const gone = running.stop();
   let exited = false;
   gone.then(() => (exited = true));
-  await waitFor(() => outcome.done && exited, "the answer and the end of the process", 3);
+  const sent = Date.now();
+  await waitFor(() => outcome.done && exited, "the answer and the end of the process", 3).catch((e) => {
+    throw new Error(`${e.message}: answered ${outcome.done}, exited ${exited}`);
+  });
   server = undefined;
   assert.equal(outcome.error, undefined, `the stopped command failed: ${outcome.error}`);
   return outcome.value;
@@ -105,7 +109,7 @@ for (const mode of ["sidecar", "direct"]) {
 
     const progress = await progressEvents(2);
     const outcome = call("import_folder", { path: photos });
-    await progress;
+    await progress.arrived;
     const answer = await term(outcome);
     assert.match(answer.stopped, /^Phorvex is quitting: the import stopped after [\d,]+ of 2,000 files$/);
     assert.ok(answer.imported > 0 && answer.imported < 2000, `imported ${answer.imported}`);
@@ -135,7 +139,7 @@ for (const mode of ["sidecar", "direct"]) {
 
     const progress = await progressEvents(1);
     const outcome = call("rescan_folder", { folderId });
-    await progress;
+    await progress.arrived;
     const answer = await term(outcome);
     assert.match(answer.stopped, /^Phorvex is quitting: the rescan stopped after [\d,]+ of 500 files$/);
     assert.ok(answer.updated > 0 && answer.updated < 500, `updated ${answer.updated}`);

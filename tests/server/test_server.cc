@@ -84,6 +84,9 @@ TestServer::TestServer(FakeShell& shell, AppState& state, TaskRuntime& runtime,
   shell_.set_event_sink([this](const FakeShell::Event& event) { publish(event); });
   // Event streams hold a worker each for their whole life.
   server_->new_task_queue = [] { return new httplib::ThreadPool(64); };
+  // An idle connection keeps its worker until it times out, and stopping waits for every worker:
+  // a short time-out lets the server end soon after its last answer.
+  server_->set_keep_alive_timeout(1);
   route();
 }
 
