@@ -2,10 +2,12 @@
 // HTTP server with a recording shell, for browser tests and benchmarks.
 // Usage: phorvex-testserver [--home DIR]
 // Prints one line "http://127.0.0.1:PORT/?token=TOKEN" when ready; SIGTERM, SIGINT or SIGHUP ends
-// it, through the normal way out, which removes its temporary folder.
+// it: running commands stop at their next item and answer, then the process leaves as the
+// application does, removing its temporary folder.
 #include <signal.h>
 #include <stdlib.h>
 
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <iostream>
@@ -13,6 +15,7 @@
 
 #include "app/context/embedded_page_assets.h"
 #include "app/platform/fake_shell.h"
+#include "app/platform/paths.h"
 #include "app/platform/quit_request.h"
 #include "app/src/startup/setup_app.h"
 #include "tests/server/test_server.h"
@@ -81,5 +84,9 @@ int main(int argc, char** argv) {
     waiter.join();
   }
   runtime.shutdown();
-  return code;
+  // Out the way the application goes: reads that a stopped import left running are not waited
+  // for, and no static object is torn down under them.
+  phorvex::paths::remove_private_temp_dirs();
+  std::fflush(nullptr);
+  std::_Exit(code);
 }

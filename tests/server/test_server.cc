@@ -19,6 +19,7 @@
 #include "app/platform/answer_stream.h"
 #include "app/platform/asset_scope.h"
 #include "app/platform/page_policy.h"
+#include "app/platform/quit_request.h"
 #include "app/platform/regular_file.h"
 #include "app/src/core/error.h"
 #include "tests/server/connection_threads.h"
@@ -113,9 +114,10 @@ TestServer::TestServer(FakeShell& shell, AppState& state, TaskRuntime& runtime,
   // Every connection has a thread of its own: event streams, which stay open for the life of
   // their page, and idle keep-alive connections never hold up a command's request.
   server_->new_task_queue = [] { return new ConnectionThreads(kMaxConnections); };
-  // A connection that sends nothing is closed soon, and one that stalls half-way through a
-  // request no later.
-  server_->set_keep_alive_timeout(kIdleSeconds);
+  // A connection that sends nothing is closed soon (stopping waits for idle ones, so a short
+  // time-out lets the server end soon after its last answer), and one that stalls half-way
+  // through a request a little later.
+  server_->set_keep_alive_timeout(1);
   server_->set_read_timeout(kIdleSeconds, 0);
   server_->set_payload_max_length(kMaxBodyBytes);
   server_->set_socket_options([this](socket_t sock) {
@@ -142,6 +144,8 @@ std::string TestServer::bind() {
 void TestServer::serve() { server_->listen_after_bind(); }
 
 void TestServer::stop() {
+  // An answer still being written when the server stops would lose its body.
+  calls_.wait_idle(kAnswersAtQuit);
   {
     std::lock_guard<std::mutex> lock(mutex_);
     stopping_ = true;
@@ -304,6 +308,8 @@ void TestServer::serve_page(const httplib::Request& req, httplib::Response& res)
 }
 
 void TestServer::invoke(const httplib::Request& req, httplib::Response& res) {
+  // Held until the answer is written: the content providers keep it.
+  CallsInFlight::Ticket ticket = calls_.enter();
   if (!req.has_header(kTokenHeader)) return refuse(res, 403, "missing or unknown token");
   std::string label;
   if (!authorised(req, res, false, &label)) return;
@@ -320,8 +326,10 @@ void TestServer::invoke(const httplib::Request& req, httplib::Response& res) {
                 [answer](std::shared_ptr<AnswerStream> stream) { answer->set_value(Answer{{}, std::move(stream)}); }};
   commands_.post([this, call = std::move(call)]() mutable { bridge_.handle(std::move(call)); });
   Answer got = arrived.get();
+  // The last answers before the server stops close their connection, so no idle one holds it up.
+  if (quit_requested()) res.set_header("Connection", "close");
   if (got.stream) {
-    res.set_chunked_content_provider("application/json", [stream = got.stream](size_t, httplib::DataSink& sink) {
+    res.set_chunked_content_provider("application/json", [stream = got.stream, ticket](size_t, httplib::DataSink& sink) {
       std::optional<std::string> piece;
       try {
         piece = stream->next();
@@ -340,7 +348,7 @@ void TestServer::invoke(const httplib::Request& req, httplib::Response& res) {
   auto body = std::make_shared<std::string>(std::move(got.whole));
   res.set_content_provider(
       body->size(), "application/json",
-      [body](size_t offset, size_t length, httplib::DataSink& sink) {
+      [body, ticket](size_t offset, size_t length, httplib::DataSink& sink) {
         return sink.write(body->data() + offset, std::min(length, body->size() - offset));
       });
 }

@@ -22,6 +22,7 @@
 #include <thread>
 
 #include "app/context/embedded_asset_table.h"
+#include "app/platform/calls_in_flight.h"
 #include "app/platform/fake_shell.h"
 #include "app/platform/task_runtime.h"
 #include "app/src/commands/page_bridge.h"
@@ -45,6 +46,8 @@ class TestServer {
   std::string bind();
   // Serves until stop().
   void serve();
+  // Waits a bounded time for the answers of the calls still running (a command asked to stop
+  // ends at its next item) to be written out, then ends serving.
   void stop();
 
  private:
@@ -67,6 +70,7 @@ class TestServer {
   const EmbeddedAssetTable& assets_;
   PageBridge bridge_;
   CommandThread commands_;
+  CallsInFlight calls_;  // page calls until their answer is written
   std::unique_ptr<httplib::Server> server_;
   int port_ = 0;
   int listen_socket_ = -1;  // the listening socket, once bound

@@ -4,6 +4,7 @@
 #include <gtk/gtk.h>
 #include <pthread.h>
 
+#include <chrono>
 #include <clocale>
 #include <csignal>
 #include <cstdio>
@@ -17,6 +18,7 @@
 
 #include "app/context/app_context.h"
 #include "app/context/embedded_page_assets.h"
+#include "app/platform/calls_in_flight.h"
 #include "app/platform/command_thread.h"
 #include "app/platform/gtk/gtk_shell.h"
 #include "app/platform/gtk/smoke_report.h"
@@ -62,6 +64,7 @@ struct Application {
   AppContext context;
   AppState state;
   CommandThread commands;
+  CallsInFlight calls;  // page calls not answered yet
   std::unique_ptr<GtkShell> shell;
   std::unique_ptr<PageBridge> bridge;
   // `--inspect` arguments of a process that became the running instance itself.
@@ -126,11 +129,23 @@ std::vector<std::string> file_uris(const std::vector<std::string>& arguments) {
   return uris;
 }
 
+// The answers of the calls still running reach the page before the process ends: they were
+// asked to stop at their next item and answer within a bound; meanwhile, and then once more, the
+// main loop's queue runs, where every answer is handed to its page.
+void deliver_last_answers(Application* app) {
+  const auto deadline = std::chrono::steady_clock::now() + kAnswersAtQuit;
+  while (!app->calls.idle() && std::chrono::steady_clock::now() < deadline) {
+    if (!g_main_context_iteration(nullptr, FALSE)) g_usleep(5000);
+  }
+  while (g_main_context_iteration(nullptr, FALSE)) {
+  }
+}
+
 // Every way out of the process once the application exists: a long command stops at its next
-// photo, the command thread is stopped, then the process leaves as above.
+// item and answers, the command thread is stopped, then the process leaves as above.
 [[noreturn]] void end_process(Application* app, int code) {
-  // A long command running now stops at its next item; the thread is waited for.
   request_quit();
+  deliver_last_answers(app);
   app->commands.stop();
   leave(code);
 }
@@ -164,7 +179,17 @@ void on_startup(GApplication* gapp, gpointer data) {
       GTK_APPLICATION(gapp), app->context.assets, *app->context.window("main"),
       [app](std::string label, std::string name, std::string args, std::function<void(std::string)> reply,
             std::function<void(std::shared_ptr<AnswerStream>)> reply_stream) {
-        PageCall call{std::move(label), std::move(name), std::move(args), std::move(reply), std::move(reply_stream)};
+        // The call counts as running until it is answered, so the way out can wait for it.
+        auto ticket = std::make_shared<CallsInFlight::Ticket>(app->calls.enter());
+        auto answered = [reply = std::move(reply), ticket](std::string envelope) {
+          reply(std::move(envelope));
+          ticket->reset();
+        };
+        auto answered_stream = [reply_stream = std::move(reply_stream), ticket](std::shared_ptr<AnswerStream> envelope) {
+          reply_stream(std::move(envelope));
+          ticket->reset();
+        };
+        PageCall call{std::move(label), std::move(name), std::move(args), std::move(answered), std::move(answered_stream)};
         app->commands.post([app, call = std::move(call)]() mutable { app->bridge->handle(std::move(call)); });
       },
       [app]() -> std::optional<std::filesystem::path> {

@@ -2,16 +2,20 @@
 // one in their order, so that what the caller does with the results (catalog rows, events,
 // answers) follows that order exactly as if the jobs had run one after another. Jobs run at most
 // a few places ahead of the one being taken. What a job throws is thrown when its turn comes;
-// jobs not yet started then never start.
+// jobs not yet started then never start. A caller that stops early (the process is quitting) can
+// `abandon` the work: no further job starts and nobody waits for the running ones, which then
+// must own everything they use.
 // Thread-safety: one caller thread takes the results; the working threads are the object's own
-// and end with it (after their current job).
+// and end with it (after their current job), or on their own once abandoned.
 #pragma once
 
 #include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -25,34 +29,47 @@ class InOrderWork {
   using Job = std::function<Result(size_t index)>;
 
   // Starts jobs 0 .. count-1 with up to `threads` running at once.
-  InOrderWork(size_t count, Job job, size_t threads) : job_(std::move(job)), slots_(count) {
+  InOrderWork(size_t count, Job job, size_t threads) : state_(std::make_shared<State>(std::move(job), count)) {
     threads = std::clamp<size_t>(threads, 1, std::max<size_t>(count, 1));
-    ahead_ = 2 * threads;
-    for (size_t i = 0; i < threads; ++i) threads_.emplace_back([this] { work(); });
+    state_->ahead = 2 * threads;
+    for (size_t i = 0; i < threads; ++i) threads_.emplace_back([state = state_] { state->work(); });
   }
   ~InOrderWork() {
-    {
-      std::lock_guard<std::mutex> lock(mu_);
-      stop_ = true;
+    state_->stop();
+    for (std::thread& t : threads_) {
+      if (abandoned_) {
+        t.detach();
+      } else {
+        t.join();
+      }
     }
-    cv_.notify_all();
-    for (std::thread& t : threads_) t.join();
   }
   InOrderWork(const InOrderWork&) = delete;
   InOrderWork& operator=(const InOrderWork&) = delete;
 
   // Waits for job `index` (taken in order, 0 first) and answers its result, or throws what it threw.
-  Result take(size_t index) {
-    std::unique_lock<std::mutex> lock(mu_);
-    cv_.wait(lock, [&] { return slots_[index].done; });
-    Slot slot = std::move(slots_[index]);
-    taken_ = index + 1;
-    if (slot.error) stop_ = true;
-    cv_.notify_all();
+  Result take(size_t index) { return *take_unless(index, [] { return false; }); }
+
+  // The same, but gives up (answering nothing) as soon as `give_up()` turns true while it waits;
+  // it is asked every few milliseconds.
+  std::optional<Result> take_unless(size_t index, const std::function<bool()>& give_up) {
+    State& s = *state_;
+    std::unique_lock<std::mutex> lock(s.mu);
+    while (!s.slots[index].done) {
+      if (give_up()) return std::nullopt;
+      s.cv.wait_for(lock, std::chrono::milliseconds(10));
+    }
+    Slot slot = std::move(s.slots[index]);
+    s.taken = index + 1;
+    if (slot.error) s.stopped = true;
+    s.cv.notify_all();
     lock.unlock();
     if (slot.error) std::rethrow_exception(slot.error);
     return std::move(*slot.result);
   }
+
+  // No further job starts, and the destructor leaves the running ones to end on their own.
+  void abandon() { abandoned_ = true; }
 
  private:
   struct Slot {
@@ -61,34 +78,50 @@ class InOrderWork {
     std::exception_ptr error;
   };
 
-  void work() {
-    std::unique_lock<std::mutex> lock(mu_);
-    while (true) {
-      cv_.wait(lock, [&] { return stop_ || next_ >= slots_.size() || next_ < taken_ + ahead_; });
-      if (stop_ || next_ >= slots_.size()) return;
-      size_t index = next_++;
-      lock.unlock();
-      Slot slot;
-      try {
-        slot.result.emplace(job_(index));
-      } catch (...) {
-        slot.error = std::current_exception();
-      }
-      slot.done = true;
-      lock.lock();
-      slots_[index] = std::move(slot);
-      cv_.notify_all();
-    }
-  }
+  // Shared with the working threads, so that abandoned ones never outlive what they use.
+  struct State {
+    State(Job j, size_t count) : job(std::move(j)), slots(count) {}
 
-  Job job_;
-  size_t ahead_ = 2;
-  std::mutex mu_;
-  std::condition_variable cv_;
-  std::vector<Slot> slots_;
-  size_t next_ = 0;   // the next job to start
-  size_t taken_ = 0;  // results handed out so far
-  bool stop_ = false;
+    void stop() {
+      {
+        std::lock_guard<std::mutex> lock(mu);
+        stopped = true;
+      }
+      cv.notify_all();
+    }
+
+    void work() {
+      std::unique_lock<std::mutex> lock(mu);
+      while (true) {
+        cv.wait(lock, [&] { return stopped || next >= slots.size() || next < taken + ahead; });
+        if (stopped || next >= slots.size()) return;
+        size_t index = next++;
+        lock.unlock();
+        Slot slot;
+        try {
+          slot.result.emplace(job(index));
+        } catch (...) {
+          slot.error = std::current_exception();
+        }
+        slot.done = true;
+        lock.lock();
+        slots[index] = std::move(slot);
+        cv.notify_all();
+      }
+    }
+
+    Job job;
+    size_t ahead = 2;
+    std::mutex mu;
+    std::condition_variable cv;
+    std::vector<Slot> slots;
+    size_t next = 0;   // the next job to start
+    size_t taken = 0;  // results handed out so far
+    bool stopped = false;
+  };
+
+  std::shared_ptr<State> state_;
+  bool abandoned_ = false;
   std::vector<std::thread> threads_;
 };
 

@@ -4,6 +4,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <future>
+#include <memory>
 #include <stdexcept>
 
 #include "app/src/core/error.h"
@@ -50,6 +52,35 @@ TEST(InOrderWorkTest, AFailedJobIsThrownOnItsTurnAndLaterJobsStop) {
     EXPECT_EQ(testing::error_message([&] { work.take(2); }), "failed to run exiftool: gone");
   }
   EXPECT_LT(started.load(), 20);
+}
+
+// A caller that stops early gives up waiting for a job and leaves without waiting for it to end;
+// the job, owning what it uses, ends on its own later and no job after it starts.
+TEST(InOrderWorkTest, AnAbandonedWorkLeavesWithoutWaitingForItsRunningJob) {
+  auto release = std::make_shared<std::promise<void>>();
+  std::shared_future<void> released = release->get_future().share();
+  auto ran = std::make_shared<std::atomic<int>>(0);
+  auto started = std::make_shared<std::atomic<int>>(0);
+  {
+    InOrderWork<int> work(
+        3,
+        [released, ran, started](size_t index) {
+          ++*started;
+          released.wait();
+          ++*ran;
+          return static_cast<int>(index);
+        },
+        1);
+    EXPECT_EQ(work.take_unless(0, [&] { return started->load() > 0; }), std::nullopt);
+    work.abandon();
+  }
+  EXPECT_EQ(ran->load(), 0);  // still waiting: nobody waited for it
+  release->set_value();
+  const auto deadline = std::chrono::steady_clock::now() + 60s;
+  while (ran->load() == 0 && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(1ms);
+  std::this_thread::sleep_for(20ms);
+  EXPECT_EQ(ran->load(), 1);
+  EXPECT_EQ(started->load(), 1);
 }
 
 }  // namespace

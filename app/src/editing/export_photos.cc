@@ -330,8 +330,7 @@ nlohmann::ordered_json export_photos(CatalogState& state, const std::vector<int6
       const size_t end = std::min(photo_ids.size(), start + kPhotosPerStep);
       const std::vector<int64_t> step(photo_ids.begin() + start, photo_ids.begin() + end);
       if (quit_requested() || !export_step(db, step, dest_dir, work, mode, strip, used, outcomes)) {
-        throw Error("Phorvex is quitting: the export stopped after " + std::to_string(outcomes.size()) + " of " +
-                    std::to_string(photo_ids.size()) + " photos");
+        throw Error(stopped_after("export", outcomes.size(), photo_ids.size(), "photos"));
       }
     }
     return outcomes;

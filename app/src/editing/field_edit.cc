@@ -109,8 +109,9 @@ bool apply_validated_edits(Db& db, int64_t photo_id, const std::vector<Validated
 // trashed or its folder removed after the page listed it). A failure of the catalog itself ends
 // the whole command.
 template <typename F>
-void count_photo_edits(Db& db, const ListedIds& listed, UpdateCounts& counts, F&& edit) {
-  for (size_t i = 0; i < listed.ids().size(); ++i) {
+void count_photo_edits(Db& db, const ListedIds& listed, UpdateCounts& counts, std::string_view work,
+                       F&& edit) {
+  for (size_t i = 0; i < listed.ids().size() && !counts.stop_requested(work, i, listed.ids().size()); ++i) {
     bool ok = false;
     try {
       ok = listed.known(i) && edit(listed.ids()[i]);
@@ -156,7 +157,7 @@ nlohmann::ordered_json batch_edit_field(CatalogState& state, const std::vector<i
     // One enclosing unit: the photos are written with a single commit instead of one each, and a
     // photo that fails still undoes only its own savepoint.
     with_savepoint(db, [&] {
-      count_photo_edits(db, listed, counts, [&](int64_t id) {
+      count_photo_edits(db, listed, counts, "edit", [&](int64_t id) {
         write_field(db, id, *edit.field, edit.value, edit.raw);
         return true;
       });
@@ -180,7 +181,7 @@ nlohmann::ordered_json apply_fields(CatalogState& state, const std::vector<int64
     }
     check_text_room(db, listed.known_ids(), edits);
     with_savepoint(db, [&] {
-      count_photo_edits(db, listed, counts,
+      count_photo_edits(db, listed, counts, "edit",
                         [&](int64_t id) { return apply_validated_edits(db, id, edits); });
     });
     return counts.to_json();
@@ -193,7 +194,7 @@ nlohmann::ordered_json shift_timestamps(CatalogState& state, const std::vector<i
     const ListedIds listed = ListedIds::photos(db, photo_ids);
     UpdateCounts counts;
     with_savepoint(db, [&] {
-      count_photo_edits(db, listed, counts, [&](int64_t id) {
+      count_photo_edits(db, listed, counts, "time shift", [&](int64_t id) {
         auto query = db.prepare("SELECT date_taken FROM photos WHERE id = ?1");
         query.bind(1, id);
         std::optional<std::string> date;

@@ -22,6 +22,7 @@
 #include "app/src/exiftool/metadata_reader.h"
 #include "app/src/exiftool/sidecar_file.h"
 #include "app/platform/blocking_job.h"
+#include "app/platform/quit_request.h"
 #include "app/platform/regular_file.h"
 #include "app/src/trash/companion_files.h"
 
@@ -325,8 +326,12 @@ nlohmann::ordered_json rename_photos(CatalogState& state, const std::vector<Rena
     std::vector<std::optional<std::string>> out;
     out.reserve(plan.size());
     for (const RenamePlanItem& item : plan) {
+      if (quit_requested()) break;
       out.push_back(state.db.with([&](Db& db) { return rename_one(db, item, mode); }));
     }
+    // A request to stop ends the batch between two photos; the rest keep their names.
+    const std::string stopped = stopped_after("rename", out.size(), plan.size(), "photos");
+    out.resize(plan.size(), stopped);
     return out;
   });
 

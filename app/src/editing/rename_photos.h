@@ -27,6 +27,8 @@ namespace phorvex {
 
 // Command rename_photos: one outcome {"photoId", "ok", "error"} per request, in order. A photo
 // without a row (never there, or trashed while the batch runs) fails alone with "Photo not found".
+// A request to stop (quit_request.h) ends the batch between two photos: each photo not begun
+// keeps its name and fails with "Phorvex is quitting: the rename stopped after 120 of 500 photos".
 nlohmann::ordered_json rename_photos(CatalogState& state, const std::vector<RenameRequest>& renames);
 
 }  // namespace phorvex

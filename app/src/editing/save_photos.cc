@@ -428,7 +428,9 @@ nlohmann::ordered_json SaveResult::to_json() const {
   for (const auto& w : warnings) {
     notes.push_back({{"photoId", w.photo_id}, {"filename", w.filename}, {"warning", w.warning}});
   }
-  return {{"updated", updated}, {"failures", std::move(list)}, {"warnings", std::move(notes)}};
+  nlohmann::ordered_json answer{{"updated", updated}, {"failures", std::move(list)}, {"warnings", std::move(notes)}};
+  if (stopped) answer["stopped"] = *stopped;
+  return answer;
 }
 
 std::vector<std::string> field_arguments(const Photo& photo, const PendingEdits& pending,
@@ -491,10 +493,7 @@ class CatalogSteps {
   CatalogState* state_ = nullptr;
 };
 
-SaveResult save_in_steps(CatalogSteps& step, const std::vector<int64_t>& listed_ids, WriteMode mode) {
-  // A photo listed twice is saved once; a list longer than the catalog's photos is refused.
-  const std::vector<int64_t> photo_ids =
-      step([&](Db& db) { return ListedIds::photos(db, listed_ids).ids(); });
+SaveResult save_distinct(CatalogSteps& step, const std::vector<int64_t>& photo_ids, WriteMode mode) {
   SaveResult result;
   if (photo_ids.empty()) return result;
   step([&](Db& db) {
@@ -616,6 +615,19 @@ SaveResult save_in_steps(CatalogSteps& step, const std::vector<int64_t>& listed_
       record(batch[i], plans[i] ? finish(*plans[i], *written) : written->error, written->warnings);
       if (halted()) halt.store(true);
     }
+  }
+  return result;
+}
+
+// A photo listed twice is saved once; a list longer than the catalog's photos is refused. A save
+// that a request to stop ended early says how far it came.
+SaveResult save_in_steps(CatalogSteps& step, const std::vector<int64_t>& listed_ids, WriteMode mode) {
+  const std::vector<int64_t> photo_ids =
+      step([&](Db& db) { return ListedIds::photos(db, listed_ids).ids(); });
+  SaveResult result = save_distinct(step, photo_ids, mode);
+  const uint64_t handled = result.updated + result.failures.size();
+  if (quit_requested() && handled < photo_ids.size()) {
+    result.stopped = stopped_after("save", handled, photo_ids.size(), "photos");
   }
   return result;
 }

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -39,6 +40,9 @@ struct SaveResult {
   uint64_t updated = 0;
   std::vector<SaveFailure> failures;
   std::vector<SaveWarning> warnings;  // in photo order
+  // Set when a request to stop ended the save before its last photo: "Phorvex is quitting: the
+  // save stopped after 120 of 300 photos" (the answer's "stopped", only then present).
+  std::optional<std::string> stopped;
 
   nlohmann::ordered_json to_json() const;
 };

@@ -224,6 +224,8 @@ TEST_F(SaveLimitsTest, AStopEndsALongSaveBetweenPhotos) {
   EXPECT_TRUE(result["failures"].empty()) << result.dump();
   EXPECT_GT(saved, 0);
   EXPECT_LT(saved, kCount);
+  EXPECT_EQ(result["stopped"], "Phorvex is quitting: the save stopped after " + std::to_string(saved) + " of " +
+                                   std::to_string(kCount) + " photos");
   int sidecars = 0;
   for (int i = 0; i < kCount; ++i) {
     const bool written = fs::exists(folder / ("p" + std::to_string(i) + ".xmp"));

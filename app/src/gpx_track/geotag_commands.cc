@@ -38,7 +38,8 @@ nlohmann::ordered_json apply_geotag_from_gpx(CatalogState& state,
     // One transaction for the whole apply; each photo's two coordinates are their own unit
     // inside it, so a refused longitude never leaves a new latitude beside the old longitude.
     with_immediate_transaction(db, [&] {
-      for (const GeotagMatch& match : matches) {
+      for (size_t i = 0; i < matches.size() && !counts.stop_requested("geotag", i, matches.size()); ++i) {
+        const GeotagMatch& match = matches[i];
         if (!match.position) {
           ++counts.failed;
           continue;

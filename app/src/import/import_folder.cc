@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "app/platform/quit_request.h"
 #include "app/platform/user_messages.h"
 #include "app/src/catalog/rename_journal.h"
 #include "app/src/exiftool/metadata_reader.h"
@@ -63,6 +64,7 @@ nlohmann::ordered_json import_folder_with(Shell& shell, CatalogState& state, con
     answer["skipped"] = 0;
     answer["failed"] = counts.failed;
     answer["failures"] = answer_failures(counts.failures);
+    if (counts.stopped) answer["stopped"] = stopped_after("import", counts.scanned, counts.total, "files");
     return answer;
   });
 }

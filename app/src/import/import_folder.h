@@ -3,6 +3,8 @@
 // naming a photo file imports that file, its folder being the top of the run. The answer is
 // {"imported", "skipped" (always 0), "failed", "failures"}; imported + failed = the supported
 // files walked, and "failures" names each failed file with its reason ([{"path", "reason"}]).
+// An import that a request to stop ended early keeps the batches it read and answers them with
+// one more key, "stopped": "Phorvex is quitting: the import stopped after 800 of 2,000 files".
 // Photos of a removed folder come back with the unsaved edits they had (removed_edits.h).
 // Thread-safety: runs on a runtime worker and holds the catalog lock for the whole run.
 #pragma once

@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <memory>
 #include <nlohmann/json.hpp>
 
+#include "app/platform/quit_request.h"
 #include "app/src/catalog/write_mode.h"
 #include "app/src/core/in_order_work.h"
 #include "app/src/core/savepoint.h"
@@ -117,22 +119,36 @@ ImportCounts import_tree(Db& db, Shell& shell, const std::string& start, const s
   const uint64_t total = walk.files.size();
   const Sidecars sidecars = read_write_mode(db) == WriteMode::kSidecar ? Sidecars::kRead : Sidecars::kIgnore;
 
-  std::vector<std::vector<std::string>> batches;
+  // Shared with the reads, which a run stopped by a quit leaves to end on their own.
+  auto shared_batches = std::make_shared<std::vector<std::vector<std::string>>>();
+  const std::vector<std::vector<std::string>>& batches = *shared_batches;
   for (size_t start = 0; start < walk.files.size(); start += kImportBatchSize) {
     const size_t end = std::min(walk.files.size(), start + kImportBatchSize);
-    batches.emplace_back(walk.files.begin() + start, walk.files.begin() + end);
+    shared_batches->emplace_back(walk.files.begin() + start, walk.files.begin() + end);
   }
 
   db.execute_batch("BEGIN DEFERRED");
   try {
-    // Batches are read several at once and applied in walk order.
+    // Batches are read several at once and applied in walk order. Once the process is quitting
+    // no further batch is read or applied, and the reads under way are not waited for.
     InOrderWork<StampedReads> reads(
-        batches.size(), [&](size_t b) { return stamp_and_read(batches[b], sidecars, read); },
+        batches.size(),
+        [shared_batches, sidecars, read](size_t b) {
+          return quit_requested() ? StampedReads{} : stamp_and_read((*shared_batches)[b], sidecars, read);
+        },
         ExifToolPool::global().size_limit());
-    uint64_t scanned = 0;
+    counts.total = total;
     for (size_t b = 0; b < batches.size(); ++b) {
+      std::optional<StampedReads> taken;
+      if (!quit_requested()) taken = reads.take_unless(b, quit_requested);
+      if (!taken) {
+        // The batches applied so far are committed below; the rest waits for the next run.
+        counts.stopped = true;
+        reads.abandon();
+        break;
+      }
       const std::vector<std::string>& batch = batches[b];
-      StampedReads stamped = reads.take(b);
+      const StampedReads& stamped = *taken;
       const std::vector<BatchRead>& records = stamped.reads;
       for (size_t k = 0; k < batch.size(); ++k) {
         std::optional<std::string> failure;
@@ -150,8 +166,8 @@ ImportCounts import_tree(Db& db, Shell& shell, const std::string& start, const s
         ++counts.failed;
         counts.failures.push_back({batch[k], std::move(*failure)});
       }
-      scanned += batch.size();
-      emit_import_progress(shell, {scanned, total, batch.back()});
+      counts.scanned += batch.size();
+      emit_import_progress(shell, {counts.scanned, total, batch.back()});
     }
     db.execute_batch("COMMIT");
   } catch (...) {

@@ -3,6 +3,8 @@
 // before its batch is read), a folder row, a photo row and the photo's
 // keywords written per file, all inside one "BEGIN DEFERRED" transaction, and "import://progress"
 // sent to every window after each batch. A batch that can't be read rolls the whole run back. A
+// request to stop (quit_request.h) is not a failure: the run ends before its next batch and
+// commits the batches it read, so the next import or rescan of the folder only adds the rest. A
 // file without a real metadata record (vanished, empty, cut short, or ExifTool could not open
 // it), or whose folder or photo row fails, counts as failed, is named with its reason, and its
 // row stays as it was; so does a file the walk left out for its name. A failure of the database
@@ -42,6 +44,9 @@ struct ImportCounts {
   uint64_t written = 0;  // photo upserts that succeeded (rows left alone for pending edits too)
   uint64_t failed = 0;
   std::vector<FileFailure> failures;  // the failed files that can be named, in walk order
+  uint64_t scanned = 0;  // files of the batches read
+  uint64_t total = 0;    // files walked
+  bool stopped = false;  // a request to stop ended the run before its last batch
 };
 
 // [{"path", "reason"}, ...] in the given order, as imports and rescans answer them.

@@ -17,6 +17,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/platform/fake_shell.h"
+#include "app/platform/quit_request.h"
 #include "app/src/catalog/pending_edits.h"
 #include "app/src/core/utf8.h"
 #include "app/src/catalog/photo_keyword_links.h"
@@ -198,6 +199,42 @@ TEST_F(ImportTest, AFailingBatchRollsTheWholeRunBack) {
   // The connection is usable afterwards: no transaction left open.
   reader_.fail_on_path.clear();
   EXPECT_EQ(import(root_), import_result(100, 0));
+}
+
+// Asks the process to quit once `batches` progress events went out, as a TERM would; the quit
+// request is taken back at the end of the test.
+class QuitAfterBatches {
+ public:
+  QuitAfterBatches(FakeShell& shell, int batches) : shell_(shell) {
+    shell_.set_event_sink([this, batches](const FakeShell::Event&) {
+      if (++seen_ == batches) request_quit();
+    });
+  }
+  ~QuitAfterBatches() {
+    shell_.set_event_sink(nullptr);
+    clear_quit_request_for_test();
+  }
+
+ private:
+  FakeShell& shell_;
+  std::atomic<int> seen_{0};
+};
+
+TEST_F(ImportTest, AStoppedImportKeepsTheBatchesItReadAndTheNextImportAddsTheRest) {
+  for (int i = 0; i < 100; ++i) touch(root_ / ("s" + std::to_string(i % 3)) / (std::to_string(i) + ".jpg"));
+  {
+    QuitAfterBatches quit(shell_, 2);
+    ordered_json expected = import_result(80, 0);
+    expected["stopped"] = "Phorvex is quitting: the import stopped after 80 of 100 files";
+    EXPECT_EQ(import(root_), expected);
+    EXPECT_EQ(shell_.events().size(), 2u);
+  }
+  // Committed: nothing is left open, and the rows are there.
+  EXPECT_FALSE(state_.db.with([](Db& db) { return db.in_transaction(); }));
+  EXPECT_EQ(count("SELECT COUNT(*) FROM photos"), 80);
+  EXPECT_EQ(import(root_), import_result(100, 0));
+  EXPECT_EQ(count("SELECT COUNT(DISTINCT path) FROM photos"), 100);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM photos"), 100);
 }
 
 // A catalog whose disk fills up during a run: the run keeps nothing and says that the catalog is
@@ -537,6 +574,28 @@ TEST_F(RescanTest, PrunesGoneFilesAndAddsNewOnes) {
   EXPECT_GT(photo_id(added), 0);
   EXPECT_EQ(parent_of(root_ / "new"), folder_id(root_));
   EXPECT_GT(folder_id(root_ / "old"), 0);  // folder rows are never deleted here
+}
+
+TEST_F(RescanTest, AStoppedRescanKeepsWhatItReadPrunesNothingAndTheNextOneFinishes) {
+  fs::path gone = touch(root_ / "gone.jpg");
+  import(root_);
+  const int64_t gone_id = photo_id(gone);
+  fs::remove(gone);
+  for (int i = 0; i < 100; ++i) touch(root_ / (std::to_string(i) + ".jpg"));
+  {
+    QuitAfterBatches quit(shell_, 1);
+    ordered_json answer = rescan(folder_id(root_));
+    EXPECT_EQ(answer, ordered_json::parse(R"({"updated":40,"removed":0,"removedIds":[],"failed":0,)"
+                                          R"("skippedRoots":[],"failures":[],)"
+                                          R"("stopped":"Phorvex is quitting: the rescan stopped after 40 of 100 files"})"));
+    EXPECT_EQ(rescan_all()["stopped"], "Phorvex is quitting: the rescan stopped after 0 of 0 files");
+  }
+  EXPECT_EQ(count("SELECT COUNT(*) FROM photos"), 41);
+  ordered_json answer = rescan(folder_id(root_));
+  EXPECT_EQ(answer["updated"], 100);
+  EXPECT_EQ(answer["removedIds"], ordered_json::array({gone_id}));
+  EXPECT_FALSE(answer.contains("stopped"));
+  EXPECT_EQ(count("SELECT COUNT(*) FROM photos"), 100);
 }
 
 TEST_F(RescanTest, PendingEditsStayAndLearnTheFilesValuesWhileTheRestFollowsTheFile) {

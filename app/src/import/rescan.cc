@@ -6,6 +6,7 @@
 #include <cstring>
 #include <set>
 
+#include "app/platform/quit_request.h"
 #include "app/platform/user_messages.h"
 #include "app/platform/regular_file.h"
 #include "app/src/catalog/rename_journal.h"
@@ -23,6 +24,9 @@ struct RescanTotals {
   std::vector<FileFailure> failures;
   std::vector<std::string> scanned_roots;
   std::vector<std::string> skipped_roots;
+  uint64_t scanned = 0;  // files read, over the roots begun
+  uint64_t total = 0;    // files walked, over the roots begun
+  bool stopped = false;  // a request to stop ended the rescan early
 };
 
 bool reachable(const std::string& path) {
@@ -67,10 +71,17 @@ void rescan_root(Db& db, Shell& shell, const std::string& root, const BatchReade
   ImportCounts counts = import_tree(db, shell, normalized, normalized, read);
   totals.updated += counts.written;
   totals.failed += counts.failed;
+  totals.scanned += counts.scanned;
+  totals.total += counts.total;
   std::set<std::string> named;
   for (FileFailure& f : counts.failures) {
     named.insert(f.path);
     totals.failures.push_back(std::move(f));
+  }
+  if (counts.stopped) {
+    // What was read is committed; the rest of the root waits for the next rescan.
+    totals.stopped = true;
+    return;
   }
   for (FileFailure& f : photos_not_regular_files(db, root)) {
     if (named.count(f.path)) continue;  // it changed while the batch was read: named there
@@ -88,7 +99,15 @@ nlohmann::ordered_json rescan_answer(const RescanTotals& totals, const std::vect
   answer["failed"] = totals.failed;
   answer["skippedRoots"] = totals.skipped_roots;
   answer["failures"] = answer_failures(totals.failures);
+  if (totals.stopped) answer["stopped"] = stopped_after("rescan", totals.scanned, totals.total, "files");
   return answer;
+}
+
+// Pruning looks only below the roots rescanned to their end: a stopped rescan removes nothing.
+std::vector<int64_t> prune_scanned(Db& db, const RescanTotals& totals,
+                                   const std::filesystem::path& thumbnails_dir) {
+  if (totals.stopped) return {};
+  return prune_missing_photos(db, totals.scanned_roots, thumbnails_dir);
 }
 
 }  // namespace
@@ -142,7 +161,7 @@ nlohmann::ordered_json rescan_folder_with(Shell& shell, CatalogState& state, int
       return rescan_answer(totals, {});
     }
     rescan_root(db, shell, root, read, totals);
-    return rescan_answer(totals, prune_missing_photos(db, totals.scanned_roots, state.thumbnails_dir));
+    return rescan_answer(totals, prune_scanned(db, totals, state.thumbnails_dir));
   });
 }
 
@@ -164,9 +183,11 @@ nlohmann::ordered_json rescan_library_with(Shell& shell, CatalogState& state, co
         totals.skipped_roots.push_back(root);
         continue;
       }
+      if (quit_requested()) totals.stopped = true;
+      if (totals.stopped) break;
       rescan_root(db, shell, root, read, totals);
     }
-    return rescan_answer(totals, prune_missing_photos(db, totals.scanned_roots, state.thumbnails_dir));
+    return rescan_answer(totals, prune_scanned(db, totals, state.thumbnails_dir));
   });
 }
 

@@ -8,7 +8,9 @@
 // Before anything is read, renames left unfinished by a process that died are settled (see
 // rename_journal.h); pruning never removes a photo whose rename is still in the journal.
 // Answer: {"updated", "removed", "removedIds", "failed", "skippedRoots", "failures"}, failures
-// being [{"path", "reason"}].
+// being [{"path", "reason"}]. A rescan that a request to stop ended early keeps the batches it
+// read, rescans no further root, prunes nothing, and answers one more key, "stopped":
+// "Phorvex is quitting: the rescan stopped after 200 of 500 files".
 // Thread-safety: runs on a runtime worker and holds the catalog lock for the whole command.
 #pragma once
 

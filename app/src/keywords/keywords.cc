@@ -51,7 +51,9 @@ UpdateCounts count_per_photo(Db& db, const std::vector<int64_t>& photo_ids, F&& 
   UpdateCounts counts;
   counts.failed = listed.ids().size() - listed.known_count();
   with_savepoint(db, [&] {
-    for (int64_t id : listed.known_ids()) {
+    const std::vector<int64_t> ids = listed.known_ids();
+    for (size_t i = 0; i < ids.size() && !counts.stop_requested("keyword change", i, ids.size()); ++i) {
+      const int64_t id = ids[i];
       try {
         change(id);
         ++counts.updated;

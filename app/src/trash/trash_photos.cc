@@ -7,6 +7,7 @@
 #include <unordered_set>
 
 #include "app/platform/desktop_trash.h"
+#include "app/platform/quit_request.h"
 #include "app/src/catalog/listed_ids.h"
 #include "app/src/catalog/photo.h"
 #include "app/src/catalog/trash_journal.h"
@@ -116,6 +117,7 @@ nlohmann::ordered_json trash_photos(CatalogState& state, const std::vector<int64
 
     // Every photo's row as it is, before anything moves.
     std::vector<PhotoToTrash> photos = photos_to_trash(db, photo_ids);
+    std::optional<std::string> stopped;
     std::vector<TrashedPhoto> records(photos.size());
     for (size_t i = 0; i < photos.size(); ++i) {
       if (photos[i].failure) continue;
@@ -145,7 +147,14 @@ nlohmann::ordered_json trash_photos(CatalogState& state, const std::vector<int64
     }
 
     for (size_t i = 0; i < photos.size(); ++i) {
+      // A request to stop ends the batch between two photos; the rest stay in the library, their
+      // journal entries cleared.
+      if (!stopped && quit_requested()) stopped = stopped_after("move to the Trash", i, photos.size(), "photos");
       const PhotoToTrash& photo = photos[i];
+      if (stopped) {
+        if (!photo.failure) forget_trash_move(db, photo.id);
+        continue;
+      }
       if (photo.failure) {
         failures.push_back(trash_failure(photo.path, *photo.failure));
         continue;
@@ -197,6 +206,7 @@ nlohmann::ordered_json trash_photos(CatalogState& state, const std::vector<int64
     result["trashedIds"] = std::move(trashed_ids);
     result["failures"] = std::move(failures);
     result["undoToken"] = token ? nlohmann::ordered_json(*token) : nlohmann::ordered_json(nullptr);
+    if (stopped) result["stopped"] = *stopped;
     return result;
   });
 }

@@ -4,7 +4,9 @@
 // (trash_journal.h) before they start and leave it with the row, so a photo the catalog can't
 // record stays where it is, and one cut short by the end of the process is settled at the next
 // start. An id without a row fails with "Photo not found". Answers {"trashedIds", "failures",
-// "undoToken"}.
+// "undoToken"}. A request to stop (quit_request.h) ends the batch between two photos; the photos
+// moved so far form the undo batch, and the answer has one more key, "stopped": "Phorvex is
+// quitting: the move to the Trash stopped after 30 of 500 photos".
 // Thread-safety: runs on a runtime worker; holds `db` for the whole call and `trash_undo` (after
 // `db`) only to store the batch.
 #pragma once
