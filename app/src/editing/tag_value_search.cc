@@ -323,17 +323,37 @@ std::vector<TagHit> find_tag_values(const nlohmann::ordered_json& record, std::s
 std::string without_list_element(std::string_view text, const Needle& needle) {
   if (is_xml(text)) {
     const std::vector<XmlPiece> pieces = xml_pieces(text);
+    // The end of the element opened at piece `i` (its last piece).
+    auto element_end = [&](size_t i) {
+      int depth = 0;
+      for (size_t j = i; j < pieces.size(); ++j) {
+        if (pieces[j].kind == XmlPiece::kOpen) ++depth;
+        if (pieces[j].kind == XmlPiece::kClose && --depth == 0) return j;
+      }
+      return pieces.size() - 1;
+    };
+    // The entries are the elements inside the list's root element (or the top elements when
+    // there is no root); an entry holding the keyword at any level goes whole.
+    size_t first = 0;
+    while (first < pieces.size() && pieces[first].kind != XmlPiece::kOpen) ++first;
+    size_t last = pieces.size();
+    while (last > 0 && pieces[last - 1].kind == XmlPiece::kText && trimmed(pieces[last - 1].text).empty()) --last;
+    const bool rooted = first < pieces.size() && element_end(first) + 1 == last;
     std::string out;
     for (size_t i = 0; i < pieces.size(); ++i) {
-      // An element whose own text is the keyword goes with everything inside it.
-      if (pieces[i].kind == XmlPiece::kOpen && i + 1 < pieces.size() &&
-          pieces[i + 1].kind == XmlPiece::kText &&
-          same_keyword(decoded_entities(pieces[i + 1].text), needle.text)) {
-        int depth = 0;
-        for (; i < pieces.size(); ++i) {
-          if (pieces[i].kind == XmlPiece::kOpen) ++depth;
-          if (pieces[i].kind == XmlPiece::kClose && --depth == 0) break;
+      const bool entry = pieces[i].kind == XmlPiece::kOpen && (!rooted || i != first);
+      if (entry) {
+        const size_t end = element_end(i);
+        bool holds = false;
+        for (size_t j = i; j <= end; ++j) {
+          holds |= pieces[j].kind == XmlPiece::kText && same_keyword(decoded_entities(pieces[j].text), needle.text);
         }
+        if (holds) {
+          i = end;
+          continue;
+        }
+        for (size_t j = i; j <= end; ++j) out += pieces[j].text;
+        i = end;
         continue;
       }
       out += pieces[i].text;

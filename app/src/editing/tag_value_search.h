@@ -90,9 +90,9 @@ bool value_holds(const nlohmann::ordered_json& value, const Needle& needle);
 std::vector<std::string> list_components(std::string_view text);
 
 // A list value's text with the entries holding `needle` (kListElement) taken out, for writing
-// the rest back: an XP list "a;b;c" without "b" gives "a;c"; an XML list loses the element whose
-// own text is the needle, with the elements inside it; a hierarchy that holds the needle ("Places|
-// Paris" for "Paris") goes whole, so an empty text is answered.
+// the rest back: an XP list "a;b;c" without "b" gives "a;c"; a hierarchy that holds the needle
+// at any level ("Places|Paris" for "Paris") goes whole, so an empty text is answered; an XML list
+// loses each entry (an element inside its root element) that holds the needle at any level.
 std::string without_list_element(std::string_view text, const Needle& needle);
 
 }  // namespace phorvex

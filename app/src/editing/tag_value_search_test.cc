@@ -131,9 +131,9 @@ TEST(TagValueSearchTest, ListsLoseTheEntriesHoldingAKeyword) {
       {"Places/Paris;Food", "places", "Food"},
       {"<Categories><Category Assigned=\"1\">Places<Category Assigned=\"1\">Paris</Category></Category>"
        "<Category Assigned=\"0\">Food</Category></Categories>",
-       "Paris",
-       "<Categories><Category Assigned=\"1\">Places</Category><Category Assigned=\"0\">Food</Category>"
-       "</Categories>"},
+       "Paris", "<Categories><Category Assigned=\"0\">Food</Category></Categories>"},
+      {"<Category>Places<Category>Paris</Category></Category><Category>Food</Category>", "Food",
+       "<Category>Places<Category>Paris</Category></Category>"},
       {"<Categories><Category Assigned=\"1\">Places<Category Assigned=\"1\">Paris</Category></Category>"
        "</Categories>",
        "Places", "<Categories></Categories>"},
