@@ -20,6 +20,7 @@
 #include "app/src/editing/exif_text_room.h"
 #include "app/src/editing/exiftool_write.h"
 #include "app/src/editing/iptc_text.h"
+#include "app/src/editing/save_read_back.h"
 #include "app/src/editing/shared_sidecar.h"
 #include "app/src/exiftool/exiftool_command.h"
 #include "app/src/exiftool/exiftool_pool.h"
@@ -126,6 +127,7 @@ struct SavePlan {
   std::set<std::string> target_keys;    // the identity of what the runs write
   std::vector<SidecarSharer> sharers;   // the other photos whose sidecar the runs write
   SharedFieldConflicts conflicts;       // fields left unsaved: a sharer has another value pending
+  SaveExpectation expect;               // what the written file or sidecar must hold (read back)
 };
 
 // The photo's record as the catalog last read it (direct mode decides from it which of a field's
@@ -144,7 +146,9 @@ ExifValue stored_record(Db& db, int64_t photo_id) {
 SavePlan plan_save(Db& db, int64_t photo_id, WriteMode mode, SidecarSharing& sharing) {
   Photo photo = load_photo(db, photo_id);
   PendingEdits pending = pending_edits(db, photo_id);
-  const ExifValue record = mode == WriteMode::kDirect ? stored_record(db, photo_id) : ExifValue();
+  const ExifValue stored = stored_record(db, photo_id);
+  const ExifValue none;
+  const ExifValue& record = mode == WriteMode::kDirect ? stored : none;
   refuse_unwritable_values(photo, pending, mode, record);
   SavePlan plan;
   plan.photo_id = photo_id;
@@ -155,6 +159,7 @@ SavePlan plan_save(Db& db, int64_t photo_id, WriteMode mode, SidecarSharing& sha
     plan.sharers = sharing.sharers(db, photo_id, plan.side);
     plan.conflicts = shared_field_conflicts(db, photo_id, pending, plan.sharers, plan.side);
     for (const std::string& key : plan.conflicts.fields) pending.fields.erase(key);
+    if (plan.conflicts.fields.count(std::string(kPendingKeywords))) pending.keywords = false;
   }
   plan.fields = field_arguments(photo, pending, mode, record);
   for (const FieldTags& field : field_tags()) {
@@ -173,6 +178,13 @@ SavePlan plan_save(Db& db, int64_t photo_id, WriteMode mode, SidecarSharing& sha
       if (pending.has_field(field.key) && text) plan.iptc_texts.emplace_back(field.key, *text);
     }
   }
+  plan.expect.sidecar = plan.sidecar;
+  plan.expect.iptc_text = !plan.iptc_texts.empty();
+  for (const FieldTags& field : field_tags()) {
+    if (!pending.has_field(field.key)) continue;
+    plan.expect.fields.push_back({std::string(field.key), field_text(photo, field.key),
+                                  stored_field_values(stored, field.key)});
+  }
   plan.target_keys = file_identity_keys(plan.target);
   return plan;
 }
@@ -185,6 +197,7 @@ struct Written {
   std::optional<PhotoStamps> stamps;
   std::optional<std::vector<std::string>> keywords;
   std::vector<std::string> warnings;
+  bool wrote = false;  // a run wrote the file or sidecar: the photo counts as updated
 };
 
 // The argument that gives a sidecar's keyword list an empty entry.
@@ -239,9 +252,10 @@ void check_clears(const SavePlan& plan, const KeywordWrite& keywords) {
 }
 
 // The photo's ExifTool runs, in their order, up to the first failure: the keyword lists read when
-// the keywords changed, one write run with every field and keyword change, and a read-back when
+// the keywords changed, one write run with every field and keyword change, its read-back
+// (save_read_back.h, read with the batch's other photos through `reads`), and a read when
 // something was cleared. A sidecar is created holding only what the run writes.
-Written write_plan(const SavePlan& plan) {
+Written write_plan(const SavePlan& plan, ReadBacks& reads) {
   Written written;
   if (plan.fields.empty() && !plan.keywords_pending) return written;
   // Nothing else in the process writes or moves these files while they are written.
@@ -271,7 +285,7 @@ Written write_plan(const SavePlan& plan) {
       // keywords (when they change) written as the new list.
       const bool whole_list = plan.keywords_pending && target.iptc;
       if (whole_list) keywords = keyword_write(plan.keyword_edit, target, photo, IptcKeywords::kWholeList);
-      changes = iptc_utf8_arguments(whole_list);
+      changes = iptc_utf8_arguments(whole_list, unmarked_iptc_is_utf8(plan.path), texts);
     }
     changes.insert(changes.end(), plan.fields.begin(), plan.fields.end());
     changes.insert(changes.end(), keywords.arguments.begin(), keywords.arguments.end());
@@ -292,11 +306,17 @@ Written write_plan(const SavePlan& plan) {
         args = {"-o", plan.side};
         args.insert(args.end(), changes.begin(), changes.end());
       }
-      run_exiftool_write(exiftool_command_with_field_rules(), args);
+      const std::vector<std::string> said = run_exiftool_write(exiftool_command_with_field_rules(), args);
       file_written = true;
       if (plan.sidecar && std::find(changes.begin(), changes.end(), kEmptyKeywordEntry) != changes.end()) {
         empty_sidecar_keyword_list(plan.side);
       }
+      SaveExpectation expect = plan.expect;
+      if (plan.keywords_pending) {
+        expect.keywords = keywords.result;
+        expect.gone_keywords = gone_keywords(target, keywords);
+      }
+      prove_save(reads, plan.target, expect, said);
       written.warnings = iptc_cut_warnings(texts, keywords.iptc_added);
     }
     if (plan.keywords_pending) written.keywords = keywords.result;
@@ -305,6 +325,7 @@ Written write_plan(const SavePlan& plan) {
     written.error = e.what();
   }
   if (file_written) written.stamps = photo_stamps_on_disk(plan.path);
+  written.wrote = file_written;
   return written;
 }
 
@@ -444,13 +465,14 @@ SaveResult save_photos_inner(Db& db, const std::vector<int64_t>& listed_ids, Wri
   // Set when the catalog itself failed (its disk full): the photos after it are not written,
   // since the catalog could not record them either.
   std::optional<std::string> catalog_failure;
+  // A photo with nothing to write is saved (nothing stays pending) but not counted as updated.
   auto record = [&](int64_t id, const std::optional<std::string>& error,
-                    const std::vector<std::string>& warnings = {}) {
+                    const std::vector<std::string>& warnings = {}, bool wrote = true) {
     if (error) {
       result.failures.push_back(SaveFailure{id, failure_filename(db, id), *error});
       return;
     }
-    ++result.updated;
+    if (wrote) ++result.updated;
     for (const std::string& warning : warnings) {
       result.warnings.push_back(SaveWarning{id, failure_filename(db, id), warning});
     }
@@ -482,6 +504,7 @@ SaveResult save_photos_inner(Db& db, const std::vector<int64_t>& listed_ids, Wri
       }
     }
     auto halted = [&] { return quit_requested() || catalog_failure.has_value(); };
+    ReadBacks reads;  // the batch's written files are read back together
 
     if (shared_target) {
       // Two rows reaching one file (through a link), or two photos sharing one sidecar: one
@@ -494,15 +517,17 @@ SaveResult save_photos_inner(Db& db, const std::vector<int64_t>& listed_ids, Wri
         }
         std::optional<std::string> error;
         std::vector<std::string> warnings;
+        bool wrote = false;
         try {
           const SavePlan plan = plan_save(db, id, mode, sharing);
-          Written written = write_plan(plan);
+          Written written = write_plan(plan, reads);
           warnings = written.warnings;
+          wrote = written.wrote;
           error = finish(plan, written);
         } catch (const Error& e) {
           error = e.what();
         }
-        record(id, error, warnings);
+        record(id, error, warnings, wrote);
       }
       continue;
     }
@@ -515,7 +540,7 @@ SaveResult save_photos_inner(Db& db, const std::vector<int64_t>& listed_ids, Wri
         [&](size_t i) -> std::optional<Written> {
           if (halt.load() || quit_requested()) return std::nullopt;  // not begun
           if (!plans[i]) return Written{plan_errors[i], std::nullopt, std::nullopt, {}};
-          return write_plan(*plans[i]);
+          return write_plan(*plans[i], reads);
         },
         ExifToolPool::global().size_limit());
     for (size_t i = 0; i < batch.size(); ++i) {
@@ -526,7 +551,7 @@ SaveResult save_photos_inner(Db& db, const std::vector<int64_t>& listed_ids, Wri
         if (catalog_failure) record(batch[i], catalog_failure);
         continue;
       }
-      record(batch[i], plans[i] ? finish(*plans[i], *written) : written->error, written->warnings);
+      record(batch[i], plans[i] ? finish(*plans[i], *written) : written->error, written->warnings, written->wrote);
       if (halted()) halt.store(true);
     }
   }
