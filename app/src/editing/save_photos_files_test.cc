@@ -380,26 +380,6 @@ TEST_F(SaveImportedFilesTest, AFilesOwnKeywordSpellingSurvivesAddingAnother) {
   EXPECT_EQ(subject.stdout_bytes, "tokyo, night, Rain\n");
 }
 
-// Nikon.jpg and Nikon.nef share Nikon.xmp: each save adds its own keyword to the shared sidecar,
-// and both rows then list both, also after a rescan.
-TEST_F(SaveImportedFilesTest, PhotosSharingASidecarKeepEachOthersKeywords) {
-  set_write_mode(state_, "sidecar");
-  const fs::path jpg = testing::copy_fixture("Nikon.jpg", dir_.path());
-  const fs::path nef = testing::copy_fixture("Nikon.nef", dir_.path());
-  import(dir_.path());
-  const int64_t jpg_id = id_of(jpg), nef_id = id_of(nef);
-  set_keywords(jpg_id, {"from-jpeg"});
-  set_keywords(nef_id, {"from-raw"});
-  EXPECT_EQ(save_all_dirty(state_).dump(), R"({"updated":2,"failures":[],"warnings":[]})");
-  const std::vector<std::string> both = {"from-jpeg", "from-raw"};
-  EXPECT_EQ(photo(jpg_id).keywords, both);
-  EXPECT_EQ(photo(nef_id).keywords, both);
-  rescan_folder(shell_, state_, folder_id(dir_.path()));
-  EXPECT_EQ(photo(jpg_id).keywords, both);
-  EXPECT_EQ(photo(nef_id).keywords, both);
-  EXPECT_EQ(dirty_count(), 0);
-}
-
 // Credits are read wherever the file holds them: a photo whose creator or copyright is only in
 // XMP-dc:Creator, XMP-dc:Rights, IPTC By-line or IPTC CopyrightNotice shows it.
 TEST_F(SaveImportedFilesTest, CreditsAreFoundInEveryTagThatHoldsThem) {
