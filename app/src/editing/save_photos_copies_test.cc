@@ -25,6 +25,7 @@
 #include "app/src/keywords/keywords.h"
 #include "tests/catalog_fixture.h"
 #include "tests/exiftool_testing.h"
+#include "tests/imported_catalog_test.h"
 #include "tests/metadata_dump.h"
 #include "tests/metadata_reads.h"
 
@@ -91,28 +92,8 @@ std::optional<std::string> field_of(const Photo& p, const std::string& key) {
   return std::nullopt;
 }
 
-class SaveEveryCopyTest : public ::testing::Test {
+class SaveEveryCopyTest : public testing::ImportedCatalogTest {
  protected:
-  SaveEveryCopyTest() : state_(dir_ / "thumbnails", testing::memory_catalog()) {
-    testing::use_bundled_exiftool();
-    fs::create_directories(dir_ / "thumbnails");
-  }
-
-  int64_t id_of(const fs::path& path) {
-    return state_.db.with([&](Db& db) {
-      Statement stmt = db.prepare("SELECT id FROM photos WHERE path = ?1");
-      stmt.bind(1, path.string());
-      return query_row(stmt, [](Statement& row) { return row.get_int64(0); });
-    });
-  }
-  int64_t folder_id(const fs::path& path) {
-    return state_.db.with([&](Db& db) {
-      Statement stmt = db.prepare("SELECT id FROM folders WHERE path = ?1");
-      stmt.bind(1, path.string());
-      return query_row(stmt, [](Statement& row) { return row.get_int64(0); });
-    });
-  }
-  Photo photo(int64_t id) { return state_.db.with([&](Db& db) { return load_photo(db, id); }); }
 
   void run(const Case& c, const std::string& mode) {
     const bool direct = mode == "direct";
@@ -193,9 +174,6 @@ class SaveEveryCopyTest : public ::testing::Test {
     EXPECT_EQ(save_photos(state_, {id}).dump(), R"({"updated":1,"failures":[],"warnings":[]})");
   }
 
-  testing::TempDir dir_;
-  FakeShell shell_;
-  CatalogState state_;
 };
 
 TEST_F(SaveEveryCopyTest, EveryCopyHoldsWhatTheUserSaved) {

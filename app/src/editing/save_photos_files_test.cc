@@ -21,6 +21,7 @@
 #include "app/src/keywords/keywords.h"
 #include "tests/catalog_fixture.h"
 #include "tests/exiftool_testing.h"
+#include "tests/imported_catalog_test.h"
 #include "tests/metadata_dump.h"
 
 namespace phorvex {
@@ -34,23 +35,11 @@ const char* const kCameraFiles[] = {"XMP.jpg",     "ExifTool.jpg",  "Canon1DmkII
                                     "Nikon.jpg",   "Pentax.jpg",    "OlympusE1.jpg",
                                     "GPS.jpg",     "IPTC.jpg"};
 
-class SaveImportedFilesTest : public ::testing::Test {
+class SaveImportedFilesTest : public testing::ImportedCatalogTest {
  protected:
-  SaveImportedFilesTest() : state_(dir_ / "thumbnails", testing::memory_catalog()) {
-    testing::use_bundled_exiftool();
-    fs::create_directories(dir_ / "thumbnails");
-  }
-
   void import(const fs::path& folder) {
     nlohmann::ordered_json answer = import_folder(shell_, state_, folder.string());
     ASSERT_EQ(answer["failed"], 0) << answer.dump();
-  }
-  int64_t id_of(const fs::path& path) {
-    return state_.db.with([&](Db& db) {
-      Statement stmt = db.prepare("SELECT id FROM photos WHERE path = ?1");
-      stmt.bind(1, path.string());
-      return query_row(stmt, [](Statement& row) { return row.get_int64(0); });
-    });
   }
   std::vector<Photo> photos() {
     return state_.db.with([&](Db& db) {
@@ -60,14 +49,6 @@ class SaveImportedFilesTest : public ::testing::Test {
       return all;
     });
   }
-  int64_t folder_id(const fs::path& path) {
-    return state_.db.with([&](Db& db) {
-      Statement stmt = db.prepare("SELECT id FROM folders WHERE path = ?1");
-      stmt.bind(1, path.string());
-      return query_row(stmt, [](Statement& row) { return row.get_int64(0); });
-    });
-  }
-  Photo photo(int64_t id) { return state_.db.with([&](Db& db) { return load_photo(db, id); }); }
   void set_keywords(int64_t id, const std::vector<std::string>& keywords) {
     state_.db.with([&](Db& db) { set_photo_keywords_inner(db, id, keywords); });
   }
@@ -78,9 +59,6 @@ class SaveImportedFilesTest : public ::testing::Test {
     });
   }
 
-  testing::TempDir dir_;
-  FakeShell shell_;
-  CatalogState state_;
 };
 
 // A rating set on an imported photo and saved changes the rating tags and nothing else: keywords,

@@ -42,7 +42,8 @@ Args keyword_read(const std::string& file) {
 
 // The run that reads a written file or sidecar back whole.
 Args whole_read(const std::string& file) {
-  return {"-config", look_config_path()->string(), "-j", "-a", "-G0:1", "-n", "-u", file};
+  return {"-config", look_config_path()->string(), "-j", "-a", "-G0:1", "-n", "-u", "-EXIF:all", "-IPTC:all",
+          "-XMP:all", file};
 }
 
 // The values of every tag whose "Group:Tag" key ends with `suffix`.

@@ -469,7 +469,8 @@ Json ReadBacks::read(const std::string& path) {
     ProcessOutput out;
     try {
       ExifToolCommand cmd = exiftool_command_with_config();
-      for (const char* a : {"-j", "-a", "-G0:1", "-n", "-u"}) cmd.arg(a);
+      // The groups a save writes, whole: ExifTool then leaves the composite tags unworked.
+      for (const char* a : {"-j", "-a", "-G0:1", "-n", "-u", "-EXIF:all", "-IPTC:all", "-XMP:all"}) cmd.arg(a);
       for (const auto& r : batch) cmd.arg(exiftool_path_arg(r->path));
       out = cmd.output();
     } catch (const ProcessStartError& e) {

@@ -73,14 +73,15 @@ struct ReadBackFindings {
   bool empty() const { return copies.empty(); }
 };
 
-// Checks `record` (the written file or sidecar read with "-j -a -G0:1 -n -u") against `expect`.
+// Checks `record` (the written file or sidecar read with "-j -a -G0:1 -n -u", EXIF, IPTC and
+// XMP) against `expect`.
 ReadBackFindings check_read_back(const nlohmann::ordered_json& record, const SaveExpectation& expect);
 
 // Reads written files back, many in one ExifTool run: a caller joins the run that starts next.
 class ReadBacks {
  public:
-  // The whole record of `path` ("-j -a -G0:1 -n -u", the configured command). Throws Error
-  // when ExifTool can't read it.
+  // The record of `path` as a save writes it: every EXIF, IPTC and XMP tag ("-j -a -G0:1 -n -u",
+  // the configured command). Throws Error when ExifTool can't read it.
   nlohmann::ordered_json read(const std::string& path);
 
  private:

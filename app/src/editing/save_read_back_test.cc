@@ -24,6 +24,7 @@
 #include "app/src/keywords/keywords.h"
 #include "tests/catalog_fixture.h"
 #include "tests/exiftool_testing.h"
+#include "tests/imported_catalog_test.h"
 #include "tests/metadata_dump.h"
 #include "tests/metadata_reads.h"
 
@@ -130,28 +131,8 @@ std::optional<std::string> field_of(const Photo& p, const std::string& key) {
   return std::nullopt;
 }
 
-class SaveReadBackTest : public ::testing::Test {
+class SaveReadBackTest : public testing::ImportedCatalogTest {
  protected:
-  SaveReadBackTest() : state_(dir_ / "thumbnails", testing::memory_catalog()) {
-    testing::use_bundled_exiftool();
-    fs::create_directories(dir_ / "thumbnails");
-  }
-
-  int64_t id_of(const fs::path& path) {
-    return state_.db.with([&](Db& db) {
-      Statement stmt = db.prepare("SELECT id FROM photos WHERE path = ?1");
-      stmt.bind(1, path.string());
-      return query_row(stmt, [](Statement& row) { return row.get_int64(0); });
-    });
-  }
-  int64_t folder_id(const fs::path& path) {
-    return state_.db.with([&](Db& db) {
-      Statement stmt = db.prepare("SELECT id FROM folders WHERE path = ?1");
-      stmt.bind(1, path.string());
-      return query_row(stmt, [](Statement& row) { return row.get_int64(0); });
-    });
-  }
-  Photo photo(int64_t id) { return state_.db.with([&](Db& db) { return load_photo(db, id); }); }
 
   void run(const Case& c, const std::string& mode) {
     const bool direct = mode == "direct";
@@ -223,9 +204,6 @@ class SaveReadBackTest : public ::testing::Test {
     }
   }
 
-  testing::TempDir dir_;
-  FakeShell shell_;
-  CatalogState state_;
 };
 
 const char* const kCategories =
