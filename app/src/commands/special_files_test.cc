@@ -68,7 +68,9 @@ TEST_F(SpecialFilesTest, SavingFailsThosePhotosAndKeepsThemPending) {
       value_of("edit_photo_field", R"({"photoId":)" + std::to_string(id) + R"(,"field":"title","value":"T"})");
       ids += std::to_string(id) + ",";
     }
-    value_of("edit_photo_field", R"({"photoId":)" + std::to_string(good_) + R"(,"field":"title","value":"T"})");
+    // A value of its own per mode, so that the good photo has something to write each time.
+    value_of("edit_photo_field",
+             R"({"photoId":)" + std::to_string(good_) + R"(,"field":"title","value":")" + mode + "\"}");
     Clock::time_point start = Clock::now();
     auto result = value_of("save_photos", "{\"photoIds\":[" + ids + std::to_string(good_) + "]}");
     EXPECT_LT(Clock::now() - start, std::chrono::seconds(5));

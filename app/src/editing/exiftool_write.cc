@@ -102,7 +102,8 @@ void run_exiftool_checked(const std::vector<std::string>& args, EmptyCopy empty_
   run_exiftool_write(exiftool_command_inner(), args, empty_copy);
 }
 
-void run_exiftool_write(ExifToolCommand cmd, const std::vector<std::string>& args, EmptyCopy empty_copy) {
+std::vector<std::string> run_exiftool_write(ExifToolCommand cmd, const std::vector<std::string>& args,
+                                            EmptyCopy empty_copy) {
   cmd.writes = true;
   for (const auto& a : args) cmd.arg(a);
   ProcessOutput out;
@@ -116,6 +117,13 @@ void run_exiftool_write(ExifToolCommand cmd, const std::vector<std::string>& arg
     if (std::optional<std::string> known = known_failure_message(args, errors)) throw Error(*known);
     throw Error("exiftool failed: " + std::string(trim_white_space(errors)));
   }
+  std::vector<std::string> warnings;
+  std::istringstream lines(errors);
+  std::string line;
+  while (std::getline(lines, line)) {
+    if (line.starts_with("Warning:")) warnings.emplace_back(trim_white_space(line));
+  }
+  return warnings;
 }
 
 }  // namespace phorvex

@@ -27,8 +27,11 @@ void run_exiftool_checked(const std::vector<std::string>& args,
                           EmptyCopy empty_copy = EmptyCopy::kFails);
 
 // The same with another command than the plain one (saving uses
-// exiftool_command_with_field_rules), checked the same way.
-void run_exiftool_write(ExifToolCommand cmd, const std::vector<std::string>& args,
-                        EmptyCopy empty_copy = EmptyCopy::kFails);
+// exiftool_command_with_field_rules), checked the same way. Answers the warnings of a run that
+// succeeded (ExifTool's "Warning: ..." lines, "[minor]" ones included), for the caller to read:
+// ExifTool skips a part of the file it can't parse (XMP with a property given twice) with only
+// such a warning.
+std::vector<std::string> run_exiftool_write(ExifToolCommand cmd, const std::vector<std::string>& args,
+                                            EmptyCopy empty_copy = EmptyCopy::kFails);
 
 }  // namespace phorvex

@@ -1,6 +1,9 @@
 #include "app/src/editing/iptc_text.h"
 
+#include "app/src/exiftool/exiftool_command.h"
 #include "app/src/exiftool/field_tags.h"
+#include "app/src/exiftool/iptc_charset.h"
+#include "app/src/exiftool/metadata_reader.h"
 
 namespace phorvex {
 
@@ -36,22 +39,54 @@ const ExifValue* iptc_block(const ExifValue& record) {
 
 }  // namespace
 
-bool holds_iptc(const ExifValue& record) { return iptc_block(record) != nullptr; }
+bool holds_iptc(const ExifValue& record) {
+  if (iptc_block(record)) return true;
+  // An empty IPTC resource has no tags, but ExifTool still takes its digest.
+  const ExifValue* file = record.is_object() ? record.find("File") : nullptr;
+  return file && file->is_object() && file->find("CurrentIPTCDigest");
+}
 
 bool iptc_needs_utf8(const ExifValue& record) {
+  if (!holds_iptc(record)) return false;
   const ExifValue* block = iptc_block(record);
-  if (!block) return false;
+  if (!block) return true;
   const ExifValue* charset = block->find("CodedCharacterSet");
   if (!charset || !charset->is_text()) return true;
   // Read with -n the marker is its escape sequence; printed, ExifTool's name for it.
   return charset->string_value() != "\x1b%G" && charset->string_value() != "UTF8";
 }
 
-std::vector<std::string> iptc_utf8_arguments(bool keywords_rewritten) {
-  std::vector<std::string> args = {"-charset", "iptc=Latin", "-tagsFromFile", "@", "-IPTC:all"};
+std::vector<std::string> iptc_utf8_arguments(bool keywords_rewritten, bool text_is_utf8,
+                                             std::span<const WrittenText> texts) {
+  std::vector<std::string> args = {"-charset", text_is_utf8 ? "iptc=UTF8" : "iptc=Latin", "-tagsFromFile", "@",
+                                   "-IPTC:all"};
+  for (const WrittenText& t : texts) {
+    if (const IptcCopy* copy = iptc_copy_of(t.key)) args.push_back("--IPTC:" + std::string(copy->tag));
+  }
   if (keywords_rewritten) args.push_back("--IPTC:Keywords");
   args.push_back("-IPTC:CodedCharacterSet=UTF8");
   return args;
+}
+
+bool unmarked_iptc_is_utf8(const std::string& path) {
+  ExifToolCommand cmd = exiftool_command_inner();
+  cmd.arg("-charset").arg("iptc=Latin").arg("-j").arg("-IPTC:all").arg(exiftool_path_arg(path));
+  try {
+    const ProcessOutput out = cmd.output();
+    const std::vector<ExifValue> records = parse_exiftool_records(out.stdout_bytes, out.exit_code);
+    if (records.empty() || !records.front().is_object()) return false;
+    std::vector<std::string> texts;
+    for (const auto& [name, value] : records.front().members()) {
+      if (name == "SourceFile") continue;
+      if (value.is_text()) texts.push_back(value.string_value());
+      for (const ExifValue& item : value.items()) {
+        if (item.is_text()) texts.push_back(item.string_value());
+      }
+    }
+    return latin_texts_are_utf8(texts);
+  } catch (const std::exception&) {
+    return false;
+  }
 }
 
 bool has_iptc_copy(std::span<const WrittenText> texts) {

@@ -22,6 +22,7 @@
 #include "app/src/editing/exiftool_write.h"
 #include "app/src/editing/iptc_text.h"
 #include "app/src/editing/save_intent.h"
+#include "app/src/editing/save_read_back.h"
 #include "app/src/editing/shared_sidecar.h"
 #include "app/src/editing/short_name_write.h"
 #include "app/src/exiftool/exiftool_command.h"
@@ -130,6 +131,7 @@ struct SavePlan {
   std::vector<SidecarSharer> sharers;   // the other photos whose sidecar the runs write
   SharedFieldConflicts conflicts;       // fields left unsaved: a sharer has another value pending
   SaveIntent intent;                    // what the runs write, recorded before they run
+  SaveExpectation expect;               // what the written file or sidecar must hold (read back)
 };
 
 // What the plan writes, for the intent record (save_intent.h).
@@ -171,7 +173,9 @@ ExifValue stored_record(Db& db, int64_t photo_id) {
 SavePlan plan_save(Db& db, int64_t photo_id, WriteMode mode, SidecarSharing& sharing) {
   Photo photo = load_photo(db, photo_id);
   PendingEdits pending = pending_edits(db, photo_id);
-  const ExifValue record = mode == WriteMode::kDirect ? stored_record(db, photo_id) : ExifValue();
+  const ExifValue stored = stored_record(db, photo_id);
+  const ExifValue none;
+  const ExifValue& record = mode == WriteMode::kDirect ? stored : none;
   refuse_unwritable_values(photo, pending, mode, record);
   SavePlan plan;
   plan.photo_id = photo_id;
@@ -182,6 +186,7 @@ SavePlan plan_save(Db& db, int64_t photo_id, WriteMode mode, SidecarSharing& sha
     plan.sharers = sharing.sharers(db, photo_id, plan.side);
     plan.conflicts = shared_field_conflicts(db, photo_id, pending, plan.sharers, plan.side);
     for (const std::string& key : plan.conflicts.fields) pending.fields.erase(key);
+    if (plan.conflicts.fields.count(std::string(kPendingKeywords))) pending.keywords = false;
   }
   plan.fields = field_arguments(photo, pending, mode, record);
   for (const FieldTags& field : field_tags()) {
@@ -200,6 +205,13 @@ SavePlan plan_save(Db& db, int64_t photo_id, WriteMode mode, SidecarSharing& sha
       if (pending.has_field(field.key) && text) plan.iptc_texts.emplace_back(field.key, *text);
     }
   }
+  plan.expect.sidecar = plan.sidecar;
+  plan.expect.iptc_text = !plan.iptc_texts.empty();
+  for (const FieldTags& field : field_tags()) {
+    if (!pending.has_field(field.key)) continue;
+    plan.expect.fields.push_back({std::string(field.key), field_text(photo, field.key),
+                                  stored_field_values(stored, field.key)});
+  }
   plan.target_keys = file_identity_keys(plan.target);
   plan.intent = save_intent(db, plan, pending, photo);
   return plan;
@@ -213,6 +225,7 @@ struct Written {
   std::optional<PhotoStamps> stamps;
   std::optional<std::vector<std::string>> keywords;
   std::vector<std::string> warnings;
+  bool wrote = false;  // a run wrote the file or sidecar: the photo counts as updated
 };
 
 // The argument that gives a sidecar's keyword list an empty entry.
@@ -267,9 +280,10 @@ void check_clears(const SavePlan& plan, const KeywordWrite& keywords) {
 }
 
 // The photo's ExifTool runs, in their order, up to the first failure: the keyword lists read when
-// the keywords changed, one write run with every field and keyword change, and a read-back when
+// the keywords changed, one write run with every field and keyword change, its read-back
+// (save_read_back.h, read with the batch's other photos through `reads`), and a read when
 // something was cleared. A sidecar is created holding only what the run writes.
-Written write_plan(const SavePlan& plan) {
+Written write_plan(const SavePlan& plan, ReadBacks& reads) {
   Written written;
   if (plan.fields.empty() && !plan.keywords_pending) return written;
   // Nothing else in the process writes or moves these files while they are written.
@@ -301,7 +315,7 @@ Written write_plan(const SavePlan& plan) {
       // keywords (when they change) written as the new list.
       const bool whole_list = plan.keywords_pending && target.iptc;
       if (whole_list) keywords = keyword_write(plan.keyword_edit, target, photo, IptcKeywords::kWholeList);
-      changes = iptc_utf8_arguments(whole_list);
+      changes = iptc_utf8_arguments(whole_list, unmarked_iptc_is_utf8(plan.path), texts);
     }
     changes.insert(changes.end(), plan.fields.begin(), plan.fields.end());
     changes.insert(changes.end(), keywords.arguments.begin(), keywords.arguments.end());
@@ -322,15 +336,22 @@ Written write_plan(const SavePlan& plan) {
         args = {"-o", plan.side};
         args.insert(args.end(), changes.begin(), changes.end());
       }
+      std::vector<std::string> said;
       if (!plan.sidecar && needs_short_name_write(plan.target)) {
-        write_through_short_name(exiftool_command_with_field_rules(), changes, plan.target);
+        said = write_through_short_name(exiftool_command_with_field_rules(), changes, plan.target);
       } else {
-        run_exiftool_write(exiftool_command_with_field_rules(), args);
+        said = run_exiftool_write(exiftool_command_with_field_rules(), args);
       }
       file_written = true;
       if (plan.sidecar && std::find(changes.begin(), changes.end(), kEmptyKeywordEntry) != changes.end()) {
         empty_sidecar_keyword_list(plan.side);
       }
+      SaveExpectation expect = plan.expect;
+      if (plan.keywords_pending) {
+        expect.keywords = keywords.result;
+        expect.gone_keywords = gone_keywords(target, keywords);
+      }
+      prove_save(reads, plan.target, expect, said);
       written.warnings = iptc_cut_warnings(texts, keywords.iptc_added);
     }
     if (plan.keywords_pending) written.keywords = keywords.result;
@@ -339,6 +360,7 @@ Written write_plan(const SavePlan& plan) {
     written.error = e.what();
   }
   if (file_written || files_checked) written.stamps = photo_stamps_after_own_write(plan.path, plan.read_stamps);
+  written.wrote = file_written;
   return written;
 }
 
@@ -505,13 +527,14 @@ SaveResult save_distinct(CatalogSteps& step, const std::vector<int64_t>& photo_i
   // Set when the catalog itself failed (its disk full): the photos after it are not written,
   // since the catalog could not record them either.
   std::optional<std::string> catalog_failure;
+  // A photo with nothing to write is saved (nothing stays pending) but not counted as updated.
   auto record = [&](int64_t id, const std::optional<std::string>& error,
-                    const std::vector<std::string>& warnings = {}) {
+                    const std::vector<std::string>& warnings = {}, bool wrote = true) {
     if (error) {
       result.failures.push_back(SaveFailure{id, step([&](Db& db) { return failure_filename(db, id); }), *error});
       return;
     }
-    ++result.updated;
+    if (wrote) ++result.updated;
     for (const std::string& warning : warnings) {
       result.warnings.push_back(SaveWarning{id, step([&](Db& db) { return failure_filename(db, id); }), warning});
     }
@@ -563,6 +586,7 @@ SaveResult save_distinct(CatalogSteps& step, const std::vector<int64_t>& photo_i
       }
     });
     auto halted = [&] { return quit_requested() || catalog_failure.has_value(); };
+    ReadBacks reads;  // the batch's written files are read back together
 
     if (shared_target) {
       // Two rows reaching one file (through a link), or two photos sharing one sidecar: one
@@ -578,16 +602,18 @@ SaveResult save_distinct(CatalogSteps& step, const std::vector<int64_t>& photo_i
         }
         std::optional<std::string> error;
         std::vector<std::string> warnings;
+        bool wrote = false;
         try {
           const SavePlan plan = step([&](Db& db) { return plan_one(db, id); });
-          Written written = write_plan(plan);
+          Written written = write_plan(plan, reads);
           warnings = written.warnings;
+          wrote = written.wrote;
           error = finish(plan, written);
         } catch (const Error& e) {
           error = e.what();
           if (catalog_file_failed(e)) catalog_failure = e.what();
         }
-        record(id, error, warnings);
+        record(id, error, warnings, wrote);
       }
       continue;
     }
@@ -600,7 +626,7 @@ SaveResult save_distinct(CatalogSteps& step, const std::vector<int64_t>& photo_i
         [&](size_t i) -> std::optional<Written> {
           if (halt.load() || quit_requested()) return std::nullopt;  // not begun
           if (!plans[i]) return Written{plan_errors[i], std::nullopt, std::nullopt, {}};
-          return write_plan(*plans[i]);
+          return write_plan(*plans[i], reads);
         },
         ExifToolPool::global().size_limit());
     for (size_t i = 0; i < batch.size(); ++i) {
@@ -612,7 +638,7 @@ SaveResult save_distinct(CatalogSteps& step, const std::vector<int64_t>& photo_i
         if (catalog_failure) record(batch[i], catalog_failure);
         continue;
       }
-      record(batch[i], plans[i] ? finish(*plans[i], *written) : written->error, written->warnings);
+      record(batch[i], plans[i] ? finish(*plans[i], *written) : written->error, written->warnings, written->wrote);
       if (halted()) halt.store(true);
     }
   }

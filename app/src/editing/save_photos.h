@@ -67,9 +67,12 @@ std::vector<std::string> field_arguments(const Photo& photo, const PendingEdits&
 // sidecar mode a field that a photo sharing the sidecar has pending with another value is not
 // saved (shared_sidecar.h). In direct mode, text written into the file's IPTC goes in as UTF-8
 // (iptc_text.h), and a value IPTC holds only in part is saved whole in XMP and EXIF and named in
-// the answer's warnings. After a save nothing else is pending, the catalog keeps the written
-// files' new stamps, and the photos sharing a written sidecar are read again. A photo's failure
-// is reported, never thrown.
+// the answer's warnings. Every write is read back and proven (save_read_back.h): a copy that
+// doesn't hold what was saved, or still holds an old value, is rewritten in one more run or fails
+// the photo, naming the copies and ExifTool's warnings, with its edit kept pending. A photo with
+// nothing to write is not counted as updated. After a save nothing else is pending, the catalog
+// keeps the written files' new stamps, and the photos sharing a written sidecar are read again.
+// A photo's failure is reported, never thrown.
 // Different files are written at once; rows reaching one file (or one sidecar) one after another.
 // The catalog and the result follow the given order. A photo no longer in the catalog fails alone
 // with "Photo not found". Photos are planned and written a batch at a time, and a request to stop

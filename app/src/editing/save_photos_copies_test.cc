@@ -25,7 +25,9 @@
 #include "app/src/keywords/keywords.h"
 #include "tests/catalog_fixture.h"
 #include "tests/exiftool_testing.h"
+#include "tests/imported_catalog_test.h"
 #include "tests/metadata_dump.h"
+#include "tests/metadata_reads.h"
 
 namespace phorvex {
 namespace {
@@ -34,59 +36,10 @@ namespace fs = std::filesystem;
 using nlohmann::ordered_json;
 using testing::dump_changes;
 using testing::metadata_dump;
-using Readings = std::map<std::string, std::string>;
-constexpr const char* kAbsent = "<absent>";
-
-// ExifTool's reading of `file`: each asked "Group:Tag" with its value (list items joined with
-// ", "), or kAbsent.
-Readings exiftool_reads(const fs::path& file, const Readings& wanted) {
-  Readings got;
-  if (wanted.empty()) return got;
-  ExifToolCommand cmd = exiftool_command_inner();
-  cmd.arg("-j").arg("-G1").arg("-a");
-  for (const auto& [tag, value] : wanted) cmd.arg("-" + tag);
-  ProcessOutput out = cmd.arg(file.string()).output();
-  const nlohmann::json record = nlohmann::json::parse(out.stdout_bytes).at(0);
-  for (const auto& [tag, value] : wanted) {
-    if (!record.contains(tag)) {
-      got[tag] = kAbsent;
-    } else if (record[tag].is_array()) {
-      std::string joined;
-      for (const auto& item : record[tag]) joined += (joined.empty() ? "" : ", ") + item.get<std::string>();
-      got[tag] = joined;
-    } else {
-      got[tag] = record[tag].is_string() ? record[tag].get<std::string>() : record[tag].dump();
-    }
-  }
-  return got;
-}
-
-// exiv2's reading of `file`: each asked key with its value (repeated keys joined with ", ", a
-// language alternative without its language), or kAbsent.
-Readings exiv2_reads(const fs::path& file, const Readings& wanted) {
-  Readings got;
-  if (wanted.empty()) return got;
-  std::map<std::string, std::string> all;
-  std::istringstream lines(run_process("exiv2", {"-q", "-pa", file.string()}).stdout_bytes);
-  std::string line, last;
-  while (std::getline(lines, line)) {
-    if (!line.starts_with("Exif.") && !line.starts_with("Iptc.") && !line.starts_with("Xmp.")) {
-      if (!last.empty()) all[last] += "\n" + line;  // a value with line breaks goes on
-      continue;
-    }
-    std::istringstream words(line);
-    std::string key, type, count;
-    words >> key >> type >> count;
-    std::string value;
-    std::getline(words, value);
-    value = value.substr(std::min(value.find_first_not_of(' '), value.size()));
-    if (value.starts_with("lang=\"x-default\" ")) value = value.substr(17);
-    all[key] += (all.count(key) && !all[key].empty() ? ", " : "") + value;
-    last = key;
-  }
-  for (const auto& [key, value] : wanted) got[key] = all.count(key) ? all[key] : kAbsent;
-  return got;
-}
+using testing::exiftool_reads;
+using testing::exiv2_reads;
+using testing::kAbsent;
+using testing::Readings;
 
 std::string repeated(const std::string& text, size_t times) {
   std::string out;
@@ -139,28 +92,8 @@ std::optional<std::string> field_of(const Photo& p, const std::string& key) {
   return std::nullopt;
 }
 
-class SaveEveryCopyTest : public ::testing::Test {
+class SaveEveryCopyTest : public testing::ImportedCatalogTest {
  protected:
-  SaveEveryCopyTest() : state_(dir_ / "thumbnails", testing::memory_catalog()) {
-    testing::use_bundled_exiftool();
-    fs::create_directories(dir_ / "thumbnails");
-  }
-
-  int64_t id_of(const fs::path& path) {
-    return state_.db.with([&](Db& db) {
-      Statement stmt = db.prepare("SELECT id FROM photos WHERE path = ?1");
-      stmt.bind(1, path.string());
-      return query_row(stmt, [](Statement& row) { return row.get_int64(0); });
-    });
-  }
-  int64_t folder_id(const fs::path& path) {
-    return state_.db.with([&](Db& db) {
-      Statement stmt = db.prepare("SELECT id FROM folders WHERE path = ?1");
-      stmt.bind(1, path.string());
-      return query_row(stmt, [](Statement& row) { return row.get_int64(0); });
-    });
-  }
-  Photo photo(int64_t id) { return state_.db.with([&](Db& db) { return load_photo(db, id); }); }
 
   void run(const Case& c, const std::string& mode) {
     const bool direct = mode == "direct";
@@ -241,9 +174,6 @@ class SaveEveryCopyTest : public ::testing::Test {
     EXPECT_EQ(save_photos(state_, {id}).dump(), R"({"updated":1,"failures":[],"warnings":[]})");
   }
 
-  testing::TempDir dir_;
-  FakeShell shell_;
-  CatalogState state_;
 };
 
 TEST_F(SaveEveryCopyTest, EveryCopyHoldsWhatTheUserSaved) {

@@ -21,6 +21,7 @@
 #include "app/src/keywords/keywords.h"
 #include "tests/catalog_fixture.h"
 #include "tests/exiftool_testing.h"
+#include "tests/imported_catalog_test.h"
 #include "tests/metadata_dump.h"
 
 namespace phorvex {
@@ -34,23 +35,11 @@ const char* const kCameraFiles[] = {"XMP.jpg",     "ExifTool.jpg",  "Canon1DmkII
                                     "Nikon.jpg",   "Pentax.jpg",    "OlympusE1.jpg",
                                     "GPS.jpg",     "IPTC.jpg"};
 
-class SaveImportedFilesTest : public ::testing::Test {
+class SaveImportedFilesTest : public testing::ImportedCatalogTest {
  protected:
-  SaveImportedFilesTest() : state_(dir_ / "thumbnails", testing::memory_catalog()) {
-    testing::use_bundled_exiftool();
-    fs::create_directories(dir_ / "thumbnails");
-  }
-
   void import(const fs::path& folder) {
     nlohmann::ordered_json answer = import_folder(shell_, state_, folder.string());
     ASSERT_EQ(answer["failed"], 0) << answer.dump();
-  }
-  int64_t id_of(const fs::path& path) {
-    return state_.db.with([&](Db& db) {
-      Statement stmt = db.prepare("SELECT id FROM photos WHERE path = ?1");
-      stmt.bind(1, path.string());
-      return query_row(stmt, [](Statement& row) { return row.get_int64(0); });
-    });
   }
   std::vector<Photo> photos() {
     return state_.db.with([&](Db& db) {
@@ -60,14 +49,6 @@ class SaveImportedFilesTest : public ::testing::Test {
       return all;
     });
   }
-  int64_t folder_id(const fs::path& path) {
-    return state_.db.with([&](Db& db) {
-      Statement stmt = db.prepare("SELECT id FROM folders WHERE path = ?1");
-      stmt.bind(1, path.string());
-      return query_row(stmt, [](Statement& row) { return row.get_int64(0); });
-    });
-  }
-  Photo photo(int64_t id) { return state_.db.with([&](Db& db) { return load_photo(db, id); }); }
   void set_keywords(int64_t id, const std::vector<std::string>& keywords) {
     state_.db.with([&](Db& db) { set_photo_keywords_inner(db, id, keywords); });
   }
@@ -78,9 +59,6 @@ class SaveImportedFilesTest : public ::testing::Test {
     });
   }
 
-  testing::TempDir dir_;
-  FakeShell shell_;
-  CatalogState state_;
 };
 
 // A rating set on an imported photo and saved changes the rating tags and nothing else: keywords,
@@ -378,26 +356,6 @@ TEST_F(SaveImportedFilesTest, AFilesOwnKeywordSpellingSurvivesAddingAnother) {
   EXPECT_EQ(save_photos(state_, {id}).dump(), R"({"updated":1,"failures":[],"warnings":[]})");
   ProcessOutput subject = exiftool_command_inner().arg("-s3").arg("-XMP-dc:Subject").arg(second.string()).output();
   EXPECT_EQ(subject.stdout_bytes, "tokyo, night, Rain\n");
-}
-
-// Nikon.jpg and Nikon.nef share Nikon.xmp: each save adds its own keyword to the shared sidecar,
-// and both rows then list both, also after a rescan.
-TEST_F(SaveImportedFilesTest, PhotosSharingASidecarKeepEachOthersKeywords) {
-  set_write_mode(state_, "sidecar");
-  const fs::path jpg = testing::copy_fixture("Nikon.jpg", dir_.path());
-  const fs::path nef = testing::copy_fixture("Nikon.nef", dir_.path());
-  import(dir_.path());
-  const int64_t jpg_id = id_of(jpg), nef_id = id_of(nef);
-  set_keywords(jpg_id, {"from-jpeg"});
-  set_keywords(nef_id, {"from-raw"});
-  EXPECT_EQ(save_all_dirty(state_).dump(), R"({"updated":2,"failures":[],"warnings":[]})");
-  const std::vector<std::string> both = {"from-jpeg", "from-raw"};
-  EXPECT_EQ(photo(jpg_id).keywords, both);
-  EXPECT_EQ(photo(nef_id).keywords, both);
-  rescan_folder(shell_, state_, folder_id(dir_.path()));
-  EXPECT_EQ(photo(jpg_id).keywords, both);
-  EXPECT_EQ(photo(nef_id).keywords, both);
-  EXPECT_EQ(dirty_count(), 0);
 }
 
 // Credits are read wherever the file holds them: a photo whose creator or copyright is only in

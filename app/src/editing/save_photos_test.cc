@@ -40,6 +40,12 @@ Args keyword_read(const std::string& file) {
                  "-XMP-microsoft:LastKeywordXMP", "-XMP-microsoft:LastKeywordIPTC", "-EXIF:XPKeywords", file});
 }
 
+// The run that reads a written file or sidecar back whole.
+Args whole_read(const std::string& file) {
+  return {"-config", look_config_path()->string(), "-j", "-a", "-G0:1", "-n", "-u", "-EXIF:all", "-IPTC:all",
+          "-XMP:all", file};
+}
+
 // The values of every tag whose "Group:Tag" key ends with `suffix`.
 nlohmann::json tags_ending(const nlohmann::json& tags, const std::string& suffix) {
   nlohmann::json values = nlohmann::json::array();
@@ -101,7 +107,8 @@ TEST_F(SavePhotosTest, NothingPendingMeansNoRunInDirectMode) {
   edit("title", "");  // back to what the file holds (nothing)
   EXPECT_EQ(dirty(), "0");
   testing::ExifToolArgLog log;
-  EXPECT_EQ(save({id_}, WriteMode::kDirect).to_json().dump(), R"({"updated":1,"failures":[],"warnings":[]})");
+  // Nothing to write: saved (nothing stays pending) but not counted as updated.
+  EXPECT_EQ(save({id_}, WriteMode::kDirect).to_json().dump(), R"({"updated":0,"failures":[],"warnings":[]})");
   EXPECT_EQ(log.calls(), std::vector<Args>{});
 }
 
@@ -123,7 +130,8 @@ TEST_F(SavePhotosTest, DirectModeRunsAndReadBack) {
                   saving({"-LensModel=EF 50mm", "-FocalLength=50", "-ExposureTime=0.004",
                           "-GPSLatitude=-33.86882", "-GPSLatitudeRef=-33.86882", "-GPSLongitude=-70.25",
                           "-GPSLongitudeRef=-70.25", "-Title=Harbour", "-XMP-dc:Subject+=A",
-                          "-XMP-dc:Subject+=b", "-XMP-dc:Subject+=c", p})}));
+                          "-XMP-dc:Subject+=b", "-XMP-dc:Subject+=c", p}),
+                  whole_read(p)}));
   }
   EXPECT_EQ(dirty(), "0");
   nlohmann::json tags = read_back(photo_);
@@ -152,7 +160,8 @@ TEST_F(SavePhotosTest, SidecarModeWritesOnlyTheSidecar) {
     EXPECT_EQ(log.calls(),
               (std::vector<Args>{keyword_read(p),
                                  saving({"-o", s, "-XMP-exif:GPSLatitude=-12.5", "-XMP-xmp:Rating=4",
-                                         "-XMP-dc:Subject+=Beach"})}));
+                                         "-XMP-dc:Subject+=Beach"}),
+                                 whole_read(s)}));
   }
   EXPECT_EQ(read_file(photo_), before);
   EXPECT_FALSE(std::filesystem::exists(s + "_original"));
@@ -165,13 +174,14 @@ TEST_F(SavePhotosTest, SidecarModeWritesOnlyTheSidecar) {
   edit("rating", "2");
   testing::ExifToolArgLog log;
   EXPECT_EQ(save({id_}, WriteMode::kSidecar).updated, 1u);
-  EXPECT_EQ(log.calls(), (std::vector<Args>{saving({"-overwrite_original", "-XMP-xmp:Rating=2", s})}));
+  EXPECT_EQ(log.calls(),
+            (std::vector<Args>{saving({"-overwrite_original", "-XMP-xmp:Rating=2", s}), whole_read(s)}));
 }
 
 // A sidecar holds only what a save writes: with nothing pending none is made.
 TEST_F(SavePhotosTest, NothingPendingMakesNoSidecar) {
   testing::ExifToolArgLog log;
-  EXPECT_EQ(save({id_}, WriteMode::kSidecar).updated, 1u);
+  EXPECT_EQ(save({id_}, WriteMode::kSidecar).updated, 0u);
   EXPECT_EQ(log.calls(), std::vector<Args>{});
   EXPECT_FALSE(std::filesystem::exists(side_));
 }
@@ -282,6 +292,7 @@ TEST_F(SavePhotosTest, IsoAboveTheFileFieldIsRefusedInDirectModeOnly) {
 // A "[minor]" warning about the file is not a refusal: nothing to change is still a success.
 TEST_F(SavePhotosTest, MinorWarningsDoNotFailASave) {
   int64_t png = add_test_photo(*state_, copy_fixture("PNG.png", dir_.path()));
+  state_->db.with([&](Db& db) { apply_field_edit(db, png, "rating", "3"); });
   SaveResult result = save({png}, WriteMode::kDirect);
   EXPECT_EQ(result.to_json().dump(), R"({"updated":1,"failures":[],"warnings":[]})");
 }

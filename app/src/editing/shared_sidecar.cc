@@ -6,6 +6,7 @@
 #include "app/src/core/utf8.h"
 #include "app/src/editing/editable_field.h"
 #include "app/src/editing/file_claims.h"
+#include "app/src/catalog/photo_keyword_map.h"
 #include "app/src/exiftool/field_tags.h"
 #include "app/src/exiftool/sidecar_file.h"
 #include "app/src/import/reread_photo.h"
@@ -23,6 +24,13 @@ CellValue field_cell(Db& db, int64_t photo_id, const EditableField& field) {
 std::string case_blind_name(const std::string& path) {
   const std::string name = std::filesystem::path(path).filename().string();
   return is_valid_utf8(name) ? unicode_lower(name) : name;
+}
+
+// A keyword list as a set, letter case aside (the order a list is shown in is no difference).
+std::set<std::string> folded_names(const std::vector<std::string>& names) {
+  std::set<std::string> out;
+  for (const std::string& name : names) out.insert(unicode_lower(name));
+  return out;
 }
 
 std::string label_of(const std::string& key) {
@@ -73,6 +81,11 @@ SharedFieldConflicts shared_field_conflicts(Db& db, int64_t photo_id, const Pend
       if (same_cell_value(field_cell(db, photo_id, field), field_cell(db, sharer.photo_id, field))) continue;
       conflicts.fields.insert(field.key);
       labels += (labels.empty() ? "" : ", ") + label_of(field.key);
+    }
+    if (pending.keywords && theirs.keywords &&
+        folded_names(photo_keyword_names(db, photo_id)) != folded_names(photo_keyword_names(db, sharer.photo_id))) {
+      conflicts.fields.insert(std::string(kPendingKeywords));
+      labels += (labels.empty() ? "" : ", ") + std::string("Keywords");
     }
     if (labels.empty()) continue;
     message += (message.empty() ? "" : "; ") + labels + " not saved: " + sharer.filename +

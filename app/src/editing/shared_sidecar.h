@@ -1,7 +1,8 @@
 // Photos that share one sidecar: a raw file and its JPEG of the same shot ("a.raf", "a.jpg") both
 // read and write "a.xmp". A save into such a sidecar writes a field for both, so two different
-// pending values of one field can't both be saved: neither is, and each photo's save fails naming
-// the field and the other file, while its other fields still save. After any save into a shared
+// pending values of one field (or two different pending keyword lists) can't both be saved:
+// neither is, and each photo's save fails naming the field ("Keywords") and the other file, while
+// its other fields still save. After any save into a shared
 // sidecar the other photos that share it are read again, so their rows show what it holds now.
 // Thread-safety: the caller holds the catalog's `db` lock.
 #pragma once
@@ -40,7 +41,7 @@ class SidecarSharing {
 
 // The photo's pending fields that a photo sharing its sidecar has pending with another value.
 struct SharedFieldConflicts {
-  std::set<std::string> fields;  // editable field keys
+  std::set<std::string> fields;  // editable field keys, and kPendingKeywords for the keyword list
   std::optional<std::string> message;  // names the fields and the other files; none without conflict
 };
 

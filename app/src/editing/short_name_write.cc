@@ -41,7 +41,7 @@ bool needs_short_name_write(const std::string& path) {
   return name.size() + kExifToolTemporarySuffix.size() > NAME_MAX;
 }
 
-void write_through_short_name(ExifToolCommand cmd, const std::vector<std::string>& changes, const std::string& path) {
+std::vector<std::string> write_through_short_name(ExifToolCommand cmd, const std::vector<std::string>& changes, const std::string& path) {
   const std::filesystem::path photo(path);
   std::string extension = photo.extension().string();
   if (extension.size() > 16) extension.clear();
@@ -49,8 +49,9 @@ void write_through_short_name(ExifToolCommand cmd, const std::vector<std::string
   std::vector<std::string> args = {"-o", temporary};
   args.insert(args.end(), changes.begin(), changes.end());
   args.push_back(path);
+  std::vector<std::string> warnings;
   try {
-    run_exiftool_write(std::move(cmd), args);
+    warnings = run_exiftool_write(std::move(cmd), args);
   } catch (...) {
     ::unlink(temporary.c_str());
     throw;
@@ -62,6 +63,7 @@ void write_through_short_name(ExifToolCommand cmd, const std::vector<std::string
     ::unlink(temporary.c_str());
     throw Error("couldn't replace " + lossy_utf8(photo.filename().string()) + ": " + std::strerror(error));
   }
+  return warnings;
 }
 
 }  // namespace phorvex

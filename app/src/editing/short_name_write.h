@@ -16,9 +16,10 @@ namespace phorvex {
 // Whether ExifTool's temporary name for `path` would be longer than a file name may be.
 bool needs_short_name_write(const std::string& path);
 
-// Writes `changes` into the file at `path` through a short temporary name (above). Throws Error
-// as run_exiftool_write does, or "couldn't replace NAME: REASON" when the written copy can't take
-// the photo's place (the photo is then as it was, and the copy is gone).
-void write_through_short_name(ExifToolCommand cmd, const std::vector<std::string>& changes, const std::string& path);
+// Writes `changes` into the file at `path` through a short temporary name (above) and answers
+// ExifTool's warnings. Throws Error as run_exiftool_write does, or "couldn't replace NAME: REASON"
+// when the written copy can't take the photo's place (the photo is then as it was, and the copy is
+// gone).
+std::vector<std::string> write_through_short_name(ExifToolCommand cmd, const std::vector<std::string>& changes, const std::string& path);
 
 }  // namespace phorvex

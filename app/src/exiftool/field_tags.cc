@@ -10,9 +10,12 @@ const std::vector<FieldTags>& table() {
        "XMP-exifEX:LensModel", true},
       {"focalLength", "Focal length", {"FocalLength"}, {"FocalLength"}, {}, {"FocalLength"},
        "XMP-exif:FocalLength", false},
-      {"aperture", "Aperture", {"FNumber", "Aperture"}, {"FNumber"}, {}, {"FNumber", "ApertureValue"},
+      // The APEX copies of the aperture and the exposure are kept in step where the file has them.
+      {"aperture", "Aperture", {"FNumber", "Aperture"}, {"FNumber"}, {{"ApertureValue", "EXIF", "ApertureValue"}},
+       {"FNumber", "ApertureValue"},
        "XMP-exif:FNumber", false},
-      {"shutterSpeed", "Shutter speed", {"ExposureTime", "ShutterSpeedValue"}, {"ExposureTime"}, {},
+      {"shutterSpeed", "Shutter speed", {"ExposureTime", "ShutterSpeedValue"}, {"ExposureTime"},
+       {{"ShutterSpeedValue", "EXIF", "ShutterSpeedValue"}},
        {"ExposureTime", "ShutterSpeedValue"}, "XMP-exif:ExposureTime", false},
       {"iso", "ISO", {"ISO"}, {"ISO"}, {}, {"ISO"}, "XMP-exif:ISO", false},
       // MWG Copyright: EXIF Copyright, IPTC CopyrightNotice, XMP-dc:Rights.

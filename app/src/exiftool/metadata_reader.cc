@@ -13,6 +13,7 @@
 #include "app/src/core/unicode_text.h"
 #include "app/src/core/utf8.h"
 #include "app/src/exiftool/exiftool_command.h"
+#include "app/src/exiftool/iptc_charset.h"
 #include "app/src/exiftool/tag_map.h"
 #include "app/src/exiftool/unreadable_record.h"
 
@@ -159,6 +160,7 @@ std::vector<BatchRead> read_files(const std::vector<std::string>& paths, Sidecar
   for (const std::string& a : args) cmd.arg(a);
   ProcessOutput out = run(cmd);
   std::vector<ExifValue> records = parse_exiftool_records(out.stdout_bytes, out.exit_code);
+  for (ExifValue& record : records) read_unmarked_iptc_as_utf8(record);
   std::vector<std::optional<size_t>> match = match_records(keys, records);
 
   std::vector<BatchRead> result(paths.size());

@@ -6,7 +6,8 @@
 // photo's where it has them; everything else comes from the photo. Records are matched to the
 // paths they belong to by ExifTool's "SourceFile", so a file ExifTool leaves out never shifts
 // another file's metadata; a record that is not a real read (ExifTool's error, or a file too
-// broken to hold any metadata group) counts as no record and carries its reason.
+// broken to hold any metadata group) counts as no record and carries its reason. IPTC text
+// written as UTF-8 without its marker is read as UTF-8 (iptc_charset.h).
 // Thread-safety: blocking; any thread; no state between calls beyond the configuration path.
 #pragma once
 

@@ -147,29 +147,32 @@ KeywordWrite keyword_write(const KeywordEdit& edit, const KeywordLists& target,
     write.arguments.push_back(arg(kSubject, "+=", k));
     subject.push_back(k);
   }
-  if (target.iptc) write.iptc_added = missing_from(added, folded(*target.iptc));
-  if (target.iptc && iptc == IptcKeywords::kChanges) {
-    change_list(kIptc, *target.iptc, removed_folded, added, write.arguments);
-  } else if (target.iptc) {
-    std::vector<std::string> list;
-    for (const std::string& k : *target.iptc) {
-      if (!removed_folded.count(fold(k))) list.push_back(k);
+  // Every other copy that holds keywords ends up holding the subject list, also keywords only
+  // that copy held (a list another program kept in IPTC alone): a read of any of them shows what
+  // the user set.
+  const std::set<std::string> subject_folded = folded(subject);
+  auto not_in_subject = [&](const std::vector<std::string>& held) {
+    std::set<std::string> out;
+    for (const std::string& k : held) {
+      if (!subject_folded.count(fold(k))) out.insert(fold(k));
     }
-    for (const std::string& k : missing_from(added, folded(list))) list.push_back(k);
-    if (list.empty()) write.arguments.push_back(arg(kIptc, "=", ""));
-    for (const std::string& k : list) write.arguments.push_back(arg(kIptc, "=", k));
+    return out;
+  };
+  if (target.iptc) write.iptc_added = missing_from(subject, folded(*target.iptc));
+  if (target.iptc && iptc == IptcKeywords::kChanges) {
+    change_list(kIptc, *target.iptc, not_in_subject(*target.iptc), subject, write.arguments);
+  } else if (target.iptc) {
+    if (subject.empty()) write.arguments.push_back(arg(kIptc, "=", ""));
+    for (const std::string& k : subject) write.arguments.push_back(arg(kIptc, "=", k));
   }
-  if (target.last_xmp) change_list(kLastXmp, *target.last_xmp, removed_folded, added, write.arguments);
-  if (target.last_iptc) change_list(kLastIptc, *target.last_iptc, removed_folded, added, write.arguments);
+  if (target.last_xmp) change_list(kLastXmp, *target.last_xmp, not_in_subject(*target.last_xmp), subject, write.arguments);
+  if (target.last_iptc) {
+    change_list(kLastIptc, *target.last_iptc, not_in_subject(*target.last_iptc), subject, write.arguments);
+  }
   if (target.xp) {
     std::string text;
-    std::vector<std::string> list;
-    for (const std::string& k : *target.xp) {
-      if (!removed_folded.count(fold(k))) list.push_back(k);
-    }
-    for (const std::string& k : missing_from(added, folded(list))) list.push_back(k);
-    for (const std::string& k : list) text += (text.empty() ? "" : ";") + k;
-    if (list != *target.xp) write.arguments.push_back(arg(kXp, "=", text));
+    for (const std::string& k : subject) text += (text.empty() ? "" : ";") + k;
+    if (subject != *target.xp) write.arguments.push_back(arg(kXp, "=", text));
   }
   if (target.hierarchical) {
     std::set<std::string> leaves;

@@ -1,10 +1,11 @@
 // Keyword saves as changes: the keywords the user added are added and the ones the user removed
-// are removed (ExifTool's "+=" and "-="), in XMP-dc:Subject and, where the file holds them, in
-// IPTC Keywords, as leaves of XMP-lr:HierarchicalSubject, and in the copies Windows keeps
-// (XMP-microsoft:LastKeywordXMP and LastKeywordIPTC, and EXIF XPKeywords, one text of
-// keywords separated by ";"). Keywords nobody touched keep their
-// place and their spelling in the file, and keywords another program (or another photo sharing
-// the sidecar) added stay. Keywords are compared without regard to letter case.
+// are removed (ExifTool's "+=" and "-=") in XMP-dc:Subject and as leaves of
+// XMP-lr:HierarchicalSubject. Keywords nobody touched keep their place and their spelling in the
+// subject list, and keywords another program (or another photo sharing the sidecar) added there
+// stay. The other copies the file holds (IPTC Keywords, Windows' XMP-microsoft:LastKeywordXMP
+// and LastKeywordIPTC, and EXIF XPKeywords, one text of keywords separated by ";") end up
+// holding the subject list: a keyword only such a copy held goes too, so a read of any copy
+// shows what the user set. Keywords are compared without regard to letter case.
 // Thread-safety: read_keyword_lists blocks on ExifTool and may run on any thread; the rest are
 // pure functions.
 #pragma once

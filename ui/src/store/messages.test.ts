@@ -31,6 +31,23 @@ describe("result toasts", () => {
     [rescanFolderToast("Card", rescan({ skippedRoots: ["/Volumes/Card"] })), '"Card" isn\'t available right now — rescan skipped'],
     [saveToast({ updated: 2, failures: [], warnings: [] }), "Saved 2 photos"],
     [saveToast({ updated: 1, failures: [{ photoId: 1, filename: "a.jpg", error: "locked" }], warnings: [] }), "Saved 1 photo · 1 failed — a.jpg: locked"],
+    // A reason that names the file itself names it once.
+    [
+      saveToast({
+        updated: 0,
+        failures: [{ photoId: 1, filename: "a.jpg", error: "a.jpg changed on disk since it was read: rescan its folder, then save again" }],
+        warnings: [],
+      }),
+      "Saved 0 photos · 1 failed — a.jpg changed on disk since it was read: rescan its folder, then save again",
+    ],
+    [
+      saveToast({
+        updated: 0,
+        failures: [{ photoId: 1, filename: "a.jpg", error: "the sidecar a.xmp of a.jpg changed on disk since it was read" }],
+        warnings: [],
+      }),
+      "Saved 0 photos · 1 failed — the sidecar a.xmp of a.jpg changed on disk since it was read",
+    ],
     [
       saveToast({ updated: 1, failures: [], warnings: [{ photoId: 4, filename: "d.jpg", warning: "Title is longer than the 64 bytes IPTC ObjectName holds" }] }),
       "Saved 1 photo · d.jpg: Title is longer than the 64 bytes IPTC ObjectName holds",

@@ -9,7 +9,7 @@ import type {
   TrashResult,
   UpdateCounts,
 } from "../bridge/types";
-import { failureSummary, warningSummary } from "../detail/failureSummary";
+import { aboutFile, failureSummary, warningSummary } from "../detail/failureSummary";
 import { plural } from "../format/format";
 import { inSyncedFolder } from "../format/platformWords";
 
@@ -18,7 +18,7 @@ function failedText(failed: number, failures: readonly FileFailure[]): string {
   const first = failures[0];
   if (!first) return `${failed} failed`;
   const name = first.path.slice(first.path.lastIndexOf("/") + 1) || first.path;
-  return `${failed} failed — ${name}: ${first.reason}`;
+  return `${failed} failed — ${aboutFile(name, first.reason)}`;
 }
 
 export function importToast(r: ImportResult): string {

@@ -1,0 +1,102 @@
+// The proof of a save. After the write run, the written file (direct mode) or sidecar is read
+// back whole and checked two ways:
+// - each saved field's new value is in every copy the write targeted (in the file: the field's
+//   EXIF, XMP and, where text goes into IPTC, IPTC copies; in a sidecar: the field's XMP tag),
+//   and every keyword copy the file holds lists the keywords the user set;
+// - no tag, in any group or namespace, still holds an old value of a changed field or a keyword
+//   that was removed. These are found by value (tag_value_search.h), not from a list of tags, so
+//   the copies other programs keep (digiKam, MediaPro, ACDSee, Lightroom hierarchies, Windows'
+//   lists, programs nobody listed) are found too. Numbers, dates and lens names are looked for
+//   only under the field's own tag names (a camera's maker notes and a photo's other dates hold
+//   equal numbers that are no copy of the field), other texts under any name but those of the
+//   other fields and the keyword lists.
+// What is found is rewritten or cleared in one more ExifTool run and read again; a copy still
+// wrong then fails the photo's save, naming the copies and ExifTool's warnings (a "[minor]" one
+// tells that ExifTool skipped a part of the file it could not parse, such as XMP with a property
+// given twice), and the edit stays pending. Nothing answers "updated" unproven.
+//
+// The reads of the photos of one save batch, written at once on the ExifTool pool, share ExifTool
+// runs: a photo whose write ends while a read runs joins the next one (ReadBacks).
+// Thread-safety: ReadBacks::read may be called from many threads at once; the check functions are
+// pure; prove_save blocks on ExifTool.
+#pragma once
+
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/src/exiftool/exif_json.h"
+#include "app/src/keywords/keyword_changes.h"
+
+namespace phorvex {
+
+// One field a save wrote.
+struct SavedField {
+  std::string key;                   // the editable field's key
+  std::optional<std::string> value;  // the value text written; none when the field was cleared
+  std::vector<std::string> old;      // the values the field's copies held before
+};
+
+// What a photo's written file or sidecar must hold after the save.
+struct SaveExpectation {
+  bool sidecar = false;
+  bool iptc_text = false;  // direct mode: the field texts went into the file's IPTC too
+  std::vector<SavedField> fields;
+  std::optional<std::vector<std::string>> keywords;  // the list every keyword copy holds
+  std::vector<std::string> gone_keywords;            // keywords no copy may hold
+};
+
+// The values the copies of field `key` hold in `record` (a grouped record, as the catalog keeps
+// it): every tag of one of the field's names in EXIF, IPTC and XMP, each value once.
+std::vector<std::string> stored_field_values(const ExifValue& record, std::string_view key);
+
+// The keywords no copy may hold once `write` is written over `target` (the lists the file held
+// before): those the user removed and those only another copy held.
+std::vector<std::string> gone_keywords(const KeywordLists& target, const KeywordWrite& write);
+
+// What the check of one read-back found: the copies that don't hold what was saved, named by
+// group and tag ("XMP-dc:Creator") with the field's label, and the ExifTool arguments that
+// rewrite or clear them.
+struct ReadBackFindings {
+  struct Copy {
+    std::string tag;
+    std::string label;
+  };
+  std::vector<Copy> copies;
+  std::vector<std::string> fixes;
+
+  bool empty() const { return copies.empty(); }
+};
+
+// Checks `record` (the written file or sidecar read with "-j -a -G0:1 -n -u", EXIF, IPTC and
+// XMP) against `expect`.
+ReadBackFindings check_read_back(const nlohmann::ordered_json& record, const SaveExpectation& expect);
+
+// Reads written files back, many in one ExifTool run: a caller joins the run that starts next.
+class ReadBacks {
+ public:
+  // The record of `path` as a save writes it: every EXIF, IPTC and XMP tag ("-j -a -G0:1 -n -u",
+  // the configured command). Throws Error when ExifTool can't read it.
+  nlohmann::ordered_json read(const std::string& path);
+
+ private:
+  struct Request;
+  std::mutex mu_;
+  std::condition_variable cv_;
+  bool running_ = false;
+  std::vector<std::shared_ptr<Request>> queue_;
+};
+
+// Reads `target` back (through `reads`), checks it against `expect`, and rewrites what is found
+// in one more run over `target` (a sidecar with "-overwrite_original"), then reads and checks it
+// again. Throws Error naming the copies still wrong and ExifTool's `warnings` of the write, with
+// the fix run's own.
+void prove_save(ReadBacks& reads, const std::string& target, const SaveExpectation& expect,
+                const std::vector<std::string>& warnings);
+
+}  // namespace phorvex
