@@ -40,10 +40,22 @@ std::string mutool_text(const std::filesystem::path& pdf) {
   return run_tool("mutool", {"draw", "-F", "txt", pdf.string()});
 }
 
-// The document's text as pdf.js reads it (tests/pdf/pdfjs_text.mjs, run by node).
-std::string pdfjs_text(const std::filesystem::path& pdf) {
-  return run_tool("node", {std::string(PHORVEX_SOURCE_DIR) + "/tests/pdf/pdfjs_text.mjs", pdf.string()});
+// The documents' texts as pdf.js reads them (tests/pdf/pdfjs_text.mjs, run by node once).
+std::vector<std::string> pdfjs_texts(const std::vector<std::filesystem::path>& pdfs) {
+  std::vector<std::string> args{std::string(PHORVEX_SOURCE_DIR) + "/tests/pdf/pdfjs_text.mjs"};
+  for (const auto& pdf : pdfs) args.push_back(pdf.string());
+  const std::string all = run_tool("node", args);
+  std::vector<std::string> texts;
+  for (size_t from = 0;;) {
+    const size_t end = all.find('\x01', from);
+    texts.push_back(all.substr(from, end == std::string::npos ? std::string::npos : end - from));
+    if (end == std::string::npos) break;
+    from = end + 1;
+  }
+  return texts;
 }
+
+std::string pdfjs_text(const std::filesystem::path& pdf) { return pdfjs_texts({pdf}).front(); }
 
 // The document rewritten by qpdf with every stream uncompressed and each page's content stream
 // after a "%% Contents for page N" comment.
@@ -501,30 +513,40 @@ TEST_F(ContactSheetPdfTest, EveryScriptIsDrawnWholeFromItsOwnFacesAndComesBackIn
     // What each reader makes of Pango's own drawing of the text, beside the other texts of a
     // sheet (readers order the words of a line by the direction of the page's text).
     write_pango_pdf({"Phorvex Contact Sheet", "Page 1 of 1", "No preview", "IMG_1.jpg", given}, pango);
+    // The sheets, grid and table, light and dark; pdf.js reads them all in one run.
+    std::vector<std::filesystem::path> sheets{pango};
+    for (bool table : {false, true}) {
+      for (bool dark : {false, true}) {
+        auto photos = table ? table_photos(1) : grid_photos(1);
+        (table ? photos[0].columns[6] : photos[0].caption_lines[1]) = given;
+        sheets.push_back(dir_ / ("sheet-" + std::to_string(table) + std::to_string(dark) + ".pdf"));
+        write_contact_sheet_pdf(photos, table ? kHeaders : std::vector<std::string>{}, table, false, dark, {},
+                                sheets.back().string());
+      }
+    }
+    const std::vector<std::string> pdfjs = pdfjs_texts(sheets);
+    ASSERT_EQ(pdfjs.size(), sheets.size());
     const std::map<std::string, bool> pango_reads = {
         {"pdftotext", comparable(run_tool("pdftotext", {pango.string(), "-"})).find(reads) != std::string::npos},
         {"mutool", comparable(mutool_text(pango)).find(reads) != std::string::npos},
-        {"pdf.js", comparable(pdfjs_text(pango)).find(reads) != std::string::npos},
+        {"pdf.js", comparable(pdfjs[0]).find(reads) != std::string::npos},
     };
+    size_t sheet = 0;
     for (bool table : {false, true}) {
       for (bool dark : {false, true}) {
         SCOPED_TRACE(std::string(table ? "table cell" : "grid caption") + (dark ? ", dark" : ", light"));
         auto photos = table ? table_photos(1) : grid_photos(1);
-        if (table) {
-          photos[0].columns[6] = given;
-        } else {
-          photos[0].caption_lines[1] = given;
-        }
-        write(photos, table, false, {}, dark);
+        (table ? photos[0].columns[6] : photos[0].caption_lines[1]) = given;
+        const std::filesystem::path& pdf = sheets[++sheet];
 
         // Every reader gives it back composed and in the order it was written wherever it does
         // so for Pango's own drawing of it, and MuPDF always; none gives back a character that
         // the sheet doesn't hold (no stand-ins, no direction marks).
         const std::set<gunichar> held = characters(page_texts(photos, table));
         const std::map<std::string, std::string> texts = {
-            {"pdftotext", run_tool("pdftotext", {pdf_.string(), "-"})},
-            {"mutool", mutool_text(pdf_)},
-            {"pdf.js", pdfjs_text(pdf_)},
+            {"pdftotext", run_tool("pdftotext", {pdf.string(), "-"})},
+            {"mutool", mutool_text(pdf)},
+            {"pdf.js", pdfjs[sheet]},
         };
         for (const auto& [reader, text] : texts) {
           if (pango_reads.at(reader) || reader == "mutool") {
@@ -541,8 +563,8 @@ TEST_F(ContactSheetPdfTest, EveryScriptIsDrawnWholeFromItsOwnFacesAndComesBackIn
         // Drawn by the faces the sheet names for its script, every glyph from a face that has it.
         std::set<std::string> faces = c.faces;
         faces.insert({"NotoSans-Regular", "NotoSans-Bold"});
-        EXPECT_EQ(embedded_faces(pdf_), faces);
-        const std::string qdf = qdf_of(pdf_);
+        EXPECT_EQ(embedded_faces(pdf), faces);
+        const std::string qdf = qdf_of(pdf);
         EXPECT_EQ(stand_in_glyphs(qdf), "");
         // The line starts where the layout puts it, and every run of it, whatever its face, stands
         // on that baseline: the second caption line of the first cell, or the Place value in the
