@@ -53,8 +53,9 @@ std::string read_only_disk_message(const std::string& path) {
 
 std::string system_error_message(int error_number, const std::string& path) {
   switch (error_number) {
-    case ENOENT:
-    case ENOTDIR: {
+    case ENOTDIR:
+      return "a file stands where a folder should be";
+    case ENOENT: {
       // Nothing there: the file went, or the folder it was to be made in doesn't exist.
       const std::string folder = folder_of(path);
       struct stat st {};

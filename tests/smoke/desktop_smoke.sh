@@ -361,7 +361,7 @@ report="$work/broken-report.txt"
 ulimit -c 0
 HOME="$broken" PHORVEX_SMOKE_REPORT="$report" timeout 60 "$binary" >"$work/broken.log" 2>"$work/broken.err" &
 app_pid=$!
-reason="Failed to setup app: Not a directory: $broken/.local/share/com.kestrane.app"
+reason="Failed to setup app: couldn't make the folder $broken/.local/share/com.kestrane.app: a file stands where a folder should be"
 await "^error-dialog " "the error dialog"
 expect "error-dialog $reason"
 dialog=""

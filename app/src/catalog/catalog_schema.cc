@@ -4,7 +4,6 @@
 #include "app/src/catalog/rename_journal.h"
 #include "app/src/catalog/trash_journal.h"
 #include "app/src/core/savepoint.h"
-#include "app/src/editing/save_intent.h"
 
 namespace phorvex {
 
@@ -122,6 +121,23 @@ Db open_catalog(const std::string& path) {
 }
 
 void run_schema(Db& db) { db.execute_batch(kSchemaBatch); }
+
+namespace {
+
+// What a save is about to write (app/src/editing/save_intent.h), created when missing.
+void run_save_intent_migration(Db& db) {
+  db.execute_batch(
+      "CREATE TABLE IF NOT EXISTS photo_save_intents (\n"
+      "    photo_id INTEGER PRIMARY KEY REFERENCES photos(id) ON DELETE CASCADE,\n"
+      "    mode TEXT NOT NULL,\n"
+      "    fields TEXT NOT NULL,\n"
+      "    keywords TEXT,\n"
+      "    removed_keywords TEXT NOT NULL,\n"
+      "    stamps TEXT NOT NULL\n"
+      ")");
+}
+
+}  // namespace
 
 void run_column_migrations(Db& db) {
   for (const auto& statement : kColumnMigrations) {

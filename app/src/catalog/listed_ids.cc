@@ -32,6 +32,14 @@ int64_t count_of(Db& db, const char* sql, int64_t scope) {
   return query_row(query, [](Statement& s) { return s.get_int64(0); });
 }
 
+// A list the page made may still name rows removed since (photos trashed or pruned, items
+// deleted), each of which then fails alone; but one naming more than twice what is held, with
+// room for a thousand such removals, can't come from this library and is refused before any
+// work is done for it.
+bool beyond_what_is_held(size_t listed, int64_t held) {
+  return static_cast<int64_t>(listed) > 2 * held + 1000;
+}
+
 }  // namespace
 
 std::string too_long_list_message(size_t listed, const char* what, int64_t held,
@@ -62,7 +70,7 @@ ListedIds::~ListedIds() {
 ListedIds ListedIds::photos(Db& db, std::span<const int64_t> listed) {
   ListedIds list(db, first_of_each(listed));
   const int64_t held = count_of(db, "SELECT COUNT(*) FROM photos", 0);
-  if (static_cast<int64_t>(list.ids_.size()) > held) {
+  if (beyond_what_is_held(list.ids_.size(), held)) {
     throw Error(too_long_list_message(list.ids_.size(), "photos", held, "the catalog"));
   }
   list.look_up(
@@ -76,7 +84,7 @@ ListedIds ListedIds::set_items(Db& db, int64_t set_id, std::span<const int64_t> 
   ListedIds list(db, first_of_each(listed));
   const int64_t held =
       count_of(db, "SELECT COUNT(*) FROM keyword_set_items WHERE set_id = ?1", set_id);
-  if (static_cast<int64_t>(list.ids_.size()) > held) {
+  if (beyond_what_is_held(list.ids_.size(), held)) {
     throw Error(too_long_list_message(list.ids_.size(), "items", held, "the keyword set"));
   }
   list.look_up(

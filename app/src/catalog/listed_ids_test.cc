@@ -67,13 +67,22 @@ TEST_F(ListedIdsTest, AListLongerThanWhatItCanNameIsRefusedWithASentence) {
     bool items;
     const char* error;  // nullptr: accepted
   };
+  auto range = [](int64_t from, int64_t count) {
+    Ids ids;
+    for (int64_t i = 0; i < count; ++i) ids.push_back(from + i);
+    return ids;
+  };
+  Ids stale_items = range(1000, 1004);
+  stale_items.insert(stale_items.begin(), {10, 11});
   const Case cases[] = {
-      {"four photos in a catalog of three", {1, 2, 3, 4}, false,
-       "The list names 4 photos, but the catalog holds 3: it can't be from this library."},
+      {"four photos in a catalog of three, one of them trashed since", {1, 2, 3, 4}, false, nullptr},
+      {"the catalog twice over and a thousand removed since", range(1, 1006), false, nullptr},
+      {"one more than that", range(1, 1007), false,
+       "The list names 1007 photos, but the catalog holds 3: it can't be from this library."},
       {"three photos, one of them unknown", {1, 2, 99}, false, nullptr},
       {"the same photo listed a million times", Ids(1000000, 1), false, nullptr},
-      {"three items in a set of two", {10, 11, 20}, true,
-       "The list names 3 items, but the keyword set holds 2: it can't be from this library."},
+      {"items beyond what a set of two can have lost", stale_items, true,
+       "The list names 1006 items, but the keyword set holds 2: it can't be from this library."},
       {"two items, one of another set", {10, 20}, true, nullptr},
   };
   for (const Case& c : cases) {

@@ -189,7 +189,7 @@ TEST_F(SpecialFilesTest, RenamingAFifoPhotoFailsItAtOnce) {
     auto outcomes = nlohmann::json::parse(envelope)["ok"];
     ASSERT_EQ(outcomes.size(), 2u) << envelope;
     EXPECT_EQ(outcomes[0]["ok"], false);
-    EXPECT_EQ(outcomes[0]["error"], bad_[0].second);
+    EXPECT_EQ(outcomes[0]["error"], "the file is a named pipe, not a photo");
     EXPECT_EQ(outcomes[1]["ok"], true);
     EXPECT_TRUE(fs::exists(fs::symlink_status(fifo)));
     EXPECT_FALSE(fs::exists(dir_.path() / "moved.jpg"));

@@ -139,7 +139,8 @@ TEST_F(ContactSheetCommandTest, AThumbnailMadeStaysWhenTheWriteFails) {
   EXPECT_EQ(error_message([&] {
               run({{id_, {}, {"x"}}}, "table", "landscape", "dark", (out_ / "gone/s.pdf").string());
             }),
-            "couldn't write PDF: " + (out_ / "gone/s.pdf").string() + ": No such file or directory");
+            "couldn't write PDF: " + (out_ / "gone/s.pdf").string() + ": the folder " + (out_ / "gone").string() +
+                " doesn't exist");
   EXPECT_TRUE(std::filesystem::exists(thumbnail_of(id_, photo_)));
   EXPECT_FALSE(std::filesystem::exists(out_ / "gone"));
 }

@@ -810,14 +810,15 @@ TEST_F(ContactSheetPdfTest, AFailedWriteKeepsTheOldFileAndLeavesNoTemporary) {
   EXPECT_EQ(testing::error_message([&] {
               write_contact_sheet_pdf({}, {}, false, false, false, {}, (dir_ / "no/such/s.pdf").string());
             }),
-            "couldn't write PDF: " + (dir_ / "no/such/s.pdf").string() + ": No such file or directory");
+            "couldn't write PDF: " + (dir_ / "no/such/s.pdf").string() + ": the folder " + (dir_ / "no/such").string() +
+                " doesn't exist");
   EXPECT_FALSE(std::filesystem::exists(dir_ / "no"));
 
   write_file(pdf_, "old sheet");
   {
     ScopedFileSizeLimit limit(100);
     EXPECT_EQ(testing::error_message([&] { write({}, false, false); }),
-              "couldn't write PDF: " + pdf_.string() + ": File too large");
+              "couldn't write PDF: " + pdf_.string() + ": the file would be larger than the system allows");
   }
   EXPECT_EQ(read_file(pdf_), "old sheet");
   std::vector<std::string> names;

@@ -234,7 +234,7 @@ std::string place_under_free_name(const std::string& dest_dir, const std::string
         used.insert(name);
         return name;
       }
-      if (error != EEXIST) copy_failed(error, dest_dir);
+      if (error != EEXIST) copy_failed(error, target);
     }
     name = numbered_name(parts, n++);
   }
@@ -251,13 +251,13 @@ FileDescriptor unnamed_copy(const std::string& work, const std::string& dest_dir
   FileDescriptor to(::open(dest_dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
   if (to.get() < 0) {
     const int error = errno;
-    if (!no_unnamed_files(error)) copy_failed(error, dest_dir);
+    if (!no_unnamed_files(error)) copy_failed(error, dest_dir + "/");
     errno = error;
     return to;
   }
   int error = copy_bytes(from.get(), to.get());
   if (error == 0 && ::fchmod(to.get(), st.st_mode & 07777) != 0) error = errno;
-  if (error != 0) copy_failed(error, dest_dir);
+  if (error != 0) copy_failed(error, dest_dir + "/");
   return to;
 }
 
@@ -324,8 +324,8 @@ std::string temporary_copy(const std::string& source, const std::string& dir, co
     std::lock_guard<std::mutex> lock(own.mutex);
     to = FileDescriptor(::mkostemps(path.data(), static_cast<int>(suffix.size()), O_CLOEXEC));
     if (to.get() < 0) {
-      if (folder_refuses(errno)) work_folder_failed(errno, dir);
-      copy_failed(errno, dir);
+      if (folder_refuses(errno)) work_folder_failed(errno, path);
+      copy_failed(errno, path);
     }
     own.paths.insert(path);
   }
@@ -335,8 +335,8 @@ std::string temporary_copy(const std::string& source, const std::string& dir, co
   if (error == 0 && ::close(to.release()) != 0) error = errno, write_failed = true;
   if (error != 0) {
     remove_temporary_copy(path);
-    if (write_failed && folder_refuses(error)) work_folder_failed(error, dir);
-    copy_failed(error, dir);
+    if (write_failed && folder_refuses(error)) work_folder_failed(error, path);
+    copy_failed(error, path);
   }
   return path;
 }

@@ -179,7 +179,7 @@ TEST(ExportCopyTest, AFolderWithoutRoomIsToldApartAndItsDiskNamed) {
     FAIL();
   } catch (const WorkFolderUnwritable& e) {
     EXPECT_EQ(std::string(e.what()),
-              "couldn't copy file: No space left on device (the disk at " + disk.path().string() + " is full)");
+              "couldn't copy file: No space left on device: the disk at " + disk.path().string() + " is full");
   }
   EXPECT_FALSE(has_room_for((disk / "sub").string(), (src / "a.jpg").string()));
   EXPECT_TRUE(has_room_for(src.path().string(), (src / "a.jpg").string()));
@@ -193,7 +193,7 @@ TEST(ExportCopyTest, AFolderWithoutRoomIsToldApartAndItsDiskNamed) {
   } catch (const WorkFolderUnwritable&) {
     FAIL();
   } catch (const Error& e) {
-    EXPECT_STREQ(e.what(), "couldn't copy file: No such file or directory");
+    EXPECT_STREQ(e.what(), "couldn't copy file: the file is gone");
   }
 }
 

@@ -643,8 +643,8 @@ TEST_F(ExportPhotosTest, AnExportNeedsNoRoomAtHome) {
   ASSERT_TRUE(full.mounted());
   full.fill();
   outcome = export_photos(*state_, {id}, full.path().string(), strip)[0];
-  EXPECT_EQ(outcome["error"], "couldn't copy file: No space left on device (the disk at " + full.path().string() +
-                                  " is full)");
+  EXPECT_EQ(outcome["error"],
+            "couldn't copy file: No space left on device: the disk at " + full.path().string() + " is full");
   EXPECT_EQ(entries(full.path()), (std::set<std::string>{"filler"}));
 }
 

@@ -136,7 +136,7 @@ bool same_sidecar_values(const std::string& a, const std::string& b) {
 std::optional<std::string> join_taken_sidecar(RenameFileResult& result) {
   if (result.sidecar != SidecarStep::kMove || !entry_exists(result.new_sidecar)) return std::nullopt;
   if (!same_sidecar_values(result.old_sidecar, result.new_sidecar)) {
-    return std::string("couldn't move sidecar: ") + std::strerror(EEXIST);
+    return "couldn't move sidecar: " + system_error_message(EEXIST, result.new_sidecar);
   }
   result.sidecar = SidecarStep::kNone;
   result.joins_sidecar = true;

@@ -190,18 +190,6 @@ void drop_entry(Db& db, int64_t photo_id) {
 
 }  // namespace
 
-void run_save_intent_migration(Db& db) {
-  db.execute_batch(
-      "CREATE TABLE IF NOT EXISTS photo_save_intents (\n"
-      "    photo_id INTEGER PRIMARY KEY REFERENCES photos(id) ON DELETE CASCADE,\n"
-      "    mode TEXT NOT NULL,\n"
-      "    fields TEXT NOT NULL,\n"
-      "    keywords TEXT,\n"
-      "    removed_keywords TEXT NOT NULL,\n"
-      "    stamps TEXT NOT NULL\n"
-      ")");
-}
-
 CellValue field_cell(Db& db, int64_t photo_id, std::string_view key) {
   Statement select = db.prepare(std::string("SELECT ") + editable_field(key).column + " FROM photos WHERE id = ?1");
   select.bind(1, photo_id);

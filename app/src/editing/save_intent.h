@@ -37,8 +37,6 @@ struct SaveIntent {
   PhotoStamps stamps;  // the files as the save found them
 };
 
-// Creates `photo_save_intents` when the catalog lacks it.
-void run_save_intent_migration(Db& db);
 
 // The catalog's value of the editable field `key` of the photo (NULL without a row).
 CellValue field_cell(Db& db, int64_t photo_id, std::string_view key);
