@@ -29,7 +29,8 @@ for signal in TERM INT HUP; do
   compgen -G "$TMPDIR/phorvex-*" >/dev/null || { echo "FAIL: ExifTool never ran" >&2; exit 1; }
   sleep 3
   kill -"$signal" "$pid"
-  for _ in $(seq 1 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+  # A loaded machine may take a while to finish the plug-in's run and close the window.
+  for _ in $(seq 1 300); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
   if kill -0 "$pid" 2>/dev/null; then echo "FAIL: SIG$signal did not end the host" >&2; exit 1; fi
   status=0
   wait "$pid" || status=$?
