@@ -332,12 +332,11 @@ Written write_plan(const SavePlan& plan, ReadBacks& reads) {
         args = joined({}, changes, plan.target);
       } else if (side_exists) {
         args = joined({"-overwrite_original"}, changes, plan.target);
-      } else {
-        args = {"-o", plan.side};
-        args.insert(args.end(), changes.begin(), changes.end());
       }
       std::vector<std::string> said;
-      if (!plan.sidecar && needs_short_name_write(plan.target)) {
+      if (plan.sidecar && !side_exists) {
+        said = write_new_sidecar(exiftool_command_with_field_rules(), changes, plan.side);
+      } else if (!plan.sidecar && needs_short_name_write(plan.target)) {
         said = write_through_short_name(exiftool_command_with_field_rules(), changes, plan.target);
       } else {
         said = run_exiftool_write(exiftool_command_with_field_rules(), args);

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include "app/src/editing/save_photos.h"
 
 #include <gtest/gtest.h>
@@ -155,13 +156,25 @@ TEST_F(SavePhotosTest, SidecarModeWritesOnlyTheSidecar) {
   {
     testing::ExifToolArgLog log;
     EXPECT_EQ(save({id_}, WriteMode::kSidecar).updated, 1u);
-    // The sidecar is made from the written tags alone; the photo's keyword lists are read
-    // first, in case it holds keywords the new sidecar must keep showing.
-    EXPECT_EQ(log.calls(),
-              (std::vector<Args>{keyword_read(p),
-                                 saving({"-o", s, "-XMP-exif:GPSLatitude=-12.5", "-XMP-xmp:Rating=4",
-                                         "-XMP-dc:Subject+=Beach"}),
-                                 whole_read(s)}));
+    // The sidecar is made from the written tags alone, under a hidden name in its folder that
+    // then takes the sidecar's name, so a write cut short leaves no partial sidecar; the photo's
+    // keyword lists are read first, in case it holds keywords the new sidecar must keep showing.
+    std::vector<Args> calls = log.calls();
+    ASSERT_EQ(calls.size(), 3u);
+    Args& written = calls[1];
+    const auto out = std::find(written.begin(), written.end(), "-o");
+    ASSERT_NE(out, written.end());
+    ASSERT_NE(out + 1, written.end());
+    const std::filesystem::path hidden(*(out + 1));
+    EXPECT_EQ(hidden.parent_path(), side_.parent_path());
+    EXPECT_TRUE(hidden.filename().string().starts_with(".phorvex-save-")) << hidden;
+    EXPECT_EQ(hidden.extension(), ".xmp");
+    *(out + 1) = s;
+    EXPECT_EQ(calls, (std::vector<Args>{keyword_read(p),
+                                        saving({"-o", s, "-XMP-exif:GPSLatitude=-12.5", "-XMP-xmp:Rating=4",
+                                                "-XMP-dc:Subject+=Beach"}),
+                                        whole_read(s)}));
+    EXPECT_FALSE(std::filesystem::exists(hidden));
   }
   EXPECT_EQ(read_file(photo_), before);
   EXPECT_FALSE(std::filesystem::exists(s + "_original"));

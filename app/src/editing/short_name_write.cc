@@ -11,13 +11,16 @@
 
 #include "app/src/core/error.h"
 #include "app/src/core/utf8.h"
+#include "app/platform/user_messages.h"
 #include "app/src/editing/exiftool_write.h"
+#include "app/src/editing/no_replace_move.h"
 
 namespace phorvex {
 
 namespace {
 
 constexpr std::string_view kExifToolTemporarySuffix = "_exiftool_tmp";
+constexpr std::string_view kHiddenWritePrefix = ".phorvex-save-";
 
 // A name that is free now in `folder`, short, hidden, and ending in the photo's extension (which
 // tells ExifTool the kind of file it writes).
@@ -27,7 +30,7 @@ std::string free_short_name(const std::filesystem::path& folder, const std::stri
   for (int attempt = 0; attempt < 100; ++attempt) {
     char tag[17];
     std::snprintf(tag, sizeof tag, "%016llx", static_cast<unsigned long long>(random()));
-    const std::filesystem::path candidate = folder / (".phorvex-save-" + std::string(tag) + extension);
+    const std::filesystem::path candidate = folder / (std::string(kHiddenWritePrefix) + std::string(tag) + extension);
     struct stat st {};
     if (::lstat(candidate.c_str(), &st) != 0 && errno == ENOENT) return candidate.string();
   }
@@ -64,6 +67,41 @@ std::vector<std::string> write_through_short_name(ExifToolCommand cmd, const std
     throw Error("couldn't replace " + lossy_utf8(photo.filename().string()) + ": " + std::strerror(error));
   }
   return warnings;
+}
+
+std::vector<std::string> write_new_sidecar(ExifToolCommand cmd, const std::vector<std::string>& changes,
+                                           const std::string& side) {
+  const std::filesystem::path sidecar(side);
+  std::string extension = sidecar.extension().string();
+  if (extension.empty() || extension.size() > 16) extension = ".xmp";
+  const std::string temporary = free_short_name(sidecar.parent_path(), extension);
+  std::vector<std::string> args = {"-o", temporary};
+  args.insert(args.end(), changes.begin(), changes.end());
+  std::vector<std::string> warnings;
+  try {
+    warnings = run_exiftool_write(std::move(cmd), args);
+  } catch (...) {
+    ::unlink(temporary.c_str());
+    throw;
+  }
+  if (const int error = move_without_replacing(temporary, side); error != 0) {
+    ::unlink(temporary.c_str());
+    throw Error("couldn't move sidecar: " + system_error_message(error, side));
+  }
+  return warnings;
+}
+
+void remove_hidden_write_leftovers(const std::string& folder) {
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+    const std::string name = entry.path().filename().string();
+    // The prefix, sixteen hex digits, then the extension.
+    if (!name.starts_with(kHiddenWritePrefix) || name.size() < kHiddenWritePrefix.size() + 16) continue;
+    const std::string_view tag = std::string_view(name).substr(kHiddenWritePrefix.size(), 16);
+    if (tag.find_first_not_of("0123456789abcdef") != std::string_view::npos) continue;
+    std::error_code kind;
+    if (entry.is_regular_file(kind) && !entry.is_symlink(kind)) ::unlink(entry.path().c_str());
+  }
 }
 
 }  // namespace phorvex

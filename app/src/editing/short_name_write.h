@@ -22,4 +22,17 @@ bool needs_short_name_write(const std::string& path);
 // gone).
 std::vector<std::string> write_through_short_name(ExifToolCommand cmd, const std::vector<std::string>& changes, const std::string& path);
 
+// Writes a new sidecar at `side` holding `changes` under a hidden name in its folder, then moves
+// it into place without replacing anything, so an end of the process in the middle of the write
+// never leaves a partial sidecar behind (at worst a hidden leftover). Answers ExifTool's
+// warnings; throws Error as run_exiftool_write does, or "couldn't move sidecar: REASON" when
+// something took the sidecar's name meanwhile.
+std::vector<std::string> write_new_sidecar(ExifToolCommand cmd, const std::vector<std::string>& changes,
+                                           const std::string& side);
+
+// Removes what writes through a hidden name left in `folder` when the process ended in the
+// middle of one (a kill). Only for a time when no write of this process runs in that folder: the
+// start, before any save.
+void remove_hidden_write_leftovers(const std::string& folder);
+
 }  // namespace phorvex

@@ -1,6 +1,8 @@
 #include "app/src/startup/setup_app.h"
 
+#include <filesystem>
 #include <iostream>
+#include <set>
 #include <system_error>
 
 #include "app/platform/user_messages.h"
@@ -9,6 +11,7 @@
 #include "app/src/core/program_files.h"
 #include "app/src/catalog/rename_journal.h"
 #include "app/src/editing/save_intent.h"
+#include "app/src/editing/short_name_write.h"
 #include "app/src/core/error.h"
 #include "app/src/core/utf8.h"
 #include "app/src/editing/export_photos.h"
@@ -131,7 +134,19 @@ void setup_app(Shell& shell, AppState& state) {
   // Saves the last run began writing and could not record (it was killed, or its catalog
   // failed): a photo whose files hold what was written counts as saved.
   try {
-    state.require_catalog().db.with([](Db& db) { settle_interrupted_saves(db); });
+    state.require_catalog().db.with([](Db& db) {
+      // A write cut short may have left its hidden file beside the photo; no save runs yet.
+      std::set<std::string> folders;
+      Statement where = db.prepare(
+          "SELECT p.path FROM photo_save_intents i JOIN photos p ON p.id = i.photo_id");
+      while (where.step()) {
+        if (where.column_type(0) == SQLITE_TEXT) {
+          folders.insert(std::filesystem::path(where.get_text(0)).parent_path().string());
+        }
+      }
+      for (const std::string& folder : folders) remove_hidden_write_leftovers(folder);
+      settle_interrupted_saves(db);
+    });
   } catch (const Error& e) {
     std::cerr << "could not settle the interrupted saves: " << e.what() << std::endl;
   }
