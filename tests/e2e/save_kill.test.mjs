@@ -5,32 +5,17 @@ import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
 import { copyFileSync, existsSync, readdirSync, readFileSync } from "node:fs";
 import { join } from "node:path";
-import { after, test } from "node:test";
-import { fixturesDir, removeDir, repoRoot, startServer, tempDir } from "./page/harness.mjs";
+import { test } from "node:test";
+import { tempDirsRemovedAfter } from "./page/cleanup.mjs";
+import { fixturesDir, repoRoot, startServer, waitUntil } from "./page/harness.mjs";
 
 const exiftool = join(repoRoot, "node_modules/exiftool-vendored.pl/bin/exiftool");
 const COUNT = 500;
-const dirs = [];
 let server;
+const made = tempDirsRemovedAfter(() => server);
 
-after(async () => {
-  await server?.stop();
-  for (const dir of dirs) removeDir(dir);
-});
-
-function made(prefix) {
-  const dir = tempDir(prefix);
-  dirs.push(dir);
-  return dir;
-}
-
-async function waitFor(check, what) {
-  for (let i = 0; i < 3000; i++) {
-    if (check()) return;
-    await new Promise((r) => setTimeout(r, 20));
-  }
-  throw new Error(`timed out waiting for ${what}`);
-}
+// Polls `check` every 20 ms for up to a minute.
+const waitFor = (check, what) => waitUntil(check, what, { timeoutMs: 60_000, everyMs: 20 });
 
 const sidecars = (dir) => readdirSync(dir).filter((n) => n.endsWith(".xmp"));
 

@@ -4,31 +4,15 @@
 import assert from "node:assert/strict";
 import { copyFileSync, existsSync, readdirSync } from "node:fs";
 import { join } from "node:path";
-import { after, test } from "node:test";
-import { fixturesDir, removeDir, startServer, tempDir } from "./page/harness.mjs";
+import { test } from "node:test";
+import { tempDirsRemovedAfter } from "./page/cleanup.mjs";
+import { fixturesDir, startServer, waitUntil } from "./page/harness.mjs";
 
-const dirs = [];
 let server;
+const made = tempDirsRemovedAfter(() => server);
 
-after(async () => {
-  await server?.stop();
-  for (const dir of dirs) removeDir(dir);
-});
-
-function made(prefix) {
-  const dir = tempDir(prefix);
-  dirs.push(dir);
-  return dir;
-}
-
-async function waitFor(check, what, seconds = 30) {
-  const deadline = Date.now() + seconds * 1000;
-  while (Date.now() < deadline) {
-    if (await check()) return;
-    await new Promise((r) => setTimeout(r, 20));
-  }
-  throw new Error(`timed out waiting for ${what}`);
-}
+// Polls `check` every 20 ms for up to `seconds`.
+const waitFor = (check, what, seconds = 30) => waitUntil(check, what, { timeoutMs: seconds * 1000, everyMs: 20 });
 
 function copies(dir, count, first = 0) {
   for (let i = first; i < first + count; i++) {
