@@ -2,11 +2,12 @@
 // rest first, and after a restart every photo is either saved (its sidecar written, nothing
 // pending) or untouched with its edit still pending.
 import assert from "node:assert/strict";
-import { copyFileSync, existsSync, readdirSync } from "node:fs";
+import { existsSync, readdirSync } from "node:fs";
 import { join } from "node:path";
 import { test } from "node:test";
 import { tempDirsRemovedAfter } from "./page/cleanup.mjs";
-import { fixturesDir, startServer, waitUntil } from "./page/harness.mjs";
+import { copyPhotos, importTitledKept } from "./page/photo_copies.mjs";
+import { startServer, waitUntil } from "./page/harness.mjs";
 
 const COUNT = 300;
 let server;
@@ -20,17 +21,10 @@ const sidecars = (dir) => readdirSync(dir).filter((n) => n.endsWith(".xmp"));
 test("a TERM during a long save stops it between photos and loses no edit", async () => {
   const home = made("save-term-home");
   const photos = made("save-term-photos");
-  for (let i = 0; i < COUNT; i++) {
-    copyFileSync(join(fixturesDir, "Canon.jpg"), join(photos, `IMG_${String(i).padStart(4, "0")}.jpg`));
-  }
+  copyPhotos(photos, COUNT);
 
   server = await startServer(home);
-  assert.equal((await server.invoke("import_folder", { path: photos })).imported, COUNT);
-  const ids = (await server.invoke("get_catalog")).photos.map((p) => p.id);
-  assert.deepEqual(await server.invoke("batch_edit_field", { photoIds: ids, field: "title", value: "Kept" }), {
-    updated: COUNT,
-    failed: 0,
-  });
+  const ids = await importTitledKept(server, photos, COUNT);
   server.invoke("save_photos", { photoIds: ids }).catch(() => {});
   await waitFor(() => sidecars(photos).length >= 10, "the first sidecars");
   await server.stop();
