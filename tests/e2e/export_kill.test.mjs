@@ -5,22 +5,17 @@ import assert from "node:assert/strict";
 import { execFileSync, spawnSync } from "node:child_process";
 import { copyFileSync, existsSync, readdirSync } from "node:fs";
 import { join } from "node:path";
-import { after, before, test } from "node:test";
-import { fixturesDir, removeDir, repoRoot, startServer, tempDir } from "./page/harness.mjs";
+import { before, test } from "node:test";
+import { tempDirsRemovedAfter } from "./page/cleanup.mjs";
+import { fixturesDir, repoRoot, startServer, waitUntil } from "./page/harness.mjs";
 
 const exiftool = join(repoRoot, "node_modules/exiftool-vendored.pl/bin/exiftool");
 const COUNT = 300;
 const strip = { gps: true, serialNumbers: true, makerNotes: false, keywordsAndCredit: true, everything: false };
-const dirs = [];
 let server;
 let home;
 let ids;
-
-function made(prefix) {
-  const dir = tempDir(prefix);
-  dirs.push(dir);
-  return dir;
-}
+const made = tempDirsRemovedAfter(() => server);
 
 const isTemporary = (name) => name.startsWith(".phorvex-export-");
 const workDir = () => join(home, ".local/share/com.kestrane.app/exports");
@@ -44,13 +39,8 @@ function strippedTagsIn(files) {
 // Every entry of a folder, hidden ones included, as paths.
 const everything = (dir) => readdirSync(dir).map((name) => join(dir, name));
 
-async function waitFor(check, what) {
-  for (let i = 0; i < 1500; i++) {
-    if (check()) return;
-    await new Promise((r) => setTimeout(r, 20));
-  }
-  throw new Error(`timed out waiting for ${what}`);
-}
+// Polls `check` every 20 ms for up to 30 seconds.
+const waitFor = (check, what) => waitUntil(check, what, { timeoutMs: 30_000, everyMs: 20 });
 
 // Starts an export of every photo into `dest` and lets it run until `count` copies are out.
 async function exportUntil(dest, count) {
@@ -71,10 +61,6 @@ before(async () => {
   ids = (await server.invoke("get_catalog")).photos.map((p) => p.id);
 });
 
-after(async () => {
-  await server?.stop();
-  for (const dir of dirs) removeDir(dir);
-});
 
 test("a kill during a GPS export leaves no file that holds GPS, then or after the next start", async () => {
   const dest = made("export-kill-dest");

@@ -3,34 +3,20 @@
 // holding the title. An edit sent while a save runs is answered before the save ends.
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
-import { copyFileSync, existsSync, readdirSync, readFileSync } from "node:fs";
+import { existsSync, readdirSync, readFileSync } from "node:fs";
 import { join } from "node:path";
-import { after, test } from "node:test";
-import { fixturesDir, removeDir, repoRoot, startServer, tempDir } from "./page/harness.mjs";
+import { test } from "node:test";
+import { tempDirsRemovedAfter } from "./page/cleanup.mjs";
+import { copyPhotos, importTitledKept } from "./page/photo_copies.mjs";
+import { repoRoot, startServer, waitUntil } from "./page/harness.mjs";
 
 const exiftool = join(repoRoot, "node_modules/exiftool-vendored.pl/bin/exiftool");
 const COUNT = 500;
-const dirs = [];
 let server;
+const made = tempDirsRemovedAfter(() => server);
 
-after(async () => {
-  await server?.stop();
-  for (const dir of dirs) removeDir(dir);
-});
-
-function made(prefix) {
-  const dir = tempDir(prefix);
-  dirs.push(dir);
-  return dir;
-}
-
-async function waitFor(check, what) {
-  for (let i = 0; i < 3000; i++) {
-    if (check()) return;
-    await new Promise((r) => setTimeout(r, 20));
-  }
-  throw new Error(`timed out waiting for ${what}`);
-}
+// Polls `check` every 20 ms for up to a minute.
+const waitFor = (check, what) => waitUntil(check, what, { timeoutMs: 60_000, everyMs: 20 });
 
 const sidecars = (dir) => readdirSync(dir).filter((n) => n.endsWith(".xmp"));
 
@@ -62,16 +48,9 @@ function alive(pid) {
 test("a kill -9 during a save of 500 photos loses no edit and the next save refuses nothing", async () => {
   const home = made("save-kill-home");
   const photos = made("save-kill-photos");
-  for (let i = 0; i < COUNT; i++) {
-    copyFileSync(join(fixturesDir, "Canon.jpg"), join(photos, `IMG_${String(i).padStart(4, "0")}.jpg`));
-  }
+  copyPhotos(photos, COUNT);
   server = await startServer(home);
-  assert.equal((await server.invoke("import_folder", { path: photos })).imported, COUNT);
-  const ids = (await server.invoke("get_catalog")).photos.map((p) => p.id);
-  assert.deepEqual(await server.invoke("batch_edit_field", { photoIds: ids, field: "title", value: "Kept" }), {
-    updated: COUNT,
-    failed: 0,
-  });
+  const ids = await importTitledKept(server, photos, COUNT);
 
   let saveEnded = false;
   server

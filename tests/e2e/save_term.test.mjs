@@ -2,50 +2,29 @@
 // rest first, and after a restart every photo is either saved (its sidecar written, nothing
 // pending) or untouched with its edit still pending.
 import assert from "node:assert/strict";
-import { copyFileSync, existsSync, readdirSync } from "node:fs";
+import { existsSync, readdirSync } from "node:fs";
 import { join } from "node:path";
-import { after, test } from "node:test";
-import { fixturesDir, removeDir, startServer, tempDir } from "./page/harness.mjs";
+import { test } from "node:test";
+import { tempDirsRemovedAfter } from "./page/cleanup.mjs";
+import { copyPhotos, importTitledKept } from "./page/photo_copies.mjs";
+import { startServer, waitUntil } from "./page/harness.mjs";
 
 const COUNT = 300;
-const dirs = [];
 let server;
+const made = tempDirsRemovedAfter(() => server);
 
-after(async () => {
-  await server?.stop();
-  for (const dir of dirs) removeDir(dir);
-});
-
-function made(prefix) {
-  const dir = tempDir(prefix);
-  dirs.push(dir);
-  return dir;
-}
-
-async function waitFor(check, what) {
-  for (let i = 0; i < 1500; i++) {
-    if (check()) return;
-    await new Promise((r) => setTimeout(r, 20));
-  }
-  throw new Error(`timed out waiting for ${what}`);
-}
+// Polls `check` every 20 ms for up to 30 seconds.
+const waitFor = (check, what) => waitUntil(check, what, { timeoutMs: 30_000, everyMs: 20 });
 
 const sidecars = (dir) => readdirSync(dir).filter((n) => n.endsWith(".xmp"));
 
 test("a TERM during a long save stops it between photos and loses no edit", async () => {
   const home = made("save-term-home");
   const photos = made("save-term-photos");
-  for (let i = 0; i < COUNT; i++) {
-    copyFileSync(join(fixturesDir, "Canon.jpg"), join(photos, `IMG_${String(i).padStart(4, "0")}.jpg`));
-  }
+  copyPhotos(photos, COUNT);
 
   server = await startServer(home);
-  assert.equal((await server.invoke("import_folder", { path: photos })).imported, COUNT);
-  const ids = (await server.invoke("get_catalog")).photos.map((p) => p.id);
-  assert.deepEqual(await server.invoke("batch_edit_field", { photoIds: ids, field: "title", value: "Kept" }), {
-    updated: COUNT,
-    failed: 0,
-  });
+  const ids = await importTitledKept(server, photos, COUNT);
   server.invoke("save_photos", { photoIds: ids }).catch(() => {});
   await waitFor(() => sidecars(photos).length >= 10, "the first sidecars");
   await server.stop();

@@ -2,39 +2,17 @@
 // stops at its next item, its answer reaches the caller and says how far it came, the server is
 // gone soon after, and what was done is kept. A restart then finishes the work with no duplicate.
 import assert from "node:assert/strict";
-import { copyFileSync, existsSync, readdirSync } from "node:fs";
-import { join } from "node:path";
-import { after, test } from "node:test";
-import { fixturesDir, removeDir, startServer, tempDir } from "./page/harness.mjs";
+import { existsSync, readdirSync } from "node:fs";
+import { test } from "node:test";
+import { tempDirsRemovedAfter } from "./page/cleanup.mjs";
+import { copyPhotos } from "./page/photo_copies.mjs";
+import { startServer, waitUntil } from "./page/harness.mjs";
 
-const dirs = [];
 let server;
+const made = tempDirsRemovedAfter(() => server);
 
-after(async () => {
-  await server?.stop();
-  for (const dir of dirs) removeDir(dir);
-});
-
-function made(prefix) {
-  const dir = tempDir(prefix);
-  dirs.push(dir);
-  return dir;
-}
-
-async function waitFor(check, what, seconds = 30) {
-  const deadline = Date.now() + seconds * 1000;
-  while (Date.now() < deadline) {
-    if (await check()) return;
-    await new Promise((r) => setTimeout(r, 20));
-  }
-  throw new Error(`timed out waiting for ${what}`);
-}
-
-function copies(dir, count, first = 0) {
-  for (let i = first; i < first + count; i++) {
-    copyFileSync(join(fixturesDir, "Canon.jpg"), join(dir, `IMG_${String(i).padStart(4, "0")}.jpg`));
-  }
-}
+// Polls `check` every 20 ms for up to `seconds`.
+const waitFor = (check, what, seconds = 30) => waitUntil(check, what, { timeoutMs: seconds * 1000, everyMs: 20 });
 
 // Calls a command and keeps whatever comes back: its answer, or how the call failed.
 function call(name, args) {
@@ -105,7 +83,7 @@ for (const mode of ["sidecar", "direct"]) {
   test(`${mode}: a TERM stops an import of 2,000 files, which keeps what it read`, async () => {
     const home = await freshServer("stop-import", mode);
     const photos = made("stop-import-photos");
-    copies(photos, 2000);
+    copyPhotos(photos, 2000);
 
     const progress = await progressEvents(2);
     const outcome = call("import_folder", { path: photos });
@@ -132,10 +110,10 @@ for (const mode of ["sidecar", "direct"]) {
   test(`${mode}: a TERM stops a rescan of 500 files; the next rescan adds the rest`, async () => {
     const home = await freshServer("stop-rescan", mode);
     const photos = made("stop-rescan-photos");
-    copies(photos, 1);
+    copyPhotos(photos, 1);
     assert.equal((await server.invoke("import_folder", { path: photos })).imported, 1);
     const folderId = await rootFolderId(photos);
-    copies(photos, 499, 1);
+    copyPhotos(photos, 499, 1);
 
     const progress = await progressEvents(1);
     const outcome = call("rescan_folder", { folderId });
@@ -161,7 +139,7 @@ for (const mode of ["sidecar", "direct"]) {
   test(`${mode}: a TERM stops a rename of 500 photos between two photos`, async () => {
     const home = await freshServer("stop-rename", mode);
     const photos = made("stop-rename-photos");
-    copies(photos, 500);
+    copyPhotos(photos, 500);
     assert.equal((await server.invoke("import_folder", { path: photos })).imported, 500);
     const catalog = (await server.invoke("get_catalog")).photos;
     const renames = catalog.map((p) => ({ photoId: p.id, newFilename: `R_${p.filename}` }));
