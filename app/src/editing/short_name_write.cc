@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <random>
 
 #include "app/src/core/error.h"
@@ -37,6 +38,21 @@ std::string free_short_name(const std::filesystem::path& folder, const std::stri
   throw Error("couldn't find a free temporary name in " + lossy_utf8(folder.string()));
 }
 
+// ExifTool writes `changes` (onto a copy of `source`, or into a new file) at `temporary`; a run
+// that fails leaves nothing there. Answers its warnings.
+std::vector<std::string> write_hidden(ExifToolCommand cmd, const std::vector<std::string>& changes,
+                                      const std::string& temporary, const std::optional<std::string>& source) {
+  std::vector<std::string> args = {"-o", temporary};
+  args.insert(args.end(), changes.begin(), changes.end());
+  if (source) args.push_back(*source);
+  try {
+    return run_exiftool_write(std::move(cmd), args);
+  } catch (...) {
+    ::unlink(temporary.c_str());
+    throw;
+  }
+}
+
 }  // namespace
 
 bool needs_short_name_write(const std::string& path) {
@@ -49,16 +65,7 @@ std::vector<std::string> write_through_short_name(ExifToolCommand cmd, const std
   std::string extension = photo.extension().string();
   if (extension.size() > 16) extension.clear();
   const std::string temporary = free_short_name(photo.parent_path(), extension);
-  std::vector<std::string> args = {"-o", temporary};
-  args.insert(args.end(), changes.begin(), changes.end());
-  args.push_back(path);
-  std::vector<std::string> warnings;
-  try {
-    warnings = run_exiftool_write(std::move(cmd), args);
-  } catch (...) {
-    ::unlink(temporary.c_str());
-    throw;
-  }
+  std::vector<std::string> warnings = write_hidden(std::move(cmd), changes, temporary, path);
   struct stat st {};
   if (::stat(path.c_str(), &st) == 0) ::chmod(temporary.c_str(), st.st_mode & 07777);
   if (::rename(temporary.c_str(), path.c_str()) != 0) {
@@ -75,15 +82,7 @@ std::vector<std::string> write_new_sidecar(ExifToolCommand cmd, const std::vecto
   std::string extension = sidecar.extension().string();
   if (extension.empty() || extension.size() > 16) extension = ".xmp";
   const std::string temporary = free_short_name(sidecar.parent_path(), extension);
-  std::vector<std::string> args = {"-o", temporary};
-  args.insert(args.end(), changes.begin(), changes.end());
-  std::vector<std::string> warnings;
-  try {
-    warnings = run_exiftool_write(std::move(cmd), args);
-  } catch (...) {
-    ::unlink(temporary.c_str());
-    throw;
-  }
+  std::vector<std::string> warnings = write_hidden(std::move(cmd), changes, temporary, std::nullopt);
   if (const int error = move_without_replacing(temporary, side); error != 0) {
     ::unlink(temporary.c_str());
     throw Error("couldn't move sidecar: " + system_error_message(error, side));
