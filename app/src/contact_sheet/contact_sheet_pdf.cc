@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 
 #include "app/platform/regular_file.h"
 #include "app/src/contact_sheet/sheet_text.h"
 #include "app/src/core/error.h"
+#include "app/src/core/in_order_work.h"
 #include "app/src/editing/text_file.h"
 #include "app/src/images/image_decoder.h"
 #include "app/src/images/image_format.h"
@@ -21,6 +23,7 @@ constexpr float kCharWidth = 0.6f;
 constexpr float kRowHeight = 104;
 constexpr float kGridGap = 10;
 constexpr float kCaptionBand = 20;
+constexpr size_t kThumbnailReaders = 2;
 
 Rgb grey(float v) { return {v, v, v}; }
 
@@ -83,12 +86,12 @@ void place_thumbnail(DrawOps& ops, const std::optional<EmbeddedImage>& image, co
   push_text(ops, "No preview", PdfFont::kHelvetica, style.muted, x0 + (bw - 42) / 2, y0 + bh / 2 - 3, 7);
 }
 
-void draw_table_row(DrawOps& ops, PdfDocument& doc, const ThumbnailMap& thumbnails,
+void draw_table_row(DrawOps& ops, const std::optional<EmbeddedImage>& thumbnail,
                     const PageStyle& style, const ContactSheetPhotoInput& photo,
                     const std::vector<std::string>& headers, uint64_t r) {
   const float b = style.height - 62 - kRowHeight * static_cast<float>(r + 1);
   if (r % 2 == 1) fill_box(ops, style.stripe, kMargin, b, style.width - 2 * kMargin, kRowHeight);
-  place_thumbnail(ops, embed_thumbnail(doc, thumbnails, photo.id), style, 42, b + 6, 92, 92);
+  place_thumbnail(ops, thumbnail, style, 42, b + 6, 92, 92);
 
   const size_t n = std::min(photo.columns.size(), headers.size());
   const size_t left = n - n / 2;
@@ -108,14 +111,14 @@ void draw_table_row(DrawOps& ops, PdfDocument& doc, const ThumbnailMap& thumbnai
   }
 }
 
-void draw_grid_cell(DrawOps& ops, PdfDocument& doc, const ThumbnailMap& thumbnails,
+void draw_grid_cell(DrawOps& ops, const std::optional<EmbeddedImage>& thumbnail,
                     const PageStyle& style, const GridLayout& g, const ContactSheetPhotoInput& photo,
                     uint64_t k) {
   const float row = static_cast<float>(k / g.columns);
   const float column = static_cast<float>(k % g.columns);
   const float x = kMargin + column * (g.cell + kGridGap);
   const float y = (style.height - 62) - row * g.pitch - g.image;
-  place_thumbnail(ops, embed_thumbnail(doc, thumbnails, photo.id), style, x, y, g.cell, g.image);
+  place_thumbnail(ops, thumbnail, style, x, y, g.cell, g.image);
   const auto& lines = photo.caption_lines;
   if (!lines.empty()) push_fitted_text(ops, lines[0], PdfFont::kHelvetica, style.text, x, y - 9, 7, g.cell);
   if (lines.size() >= 2) push_fitted_text(ops, lines[1], PdfFont::kHelvetica, style.text, x, y - 19, 7, g.cell);
@@ -174,30 +177,45 @@ std::string fit_text(std::string_view text, float width, float size) {
   return drawable + "\u2026";
 }
 
-std::optional<EmbeddedImage> embed_thumbnail(PdfDocument& doc, const ThumbnailMap& thumbnails,
-                                             int64_t photo_id) {
+std::optional<ThumbnailData> read_thumbnail(const ThumbnailMap& thumbnails, int64_t photo_id) {
   auto entry = thumbnails.find(photo_id);
   if (entry == thumbnails.end()) return std::nullopt;
-  std::string bytes;
+  ThumbnailData out;
   try {
-    bytes = read_regular_file(entry->second, Links::kFollow);
+    out.jpeg = read_regular_file(entry->second, Links::kFollow);
   } catch (const Error&) {
     return std::nullopt;
   }
   try {
-    if (sniff_image_format(bytes) == ImageFormat::kJpeg) {
-      const int components = jpeg_components(bytes);
+    if (sniff_image_format(out.jpeg) == ImageFormat::kJpeg) {
+      const int components = jpeg_components(out.jpeg);
       if (components == 1 || components == 3) {
         // Decoding at the smallest scale still reads every block: a JPEG that our decoder
         // refuses is not passed on.
-        decode_fitted(bytes, Size{1, 1});
-        if (auto image = doc.add_jpeg(bytes)) return image;
+        decode_fitted(out.jpeg, Size{1, 1});
+        return out;
       }
     }
-    return doc.add_pixels(decode_image(bytes));
+    out.pixels = decode_image(out.jpeg);
+    out.jpeg.clear();
+    return out;
   } catch (const Error&) {
     return std::nullopt;
   }
+}
+
+std::optional<EmbeddedImage> embed_thumbnail(PdfDocument& doc, const std::optional<ThumbnailData>& thumbnail) {
+  if (!thumbnail) return std::nullopt;
+  if (!thumbnail->pixels) {
+    if (auto image = doc.add_jpeg(thumbnail->jpeg)) return image;
+    // A JPEG the document can't store as it is goes in as pixels.
+    try {
+      return doc.add_pixels(decode_image(thumbnail->jpeg));
+    } catch (const Error&) {
+      return std::nullopt;
+    }
+  }
+  return doc.add_pixels(*thumbnail->pixels);
 }
 
 uint64_t write_contact_sheet_pdf(const std::vector<ContactSheetPhotoInput>& photos,
@@ -211,6 +229,18 @@ uint64_t write_contact_sheet_pdf(const std::vector<ContactSheetPhotoInput>& phot
   const uint64_t capacity = table ? table_rows(style) : grid.columns * grid.rows;
   const uint64_t page_count = std::max<uint64_t>((photos.size() + capacity - 1) / capacity, 1);
 
+  // The thumbnails go in as they are, in a document not much larger than they are together.
+  size_t expected = 64 * 1024 * page_count;
+  for (const auto& [id, path] : thumbnails) {
+    std::error_code error;
+    const uintmax_t size = std::filesystem::file_size(path, error);
+    if (!error) expected += size;
+  }
+  doc.reserve(std::min<size_t>(expected, size_t{256} << 20));
+  // The thumbnails are read and checked (every JPEG decoded once) a few photos ahead, by threads
+  // of their own, while the pages are drawn.
+  InOrderWork<std::optional<ThumbnailData>> reads(
+      photos.size(), [&](size_t i) { return read_thumbnail(thumbnails, photos[i].id); }, kThumbnailReaders);
   for (uint64_t page = 0; page < page_count; ++page) {
     DrawOps ops;
     fill_page_background(ops, 0, 0, style.width, style.height, style);
@@ -218,10 +248,11 @@ uint64_t write_contact_sheet_pdf(const std::vector<ContactSheetPhotoInput>& phot
     const uint64_t first = page * capacity;
     const uint64_t last = std::min<uint64_t>(first + capacity, photos.size());
     for (uint64_t i = first; i < last; ++i) {
+      const std::optional<EmbeddedImage> thumbnail = embed_thumbnail(doc, reads.take(i));
       if (table) {
-        draw_table_row(ops, doc, thumbnails, style, photos[i], column_headers, i - first);
+        draw_table_row(ops, thumbnail, style, photos[i], column_headers, i - first);
       } else {
-        draw_grid_cell(ops, doc, thumbnails, style, grid, photos[i], i - first);
+        draw_grid_cell(ops, thumbnail, style, grid, photos[i], i - first);
       }
     }
     doc.add_page(style.width, style.height, ops);

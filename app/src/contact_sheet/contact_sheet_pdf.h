@@ -6,7 +6,7 @@
 // CJK, emoji …) is shortened further by the writer. Thumbnails are read from the files of the
 // thumbnail map; a photo without one is drawn with a "No preview" box.
 // Thread-safety: plain functions of their inputs; write_contact_sheet_pdf blocks (it reads the
-// thumbnails and writes the destination) and takes no lock.
+// thumbnails, a few ahead on threads of its own, and writes the destination) and takes no lock.
 #pragma once
 
 #include <cstdint>
@@ -69,9 +69,18 @@ void push_fitted_text(DrawOps& ops, std::string_view text, PdfFont font, Rgb col
 // letter with its signs and marks or an emoji sequence counts once and is kept or cut whole.
 std::string fit_text(std::string_view text, float width, float size);
 
-// The photo's thumbnail as a new image object of `doc`, or nothing when the map has no entry or
-// the file can't be read or decoded.
-std::optional<EmbeddedImage> embed_thumbnail(PdfDocument& doc, const ThumbnailMap& thumbnails,
-                                             int64_t photo_id);
+// A photo's thumbnail read and checked, ready to go into a document: a JPEG that decodes whole,
+// kept as it is, or the decoded pixels of any other picture.
+struct ThumbnailData {
+  std::string jpeg;
+  std::optional<Image> pixels;
+};
+
+// The photo's thumbnail, or nothing when the map has no entry or the file can't be read or
+// decoded. Safe from any thread: the sheet reads the next photos' thumbnails while it draws.
+std::optional<ThumbnailData> read_thumbnail(const ThumbnailMap& thumbnails, int64_t photo_id);
+
+// The thumbnail as a new image object of `doc`; nothing for no thumbnail.
+std::optional<EmbeddedImage> embed_thumbnail(PdfDocument& doc, const std::optional<ThumbnailData>& thumbnail);
 
 }  // namespace phorvex

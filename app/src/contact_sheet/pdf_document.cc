@@ -4,6 +4,7 @@
 #include <cairo.h>
 #include <pango/pangocairo.h>
 
+#include <map>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -90,6 +91,7 @@ struct PdfDocument::Impl {
   }
   PdfTextLineWriter lines;
   LaidOutLines laid_out;
+  std::map<std::pair<PdfFont, float>, int> ellipsis_widths;
 
   ~Impl() {
     if (layout) g_object_unref(layout);
@@ -197,6 +199,7 @@ struct Player {
   PangoLayout* layout;
   PdfTextLineWriter& lines;
   LaidOutLines& laid_out;
+  std::map<std::pair<PdfFont, float>, int>& ellipsis_widths;
   const std::vector<cairo_surface_t*>& images;
   float height;
   Rgb fill;
@@ -292,29 +295,33 @@ struct Player {
       pango_layout_line_index_to_x(line, static_cast<int>(clusters[n]), 0, &x);
       ends[n] = right_to_left ? whole - x : x;
     }
-    set_text(std::string(kEllipsis));
-    const int ellipsis = laid_out_width();
+    const int ellipsis = ellipsis_width();
     size_t fits = 0, over = clusters.size() - 1;
     size_t guess = 0;
     for (size_t n = 1; n < clusters.size() - 1; ++n) {
       if (ends[n] + ellipsis <= limit) guess = n;
     }
-    for (int tries = 0; tries < 2 && guess > fits && guess < over; ++tries) {
-      set_text(cut(guess));
-      if (laid_out_width() <= limit) {
-        fits = guess;
-        guess = guess + 1;
-      } else {
-        over = guess;
-        guess = guess - 1;
-      }
-    }
-    while (over - fits > 1) {
-      const size_t middle = (fits + over) / 2;
-      set_text(cut(middle));
-      (laid_out_width() <= limit ? fits : over) = middle;
-    }
-    set_text(cut(fits));
+    size_t held = over;  // the cut the layout holds
+    auto check = [&](size_t n) {
+      set_text(cut(n));
+      held = n;
+      (laid_out_width() <= limit ? fits : over) = n;
+    };
+    // One cluster more than the guess seldom fits: checked first, it leaves the guess, which
+    // usually does, as the last text laid out.
+    if (guess + 1 < over) check(guess + 1);
+    if (guess > fits && guess < over) check(guess);
+    while (over - fits > 1) check((fits + over) / 2);
+    if (held != fits) set_text(cut(fits));
+  }
+  // The width of an ellipsis in the current face and size, laid out once for the document.
+  int ellipsis_width() const {
+    auto found = ellipsis_widths.find({font, text_size});
+    if (found != ellipsis_widths.end()) return found->second;
+    set_text("\u2026");
+    const int width = laid_out_width();
+    ellipsis_widths.emplace(std::make_pair(font, text_size), width);
+    return width;
   }
   void operator()(const op::EndText&) const {}
   void operator()(const op::DrawImage& o) const {
@@ -333,11 +340,12 @@ struct Player {
 
 }  // namespace
 
+void PdfDocument::reserve(size_t bytes) { impl_->bytes.reserve(bytes); }
+
 void PdfDocument::add_page(float width, float height, const DrawOps& ops) {
   cairo_pdf_surface_set_size(impl_->surface, width, height);
-  Player player{impl_->cr,     impl_->layout, impl_->lines, impl_->laid_out,
-                impl_->images, height,        {},           {},
-                {}};
+  Player player{impl_->cr,     impl_->layout, impl_->lines, impl_->laid_out, impl_->ellipsis_widths,
+                impl_->images, height,        {},           {},                {}};
   for (const DrawOp& o : ops) std::visit(player, o);
   cairo_show_page(impl_->cr);
   impl_->check("draw a page");

@@ -39,6 +39,10 @@ class PdfDocument {
   // Decoded 8-bit RGB pixels, stored compressed.
   std::optional<EmbeddedImage> add_pixels(const Image& image);
 
+  // Room for a document of about `bytes`, so that the bytes written are not copied again and
+  // again as they grow.
+  void reserve(size_t bytes);
+
   // A page of `width` × `height` points. Throws Error("couldn't draw a page: REASON").
   void add_page(float width, float height, const DrawOps& ops);
 
