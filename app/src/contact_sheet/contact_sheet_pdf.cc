@@ -237,10 +237,11 @@ uint64_t write_contact_sheet_pdf(const std::vector<ContactSheetPhotoInput>& phot
     if (!error) expected += size;
   }
   doc.reserve(std::min<size_t>(expected, size_t{256} << 20));
-  // The thumbnails are read and checked (every JPEG decoded once) a few photos ahead, by threads
-  // of their own, while the pages are drawn.
+  // The thumbnails are read and checked (every JPEG decoded once) by threads of their own, up to
+  // two pages ahead, while the pages are drawn.
   InOrderWork<std::optional<ThumbnailData>> reads(
-      photos.size(), [&](size_t i) { return read_thumbnail(thumbnails, photos[i].id); }, kThumbnailReaders);
+      photos.size(), [&](size_t i) { return read_thumbnail(thumbnails, photos[i].id); }, kThumbnailReaders,
+      static_cast<size_t>(2 * capacity));
   for (uint64_t page = 0; page < page_count; ++page) {
     DrawOps ops;
     fill_page_background(ops, 0, 0, style.width, style.height, style);

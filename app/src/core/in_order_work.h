@@ -28,10 +28,12 @@ class InOrderWork {
  public:
   using Job = std::function<Result(size_t index)>;
 
-  // Starts jobs 0 .. count-1 with up to `threads` running at once.
-  InOrderWork(size_t count, Job job, size_t threads) : state_(std::make_shared<State>(std::move(job), count)) {
+  // Starts jobs 0 .. count-1 with up to `threads` running at once, at most `ahead` jobs past the
+  // one being taken (twice the threads by default).
+  InOrderWork(size_t count, Job job, size_t threads, size_t ahead = 0)
+      : state_(std::make_shared<State>(std::move(job), count)) {
     threads = std::clamp<size_t>(threads, 1, std::max<size_t>(count, 1));
-    state_->ahead = 2 * threads;
+    state_->ahead = std::max(ahead, 2 * threads);
     for (size_t i = 0; i < threads; ++i) threads_.emplace_back([state = state_] { state->work(); });
   }
   ~InOrderWork() {
