@@ -18,7 +18,21 @@ namespace phorvex {
 
 namespace {
 
-[[noreturn]] void throw_system_error(int code) { throw Error(std::strerror(code)); }
+// The path an open descriptor stands for, so a failure on it can name its file and disk; empty
+// when the system can't say.
+std::string path_of_descriptor(int fd) {
+  const std::string link = "/proc/self/fd/" + std::to_string(fd);
+  std::string target(PATH_MAX, '\0');
+  const ssize_t n = ::readlink(link.c_str(), target.data(), target.size());
+  if (n <= 0) return {};
+  target.resize(static_cast<size_t>(n));
+  return target;
+}
+
+// A failure of the system while working on `path`, in the message table's words.
+[[noreturn]] void throw_system_error(int code, const std::string& path) {
+  throw Error(system_error_message(code, path));
+}
 
 // The name template of a temporary file beside `path`: its name with a suffix, or a short hidden
 // name when that would pass the file-name limit.
@@ -56,8 +70,10 @@ void FileDescriptor::reset(int fd) {
 }
 
 void FileDescriptor::close() {
-  int fd = release();
-  if (fd >= 0 && ::close(fd) != 0) throw_system_error(errno);
+  const int fd = release();
+  if (fd < 0) return;
+  const std::string path = path_of_descriptor(fd);
+  if (::close(fd) != 0) throw_system_error(errno, path);
 }
 
 std::string not_a_regular_file_message(std::string_view path) {
@@ -68,9 +84,17 @@ FileDescriptor open_regular_file(const std::string& path, Links links) {
   int flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
   if (links == Links::kRefuse) flags |= O_NOFOLLOW;
   FileDescriptor fd(::open(path.c_str(), flags));
-  if (!fd.valid()) throw_system_error(errno);
+  if (!fd.valid()) {
+    const int error = errno;
+    struct stat st;
+    if (error == ELOOP && links == Links::kRefuse && ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode) &&
+        ::stat(path.c_str(), &st) == 0) {
+      throw Error(kLinkNotFollowedMessage);
+    }
+    throw_system_error(error, path);
+  }
   struct stat st;
-  if (::fstat(fd.get(), &st) != 0) throw_system_error(errno);
+  if (::fstat(fd.get(), &st) != 0) throw_system_error(errno, path);
   if (!S_ISREG(st.st_mode)) throw Error(not_a_regular_file_message(path));
   return fd;
 }
@@ -88,7 +112,8 @@ std::string read_to_end(const FileDescriptor& fd) {
     ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
     if (n < 0) {
       if (errno == EINTR) continue;
-      throw_system_error(errno);
+      const int error = errno;
+      throw_system_error(error, path_of_descriptor(fd.get()));
     }
     if (n == 0) break;
     bytes.append(buffer, static_cast<size_t>(n));

@@ -33,7 +33,8 @@ class FileDescriptor {
   }
   // Closes the descriptor held, if any, without looking at close's answer, and holds `fd`.
   void reset(int fd = -1);
-  // Closes now; throws Error with the system's text when close reports a delayed failure.
+  // Closes now; throws Error in the message table's words (user_messages) when close reports a
+  // delayed failure.
   void close();
 
  private:
@@ -48,11 +49,12 @@ enum class Links { kFollow, kRefuse };
 std::string not_a_regular_file_message(std::string_view path);
 
 // Opens a regular file for reading without blocking (O_NONBLOCK, so a FIFO or a device answers
-// at once). Throws Error: the system's text when it can't be opened, the message above when it
-// is not a regular file.
+// at once). Throws Error: the message table's words for why it can't be opened, the message
+// above when it is not a regular file.
 FileDescriptor open_regular_file(const std::string& path, Links links);
 
-// What is left to read of an open file; throws Error with the system's text when a read fails.
+// What is left to read of an open file; throws Error in the message table's words when a read
+// fails.
 std::string read_to_end(const FileDescriptor& fd);
 
 // The whole content of a regular file, with the errors of open_regular_file and of reading.

@@ -32,6 +32,8 @@ TEST(RegularFileTest, OnlyRegularFilesAreReadAndNothingBlocks) {
   fs::create_symlink(file, link);
   const fs::path link_to_fifo = dir.path() / "link-to-fifo.jpg";
   fs::create_symlink(fifo, link_to_fifo);
+  const fs::path loop = dir.path() / "loop.jpg";
+  fs::create_symlink(loop.filename(), loop);
 
   EXPECT_EQ(read_regular_file(file, Links::kRefuse), std::string("\xFF\xD8 bytes\0 and more", 17));
   EXPECT_EQ(read_regular_file(link, Links::kFollow), read_regular_file(file, Links::kRefuse));
@@ -48,8 +50,11 @@ TEST(RegularFileTest, OnlyRegularFilesAreReadAndNothingBlocks) {
       {folder, Links::kFollow, "Not a regular file: " + folder.string()},
       {"/dev/zero", Links::kFollow, "Not a regular file: /dev/zero"},
       {link_to_fifo, Links::kFollow, "Not a regular file: " + link_to_fifo.string()},
-      {link, Links::kRefuse, "Too many levels of symbolic links"},
-      {dir.path() / "missing.jpg", Links::kFollow, "No such file or directory"},
+      {link, Links::kRefuse, "a symbolic link stands where the file should be"},
+      {loop, Links::kFollow, "the file is a symbolic link loop"},
+      {loop, Links::kRefuse, "the file is a symbolic link loop"},
+      {dir.path() / "missing.jpg", Links::kFollow, "the file is gone"},
+      {dir.path() / "no" / "missing.jpg", Links::kFollow, "the folder " + (dir.path() / "no").string() + " doesn't exist"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(error_message([&] { read_regular_file(c.path, c.links); }), c.message) << c.path;

@@ -43,6 +43,35 @@ bool links_into_proc(const std::string& path) {
   return text == "/proc" || text.rfind("/proc/", 0) == 0;
 }
 
+std::string_view without_prefix(std::string_view text, std::string_view prefix) {
+  if (text.starts_with(prefix)) text.remove_prefix(prefix.size());
+  return text;
+}
+
+std::string_view trimmed(std::string_view text) {
+  const size_t start = text.find_first_not_of(" \t\r\n");
+  if (start == std::string_view::npos) return {};
+  return text.substr(start, text.find_last_not_of(" \t\r\n") - start + 1);
+}
+
+// One line of ExifTool's complaint in the program's words, or its text without the markers.
+std::string complaint_line(std::string_view line, const std::string& target) {
+  line = without_prefix(without_prefix(without_prefix(line, "Error: "), "Warning: "), "[minor] ");
+  // ExifTool ends a line about a file with " - PATH".
+  for (const std::string& name : {target, fs::path(target).filename().string()}) {
+    if (!name.empty() && line.ends_with(" - " + name)) line.remove_suffix(name.size() + 3);
+  }
+  if (line.starts_with("Not a valid ")) {
+    // "Not a valid JPG (looks more like a TXT)": the kind its name gives.
+    std::string_view kind = line.substr(12);
+    kind = kind.substr(0, kind.find(' '));
+    return "the file is not a valid " + std::string(kind) + " file, whatever its name says";
+  }
+  if (line.find("XMP format error") != std::string_view::npos) return "its XMP can't be read: the text is broken";
+  if (line.starts_with("No writable tags set from")) return "nothing in it could be copied";
+  return "ExifTool answered: " + std::string(line);
+}
+
 }  // namespace
 
 std::string disk_full_message(const std::string& path) { return no_space_message(path); }
@@ -143,6 +172,23 @@ std::optional<std::string> exiftool_write_message(std::string_view complaint,
     }
   }
   return std::nullopt;
+}
+
+std::string exiftool_complaint_message(std::string_view complaint, const std::string& target) {
+  if (std::optional<std::string> known = exiftool_write_message(complaint, target)) return *known;
+  std::string words;
+  std::string_view rest = without_prefix(complaint, "exiftool failed: ");
+  while (!rest.empty()) {
+    const size_t end = rest.find('\n');
+    const std::string_view line = trimmed(rest.substr(0, end));
+    rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+    if (line.empty()) continue;
+    const std::string said = complaint_line(line, target);
+    if (words.find(said) != std::string::npos) continue;
+    if (!words.empty()) words += "; ";
+    words += said;
+  }
+  return words.empty() ? "ExifTool failed without saying why" : words;
 }
 
 }  // namespace phorvex

@@ -22,6 +22,9 @@ inline constexpr const char* kFifoMessage = "the file is a named pipe, not a pho
 inline constexpr const char* kDeviceMessage = "the file is a device, not a photo";
 inline constexpr const char* kSocketMessage = "the file is a socket, not a photo";
 inline constexpr const char* kFolderNotFileMessage = "it is a folder, not a file";
+// A link where only a file itself is taken (the program's own files, copies it made).
+inline constexpr const char* kLinkNotFollowedMessage =
+    "a symbolic link stands where the file should be";
 // A path from the file system (a dialog's answer) that the page could not hold as text.
 inline constexpr const char* kPathNotUtf8 = "the path is not valid UTF-8";
 
@@ -50,5 +53,11 @@ std::string argument_not_utf8_message(std::string_view argument);
 // none otherwise.
 std::optional<std::string> exiftool_write_message(std::string_view complaint,
                                                   const std::string& target);
+
+// ExifTool's complaint about `target` (what a run that failed printed: its "Error: ..." and
+// "Warning: ..." lines, perhaps after "exiftool failed: ") in the program's words: the write
+// failures above, a file whose content is not the kind its name says, a broken XMP block; any
+// other complaint is said as ExifTool's answer, without its markers or the file's path.
+std::string exiftool_complaint_message(std::string_view complaint, const std::string& target);
 
 }  // namespace phorvex

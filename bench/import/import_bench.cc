@@ -3,7 +3,10 @@
 // `exiftool -j -g -n -r` over the same folder in the same session.
 //
 //   ./build/bench_import [jpegs] [raws]
+#include <dirent.h>
 #include <stdlib.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -81,6 +84,45 @@ std::string exif_segment(const fs::path& dir) {
   throw std::runtime_error("no EXIF segment in the template");
 }
 
+double cpu_seconds(const rusage& usage) {
+  return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// The processor time of this process and of its children still running (the ExifTool pool's
+// long-lived processes), in seconds: under load this compares the work done, where wall time
+// mostly compares what the other work left of the machine.
+double running_cpu_seconds() {
+  rusage self {};
+  getrusage(RUSAGE_SELF, &self);
+  double total = cpu_seconds(self);
+  const long ticks = sysconf(_SC_CLK_TCK);
+  DIR* proc = opendir("/proc");
+  while (dirent* entry = proc ? readdir(proc) : nullptr) {
+    std::ifstream stat_file(std::string("/proc/") + entry->d_name + "/stat");
+    std::string line;
+    if (!std::getline(stat_file, line)) continue;
+    // Fields after the command name's closing parenthesis: state, ppid, ..., utime (14), stime (15).
+    std::istringstream fields(line.substr(line.rfind(')') + 2));
+    std::string state;
+    long parent = 0;
+    fields >> state >> parent;
+    if (parent != getpid()) continue;
+    std::string skip;
+    for (int i = 0; i < 9; ++i) fields >> skip;
+    unsigned long long user = 0, system = 0;
+    fields >> user >> system;
+    total += static_cast<double>(user + system) / ticks;
+  }
+  if (proc) closedir(proc);
+  return total;
+}
+
+double finished_children_cpu_seconds() {
+  rusage children {};
+  getrusage(RUSAGE_CHILDREN, &children);
+  return cpu_seconds(children);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -122,21 +164,27 @@ int main(int argc, char** argv) {
   CatalogState state(root / "thumbnails", std::move(db));
   FakeShell shell;
 
+  const double cpu_before = running_cpu_seconds() + finished_children_cpu_seconds();
   auto start = std::chrono::steady_clock::now();
   nlohmann::ordered_json answer = import_folder(shell, state, photos.string());
   const double ours = seconds_since(start);
+  const double ours_cpu = running_cpu_seconds() + finished_children_cpu_seconds() - cpu_before;
   const size_t processes = count_lines(root / "runs.log");
 
+  const double reference_cpu_before = finished_children_cpu_seconds();
   start = std::chrono::steady_clock::now();
   ProcessOutput reference_out =
       run_process("/usr/bin/perl", {kExifTool.string(), "-j", "-g", "-n", "-r", photos.string()});
   const double reference = seconds_since(start);
+  const double reference_cpu = finished_children_cpu_seconds() - reference_cpu_before;
 
   std::printf("import_folder:              %7.2f s  (%6.1f files/s, %zu ExifTool processes, %zu events) %s\n",
               ours, files / ours, processes, shell.events().size(), answer.dump().c_str());
   std::printf("exiftool -j -g -n -r:       %7.2f s  (%6.1f files/s, 1 process, %.1f MB of JSON)\n",
               reference, files / reference, reference_out.stdout_bytes.size() / 1e6);
   std::printf("ratio ours / reference: %.2f\n", ours / reference);
+  std::printf("processor time: %.1f s against %.1f s (ratio %.2f)\n", ours_cpu, reference_cpu,
+              ours_cpu / reference_cpu);
   fs::remove_all(root);
   return answer["imported"] == files ? 0 : 1;
 }

@@ -101,8 +101,24 @@ void ListedIds::look_up(const char* missing_sql, int64_t scope) {
       "(position INTEGER PRIMARY KEY, id INTEGER NOT NULL);"
       "DELETE FROM temp.listed_ids");
   with_savepoint(db, [&] {
+    // Many rows a statement: a million ids take four thousand steps, not a million.
+    constexpr size_t kRowsPerInsert = 250;
+    std::string many_rows = "INSERT INTO temp.listed_ids (position, id) VALUES (?, ?)";
+    for (size_t r = 1; r < kRowsPerInsert; ++r) many_rows += ", (?, ?)";
+    size_t i = 0;
+    if (ids_.size() >= kRowsPerInsert) {
+      auto insert = db.prepare(many_rows);
+      for (; i + kRowsPerInsert <= ids_.size(); i += kRowsPerInsert) {
+        insert.reset();
+        for (size_t r = 0; r < kRowsPerInsert; ++r) {
+          const int column = static_cast<int>(2 * r);
+          insert.bind(column + 1, static_cast<int64_t>(i + r)).bind(column + 2, ids_[i + r]);
+        }
+        insert.run();
+      }
+    }
     auto insert = db.prepare("INSERT INTO temp.listed_ids (position, id) VALUES (?1, ?2)");
-    for (size_t i = 0; i < ids_.size(); ++i) {
+    for (; i < ids_.size(); ++i) {
       insert.reset();
       insert.bind(1, static_cast<int64_t>(i)).bind(2, ids_[i]).run();
     }

@@ -2,8 +2,8 @@
 // checked against the catalog in one go. Each id counts once, where it first stands; a list that
 // names far more distinct ids than there are rows to name (more than twice as many, with room for
 // a thousand removed since the list was made) is refused at once with a sentence; the ids
-// without a row are found with one query: the list is put into a temporary table with one
-// prepared insert inside one unit, then joined with the catalog. While a ListedIds lives, the
+// without a row are found with one query: the list is put into a temporary table with prepared
+// inserts of many rows each inside one unit, then joined with the catalog. While a ListedIds lives, the
 // table `temp.listed_ids` (position, id) holds its list, so a command can change every listed row
 // with one statement joined to it.
 // Thread-safety: the caller holds the catalog's `db` lock for the object's whole life; one

@@ -60,6 +60,21 @@ TEST_F(ListedIdsTest, EachIdCountsOnceWhereItFirstStandsAndTheUnknownOnesAreFoun
   EXPECT_EQ(empty.known_count(), 0u);
 }
 
+// A list longer than one insert's rows stands whole and in order in the table, its known ids
+// found wherever they stand (in a full insert of many rows or in the rest after them).
+TEST_F(ListedIdsTest, ALongListStandsWholeAndInOrder) {
+  Ids list;
+  for (int64_t id = 1000; id < 1600; ++id) list.push_back(id);
+  list[0] = photos_[0];
+  list[249] = photos_[1];
+  list.push_back(photos_[2]);
+  const ListedIds listed = ListedIds::photos(db_, list);
+  EXPECT_EQ(listed.ids(), list);
+  EXPECT_EQ(listed.known_ids(), (Ids{photos_[0], photos_[1], photos_[2]}));
+  auto q = db_.prepare("SELECT id FROM temp.listed_ids ORDER BY position");
+  EXPECT_EQ(query_all(q, [](Statement& s) { return s.get_int64(0); }), list);
+}
+
 TEST_F(ListedIdsTest, AListLongerThanWhatItCanNameIsRefusedWithASentence) {
   struct Case {
     const char* what;

@@ -1,8 +1,9 @@
 // Every failure a command answers is said in the program's own words: failures provoked from
 // below (a catalog locked by another program, a read-only disk in both write modes, a photo whose
 // file became a link loop, a link into /proc, a pipe or a device, a thumbnail folder that can only
-// be read, text that is not UTF-8) each get their sentence, and no answer carries ExifTool's,
-// SQLite's or the system's raw text.
+// be read, a thumbnail's photo gone, a track in a folder that doesn't exist, a contact sheet on a
+// read-only disk, ExifTool refusing an export's copy or its sidecar, text that is not UTF-8) each
+// get their sentence, and no answer carries ExifTool's, SQLite's or the system's raw text.
 #include <gtest/gtest.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -29,7 +30,7 @@ const char* const kRawTexts[] = {
     "database table is locked", "readonly database", "disk I/O error",
     "Invalid argument",     "Read-only file system", "No such file or directory",
     "Permission denied",    "Too many levels of symbolic links", "No such device",
-    "the path is not valid UTF-8",
+    "the path is not valid UTF-8", "Warning:", "Not a valid", "XMP format error", "No writable tags",
 };
 
 class FailureWordsTest : public testing::BridgeTest {
@@ -38,7 +39,8 @@ class FailureWordsTest : public testing::BridgeTest {
     testing::use_bundled_exiftool();
     if (!disk_.mounted()) GTEST_SKIP() << disk_.why_not();
     fs::create_directories(shoot_);
-    for (const char* name : {"a.jpg", "loop.jpg", "proc.jpg", "pipe.jpg", "device.jpg"}) {
+    for (const char* name : {"a.jpg", "loop.jpg", "proc.jpg", "pipe.jpg", "device.jpg", "gone.jpg",
+                             "notes.jpg", "merged.jpg"}) {
       fs::copy_file(testing::copy_fixture("Canon.jpg", dir_.path()), shoot_ / name,
                     fs::copy_options::overwrite_existing);
     }
@@ -68,14 +70,28 @@ class FailureWordsTest : public testing::BridgeTest {
     return call("rename_photos", args.dump());
   }
 
-  std::string export_of(const std::string& name) {
+  std::string export_of(const std::string& name, bool strip_gps = false) {
     fs::create_directories(dir_ / "out");
     const nlohmann::json args = {
         {"photoIds", {id_of(name)}},
         {"destDir", (dir_ / "out").string()},
-        {"strip", {{"gps", false}, {"serialNumbers", false}, {"makerNotes", false},
+        {"strip", {{"gps", strip_gps}, {"serialNumbers", false}, {"makerNotes", false},
                    {"keywordsAndCredit", false}, {"everything", false}}}};
     return call("export_photos", args.dump());
+  }
+
+  std::string geotag_with(const fs::path& track) {
+    const nlohmann::json args = {{"photoIds", {id_of("a.jpg")}}, {"gpxPath", track.string()},
+                                 {"timeOffsetSeconds", 0}, {"maxGapSeconds", 600}};
+    return call("apply_geotag_from_gpx", args.dump());
+  }
+
+  std::string sheet_to(const fs::path& pdf) {
+    const nlohmann::json args = {
+        {"photos", {{{"id", id_of("a.jpg")}, {"captionLines", {"a"}}, {"columns", nlohmann::json::array()}}}},
+        {"columnHeaders", nlohmann::json::array()}, {"format", "classic"},
+        {"pageOrientation", "portrait"}, {"theme", "light"}, {"destPath", pdf.string()}};
+    return call("generate_contact_sheet", args.dump());
   }
 
   std::string save_of(const std::string& name, const char* mode) {
@@ -162,6 +178,38 @@ TEST_F(FailureWordsTest, EveryProvokedFailureIsSaidInTheProgramsWords) {
          return envelope;
        },
        "the disk at @DISK can only be read"},
+      {"a thumbnail of a photo whose file went",
+       [this] {
+         fs::remove(shoot_ / "gone.jpg");
+         return call("get_thumbnail", nlohmann::json{{"photoId", id_of("gone.jpg")}}.dump());
+       },
+       "the file is gone"},
+      {"a track in a folder that doesn't exist",
+       [this] { return geotag_with(dir_ / "nowhere" / "track.gpx"); },
+       "the folder " + (dir_ / "nowhere").string() + " doesn't exist"},
+      {"a contact sheet on a disk that can only be read",
+       [this] {
+         EXPECT_TRUE(disk_.make_read_only());
+         const std::string envelope = sheet_to(disk_ / "sheet.pdf");
+         disk_.make_writable();
+         return envelope;
+       },
+       "the disk at @DISK can only be read"},
+      {"an export whose copy ExifTool can't strip",
+       [this] {
+         testing::write_file(shoot_ / "notes.jpg", "not a picture at all");
+         return export_of("notes.jpg", true);
+       },
+       "couldn't strip metadata: the file is not a valid JPG file, whatever its name says"},
+      {"an export whose sidecar ExifTool can't read",
+       [this] {
+         testing::write_file(shoot_ / "merged.xmp",
+                             "<?xpacket begin=''?><x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF "
+                             "xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'><rdf:Description");
+         value_of("set_write_mode", nlohmann::json{{"mode", "sidecar"}}.dump());
+         return export_of("merged.jpg");
+       },
+       "couldn't merge sidecar into export: its XMP can't be read: the text is broken"},
       {"a title that is not UTF-8",
        [this] {
          return call("edit_photo_field", "{\"photoId\":1,\"field\":\"title\",\"value\":\"Caf\xE9\"}");

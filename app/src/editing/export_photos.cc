@@ -8,6 +8,7 @@
 #include <set>
 
 #include "app/platform/quit_request.h"
+#include "app/platform/user_messages.h"
 #include "app/src/catalog/photo.h"
 #include "app/src/core/program_files.h"
 #include "app/src/catalog/settings.h"
@@ -32,6 +33,13 @@ bool is_directory(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+// A failed run's reason in the message table's words: ExifTool's complaints about the copy are
+// never handed on as it printed them.
+std::string run_failure_words(const std::string& why, const std::string& copy) {
+  if (!why.starts_with("exiftool failed: ")) return why;
+  return exiftool_complaint_message(why, copy);
+}
+
 // Runs one ExifTool write on the copy; on failure the copy is removed and `what` leads the reason.
 void run_on_copy(std::vector<std::string> args, const std::string& copy, const char* what,
                  EmptyCopy empty_copy = EmptyCopy::kFails) {
@@ -40,7 +48,7 @@ void run_on_copy(std::vector<std::string> args, const std::string& copy, const c
     run_exiftool_checked(args, empty_copy);
   } catch (const Error& e) {
     remove_temporary_copy(copy);
-    throw Error(std::string(what) + e.what());
+    throw Error(std::string(what) + run_failure_words(e.what(), copy));
   }
 }
 
@@ -81,9 +89,9 @@ std::optional<std::string> strip_copy(const std::string& copy, const std::string
     const std::string why = e.what();
     if (!why.starts_with("exiftool failed: ") || why.find("Error:") != std::string::npos) {
       remove_temporary_copy(copy);
-      throw Error("couldn't strip metadata: " + why);
+      throw Error("couldn't strip metadata: " + run_failure_words(why, copy));
     }
-    warned = why;
+    warned = run_failure_words(why, copy);
   }
   try {
     ReadBack back = read_stripped_copy(copy, strip, values);

@@ -198,7 +198,7 @@ TEST_F(ExportPhotosTest, ACopyThatKeepsAStrippedGroupFails) {
        "cannot remove them from this kind of file"},
       // ExifTool's own refusal is the reason.
       {"CanonRaw.crw", maker_notes,
-       "couldn't strip metadata: exiftool failed: Error: Can't delete MakerNotes from CRW - lib-CanonRaw.crw"},
+       "couldn't strip metadata: ExifTool answered: Can't delete MakerNotes from CRW"},
       // Maker notes that ExifTool reads from the embedded preview of a raw file stay with it.
       {"Panasonic.rw2", maker_notes,
        "couldn't strip metadata: still in the copy: maker notes (Doc1:Panasonic:ImageQuality, "
@@ -260,19 +260,14 @@ TEST_F(ExportPhotosTest, FailedRunsLeaveNoCopyBehind) {
   strip.gps = true;
   auto outcome = run({text}, strip)[0];
   EXPECT_EQ(outcome["ok"], false);
-  EXPECT_EQ(outcome["error"].get<std::string>().rfind(
-                "couldn't strip metadata: exiftool failed: Error: Not a valid JPG", 0),
-            0u)
-      << outcome["error"];
+  EXPECT_EQ(outcome["error"], "couldn't strip metadata: the file is not a valid JPG file, whatever its name says");
   int64_t merged = add("Canon.jpg", "b", "Canon.jpg");
   write_file(lib_ / "b" / "Canon.xmp",
              "<?xpacket begin=''?><x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF "
              "xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'><rdf:Description");
   outcome = run({merged})[0];
-  EXPECT_EQ(outcome["error"].get<std::string>().rfind(
-                "couldn't merge sidecar into export: exiftool failed: Warning: XMP format error", 0),
-            0u)
-      << outcome["error"];
+  EXPECT_EQ(outcome["error"], "couldn't merge sidecar into export: its XMP can't be read: the text is broken; nothing in it "
+            "could be copied");
   EXPECT_TRUE(std::filesystem::is_empty(out_.path()));
   std::filesystem::remove(lib_ / "a" / "notes.jpg");
   outcome = run({text})[0];

@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <random>
@@ -71,7 +70,8 @@ std::vector<std::string> write_through_short_name(ExifToolCommand cmd, const std
   if (::rename(temporary.c_str(), path.c_str()) != 0) {
     const int error = errno;
     ::unlink(temporary.c_str());
-    throw Error("couldn't replace " + lossy_utf8(photo.filename().string()) + ": " + std::strerror(error));
+    throw Error("couldn't replace " + lossy_utf8(photo.filename().string()) + ": " +
+                system_error_message(error, path));
   }
   return warnings;
 }

@@ -47,7 +47,7 @@ TEST_F(ExifToolCommandTest, ConfigComesBeforeTheCallersArguments) {
   EXPECT_EQ(cmd.argv(), (std::vector<std::string>{testing::bundled_exiftool().string(), "-config",
                                                   config.string(), "-j", "/photos/a.jpg"}));
   EXPECT_EQ(testing::read_file(config), LOOK_CONFIG_TEXT);
-  EXPECT_EQ(LOOK_CONFIG_TEXT.size(), 2602u);
+  EXPECT_EQ(LOOK_CONFIG_TEXT.size(), 3249u);
 }
 
 TEST_F(ExifToolCommandTest, WithoutScriptTheSearchPathIsUsed) {

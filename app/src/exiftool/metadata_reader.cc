@@ -60,16 +60,45 @@ struct LensEntry {
   ExifData* data;
   const ExifValue* record;
   const std::string* path_arg;
+  // The printed lens name the read itself gave (its configuration's PhorvexLensName, empty when
+  // the file has no lens tag); none when the read ran without the configuration.
+  const std::optional<std::string>* read_name;
 };
 
 bool needs_lens_fallback(const ExifData& d) { return !d.lens || looks_like_raw_lens_code(*d.lens); }
 
-// Replaces missing or raw-code lens names with the names of one lens run over those files.
+bool usable_lens_name(const std::string& name) {
+  return !trim_white_space(name).empty() && !looks_like_raw_lens_code(name);
+}
+
+constexpr std::string_view kReadLensName = "PhorvexLensName";
+
+// Takes the read's printed lens name out of the record, so that what the catalog keeps of the
+// file (and the digest of it) is what ExifTool read from the file.
+std::optional<std::string> take_read_lens_name(ExifValue& record) {
+  if (!record.is_object()) return std::nullopt;
+  auto composite = record.members().find("Composite");
+  if (composite == record.members().end() || !composite->second.is_object()) return std::nullopt;
+  auto name = composite->second.members().find(kReadLensName);
+  if (name == composite->second.members().end()) return std::nullopt;
+  std::optional<std::string> text = name->second.original_text();
+  composite->second.members().erase(name);
+  if (composite->second.members().empty()) record.members().erase(composite);
+  return text.value_or("");
+}
+
+// Replaces missing or raw-code lens names with the printed name the read gave, or, for a read
+// without it, with the names of one lens run over those files.
 void apply_lens_fallback(const std::vector<LensEntry>& entries) {
   std::vector<std::string> paths;
   std::map<std::string, std::set<std::string>> args_by_key;
   for (const LensEntry& e : entries) {
-    if (!needs_lens_fallback(*e.data)) continue;
+    if (!needs_lens_fallback(*e.data) || !e.read_name->has_value()) continue;
+    e.data->lens.reset();
+    if (usable_lens_name(**e.read_name)) e.data->lens = **e.read_name;
+  }
+  for (const LensEntry& e : entries) {
+    if (!needs_lens_fallback(*e.data) || e.read_name->has_value()) continue;
     const std::string* name = source_file(*e.record);
     if (!name) continue;
     auto& args = args_by_key[*name];
@@ -78,7 +107,7 @@ void apply_lens_fallback(const std::vector<LensEntry>& entries) {
   if (paths.empty()) return;
   std::map<std::string, std::string> names = resolve_lens_names(paths);
   for (const LensEntry& e : entries) {
-    if (!needs_lens_fallback(*e.data)) continue;
+    if (!needs_lens_fallback(*e.data) || e.read_name->has_value()) continue;
     e.data->lens.reset();
     const std::string* name = source_file(*e.record);
     if (!name) continue;
@@ -160,7 +189,12 @@ std::vector<BatchRead> read_files(const std::vector<std::string>& paths, Sidecar
   for (const std::string& a : args) cmd.arg(a);
   ProcessOutput out = run(cmd);
   std::vector<ExifValue> records = parse_exiftool_records(out.stdout_bytes, out.exit_code);
-  for (ExifValue& record : records) read_unmarked_iptc_as_utf8(record);
+  std::vector<std::optional<std::string>> read_lens_names;
+  read_lens_names.reserve(records.size());
+  for (ExifValue& record : records) {
+    read_unmarked_iptc_as_utf8(record);
+    read_lens_names.push_back(take_read_lens_name(record));
+  }
   std::vector<std::optional<size_t>> match = match_records(keys, records);
 
   std::vector<BatchRead> result(paths.size());
@@ -186,7 +220,9 @@ std::vector<BatchRead> read_files(const std::vector<std::string>& paths, Sidecar
   }
   // The lens run asks the photo itself, whose maker notes know the lens.
   for (size_t i = 0; i < paths.size(); ++i) {
-    if (result[i].read) lens_entries.push_back({&result[i].read->data, &records[*match[i]], &args[i]});
+    if (result[i].read) {
+      lens_entries.push_back({&result[i].read->data, &records[*match[i]], &args[i], &read_lens_names[*match[i]]});
+    }
   }
   apply_lens_fallback(lens_entries);
   return result;
@@ -314,7 +350,7 @@ std::map<std::string, std::string> resolve_lens_names(const std::vector<std::str
     if (!name) continue;
     TagMap map = flatten_groups(record);
     std::optional<std::string> lens = get_str(map, {"LensID", "LensType", "Lens", "LensSpec", "LensInfo"});
-    if (lens && !trim_white_space(*lens).empty() && !looks_like_raw_lens_code(*lens)) {
+    if (lens && usable_lens_name(*lens)) {
       names.insert_or_assign(*name, std::move(*lens));
     }
   }

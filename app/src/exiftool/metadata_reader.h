@@ -1,6 +1,7 @@
 // Reading metadata through ExifTool: many files in one run for imports and rescans (read_batch),
-// one file for the Inspector and the re-read after a discard (read_metadata), and the second,
-// smaller run that repairs missing or raw-code lens names. A file's keywords come from the same
+// one file for the Inspector and the re-read after a discard (read_metadata). Missing or raw-code
+// lens names take the printed name the configuration adds to the same record, or, for a read
+// without the configuration, a second, smaller lens run. A file's keywords come from the same
 // record (XMP-dc:Subject, or IPTC:Keywords when the file has no XMP subject). With sidecars, a
 // photo's .xmp sidecar is read in the same run and its editable fields and keywords win over the
 // photo's where it has them; everything else comes from the photo. Records are matched to the

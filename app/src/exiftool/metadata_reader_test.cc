@@ -59,7 +59,8 @@ TEST_F(MetadataReaderTest, BrandsAndRawSizes) {
     EXPECT_EQ(read[i]->data.width, cases[i].width) << cases[i].file;
     EXPECT_EQ(read[i]->data.height, cases[i].height) << cases[i].file;
   }
-  // The Nikon lens is a raw hex id under -n; the lens run names it. Canon's numeric code too.
+  // The Nikon lens is a raw hex id under -n; the read's printed name names it. Canon's numeric
+  // code too.
   EXPECT_EQ(read[0]->data.lens, "AF-S DX Zoom-Nikkor 18-70mm f/3.5-4.5G IF-ED");
   EXPECT_EQ(read[0]->data.shutter_count, 3619);
   EXPECT_TRUE(read[0]->data.has_serial_numbers);
@@ -235,14 +236,12 @@ TEST_F(MetadataReaderTest, ExactArgumentListsOfTheReads) {
   read_metadata(cr3, true);
   read_batch({sony, cr3}, Sidecars::kRead);
   std::vector<std::vector<std::string>> want = {
+      // The lens names come from the same record (the configuration prints them): no lens run.
       {"-config", config, "-use", "MWG", "-j", "-g", "-n", sony, nikon, cr3},
-      // Only the entries without a lens name, or with a raw code, go to the lens run.
-      {"-j", "-g", "-LensID", "-LensType", "-Lens", "-LensSpec", "-LensInfo", sony, nikon},
       // Keywords come from the same record: no run of their own.
       {"-config", config, "-use", "MWG", "-j", "-g", "-n", cr3},
       // A sidecar is read in the same run as its photo.
       {"-config", config, "-use", "MWG", "-j", "-g", "-n", sony, cr3, side},
-      {"-j", "-g", "-LensID", "-LensType", "-Lens", "-LensSpec", "-LensInfo", sony},
   };
   EXPECT_EQ(log.calls(), want);
 }
@@ -274,14 +273,13 @@ TEST_F(MetadataReaderTest, KeywordsAndCreditsComeFromTheSameRecord) {
     EXPECT_EQ(read[i]->data.copyright, cases[i].copyright);
     EXPECT_EQ(read[i]->data.artist, cases[i].artist);
   }
-  // One main run over every file, then at most the lens run: nothing per file.
+  // One run over every file: nothing per file.
   std::vector<std::string> main_run = {"-config", look_config_path()->string(), "-use", "MWG", "-j", "-g", "-n"};
   main_run.insert(main_run.end(), paths.begin(), paths.end());
   std::vector<std::vector<std::string>> calls = log.calls();
   ASSERT_FALSE(calls.empty());
   EXPECT_EQ(calls[0], main_run);
-  for (size_t i = 1; i < calls.size(); ++i) EXPECT_EQ(calls[i].at(2), "-LensID");
-  EXPECT_LE(calls.size(), 2u);
+  EXPECT_EQ(calls.size(), 1u);
 }
 
 TEST_F(MetadataReaderTest, ASidecarGivesItsEditableFieldsAndKeywordsOverThePhotos) {
@@ -340,12 +338,35 @@ TEST_F(MetadataReaderTest, ARecordHoldingOnlyExifToolsErrorIsNoRecord) {
             "exiftool could not read " + d + "/a.jpg: Error opening file");
 }
 
-TEST_F(MetadataReaderTest, RawLensCodesTakeTheLensRun) {
-  std::vector<std::optional<MetadataRead>> read =
-      read_batch({fixture("Pentax.jpg"), fixture("OlympusE1.jpg")});
-  ASSERT_TRUE(read[0] && read[1]);
-  EXPECT_EQ(read[0]->data.lens, "Sigma AF 10-20mm F4-5.6 EX DC");  // "3 44" under -n
-  EXPECT_EQ(read[1]->data.lens, "Olympus Zuiko Digital 14-54mm F2.8-3.5");  // "0 05 00"
+// A raw lens code is named by the printed name the read's configuration gives, in the same run;
+// the lens run (for a read without the configuration) gives the same names.
+TEST_F(MetadataReaderTest, RawLensCodesArePrintedNames) {
+  struct Case {
+    const char* file;
+    std::optional<std::string> lens;
+  };
+  const Case cases[] = {
+      {"Pentax.jpg", "Sigma AF 10-20mm F4-5.6 EX DC"},                 // "3 44" under -n
+      {"OlympusE1.jpg", "Olympus Zuiko Digital 14-54mm F2.8-3.5"},     // "0 05 00"
+      {"Nikon.nef", "AF-S DX Zoom-Nikkor 18-70mm f/3.5-4.5G IF-ED"},  // a hex id
+      {"Sigma.x3f", "Sigma 15-30mm F3.5-4.5 EX DG Aspherical"},
+      {"Sony.jpg", std::nullopt},  // no lens tag at all
+  };
+  std::vector<std::string> paths;
+  for (const Case& c : cases) paths.push_back(fixture(c.file));
+  testing::ExifToolArgLog log;
+  std::vector<std::optional<MetadataRead>> read = read_batch(paths);
+  EXPECT_EQ(log.calls().size(), 1u);
+  const std::map<std::string, std::string> run = resolve_lens_names(paths);
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].file);
+    ASSERT_TRUE(read[i]);
+    EXPECT_EQ(read[i]->data.lens, cases[i].lens);
+    auto named = run.find(paths[i]);
+    EXPECT_EQ(named == run.end() ? std::nullopt : std::optional<std::string>(named->second), cases[i].lens);
+    // The catalog keeps what ExifTool read from the file, not the configuration's own tag.
+    EXPECT_EQ(read[i]->data.raw_exif_json.find("PhorvexLensName"), std::string::npos);
+  }
 }
 
 TEST(LensIdTest, LooksLikeRawLensCode) {

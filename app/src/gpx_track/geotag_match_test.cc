@@ -165,7 +165,7 @@ TEST_F(GeotagTest, FailuresWriteNothing) {
   int64_t a = photo("a.jpg", "2021:06:01 10:05:00");
 
   std::string missing = (dir_ / "missing.gpx").string();
-  const std::string message = "couldn't open " + missing + ": No such file or directory";
+  const std::string message = "couldn't open " + missing + ": the file is gone";
   EXPECT_EQ(error_message([&] { apply({}, 0, 600, missing); }), message);
   EXPECT_EQ(error_message([&] { preview({a}, 0, 600, missing); }), message);
   EXPECT_EQ(error_message([&] { suggest_gpx_offset(*state_, {}, missing); }), message);

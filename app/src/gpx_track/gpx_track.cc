@@ -7,12 +7,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
-#include <cstring>
 #include <memory>
 #include <optional>
 #include <string_view>
 
 #include "app/platform/regular_file.h"
+#include "app/platform/user_messages.h"
 #include "app/src/core/error.h"
 #include "app/src/core/number_text.h"
 #include "app/src/gpx_track/iso_time.h"
@@ -222,7 +222,7 @@ std::vector<TrackPoint> load_gpx_track(const std::string& path) {
     do {
       got = ::read(fd, buffer, kReadSize);
     } while (got < 0 && errno == EINTR);
-    if (got < 0) throw Error("couldn't parse " + path + ": " + std::strerror(errno));
+    if (got < 0) throw Error("couldn't read " + path + ": " + system_error_message(errno, path));
     bool last = got == 0;
     if (XML_ParseBuffer(parser.get(), static_cast<int>(got), last) != XML_STATUS_OK ||
         reader.failure()) {

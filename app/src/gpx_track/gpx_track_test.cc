@@ -136,7 +136,7 @@ TEST_F(GpxTrackTest, EdgesOfTheCoordinateRangesLoad) {
 TEST_F(GpxTrackTest, MissingAndForeignFiles) {
   std::string missing = (dir_ / "nowhere.gpx").string();
   EXPECT_EQ(error_message([&] { load_gpx_track(missing); }),
-            "couldn't open " + missing + ": No such file or directory");
+            "couldn't open " + missing + ": the file is gone");
   std::string text = write("just some notes\n", "notes.txt");
   EXPECT_EQ(error_message([&] { load_gpx_track(text); }),
             "couldn't parse " + text + ": syntax error at line 1, column 1");

@@ -118,9 +118,12 @@ KeywordSetItem add_keyword_set_item_inner(Db& db, int64_t set_id, const std::str
 void reorder_keyword_set_items_inner(Db& db, int64_t set_id, const std::vector<int64_t>& item_ids) {
   const ListedIds listed = ListedIds::set_items(db, set_id, item_ids);
   if (listed.known_count() == 0) return;
+  // Only the items whose place changes are rewritten: a swap of two items in a long set writes
+  // two rows, not the whole set.
   db.prepare(
         "UPDATE keyword_set_items SET position = l.position FROM temp.listed_ids l "
-        "WHERE keyword_set_items.id = l.id AND keyword_set_items.set_id = ?1")
+        "WHERE keyword_set_items.id = l.id AND keyword_set_items.set_id = ?1 "
+        "AND keyword_set_items.position <> l.position")
       .bind(1, set_id)
       .run();
 }

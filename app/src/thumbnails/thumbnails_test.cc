@@ -259,7 +259,7 @@ TEST_F(ThumbnailTest, DirectBranchFailuresNeverAskExifTool) {
 
   std::string missing = (dir_ / "missing.png").string();
   EXPECT_EQ(error_message([&] { make_thumbnail(missing, destination(), 1, tags.reader()); }),
-            "No such file or directory");
+            "the file is gone");
   EXPECT_TRUE(tags.asked.empty());
   EXPECT_EQ(folder_names(dir_ / "thumbnails"), std::vector<std::string>{});  // no temporary file
 }
