@@ -69,19 +69,12 @@ ExportSource source_of(Db& db, int64_t photo_id, WriteMode mode) {
 // can't rewrite, faults it worked around) fails only when the copy still holds something of the
 // groups: there may have been nothing to strip. Answers the warning for text the copy keeps that
 // no choice promises to remove.
-// The strip is made in two halves, so that the copies of a step can be read whole together
-// between them: the first run, then the read-back and what follows it. `read` is the copy's whole
-// read before the strip, when it was read already (with other copies'); otherwise it is read here.
-struct FirstRun {
-  StripValues values;
+// `original` is the copy's whole read before the strip, when it was read already (with other
+// copies'); otherwise it is read here.
+std::optional<std::string> strip_copy(const std::string& copy, const std::string& filename,
+                                      const StripOptionsInput& strip, const std::optional<nlohmann::ordered_json>& read) {
   std::optional<std::string> warned;
-};
-
-FirstRun strip_first_run(const std::string& copy, const std::string& filename, const StripOptionsInput& strip,
-                         const std::optional<nlohmann::ordered_json>& read) {
-  FirstRun done;
-  std::optional<std::string>& warned = done.warned;
-  StripValues& values = done.values;
+  StripValues values;
   try {
     std::vector<std::string> args = strip_arguments(strip, filename);
     std::vector<std::string> by_value;
@@ -109,16 +102,8 @@ FirstRun strip_first_run(const std::string& copy, const std::string& filename, c
     }
     warned = why;
   }
-  return done;
-}
-
-// `read` is the copy's whole read after the first run, when it was read already.
-std::optional<std::string> check_stripped_copy(const std::string& copy, const StripOptionsInput& strip,
-                                               const FirstRun& first, const std::optional<nlohmann::ordered_json>& read) {
-  const std::optional<std::string>& warned = first.warned;
-  const StripValues& values = first.values;
   try {
-    ReadBack back = read_stripped_copy(copy, strip, values, read);
+    ReadBack back = read_stripped_copy(copy, strip, values);
     if (!back.clean()) {
       if (warned) throw Error(*warned);
       std::vector<std::string> second = second_run_arguments(back.left, back.raw_file);
@@ -204,10 +189,10 @@ std::string make_copy(const ExportSource& source, WorkFolders& work) {
   return copy;
 }
 
-// The whole reads of `copies` (empty ones are no copy), a few commands at once over `commands`
-// pooled processes, each reading a share of the copies; a copy without a record is read alone
-// where its record is needed.
-std::vector<std::optional<nlohmann::ordered_json>> read_copies_whole(const std::vector<std::string>& copies,
+// The whole reads of `copies` (empty ones are no copy) before their strip, a few commands at once
+// over `commands` pooled processes, each reading a share of the copies; a copy without a record
+// is read alone by its strip.
+std::vector<std::optional<nlohmann::ordered_json>> read_before_strip(const std::vector<std::string>& copies,
                                                                      size_t commands) {
   std::vector<size_t> at;  // the copies to read, by index
   for (size_t i = 0; i < copies.size(); ++i) {
@@ -310,7 +295,7 @@ bool export_step(Db& db, const std::vector<int64_t>& ids, const std::string& des
     }
   }
   // Every copy is a file of its own: they are made at once, then read whole in a few commands
-  // (where the strip looks for the original's values), then stripped. They get their
+  // (where the strip looks for the original's values), then stripped at once. They get their
   // names in the photos' order (a name depends on the names taken before). A job answers its
   // work copy, or the reason it has none.
   struct Written {
@@ -341,35 +326,7 @@ bool export_step(Db& db, const std::vector<int64_t>& ids, const std::string& des
   if (stripping && strip_needs_values(strip) && !quit_requested()) {
     std::vector<std::string> paths;
     for (const Written& c : copied) paths.push_back(c.copy);
-    originals = read_copies_whole(paths, threads);
-  }
-  // Stripped at once, then read back together, then checked (and stripped again) at once.
-  std::vector<std::optional<FirstRun>> first(ids.size());
-  if (stripping) {
-    InOrderWork<Written> runs(
-        ids.size(),
-        [&](size_t i) -> Written {
-          Written written = std::move(copied[i]);
-          if (written.copy.empty()) return written;
-          if (quit_requested()) {
-            remove_temporary_copy(written.copy);
-            return Written{"", "not exported: Phorvex is quitting"};
-          }
-          try {
-            first[i] = strip_first_run(written.copy, sources[i]->filename, strip, originals[i]);
-            return written;
-          } catch (const Error& e) {
-            return Written{"", named_after_photo(e.what(), sources[i]->filename)};
-          }
-        },
-        threads);
-    for (size_t i = 0; i < ids.size(); ++i) copied[i] = runs.take(i);
-  }
-  std::vector<std::optional<nlohmann::ordered_json>> stripped(ids.size());
-  if (stripping && !quit_requested()) {
-    std::vector<std::string> paths;
-    for (const Written& c : copied) paths.push_back(c.copy);
-    stripped = read_copies_whole(paths, threads);
+    originals = read_before_strip(paths, threads);
   }
   InOrderWork<Written> writes(
       ids.size(),
@@ -381,7 +338,7 @@ bool export_step(Db& db, const std::vector<int64_t>& ids, const std::string& des
           return Written{"", "not exported: Phorvex is quitting"};
         }
         try {
-          written.warning = check_stripped_copy(written.copy, strip, *first[i], stripped[i]);
+          written.warning = strip_copy(written.copy, sources[i]->filename, strip, originals[i]);
           return written;
         } catch (const Error& e) {
           return Written{"", named_after_photo(e.what(), sources[i]->filename)};

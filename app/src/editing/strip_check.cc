@@ -692,9 +692,8 @@ std::vector<LeftoverTag> tags_holding_values(const nlohmann::ordered_json& recor
   return found;
 }
 
-ReadBack read_stripped_copy(const std::string& copy, const StripOptionsInput& strip, const StripValues& values,
-                            const std::optional<nlohmann::ordered_json>& read) {
-  const nlohmann::ordered_json record = read ? *read : read_whole(copy);
+ReadBack read_stripped_copy(const std::string& copy, const StripOptionsInput& strip, const StripValues& values) {
+  const nlohmann::ordered_json record = read_whole(copy);
   ReadBack back;
   std::vector<LeftoverTag>& left = back.left;
   left = leftover_tags(record, strip);

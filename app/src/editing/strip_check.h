@@ -121,9 +121,7 @@ struct ReadBack {
 // Reads `copy` back, embedded pictures and the thumbnail included, and answers what it still
 // holds of the groups `strip` removes, by the lists and by `values` (the original's). Throws
 // Error with the reason when the copy can't be read.
-// `record` is the copy's whole read, when it was read already (with other copies').
-ReadBack read_stripped_copy(const std::string& copy, const StripOptionsInput& strip, const StripValues& values = {},
-                            const std::optional<nlohmann::ordered_json>& record = std::nullopt);
+ReadBack read_stripped_copy(const std::string& copy, const StripOptionsInput& strip, const StripValues& values = {});
 
 // The tags of `record` (read as read_whole reads) holding one of `values`, other than those in
 // `left` already; tags the lists put in a group `strip` keeps are left alone.
