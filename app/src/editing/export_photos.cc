@@ -69,17 +69,15 @@ ExportSource source_of(Db& db, int64_t photo_id, WriteMode mode) {
 // can't rewrite, faults it worked around) fails only when the copy still holds something of the
 // groups: there may have been nothing to strip. Answers the warning for text the copy keeps that
 // no choice promises to remove.
-// `original` is the copy's whole read before the strip, when it was read already (with other
-// copies'); otherwise it is read here.
 std::optional<std::string> strip_copy(const std::string& copy, const std::string& filename,
-                                      const StripOptionsInput& strip, const std::optional<nlohmann::ordered_json>& read) {
+                                      const StripOptionsInput& strip) {
   std::optional<std::string> warned;
   StripValues values;
   try {
     std::vector<std::string> args = strip_arguments(strip, filename);
     std::vector<std::string> by_value;
     if (strip_needs_values(strip)) {
-      const nlohmann::ordered_json original = read ? *read : read_whole(copy);
+      const nlohmann::ordered_json original = read_whole(copy);
       values = strip_values(original, strip);
       by_value = by_value_arguments(original, strip, values);
     }
@@ -172,9 +170,14 @@ class WorkFolders {
   std::string fallback_;
 };
 
-// Makes the photo's copy in a work folder and merges its sidecar into it there; answers the
-// copy's path.
-std::string make_copy(const ExportSource& source, WorkFolders& work) {
+// A copy worked on: its path in the work folder, and what the answer warns about it.
+struct WorkCopy {
+  std::string path;
+  std::optional<std::string> warning;
+};
+
+// Makes the photo's copy in a work folder and does every ExifTool run on it there.
+WorkCopy write_copy(const ExportSource& source, WorkFolders& work, const StripOptionsInput& strip) {
   std::string copy;
   {
     FileClaims::Claim claim = FileClaims::global().claim({source.path, sidecar_to_write(source.path)});
@@ -186,39 +189,9 @@ std::string make_copy(const ExportSource& source, WorkFolders& work) {
     run_on_copy({"-tagsFromFile", exiftool_path_arg(*source.side), "-all:all", "-overwrite_original"}, copy,
                 "couldn't merge sidecar into export: ", EmptyCopy::kNothingToCopyIsDone);
   }
-  return copy;
-}
-
-// The whole reads of `copies` (empty ones are no copy) before their strip, a few commands at once
-// over `commands` pooled processes, each reading a share of the copies; a copy without a record
-// is read alone by its strip.
-std::vector<std::optional<nlohmann::ordered_json>> read_before_strip(const std::vector<std::string>& copies,
-                                                                     size_t commands) {
-  std::vector<size_t> at;  // the copies to read, by index
-  for (size_t i = 0; i < copies.size(); ++i) {
-    if (!copies[i].empty()) at.push_back(i);
-  }
-  std::vector<std::optional<nlohmann::ordered_json>> records(copies.size());
-  if (at.empty()) return records;
-  const size_t share = (at.size() + commands - 1) / commands;
-  const size_t count = (at.size() + share - 1) / share;
-  InOrderWork<std::vector<std::optional<nlohmann::ordered_json>>> reads(
-      count,
-      [&](size_t k) {
-        std::vector<std::string> files;
-        for (size_t j = k * share; j < std::min(at.size(), (k + 1) * share); ++j) files.push_back(copies[at[j]]);
-        try {
-          return read_whole_each(files);
-        } catch (const Error&) {
-          return std::vector<std::optional<nlohmann::ordered_json>>(files.size());
-        }
-      },
-      commands);
-  for (size_t k = 0; k < count; ++k) {
-    std::vector<std::optional<nlohmann::ordered_json>> read = reads.take(k);
-    for (size_t j = 0; j < read.size(); ++j) records[at[k * share + j]] = std::move(read[j]);
-  }
-  return records;
+  std::optional<std::string> warning;
+  if (!strip_arguments(strip).empty()) warning = strip_copy(copy, source.filename, strip);
+  return WorkCopy{copy, warning};
 }
 
 // ExifTool's messages name the file they are about: the copy's temporary path (in whichever work
@@ -245,9 +218,8 @@ constexpr const char* kExportFoldersSetting = "export_folders";
 // How many of them are kept.
 constexpr size_t kRememberedFolders = 100;
 // How many photos are loaded, copied and named in one step of a long export: enough to keep every
-// ExifTool process busy between the steps and to read several copies in each command, few enough
-// that the work folder never holds many copies at once.
-constexpr size_t kPhotosPerStep = 64;
+// ExifTool process busy between the steps.
+constexpr size_t kPhotosPerStep = 256;
 
 std::vector<std::string> remembered_folders(Db& db) {
   std::vector<std::string> folders;
@@ -294,57 +266,27 @@ bool export_step(Db& db, const std::vector<int64_t>& ids, const std::string& des
       errors[i] = e.what();
     }
   }
-  // Every copy is a file of its own: they are made at once, then read whole in a few commands
-  // (where the strip looks for the original's values), then stripped at once. They get their
-  // names in the photos' order (a name depends on the names taken before). A job answers its
-  // work copy, or the reason it has none.
+  // Every copy is a file of its own: they are made and stripped at once, each just before its
+  // runs. They get their names in the photos' order (a name depends on the names taken before).
+  // A job answers its work copy, or the reason it has none.
   struct Written {
     std::string copy;
     std::optional<std::string> error;
     std::optional<std::string> warning;
   };
-  const size_t threads = ExifToolPool::global().size_limit();
-  std::vector<Written> copied(ids.size());
-  {
-    InOrderWork<Written> copies(
-        ids.size(),
-        [&](size_t i) -> Written {
-          if (!sources[i]) return Written{"", errors[i]};
-          if (quit_requested()) return Written{"", "not exported: Phorvex is quitting"};
-          try {
-            return Written{make_copy(*sources[i], work), std::nullopt};
-          } catch (const Error& e) {
-            return Written{"", named_after_photo(e.what(), sources[i]->filename)};
-          }
-        },
-        threads);
-    for (size_t i = 0; i < ids.size(); ++i) copied[i] = copies.take(i);
-  }
-  // The originals' values are read for all copies in a few commands.
-  std::vector<std::optional<nlohmann::ordered_json>> originals(ids.size());
-  const bool stripping = !strip_arguments(strip).empty();
-  if (stripping && strip_needs_values(strip) && !quit_requested()) {
-    std::vector<std::string> paths;
-    for (const Written& c : copied) paths.push_back(c.copy);
-    originals = read_before_strip(paths, threads);
-  }
   InOrderWork<Written> writes(
       ids.size(),
       [&](size_t i) -> Written {
-        Written written = std::move(copied[i]);
-        if (written.copy.empty() || !stripping) return written;
-        if (quit_requested()) {
-          remove_temporary_copy(written.copy);
-          return Written{"", "not exported: Phorvex is quitting"};
-        }
+        if (!sources[i]) return Written{"", errors[i]};
+        if (quit_requested()) return Written{"", "not exported: Phorvex is quitting"};
         try {
-          written.warning = strip_copy(written.copy, sources[i]->filename, strip, originals[i]);
-          return written;
+          WorkCopy done = write_copy(*sources[i], work, strip);
+          return Written{done.path, std::nullopt, done.warning};
         } catch (const Error& e) {
           return Written{"", named_after_photo(e.what(), sources[i]->filename)};
         }
       },
-      threads);
+      ExifToolPool::global().size_limit());
   for (size_t i = 0; i < ids.size(); ++i) {
     Written written = writes.take(i);
     if (quit_requested()) {

@@ -608,44 +608,19 @@ StripValues strip_values(const nlohmann::ordered_json& original, const StripOpti
   return values;
 }
 
-namespace {
-
-// ExifTool's whole read of `files` in one command.
-ProcessOutput whole_read_output(const std::vector<std::string>& files) {
-  // -ee reads the pictures after the first of an MPF file as documents of their own; composite
-  // tags must stay on, since ExifTool finds those pictures through them. -u adds the tags
-  // ExifTool has no name for.
-  ExifToolCommand cmd = exiftool_command_inner();
-  cmd.arg("-j").arg("-a").arg("-G0:1:3").arg("-ee").arg("-u").arg("-n");
-  for (const std::string& file : files) cmd.arg(exiftool_path_arg(file));
+nlohmann::ordered_json read_whole(const std::string& file) {
+  ProcessOutput out;
   try {
-    return cmd.output();
+    // -ee reads the pictures after the first of an MPF file as documents of their own; composite
+    // tags must stay on, since ExifTool finds those pictures through them. -u adds the tags
+    // ExifTool has no name for.
+    out = exiftool_command_inner()
+              .arg("-j").arg("-a").arg("-G0:1:3").arg("-ee").arg("-u").arg("-n")
+              .arg(exiftool_path_arg(file))
+              .output();
   } catch (const ProcessStartError& e) {
     throw Error("couldn't read the copy back: " + run_failure_message(e));
   }
-}
-
-}  // namespace
-
-std::vector<std::optional<nlohmann::ordered_json>> read_whole_each(const std::vector<std::string>& files) {
-  std::vector<std::optional<nlohmann::ordered_json>> found(files.size());
-  if (files.empty()) return found;
-  const ProcessOutput out = whole_read_output(files);
-  nlohmann::ordered_json records = nlohmann::ordered_json::parse(out.stdout_bytes, nullptr, false);
-  if (!records.is_array()) return found;
-  std::map<std::string, size_t> index;  // by the name ExifTool gives a file
-  for (size_t i = 0; i < files.size(); ++i) index.emplace(exiftool_source_name(exiftool_path_arg(files[i])), i);
-  for (nlohmann::ordered_json& record : records) {
-    if (!record.is_object() || !record.contains("SourceFile") || !record["SourceFile"].is_string()) continue;
-    auto at = index.find(record["SourceFile"].get<std::string>());
-    if (at == index.end() || found[at->second]) continue;
-    found[at->second] = std::move(record);
-  }
-  return found;
-}
-
-nlohmann::ordered_json read_whole(const std::string& file) {
-  const ProcessOutput out = whole_read_output({file});
   // In the file's order, so the message names the tags as ExifTool lists them.
   nlohmann::ordered_json records = nlohmann::ordered_json::parse(out.stdout_bytes, nullptr, false);
   if (!records.is_array() || records.empty() || !records.front().is_object()) {

@@ -21,7 +21,6 @@
 #pragma once
 
 #include <nlohmann/json.hpp>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -79,12 +78,6 @@ bool strip_needs_values(const StripOptionsInput& strip);
 // and document, unknown tags included, numbers as numbers. Throws Error("couldn't read the copy
 // back: …").
 nlohmann::ordered_json read_whole(const std::string& file);
-
-// read_whole over several files in one ExifTool command, which costs a command's own work once
-// instead of once a file: one record per file, in the order given; a file ExifTool gave no
-// record for has none (read it alone for the reason). Throws Error("couldn't read the copy back:
-// …") when the command can't be run.
-std::vector<std::optional<nlohmann::ordered_json>> read_whole_each(const std::vector<std::string>& files);
 
 // The tags of one ExifTool record (read with -j -a -G0:1:3 -ee) that belong to a group `strip`
 // removes, by the same lists strip_arguments hands to ExifTool. GPS covers every position,

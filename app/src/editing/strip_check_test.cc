@@ -4,8 +4,6 @@
 
 #include <algorithm>
 
-#include "tests/test_support.h"
-
 namespace phorvex {
 namespace {
 
@@ -309,31 +307,6 @@ TEST(StripCheckTest, TagsHoldingTheValuesBeforeTheStripGoInItsOwnRun) {
   original["File:File:Main:FileType"] = "CR2";
   EXPECT_TRUE(arguments(credit).empty());
   EXPECT_TRUE(arguments(StripOptionsInput{false, false, true, false, false}).empty());
-}
-
-// Several copies read in one command give each its own record, as read alone; a file ExifTool
-// gave none for has none.
-TEST(StripCheckTest, CopiesReadWholeTogetherAreReadAsAlone) {
-  testing::TempDir dir;
-  const std::string gps = testing::copy_fixture("GPS.jpg", dir.path()).string();
-  const std::string canon = testing::copy_fixture("Canon.jpg", dir.path()).string();
-  const std::string missing = (dir / "missing.jpg").string();
-  const std::vector<std::optional<nlohmann::ordered_json>> records = read_whole_each({gps, missing, canon});
-  ASSERT_EQ(records.size(), 3u);
-  ASSERT_TRUE(records[0] && records[2]);
-  EXPECT_FALSE(records[1]);
-  // The file system's times change with a read; the metadata doesn't. (ExifTool may list the
-  // composite tags in another order.)
-  auto metadata = [](const nlohmann::ordered_json& record) {
-    nlohmann::json tags;
-    for (const auto& [key, value] : record.items()) {
-      if (!key.starts_with("File:System:")) tags[key] = value;
-    }
-    return tags;
-  };
-  EXPECT_EQ(metadata(*records[0]), metadata(read_whole(gps)));
-  EXPECT_EQ(metadata(*records[2]), metadata(read_whole(canon)));
-  EXPECT_TRUE(read_whole_each({}).empty());
 }
 
 // For a HEIC "everything" is "-all=" alone, with the orientation and the colour profile put back;
