@@ -68,7 +68,8 @@ ExportSource source_of(Db& db, int64_t photo_id, WriteMode mode) {
 
 // Strips the copy and reads it back. What ExifTool could not remove would leave with the copy:
 // such a copy is not handed out. The original's values of the stripped groups are read first and
-// looked for in every tag of the copy afterwards, wherever they went. What the first run left
+// looked for in every tag of the copy afterwards, wherever they went; the tags the first read
+// finds holding them where no list looks go in the strip's own run already. What the first run left
 // that can go another way goes in a second run (embedded pictures and C2PA blocks whole, single
 // tags of a file that is not raw, tags found by value by name or with their namespace, the
 // camera's make and model that "everything" keeps for the read-back), and only what the
@@ -81,10 +82,24 @@ std::optional<std::string> strip_copy(const std::string& copy, const std::string
   std::optional<std::string> warned;
   StripValues values;
   try {
-    if (strip_needs_values(strip)) values = strip_values(read_whole(copy), strip);
     std::vector<std::string> args = strip_arguments(strip, filename);
-    args.push_back(exiftool_path_arg(copy));
-    run_exiftool_checked(args);
+    std::vector<std::string> by_value;
+    if (strip_needs_values(strip)) {
+      const nlohmann::ordered_json original = read_whole(copy);
+      values = strip_values(original, strip);
+      by_value = by_value_arguments(original, strip, values);
+    }
+    std::vector<std::string> with_by_value = args;
+    with_by_value.insert(with_by_value.end(), by_value.begin(), by_value.end());
+    with_by_value.push_back(exiftool_path_arg(copy));
+    try {
+      run_exiftool_checked(with_by_value);
+    } catch (const Error&) {
+      if (by_value.empty()) throw;
+      // A tag found by value that ExifTool refused to remove here is left to the second run.
+      args.push_back(exiftool_path_arg(copy));
+      run_exiftool_checked(args);
+    }
   } catch (const Error& e) {
     const std::string why = e.what();
     if (!why.starts_with("exiftool failed: ") || why.find("Error:") != std::string::npos) {

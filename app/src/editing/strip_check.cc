@@ -374,6 +374,14 @@ bool is_heif_name(std::string_view filename) {
   return one_of(extension, {"heic", "heif", "hif", "avif"});
 }
 
+// Whether `record` (read as read_whole reads) is of a raw file.
+bool is_raw_record(const nlohmann::ordered_json& record) {
+  for (const char* key : {"File:File:Main:FileType", "File:Main:FileType"}) {
+    if (record.contains(key) && record[key].is_string()) return is_raw_file_type(record[key].get<std::string>());
+  }
+  return false;
+}
+
 // An HDR gain map's own XMP describes how to show the picture, not the photo.
 bool describes_the_picture(const LeftoverTag& tag) { return tag.family1 == "XMP-HDRGainMap"; }
 
@@ -666,11 +674,7 @@ ReadBack read_stripped_copy(const std::string& copy, const StripOptionsInput& st
   left = leftover_tags(record, strip);
   std::vector<LeftoverTag> by_value = tags_holding_values(record, strip, values, left);
   left.insert(left.end(), by_value.begin(), by_value.end());
-  for (const char* key : {"File:File:Main:FileType", "File:Main:FileType"}) {
-    if (record.contains(key) && record[key].is_string()) {
-      back.raw_file = is_raw_file_type(record[key].get<std::string>());
-    }
-  }
+  back.raw_file = is_raw_record(record);
   // A thumbnail with EXIF or XMP of its own can hold anything the main picture held; ExifTool
   // does not read inside it, so its bytes are looked at here.
   const std::string thumbnail_key = "EXIF:IFD1:" + std::string(kMainDocument) + ":ThumbnailImage";
@@ -801,6 +805,17 @@ std::vector<std::string> second_run_arguments(const std::vector<LeftoverTag>& le
   append_all(args, single);
   if (camera && !maker_notes) args.insert(args.end(), {"-IFD0:Make=", "-IFD0:Model="});
   if (!args.empty()) args.insert(args.begin(), {"-overwrite_original", "-m"});
+  return args;
+}
+
+std::vector<std::string> by_value_arguments(const nlohmann::ordered_json& original, const StripOptionsInput& strip,
+                                            const StripValues& values, WritableTag writable) {
+  if (strip.everything || values.needles.empty()) return {};
+  const std::vector<LeftoverTag> elsewhere =
+      tags_holding_values(original, strip, values, leftover_tags(original, strip));
+  std::vector<std::string> args = second_run_arguments(elsewhere, is_raw_record(original), writable);
+  // Without the options the strip's own arguments already carry.
+  std::erase_if(args, [](const std::string& arg) { return arg == "-overwrite_original" || arg == "-m"; });
   return args;
 }
 

@@ -140,4 +140,13 @@ bool exiftool_writes(const std::string& family1, const std::string& name);
 std::vector<std::string> second_run_arguments(const std::vector<LeftoverTag>& left, bool raw_file,
                                               WritableTag writable = exiftool_writes);
 
+// The arguments that remove, in the strip's own run, the tags of `original` (the copy read whole
+// before the strip) that hold the original's values where no list looks, as second_run_arguments
+// would remove them after it (without its leading "-overwrite_original" and "-m"); so a copy whose
+// values sit only there is clean at its first read-back. Empty for "everything", whose single
+// deletions beside "-all=" make ExifTool keep a phone's whole EXIF item: what it leaves goes in the
+// second run.
+std::vector<std::string> by_value_arguments(const nlohmann::ordered_json& original, const StripOptionsInput& strip,
+                                            const StripValues& values, WritableTag writable = exiftool_writes);
+
 }  // namespace phorvex

@@ -282,6 +282,33 @@ TEST(StripCheckTest, TagsFoundByValueGoByNameOrWithTheirNamespace) {
   EXPECT_FALSE(exiftool_writes("XMP-skyfly", "Latitude"));
 }
 
+// Tags of the copy read before the strip that hold the original's values where no list looks go
+// in the strip's own run, named as the second run would name them; "everything" and a raw file's
+// base EXIF leave them to the read-back and the second run.
+TEST(StripCheckTest, TagsHoldingTheValuesBeforeTheStripGoInItsOwnRun) {
+  nlohmann::ordered_json original = nlohmann::ordered_json::parse(R"({
+    "File:File:Main:FileType": "JPEG",
+    "IPTC:IPTC:Main:Keywords": ["Communications"],
+    "IPTC:IPTC:Main:Caption-Abstract": "Communications",
+    "EXIF:IFD0:Main:ImageDescription": "Communications",
+    "EXIF:GPS:Main:GPSLatitude": 47.5596,
+    "XMP:XMP-skyfly:Main:Latitude": 47.55961
+  })");
+  StripOptionsInput gps, credit, everything;
+  gps.gps = true;
+  credit.keywords_and_credit = true;
+  everything.everything = true;
+  auto arguments = [&](const StripOptionsInput& strip) {
+    return by_value_arguments(original, strip, strip_values(original, strip), writes_known_namespaces);
+  };
+  EXPECT_EQ(arguments(credit), (std::vector<std::string>{"-IPTC:Caption-Abstract=", "-IFD0:ImageDescription="}));
+  EXPECT_EQ(arguments(gps), std::vector<std::string>{"-XMP-skyfly:all="});
+  EXPECT_TRUE(arguments(everything).empty());
+  original["File:File:Main:FileType"] = "CR2";
+  EXPECT_TRUE(arguments(credit).empty());
+  EXPECT_TRUE(arguments(StripOptionsInput{false, false, true, false, false}).empty());
+}
+
 // For a HEIC "everything" is "-all=" alone, with the orientation and the colour profile put back;
 // an HDR gain map's own XMP describes how to show the picture and is no leftover.
 TEST(StripCheckTest, EverythingOnAHeicRunsNoSingleExifDeletions) {
