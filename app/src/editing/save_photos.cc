@@ -42,6 +42,10 @@ namespace {
 // save holds at once does not grow with the list.
 constexpr size_t kSaveBatch = 64;
 
+// Read-back runs of one batch going at once: one alone falls behind the writes running on the
+// rest of the pool; more take processes from the writes.
+constexpr size_t kReadBackRuns = 2;
+
 std::optional<std::string> text_of(const std::optional<double>& v) {
   if (!v) return std::nullopt;
   return plain_number_text(*v);
@@ -585,7 +589,7 @@ SaveResult save_distinct(CatalogSteps& step, const std::vector<int64_t>& photo_i
       }
     });
     auto halted = [&] { return quit_requested() || catalog_failure.has_value(); };
-    ReadBacks reads;  // the batch's written files are read back together
+    ReadBacks reads(kReadBackRuns);  // the batch's written files are read back together
 
     if (shared_target) {
       // Two rows reaching one file (through a link), or two photos sharing one sidecar: one

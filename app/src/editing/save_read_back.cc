@@ -457,11 +457,13 @@ Json ReadBacks::read(const std::string& path) {
   std::unique_lock<std::mutex> lock(mu_);
   queue_.push_back(request);
   while (!request->done) {
-    if (running_) {
+    // Waits while every run allowed is busy, or while a run has taken this file and nothing else
+    // is queued; otherwise runs what is queued (this file, or files queued behind it).
+    if (running_ >= runs_ || queue_.empty()) {
       cv_.wait(lock);
       continue;
     }
-    running_ = true;
+    ++running_;
     std::vector<std::shared_ptr<Request>> batch = std::move(queue_);
     queue_.clear();
     lock.unlock();
@@ -499,7 +501,7 @@ Json ReadBacks::read(const std::string& path) {
     }
     lock.lock();
     for (const auto& r : batch) r->done = true;
-    running_ = false;
+    --running_;
     cv_.notify_all();
   }
   if (!request->record) throw Error(request->error);

@@ -16,12 +16,15 @@
 // given twice), and the edit stays pending. Nothing answers "updated" unproven.
 //
 // The reads of the photos of one save batch, written at once on the ExifTool pool, share ExifTool
-// runs: a photo whose write ends while a read runs joins the next one (ReadBacks).
+// runs: a photo whose write ends while every read run allowed is busy joins the next one, and a
+// few read runs go at once on the pool, so that reading back keeps up with the writes
+// (ReadBacks).
 // Thread-safety: ReadBacks::read may be called from many threads at once; the check functions are
 // pure; prove_save blocks on ExifTool.
 #pragma once
 
 #include <condition_variable>
+#include <cstddef>
 #include <memory>
 #include <mutex>
 #include <nlohmann/json.hpp>
@@ -77,9 +80,12 @@ struct ReadBackFindings {
 // XMP) against `expect`.
 ReadBackFindings check_read_back(const nlohmann::ordered_json& record, const SaveExpectation& expect);
 
-// Reads written files back, many in one ExifTool run: a caller joins the run that starts next.
+// Reads written files back, many in one ExifTool run: a caller whose file no run has taken
+// starts one when fewer than `runs` are running, else joins the run that starts next.
 class ReadBacks {
  public:
+  explicit ReadBacks(size_t runs = 1) : runs_(runs == 0 ? 1 : runs) {}
+
   // The record of `path` as a save writes it: every EXIF, IPTC and XMP tag ("-j -a -G0:1 -n -u",
   // the configured command). Throws Error when ExifTool can't read it.
   nlohmann::ordered_json read(const std::string& path);
@@ -88,7 +94,8 @@ class ReadBacks {
   struct Request;
   std::mutex mu_;
   std::condition_variable cv_;
-  bool running_ = false;
+  const size_t runs_;
+  size_t running_ = 0;
   std::vector<std::shared_ptr<Request>> queue_;
 };
 

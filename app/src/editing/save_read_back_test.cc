@@ -13,6 +13,7 @@
 #include <functional>
 #include <set>
 #include <sstream>
+#include <thread>
 
 #include "app/platform/fake_shell.h"
 #include "app/platform/process_runner.h"
@@ -27,6 +28,7 @@
 #include "tests/imported_catalog_test.h"
 #include "tests/metadata_dump.h"
 #include "tests/metadata_reads.h"
+#include "tests/test_support.h"
 
 namespace phorvex {
 namespace {
@@ -336,6 +338,36 @@ TEST_F(SaveReadBackTest, EverySaveIsReadBackAndProven) {
       }
       run(here, mode);
     }
+  }
+}
+
+// Photos whose writes end together are read back in a few runs at once, each run taking the files
+// queued when it starts: every caller still gets its own file's record, as a read alone gives it.
+TEST(ReadBacksTest, CallersAtOnceEachGetTheirOwnFilesRecord) {
+  testing::TempDir dir;
+  std::vector<std::string> files;
+  for (int round = 0; round < 3; ++round) {
+    for (const char* name : {"Canon.jpg", "Nikon.jpg", "Sony.jpg", "Pentax.jpg"}) {
+      const fs::path copy = dir / (std::to_string(round) + name);
+      fs::rename(testing::copy_fixture(name, dir.path()), copy);
+      files.push_back(copy.string());
+    }
+  }
+  std::vector<ordered_json> alone;
+  for (const std::string& file : files) {
+    ReadBacks one;
+    alone.push_back(one.read(file));
+  }
+  ReadBacks reads(2);
+  std::vector<ordered_json> together(files.size());
+  std::vector<std::thread> callers;
+  for (size_t i = 0; i < files.size(); ++i) {
+    callers.emplace_back([&, i] { together[i] = reads.read(files[i]); });
+  }
+  for (std::thread& t : callers) t.join();
+  for (size_t i = 0; i < files.size(); ++i) {
+    EXPECT_EQ(together[i], alone[i]) << files[i];
+    EXPECT_NE(together[i].value("EXIF:IFD0:Make", ""), "") << files[i];
   }
 }
 
