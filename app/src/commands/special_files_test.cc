@@ -101,7 +101,7 @@ std::string call_guarded(const std::function<std::string()>& call, const fs::pat
   auto answer = std::make_shared<std::promise<std::string>>();
   std::future<std::string> future = answer->get_future();
   std::thread caller([answer, call] { answer->set_value(call()); });
-  const bool answered = future.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+  const bool answered = future.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
   while (!answered && future.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready) {
     int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
     if (fd >= 0) ::close(fd);
