@@ -11,7 +11,9 @@ add_dependencies(phorvex phorvex_resources)
 add_test(NAME desktop_smoke
   COMMAND ${CMAKE_SOURCE_DIR}/tests/smoke/desktop_smoke.sh $<TARGET_FILE:phorvex>
           ${CMAKE_SOURCE_DIR}/test-artifacts)
-set_tests_properties(desktop_smoke PROPERTIES TIMEOUT 180)
+# Several starts of the application one after another: 75 to 140 s on a quiet machine and more
+# than three minutes under load. The script's waits for the page's reports have deadlines of their own.
+set_tests_properties(desktop_smoke PROPERTIES TIMEOUT 600)
 
 # The command line: --version, --help and an unknown option, without a display.
 add_test(NAME command_line

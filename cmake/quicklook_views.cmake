@@ -40,7 +40,8 @@ set_tests_properties(preview_window_smoke PROPERTIES TIMEOUT 120)
 # "Phorvex Preview" under Open With for every photo type, registered in a fresh home.
 add_test(NAME preview_open_with
   COMMAND ${CMAKE_SOURCE_DIR}/tests/smoke/preview_open_with.sh ${CMAKE_BINARY_DIR})
-set_tests_properties(preview_open_with PROPERTIES TIMEOUT 120)
+# More than a hundred GIO runs: minutes on a loaded machine.
+set_tests_properties(preview_open_with PROPERTIES TIMEOUT 300)
 
 # TERM, INT and HUP once the plug-in has run ExifTool: the host closes and leaves no folder.
 add_test(NAME preview_signals

@@ -4,7 +4,9 @@
 // module's EXIFTOOL_RUNNER, so the reading code runs unchanged.
 // Thread-safety: LOADED_PERL is filled once under its own guard; runs may be requested from any
 // thread, PERL_RUN_LOCK lets one proceed at a time (descriptors 0, 1 and 2 and the signal
-// dispositions belong to the whole process while it runs).
+// dispositions belong to the whole process while it runs). The handler the interpreter installs
+// for a signal the script catches (ExifTool catches INT and CONT) works on the run's own thread
+// only, so a host keeps those signals blocked in all its threads while runs may happen.
 #pragma once
 
 #include <filesystem>

@@ -11,9 +11,12 @@
 #include <gtk/gtk.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/signalfd.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -65,6 +68,29 @@ int fail(const std::string& message) {
   return 1;
 }
 
+// The ExifTool script that the plug-in runs inside this process catches INT and CONT for the
+// length of a run, and the interpreter's handler only works on the run's own thread: on any other
+// thread it crashes the host, and on the run's thread it ends the run instead of the host. So
+// these signals and the other stop signals are held back in every thread from the start of main
+// (threads inherit the mask, GLib's and the plug-in's alike) and the stop signals are read from a
+// signalfd in the main loop. A held-back CONT still resumes a stopped host.
+sigset_t signal_set(std::initializer_list<int> signals) {
+  sigset_t set;
+  sigemptyset(&set);
+  for (int signal : signals) sigaddset(&set, signal);
+  return set;
+}
+const sigset_t kStopSignals = signal_set({SIGTERM, SIGINT, SIGHUP});
+const sigset_t kHeldSignals = signal_set({SIGTERM, SIGINT, SIGHUP, SIGCONT});
+
+void release_held_signals() { pthread_sigmask(SIG_UNBLOCK, &kHeldSignals, nullptr); }
+
+void hold_signals() {
+  pthread_sigmask(SIG_BLOCK, &kHeldSignals, nullptr);
+  // A program started from the host gets the signals as usual.
+  pthread_atfork(nullptr, nullptr, release_held_signals);
+}
+
 // The desktop knows the host's windows by the id that names its desktop entry
 // (com.kestrane.app.preview.desktop): their app id on Wayland, their WM_CLASS on X11.
 constexpr const char* kPreviewAppId = "com.kestrane.app.preview";
@@ -79,6 +105,8 @@ bool init_gtk(int& argc, char**& argv) {
 // The message in a window of its own as well, when a display is there to show it on.
 int fail_shown(const std::string& message, int& argc, char**& argv, bool windowed) {
   int status = fail(message);
+  // No ExifTool runs here: a signal acts as it would by default.
+  release_held_signals();
   if (!windowed || !init_gtk(argc, argv)) return status;
   GtkWidget* dialog = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_INFO, GTK_BUTTONS_CLOSE, "%s",
                                              message.c_str());
@@ -166,50 +194,67 @@ std::optional<Plugin> load_plugin(const fs::path& dir, std::string& why) {
 struct Session {
   Plugin plugin;
   qvn_ql_controller* controller = nullptr;
+  GtkWidget* window = nullptr;
   GtkWidget* area = nullptr;
   GMainLoop* loop = nullptr;
   bool prepared = false;
-  bool stopped = false;  // TERM, INT or HUP came
+  int stops = 0;  // TERM, INT and HUP signals read so far
 };
 
 // TERM, INT and HUP end the host through its main loop, never in the middle of it, so that the
 // way out runs the plug-in's clean-up (its private temporary folder goes with the process).
-// GLib's handlers are installed before the plug-in's first ExifTool run: an embedded run puts
-// back the signal dispositions it found when it started, so a handler installed while a run was
-// under way would be lost. The sources are added again after the preparation, in case a run
-// started before them after all.
-void handle_stop_signals(Session& s) {
-  static std::vector<guint> sources;
-  // GLib installs its handler when a signal's first source is added: the old sources go first,
-  // with the signals held back meanwhile so that none is lost in between.
-  sigset_t stops, before;
-  sigemptyset(&stops);
-  for (int signal : {SIGTERM, SIGINT, SIGHUP}) sigaddset(&stops, signal);
-  pthread_sigmask(SIG_BLOCK, &stops, &before);
-  for (guint id : sources) g_source_remove(id);
-  sources.clear();
-  for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
-    sources.push_back(g_unix_signal_add(
-        signal,
-        [](gpointer data) -> gboolean {
-          auto* session = static_cast<Session*>(data);
-          session->stopped = true;
-          if (session->loop) g_main_loop_quit(session->loop);
-          if (gtk_main_level() > 0) gtk_main_quit();
-          return G_SOURCE_CONTINUE;
-        },
-        &s));
+void watch_stop_signals(Session& s) {
+  int fd = signalfd(-1, &kStopSignals, SFD_NONBLOCK | SFD_CLOEXEC);
+  if (fd < 0) {
+    fail(std::string("couldn't watch for stop signals: ") + std::strerror(errno));
+    release_held_signals();
+    return;
   }
-  pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  g_unix_fd_add(
+      fd, G_IO_IN,
+      [](gint fd, GIOCondition, gpointer data) -> gboolean {
+        auto* session = static_cast<Session*>(data);
+        signalfd_siginfo info;
+        while (::read(fd, &info, sizeof info) == static_cast<ssize_t>(sizeof info)) ++session->stops;
+        if (session->loop) g_main_loop_quit(session->loop);
+        if (gtk_main_level() > 0) gtk_main_quit();
+        return G_SOURCE_CONTINUE;
+      },
+      &s);
 }
 
-// Runs the default main context until the preparation has filled the views, or a stop signal.
-void wait_until_prepared(Session& s) {
+// Runs the default main context until the preparation has filled the views or `stops` stop
+// signals have come, for at most `limit` when one is given.
+void wait_until_prepared(Session& s, int stops, std::optional<std::chrono::milliseconds> limit = std::nullopt) {
   s.loop = g_main_loop_new(nullptr, FALSE);
-  if (!s.prepared && !s.stopped) g_main_loop_run(s.loop);
+  struct Timer {
+    GMainLoop* loop;
+    bool expired = false;
+  } timer{s.loop};
+  guint timeout = 0;
+  if (limit) {
+    timeout = g_timeout_add(
+        static_cast<guint>(limit->count()),
+        [](gpointer data) -> gboolean {
+          auto* t = static_cast<Timer*>(data);
+          t->expired = true;
+          g_main_loop_quit(t->loop);
+          return G_SOURCE_REMOVE;
+        },
+        &timer);
+  }
+  while (!s.prepared && s.stops < stops && !timer.expired) g_main_loop_run(s.loop);
+  if (timeout && !timer.expired) g_source_remove(timeout);
   g_main_loop_unref(s.loop);
   s.loop = nullptr;
 }
+
+// The preparation's ExifTool runs go on in the plug-in's worker; the process ends once they are
+// over, so that its clean-up at exit never races them. A run that takes longer than
+// kPreparationGrace, or another stop signal, ends the host without waiting further.
+constexpr std::chrono::milliseconds kPreparationGrace{10000};
+
+void let_preparation_finish(Session& s) { wait_until_prepared(s, s.stops + 1, kPreparationGrace); }
 
 int write_outputs(Session& s, const Options& o) {
   if (o.png) {
@@ -291,16 +336,23 @@ int show_window(Session& s, const Options& o) {
   g_signal_connect(s.area, "motion-notify-event", G_CALLBACK(on_motion), &s);
   g_signal_connect(s.area, "scroll-event", G_CALLBACK(on_scroll), &s);
   g_signal_connect(window, "key-press-event", G_CALLBACK(on_key), &s);
-  g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
+  s.window = window;
+  g_signal_connect(window, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer data) {
+                     static_cast<Session*>(data)->window = nullptr;
+                     gtk_main_quit();
+                   }),
+                   &s);
   gtk_widget_show_all(window);
-  // The session's end and Ctrl+C close the window like Escape (handle_stop_signals).
-  if (!s.stopped) gtk_main();
+  // The session's end and Ctrl+C close the window like Escape (watch_stop_signals).
+  if (s.stops == 0) gtk_main();
+  if (s.window) gtk_widget_hide(s.window);
   return 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  hold_signals();
   g_log_set_writer_func(to_stderr, nullptr, nullptr);
   g_log_set_default_handler(old_api_to_stderr, nullptr);
   std::optional<Options> options = parse(argc, argv);
@@ -342,7 +394,7 @@ int main(int argc, char** argv) {
   if (windowed && !init_gtk(argc, argv)) return fail("no display to show the preview on");
 
   Session s;
-  handle_stop_signals(s);
+  watch_stop_signals(s);
   s.plugin = *plugin;
   s.controller = s.plugin.make(
       [](void* data) {
@@ -358,17 +410,19 @@ int main(int argc, char** argv) {
                    [](void* data) {
                      auto* session = static_cast<Session*>(data);
                      session->prepared = true;
-                     handle_stop_signals(*session);
                      if (session->loop) g_main_loop_quit(session->loop);
                    },
                    &s);
   int status = 0;
   if (windowed) {
     status = show_window(s, o);
+    if (!s.prepared) let_preparation_finish(s);
   } else {
-    wait_until_prepared(s);
-    handle_stop_signals(s);
-    status = s.stopped ? fail("stopped before the preview was ready") : write_outputs(s, o);
+    wait_until_prepared(s, 1);
+    bool stopped = !s.prepared;
+    // Said once the runs are over: until then standard error is a run's capture.
+    if (stopped) let_preparation_finish(s);
+    status = stopped ? fail("stopped before the preview was ready") : write_outputs(s, o);
   }
   s.plugin.free(s.controller);
   return status;

@@ -31,12 +31,17 @@ extensions=$(sed -n '/kSupportedExtensions = {/,/};/p' "$source_dir/app/src/impo
   | grep -o '"[a-z0-9]*"' | tr -d '"')
 [ "$(echo "$extensions" | wc -w)" -ge 24 ] || fail "couldn't read the import's extensions"
 checked=0
+# Each type's list is asked for once: the upper-case name has the lower-case name's type.
+declare -A listed_types=()
 for ext in $extensions; do
   for name in "photo.$ext" "PHOTO.${ext^^}"; do
     printf 'not really a photo' > "$work/$name"
     type=$(gio info -a standard::content-type "$work/$name" | sed -n 's/^ *standard::content-type: //p')
     case "$type" in image/*) ;; *) fail "$name has the type '$type', not a picture's";; esac
-    listed "$type" || fail "$name ($type): Open With doesn't list Phorvex Preview"
+    if [ -z "${listed_types[$type]:-}" ]; then
+      listed "$type" || fail "$name ($type): Open With doesn't list Phorvex Preview"
+      listed_types[$type]=1
+    fi
     checked=$((checked + 1))
   done
 done

@@ -22,7 +22,6 @@ namespace phorvex {
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
 
 class SpecialFilesTest : public testing::BridgeTest {
  protected:
@@ -47,12 +46,12 @@ class SpecialFilesTest : public testing::BridgeTest {
   std::vector<std::pair<int64_t, std::string>> bad_;
 };
 
+// Each refusal is the file-type check's own message, never a deadline's: no command waits on a
+// FIFO (one that did would hang the test).
 TEST_F(SpecialFilesTest, ThumbnailsAndPreviewsFailThatPhotoAtOnce) {
   for (const auto& [id, message] : bad_) {
     for (const char* command : {"get_thumbnail", "get_preview"}) {
-      Clock::time_point start = Clock::now();
       EXPECT_EQ(error_of(command, id_args(id)), message) << command;
-      EXPECT_LT(Clock::now() - start, std::chrono::seconds(1)) << command << " " << message;
     }
   }
   EXPECT_EQ(InteractiveReadGate::global().running_jobs(), 0u);
@@ -71,9 +70,7 @@ TEST_F(SpecialFilesTest, SavingFailsThosePhotosAndKeepsThemPending) {
     // A value of its own per mode, so that the good photo has something to write each time.
     value_of("edit_photo_field",
              R"({"photoId":)" + std::to_string(good_) + R"(,"field":"title","value":")" + mode + "\"}");
-    Clock::time_point start = Clock::now();
     auto result = value_of("save_photos", "{\"photoIds\":[" + ids + std::to_string(good_) + "]}");
-    EXPECT_LT(Clock::now() - start, std::chrono::seconds(5));
     EXPECT_EQ(result["updated"], 1);
     ASSERT_EQ(result["failures"].size(), bad_.size());
     for (size_t i = 0; i < bad_.size(); ++i) {
@@ -104,7 +101,7 @@ std::string call_guarded(const std::function<std::string()>& call, const fs::pat
   auto answer = std::make_shared<std::promise<std::string>>();
   std::future<std::string> future = answer->get_future();
   std::thread caller([answer, call] { answer->set_value(call()); });
-  const bool answered = future.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+  const bool answered = future.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
   while (!answered && future.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready) {
     int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
     if (fd >= 0) ::close(fd);

@@ -215,27 +215,36 @@ TEST_F(InspectTest, AnUndecodablePreviewFailsOnlyThePreview) {
 
 TEST_F(InspectTest, NoThumbnailJobStartsDuringAnInspectorRead) {
   fs::path photo = handed(testing::copy_fixture("Canon.jpg", dir_.path()));
-  // An ExifTool that takes its time, so the read is surely under way when the job asks.
+  // An ExifTool that says it has started and then waits until the test lets it go on, so the read
+  // is surely under way while the job asks, however loaded the machine is.
   testing::TempDir bin;
-  testing::write_file(bin / "exiftool", "#!/bin/sh\nsleep 0.4\nexec /usr/bin/perl '" +
+  const fs::path started = bin / "started", go_on = bin / "go-on";
+  testing::write_file(bin / "exiftool", "#!/bin/sh\ntouch '" + started.string() + "'\nwhile [ ! -e '" +
+                                            go_on.string() + "' ]; do sleep 0.05; done\nexec /usr/bin/perl '" +
                                             testing::bundled_exiftool().string() + "' \"$@\"\n");
   fs::permissions(bin / "exiftool", fs::perms::owner_all);
   testing::ScopedEnv path_env("PATH", bin.path().string() + ":" + std::getenv("PATH"));
   BUNDLED_EXIFTOOL_PATH.reset_for_test();
 
-  // The read runs at least two ExifTool processes of 0.4 s each: the job asks at 0.2 s and is
-  // looked at 0.3 s later, both inside the read.
   std::atomic<bool> job_started{false};
   auto read = std::async(std::launch::async,
                          [&] { return call("inspect_file", Json{{"path", photo.string()}}.dump()); });
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!fs::exists(started) && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ASSERT_TRUE(fs::exists(started));
   std::thread job([&] {
     InteractiveReadGate::JobSlot slot = InteractiveReadGate::global().acquire_job_slot();
     job_started = true;
   });
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  while (InteractiveReadGate::global().waiting_jobs() == 0 && !job_started &&
+         std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
   EXPECT_FALSE(job_started);
-  EXPECT_EQ(read.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
+  EXPECT_EQ(InteractiveReadGate::global().waiting_jobs(), 1u);
+  testing::write_file(go_on, "");
   EXPECT_NE(read.get().find("\"ok\""), std::string::npos);
   job.join();
   testing::use_bundled_exiftool();
