@@ -76,24 +76,16 @@ TEST(GeocodeThrottleTest, SpacesReleasesByAtLeast1100Milliseconds) {
   throttle.wait_turn();
   EXPECT_TRUE(time.sleeps.empty()) << "the first request is not delayed";
 
-  // Two together: the second leaves a full spacing after the first, even when a signal
-  // interrupts its sleep.
+  // Two together: each leaves a full spacing after the one before, even when a signal
+  // interrupts a sleep. Only the throttle's sleeps move this clock, so the two releases are
+  // two full spacings after the first request when both are done (a reading taken by a thread
+  // after its release could already include the other thread's sleep).
   const auto first = time.read();
   time.interrupt_next = true;
-  std::vector<std::chrono::steady_clock::time_point> released;
-  std::mutex released_mutex;
   std::vector<std::thread> threads;
-  for (int i = 0; i < 2; ++i) {
-    threads.emplace_back([&] {
-      throttle.wait_turn();
-      std::lock_guard<std::mutex> lock(released_mutex);
-      released.push_back(time.read());
-    });
-  }
+  for (int i = 0; i < 2; ++i) threads.emplace_back([&] { throttle.wait_turn(); });
   for (auto& t : threads) t.join();
-  ASSERT_EQ(released.size(), 2u);
-  EXPECT_GE(released[0] - first, GeocodeThrottle::kSpacing);
-  EXPECT_GE(released[1] - released[0], GeocodeThrottle::kSpacing);
+  EXPECT_GE(time.read() - first, 2 * GeocodeThrottle::kSpacing);
 
   // One 2 s after the previous is not delayed.
   const size_t sleeps_before = time.sleeps.size();
