@@ -493,6 +493,18 @@ class ThumbnailQueueTest : public testing::BridgeTest {
     ASSERT_EQ(InteractiveReadGate::global().waiting_jobs(), count);
   }
 
+  // When each answered thumbnail's file was written, by request name; every answer must be one.
+  std::map<std::string, fs::file_time_type> written_times() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    std::map<std::string, fs::file_time_type> written;
+    for (size_t i = 0; i < envelopes_.size(); ++i) {
+      const nlohmann::json answer = nlohmann::json::parse(envelopes_[i]);
+      EXPECT_TRUE(answer.contains("ok")) << envelopes_[i];
+      if (answer.contains("ok")) written[answered_[i]] = fs::last_write_time(answer["ok"].get<std::string>());
+    }
+    return written;
+  }
+
   std::mutex mutex_;
   std::vector<std::string> answered_;
   std::vector<std::string> envelopes_;
@@ -519,10 +531,13 @@ TEST_F(ThumbnailQueueTest, WaitingRequestsHoldNoWorkerAndTheNewestStartsFirst) {
   EXPECT_EQ(answers(), std::vector<std::string>{});
 
   running.finish("A");
-  EXPECT_EQ(await_answers(3), (std::vector<std::string>{"I", "H", "G"}));
-  for (const std::string& envelope : envelopes_) {
-    EXPECT_TRUE(nlohmann::json::parse(envelope).contains("ok")) << envelope;
-  }
+  ASSERT_EQ(await_answers(3).size(), 3u);
+  // One slot is free, so the three are made one after another, newest first; their answers may
+  // still arrive in any order on a loaded machine, so the order is read from the thumbnails'
+  // files, each written before its slot is given up.
+  std::map<std::string, fs::file_time_type> written = written_times();
+  EXPECT_LE(written["I"], written["H"]);
+  EXPECT_LE(written["H"], written["G"]);
   EXPECT_EQ(running.started().size(), 6u);
 }
 
@@ -548,15 +563,14 @@ TEST_F(ThumbnailQueueTest, AfterAPreviewTheLatestRequestIsAmongTheFirstSix) {
   }
   // The preview is done: the latest request takes the free slot before the 48 older ones (it used
   // to start 48th).
-  std::vector<std::string> first = await_answers(1);
-  ASSERT_FALSE(first.empty());
-  EXPECT_EQ(first.front(), "latest");
+  // Until the five are done, the thumbnails are made one at a time; once one has answered, the
+  // first one made is written. Answers may arrive in any order on a loaded machine, so the order
+  // is read from the thumbnails' files, each written before its slot is given up.
+  ASSERT_FALSE(await_answers(1).empty());
   for (const char* name : {"A", "B", "C", "D", "E"}) running.finish(name);
-  const std::vector<std::string> order = await_answers(49);
-  EXPECT_EQ(order.size(), 49u);
-  for (const std::string& envelope : envelopes_) {
-    EXPECT_TRUE(nlohmann::json::parse(envelope).contains("ok")) << envelope;
-  }
+  ASSERT_EQ(await_answers(49).size(), 49u);
+  const std::map<std::string, fs::file_time_type> written = written_times();
+  for (const auto& [name, time] : written) EXPECT_LE(written.at("latest"), time) << name;
 }
 
 }  // namespace
