@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
+#include <string>
 
 #include "app/platform/fake_shell.h"
 #include "app/src/catalog/catalog_state.h"
@@ -41,5 +43,15 @@ class ImportedCatalogTest : public ::testing::Test {
     });
   }
 };
+
+// A photo's field as the library shows it, by the field's key in the save tables.
+inline std::optional<std::string> field_of(const Photo& p, const std::string& key) {
+  if (key == "title") return p.title;
+  if (key == "caption") return p.caption;
+  if (key == "artist") return p.artist;
+  if (key == "dateTaken") return p.date_taken;
+  ADD_FAILURE() << "no such field in the table: " << key;
+  return std::nullopt;
+}
 
 }  // namespace phorvex::testing

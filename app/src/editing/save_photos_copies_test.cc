@@ -83,15 +83,6 @@ struct Case {
   std::set<std::string> may_change;  // direct mode: the tags whose dump lines may change
 };
 
-std::optional<std::string> field_of(const Photo& p, const std::string& key) {
-  if (key == "title") return p.title;
-  if (key == "caption") return p.caption;
-  if (key == "artist") return p.artist;
-  if (key == "dateTaken") return p.date_taken;
-  ADD_FAILURE() << "no such field in the table: " << key;
-  return std::nullopt;
-}
-
 class SaveEveryCopyTest : public testing::ImportedCatalogTest {
  protected:
 
@@ -140,7 +131,7 @@ class SaveEveryCopyTest : public testing::ImportedCatalogTest {
     rescan_folder(shell_, state_, folder_id(folder));
     const Photo after = photo(id);
     EXPECT_FALSE(after.dirty);
-    for (const auto& [key, value] : c.library) EXPECT_EQ(field_of(after, key), value) << key;
+    for (const auto& [key, value] : c.library) EXPECT_EQ(testing::field_of(after, key), value) << key;
     if (c.keywords) {
       EXPECT_EQ(after.keywords, *c.keywords);
     }

@@ -125,14 +125,6 @@ struct Case {
   std::set<std::string> may_change;          // direct mode: the tags whose dump lines may change
 };
 
-std::optional<std::string> field_of(const Photo& p, const std::string& key) {
-  if (key == "title") return p.title;
-  if (key == "caption") return p.caption;
-  if (key == "artist") return p.artist;
-  ADD_FAILURE() << "no such field in the table: " << key;
-  return std::nullopt;
-}
-
 class SaveReadBackTest : public testing::ImportedCatalogTest {
  protected:
 
@@ -183,7 +175,7 @@ class SaveReadBackTest : public testing::ImportedCatalogTest {
     const bool failed = !errors.empty() && !errors.front().empty();
     // A failed save keeps its edit pending, and the library keeps showing it.
     EXPECT_EQ(after.dirty, failed);
-    for (const auto& [key, value] : c.library) EXPECT_EQ(field_of(after, key), value) << key;
+    for (const auto& [key, value] : c.library) EXPECT_EQ(testing::field_of(after, key), value) << key;
     if (c.keywords) {
       EXPECT_EQ(after.keywords, *c.keywords);
     }
