@@ -1,6 +1,7 @@
 // Exporting copies: export_photos over N photos (200 by default) with each strip choice, timed and
 // with its ExifTool processes counted, beside one ExifTool run that writes stripped copies of the
-// same files with the same strip arguments in the same session.
+// same files with the same strip arguments in the same session. A first export of 8 photos starts
+// the pooled ExifTool processes and is timed on its own.
 //
 //   ./build/bench_export [photos]
 #include <stdlib.h>
@@ -57,7 +58,9 @@ class Bench {
   }
   ~Bench() { fs::remove_all(root_); }
 
-  Figures export_all(const Choice& choice) {
+  // Exports the first `count` photos (all by default).
+  Figures export_all(const Choice& choice, int count = 0) {
+    if (count <= 0 || count > photos_) count = photos_;
     Db db = Db::open_memory();
     db.execute_batch("PRAGMA foreign_keys=1");
     run_schema(db);
@@ -66,7 +69,7 @@ class Bench {
     CatalogState state("/nonexistent", std::move(db));
     std::vector<int64_t> ids;
     state.db.with([&](Db& db) {
-      for (int i = 0; i < photos_; ++i) {
+      for (int i = 0; i < count; ++i) {
         const fs::path p = originals_ / photo_name(i);
         db.prepare("INSERT INTO photos (folder_id, path, filename, extension, imported_at) "
                    "VALUES (1, ?1, ?2, 'jpg', 0)")
@@ -76,7 +79,7 @@ class Bench {
         ids.push_back(db.last_insert_rowid());
       }
     });
-    const fs::path dest = fresh_folder(std::string("ours-") + choice.name);
+    const fs::path dest = fresh_folder(std::string("ours-") + choice.name + "-" + std::to_string(count));
     tool_->reset_count();
     const auto start = std::chrono::steady_clock::now();
     const nlohmann::ordered_json outcomes = export_photos(state, ids, dest.string(), choice.strip);
@@ -140,6 +143,13 @@ int main(int argc, char** argv) {
       {"keywords", StripOptionsInput{false, false, false, true, false}},
       {"everything", StripOptionsInput{false, false, false, false, true}},
   };
+  // The first export starts the pooled ExifTool processes: timed on its own, so that the choices
+  // compare the work on the copies.
+  {
+    const Figures cold = bench.export_all(choices[0], 8);
+    std::printf("start-up   export_photos of 8 photos with the pool cold: %.0f ms, %zu processes started\n",
+                cold.seconds * 1000, cold.processes);
+  }
   for (const Choice& choice : choices) {
     const Figures ours = bench.export_all(choice);
     const Figures ref = bench.reference(choice);

@@ -103,7 +103,7 @@ TEST_F(ExportPhotosTest, GpsStripLeavesNoPositionInTheCopy) {
     // Read whole for the values to look for, stripped and read back (its thumbnail too) under the
     // hidden name, before it got its own.
     std::vector<Args> calls = log.calls();
-    ASSERT_EQ(calls.size(), 4u);
+    ASSERT_EQ(calls.size(), 3u);
     // Worked on in the private work folder, never in the destination.
     const std::string copy = calls[0].back();
     EXPECT_EQ(std::filesystem::path(copy).parent_path(), export_work_dir());
@@ -114,7 +114,6 @@ TEST_F(ExportPhotosTest, GpsStripLeavesNoPositionInTheCopy) {
     strip_run.push_back(copy);
     EXPECT_EQ(calls[1], strip_run);
     EXPECT_EQ(calls[2], whole_read);
-    EXPECT_EQ(calls[3], (Args{"-b", "-ThumbnailImage", copy}));
   }
   EXPECT_FALSE(has_gps(tags_of(out_ / "GPS.jpg")));
   EXPECT_TRUE(has_gps(tags_of(lib_ / "a" / "GPS.jpg")));  // the library's file is untouched
@@ -124,7 +123,7 @@ TEST_F(ExportPhotosTest, GpsStripLeavesNoPositionInTheCopy) {
 TEST_F(ExportPhotosTest, StripTable) {
   StripOptionsInput all_groups{true, true, true, true, false};
   const Args all = strip_arguments(all_groups);
-  EXPECT_EQ(Args(all.begin(), all.begin() + 3), (Args{"-overwrite_original", "-m", "-GPS*="}));
+  EXPECT_EQ(Args(all.begin(), all.begin() + 3), (Args{"-overwrite_original", "-m", "-GPS:all="}));
   // The groups come in the dialog's order, each once.
   auto at = [&](const std::string& arg) { return std::find(all.begin(), all.end(), arg) - all.begin(); };
   EXPECT_LT(at("-XMP-iptcExt:LocationShown="), at("-*SerialNumber="));

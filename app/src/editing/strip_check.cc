@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <functional>
+#include <future>
 #include <initializer_list>
 #include <map>
 #include <mutex>
@@ -59,6 +60,45 @@ const std::vector<ListedTag> kPositionTags = {
     {"GPS", "all"},
     // A drone's flight record: its position, altitudes, attitude and speeds.
     {"XMP-drone-dji", "all"},
+};
+// The position tags as the strip names them to ExifTool. "GPS*" above is how the read-back counts
+// them; written as a pattern it would make ExifTool search all of its tag tables on every run,
+// which costs more than the strip itself, so the writable tags whose names begin with GPS outside
+// the GPS group are named one by one. One left out by a newer ExifTool is still found by the
+// read-back and removed by name in a second run.
+const std::vector<std::string> kPositionArguments = {
+    "-GPS:all=",
+    "-XMP-drone-dji:all=",
+    "-XMP-exif:GPSAltitude=",
+    "-XMP-exif:GPSAltitudeRef=",
+    "-XMP-exif:GPSAreaInformation=",
+    "-XMP-exif:GPSDOP=",
+    "-XMP-exif:GPSDateTime=",
+    "-XMP-exif:GPSDestBearing=",
+    "-XMP-exif:GPSDestBearingRef=",
+    "-XMP-exif:GPSDestDistance=",
+    "-XMP-exif:GPSDestDistanceRef=",
+    "-XMP-exif:GPSDestLatitude=",
+    "-XMP-exif:GPSDestLongitude=",
+    "-XMP-exif:GPSDifferential=",
+    "-XMP-exif:GPSHPositioningError=",
+    "-XMP-exif:GPSImgDirection=",
+    "-XMP-exif:GPSImgDirectionRef=",
+    "-XMP-exif:GPSLatitude=",
+    "-XMP-exif:GPSLongitude=",
+    "-XMP-exif:GPSMapDatum=",
+    "-XMP-exif:GPSMeasureMode=",
+    "-XMP-exif:GPSProcessingMethod=",
+    "-XMP-exif:GPSSatellites=",
+    "-XMP-exif:GPSSpeed=",
+    "-XMP-exif:GPSSpeedRef=",
+    "-XMP-exif:GPSStatus=",
+    "-XMP-exif:GPSTrack=",
+    "-XMP-exif:GPSTrackRef=",
+    "-XMP-exif:GPSVersionID=",
+    "-XMP-exifEX:GPSAltitudeRef=",
+    "-KodakIFD:GPSString=",
+    "-QuickTime:GPSCoordinates=",
 };
 const std::vector<ListedTag> kPlaceTags = {
     {"XMP-iptcExt", "LocationShown"},      {"XMP-iptcExt", "LocationCreated"},
@@ -454,7 +494,7 @@ std::vector<std::string> strip_arguments(const StripOptionsInput& strip, std::st
     }
   } else {
     if (strip.gps) {
-      append_all(args, arguments_of(kPositionTags));
+      append_all(args, kPositionArguments);
       append_all(args, arguments_of(kPlaceTags));
     }
     if (strip.serial_numbers) {
@@ -496,6 +536,65 @@ bool jpeg_carries_metadata(std::string_view jpeg) {
     pos += 2 + ((static_cast<size_t>(byte(pos + 2)) << 8) | byte(pos + 3));
   }
   return false;
+}
+
+namespace {
+
+// The thumbnail IFD1 points to in an EXIF block (a TIFF structure), if its pointers stay inside.
+std::optional<std::string_view> thumbnail_in_tiff(std::string_view tiff) {
+  auto byte = [&](uint64_t i) { return static_cast<uint32_t>(static_cast<unsigned char>(tiff[i])); };
+  if (tiff.size() < 8) return std::nullopt;
+  const bool little = tiff.starts_with("II");
+  if (!little && !tiff.starts_with("MM")) return std::nullopt;
+  auto u16 = [&](uint64_t at) -> std::optional<uint32_t> {
+    if (at + 2 > tiff.size()) return std::nullopt;
+    return little ? byte(at) | byte(at + 1) << 8 : byte(at) << 8 | byte(at + 1);
+  };
+  auto u32 = [&](uint64_t at) -> std::optional<uint32_t> {
+    std::optional<uint32_t> low = u16(at + (little ? 0 : 2)), high = u16(at + (little ? 2 : 0));
+    if (!low || !high) return std::nullopt;
+    return *low | *high << 16;
+  };
+  const std::optional<uint32_t> ifd0 = u32(4);
+  const std::optional<uint32_t> entries0 = ifd0 ? u16(*ifd0) : std::nullopt;
+  const std::optional<uint32_t> ifd1 = entries0 ? u32(uint64_t{*ifd0} + 2 + 12 * uint64_t{*entries0}) : std::nullopt;
+  if (!ifd1 || *ifd1 == 0) return std::nullopt;
+  const std::optional<uint32_t> entries1 = u16(*ifd1);
+  if (!entries1) return std::nullopt;
+  std::optional<uint32_t> offset, length;
+  for (uint64_t i = 0; i < *entries1; ++i) {
+    const uint64_t entry = uint64_t{*ifd1} + 2 + 12 * i;
+    const std::optional<uint32_t> tag = u16(entry), type = u16(entry + 2);
+    if (!tag || !type) return std::nullopt;
+    // A LONG, or a SHORT in the first half of the value field.
+    const std::optional<uint32_t> value = *type == 3 ? u16(entry + 8) : *type == 4 ? u32(entry + 8) : std::nullopt;
+    if (*tag == 0x0201) offset = value;
+    if (*tag == 0x0202) length = value;
+  }
+  // A length of 0 is left to ExifTool, which then looks for the picture's end itself.
+  if (!offset || !length || *length == 0 || uint64_t{*offset} + *length > tiff.size()) return std::nullopt;
+  return tiff.substr(*offset, *length);
+}
+
+}  // namespace
+
+std::optional<std::string_view> exif_thumbnail_of_jpeg(std::string_view file) {
+  auto byte = [&](size_t i) { return static_cast<unsigned char>(file[i]); };
+  if (file.size() < 4 || byte(0) != 0xFF || byte(1) != 0xD8) return std::nullopt;
+  size_t pos = 2;
+  while (pos + 4 <= file.size() && byte(pos) == 0xFF) {
+    const unsigned char marker = byte(pos + 1);
+    if (marker == 0xDA || marker == 0xD9) break;  // the image data starts
+    const size_t length = (static_cast<size_t>(byte(pos + 2)) << 8) | byte(pos + 3);
+    if (length < 2 || pos + 2 + length > file.size()) break;
+    const std::string_view segment = file.substr(pos + 4, length - 2);
+    // The first EXIF block is the one ExifTool reads.
+    if (marker == 0xE1 && segment.starts_with(std::string_view("Exif\0\0", 6))) {
+      return thumbnail_in_tiff(segment.substr(6));
+    }
+    pos += 2 + length;
+  }
+  return std::nullopt;
 }
 
 std::string leftover_message(const std::vector<LeftoverTag>& left, const StripOptionsInput& strip) {
@@ -678,26 +777,35 @@ ReadBack read_stripped_copy(const std::string& copy, const StripOptionsInput& st
   // A thumbnail with EXIF or XMP of its own can hold anything the main picture held; ExifTool
   // does not read inside it, so its bytes are looked at here.
   const std::string thumbnail_key = "EXIF:IFD1:" + std::string(kMainDocument) + ":ThumbnailImage";
-  if (any_asked(strip) && record.contains(thumbnail_key)) {
-    ProcessOutput thumbnail;
-    try {
-      thumbnail = exiftool_command_inner().arg("-b").arg("-ThumbnailImage").arg(exiftool_path_arg(copy)).output();
-    } catch (const ProcessStartError& e) {
-      throw Error("couldn't read the copy back: " + run_failure_message(e));
-    }
-    if (jpeg_carries_metadata(thumbnail.stdout_bytes)) {
-      left.push_back(LeftoverTag{"EXIF", "IFD1", "ThumbnailImage", kThumbnailDocument});
-    }
-  }
+  const bool thumbnail = any_asked(strip) && record.contains(thumbnail_key);
   // Serial numbers and a camera's name can sit where ExifTool doesn't read (a raw file's own
   // header): the bytes are searched too.
-  if (!values.serials.empty() || !values.camera.empty()) {
-    std::string bytes;
+  const bool search_bytes = !values.serials.empty() || !values.camera.empty();
+  std::string bytes;
+  if (thumbnail || search_bytes) {
     try {
       bytes = read_regular_file(copy, Links::kRefuse);
     } catch (const Error& e) {
       throw Error(std::string("couldn't read the copy back: ") + e.what());
     }
+  }
+  if (thumbnail) {
+    // A JPEG's thumbnail is found through its EXIF block; ExifTool finds it in other files.
+    std::optional<std::string_view> found = exif_thumbnail_of_jpeg(bytes);
+    ProcessOutput extracted;
+    if (!found) {
+      try {
+        extracted = exiftool_command_inner().arg("-b").arg("-ThumbnailImage").arg(exiftool_path_arg(copy)).output();
+      } catch (const ProcessStartError& e) {
+        throw Error("couldn't read the copy back: " + run_failure_message(e));
+      }
+      found = extracted.stdout_bytes;
+    }
+    if (jpeg_carries_metadata(*found)) {
+      left.push_back(LeftoverTag{"EXIF", "IFD1", "ThumbnailImage", kThumbnailDocument});
+    }
+  }
+  if (search_bytes) {
     for (const std::string& serial : values.serials) {
       if (bytes.find(serial) != std::string::npos) back.serials_in_bytes.push_back(serial);
     }
@@ -736,11 +844,24 @@ std::string kept_text_warning(const std::vector<std::string>& kept) {
 }
 
 bool exiftool_writes(const std::string& family1, const std::string& name) {
+  // Asking costs ExifTool a look through all of its tag tables: each group is asked once, and a
+  // thread waits only for the groups it needs, never for another thread's question.
   static std::mutex mutex;
-  static std::map<std::string, std::set<std::string>> writable;  // by group, lower case
-  std::lock_guard<std::mutex> lock(mutex);
-  auto found = writable.find(lower(family1));
-  if (found == writable.end()) {
+  static std::map<std::string, std::shared_future<std::set<std::string>>> writable;  // by group, lower case
+  const std::string group = lower(family1);
+  std::shared_future<std::set<std::string>> answer;
+  std::promise<std::set<std::string>> asking;
+  bool ask = false;
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    auto found = writable.find(group);
+    if (found == writable.end()) {
+      found = writable.emplace(group, asking.get_future().share()).first;
+      ask = true;
+    }
+    answer = found->second;
+  }
+  if (ask) {
     std::set<std::string> names;
     try {
       // "Writable XMP-pdf tags:\n  Author Copyright ...", or "[empty list]".
@@ -754,10 +875,13 @@ bool exiftool_writes(const std::string& family1, const std::string& name) {
       }
     } catch (const ProcessStartError&) {
       // Not known: the namespace goes whole.
+    } catch (...) {
+      asking.set_exception(std::current_exception());
+      throw;
     }
-    found = writable.emplace(lower(family1), std::move(names)).first;
+    asking.set_value(std::move(names));
   }
-  return found->second.count(lower(name)) > 0;
+  return answer.get().count(lower(name)) > 0;
 }
 
 std::vector<std::string> second_run_arguments(const std::vector<LeftoverTag>& left, bool raw_file,
@@ -782,10 +906,12 @@ std::vector<std::string> second_run_arguments(const std::vector<LeftoverTag>& le
     } else if (std::optional<std::string> segment = whole_segment_argument(tag)) {
       add(*segment);
     } else if (tag.by_value && tag.family0 != "EXIF") {
-      // Found where no list looks: by its name where ExifTool knows it, else its namespace whole.
-      if (writable(tag.family1, tag.name)) {
+      // Found where no list looks: by its name, or, in an XMP namespace where ExifTool knows no
+      // such tag, with the namespace whole. (Elsewhere a name ExifTool can't write only makes it
+      // warn; the read-back then names the tag.)
+      if (!tag.family1.starts_with("XMP-") || writable(tag.family1, tag.name)) {
         add("-" + tag.family1 + ":" + tag.name + "=");
-      } else if (tag.family1.starts_with("XMP-")) {
+      } else {
         add("-" + tag.family1 + ":all=");
       }
     } else if (raw_file) {

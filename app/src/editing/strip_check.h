@@ -21,6 +21,7 @@
 #pragma once
 
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -94,6 +95,10 @@ std::vector<LeftoverTag> leftover_tags(const nlohmann::ordered_json& record, con
 // XMP, Photoshop/IPTC, a comment).
 bool jpeg_carries_metadata(std::string_view jpeg);
 
+// The EXIF thumbnail of a JPEG file, where the IFD1 of its first EXIF block points; nothing when
+// the file is no JPEG, has no EXIF block before its image data, or the pointers lead outside it.
+std::optional<std::string_view> exif_thumbnail_of_jpeg(std::string_view file);
+
 // The reason for an outcome whose copy still holds `left` (not empty): each group with the tags
 // that stay in it, and why ExifTool left them.
 std::string leftover_message(const std::vector<LeftoverTag>& left, const StripOptionsInput& strip);
@@ -127,7 +132,8 @@ std::string leftover_message(const ReadBack& back, const StripOptionsInput& stri
 // The warning for text the copy keeps that ExifTool can't remove (ReadBack::kept_text).
 std::string kept_text_warning(const std::vector<std::string>& kept);
 
-// Whether ExifTool can write (so delete) tag `name` of group `family1`; asked once per group.
+// Whether ExifTool can write (so delete) tag `name` of group `family1`; asked once per group, a
+// thread waiting only for the groups it asks about.
 using WritableTag = bool (*)(const std::string& family1, const std::string& name);
 bool exiftool_writes(const std::string& family1, const std::string& name);
 

@@ -3,6 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <optional>
+
+#include "app/src/exiftool/exiftool_command.h"
+#include "tests/test_support.h"
 
 namespace phorvex {
 namespace {
@@ -157,6 +162,70 @@ TEST(StripCheckTest, AThumbnailCarriesMetadataWhenItHasItsOwnSegments) {
   EXPECT_FALSE(jpeg_carries_metadata(""));
   EXPECT_FALSE(jpeg_carries_metadata("not a picture"));
   EXPECT_FALSE(jpeg_carries_metadata(soi + std::string("\xFF\xE0\xFF\xFF", 4)));  // a length past the end
+}
+
+// A small EXIF block: IFD0 without entries, then IFD1 pointing at `thumbnail`, which follows it.
+std::string exif_block(bool little, const std::string& thumbnail, uint32_t offset_shift = 0, bool with_ifd1 = true) {
+  auto u16 = [&](uint32_t v) {
+    return little ? std::string{char(v & 0xFF), char(v >> 8)} : std::string{char(v >> 8), char(v & 0xFF)};
+  };
+  auto u32 = [&](uint32_t v) { return little ? u16(v & 0xFFFF) + u16(v >> 16) : u16(v >> 16) + u16(v & 0xFFFF); };
+  // The header, IFD0 without entries pointing on to IFD1 at 14, IFD1 with two LONG entries.
+  std::string tiff = std::string(little ? "II" : "MM") + u16(42) + u32(8) + u16(0) + u32(with_ifd1 ? 14 : 0);
+  const uint32_t data = 14 + 2 + 2 * 12 + 4;
+  tiff += u16(2) + u16(0x0201) + u16(4) + u32(1) + u32(data + offset_shift) + u16(0x0202) + u16(4) + u32(1) +
+          u32(static_cast<uint32_t>(thumbnail.size())) + u32(0) + thumbnail;
+  const std::string body = std::string("Exif\0\0", 6) + tiff;
+  const size_t length = body.size() + 2;
+  return std::string("\xFF\xE1", 2) + char(length >> 8) + char(length & 0xFF) + body;
+}
+
+TEST(StripCheckTest, AJpegsThumbnailIsWhereItsExifBlockPoints) {
+  const std::string soi = "\xFF\xD8";
+  const std::string jfif = std::string("\xFF\xE0\x00\x07JFIF\x00", 9);
+  const std::string scan = std::string("\xFF\xDA\x00\x02", 4) + "image data";
+  const std::string thumbnail = std::string("\xFF\xD8\xFF\xE1\x00\x04hi\xFF\xD9", 10);
+  struct Case {
+    const char* name;
+    std::string file;
+    std::optional<std::string> found;
+  };
+  const Case cases[] = {
+      {"little-endian", soi + jfif + exif_block(true, thumbnail) + scan, thumbnail},
+      {"big-endian", soi + exif_block(false, thumbnail) + scan, thumbnail},
+      {"pointing past the block", soi + exif_block(true, thumbnail, 5) + scan, std::nullopt},
+      {"no IFD1", soi + exif_block(false, thumbnail, 0, false) + scan, std::nullopt},
+      {"EXIF after the image data", soi + scan + exif_block(true, thumbnail), std::nullopt},
+      {"cut short", (soi + exif_block(true, thumbnail)).substr(0, 40), std::nullopt},
+      {"not a JPEG", std::string("II*\0 a TIFF", 11), std::nullopt},
+  };
+  for (const Case& c : cases) {
+    const std::optional<std::string_view> found = exif_thumbnail_of_jpeg(c.file);
+    EXPECT_EQ(found ? std::optional<std::string>(*found) : std::nullopt, c.found) << c.name;
+  }
+  // The same bytes ExifTool hands out, for a thumbnail ExifTool put in a camera's file; one whose
+  // length says 0 is left to ExifTool.
+  testing::TempDir dir;
+  const std::filesystem::path camera = testing::copy_fixture("Nikon.jpg", dir.path());
+  const std::filesystem::path small = dir.path() / "small.jpg";
+  std::filesystem::copy_file(testing::fixtures_dir() / "ExifTool.jpg", small);
+  ProcessOutput extracted = exiftool_command_inner().arg("-b").arg("-ThumbnailImage").arg(small.string()).output();
+  ASSERT_FALSE(extracted.stdout_bytes.empty());
+  EXPECT_FALSE(exif_thumbnail_of_jpeg(testing::read_file(small)));
+  const std::filesystem::path thumbnail_file = dir.path() / "thumbnail.jpg";
+  testing::write_file(thumbnail_file, extracted.stdout_bytes);
+  ProcessOutput written = exiftool_command_inner()
+                              .arg("-overwrite_original")
+                              .arg("-ThumbnailImage<=" + thumbnail_file.string())
+                              .arg(camera.string())
+                              .output();
+  ASSERT_TRUE(written.success()) << written.stderr_bytes;
+  ProcessOutput out = exiftool_command_inner().arg("-b").arg("-ThumbnailImage").arg(camera.string()).output();
+  ASSERT_FALSE(out.stdout_bytes.empty());
+  const std::string file = testing::read_file(camera);
+  const std::optional<std::string_view> found = exif_thumbnail_of_jpeg(file);
+  ASSERT_TRUE(found);
+  EXPECT_EQ(*found, out.stdout_bytes);
 }
 
 // The original's values of a stripped group are found in the copy wherever they went: tags of
