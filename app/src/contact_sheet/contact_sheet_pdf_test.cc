@@ -8,6 +8,7 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <cctype>
 #include <csignal>
 #include <map>
 #include <regex>
@@ -422,6 +423,8 @@ struct ScriptCase {
   std::string reads = "";
 };
 
+void PrintTo(const ScriptCase& c, std::ostream* os) { *os << c.script; }
+
 const ScriptCase kScripts[] = {
     {"Tamil", "புகைப்படம்", {"NotoSansTamil-Regular"}, false, false, {"பு", "கை", "ப்", "ப", "ட", "ம்", " "}},
     {"Devanagari conjuncts", "क्षत्रिय दिल्ली में", {"NotoSansDevanagari-Regular"}, false, false,
@@ -504,129 +507,140 @@ std::string page_texts(const std::vector<ContactSheetPhotoInput>& photos, bool t
   return out;
 }
 
-TEST_F(ContactSheetPdfTest, EveryScriptIsDrawnWholeFromItsOwnFacesAndComesBackInOrder) {
+// One script per test, so that each stays short on a busy machine.
+class ScriptSheetTest : public ContactSheetPdfTest, public ::testing::WithParamInterface<ScriptCase> {};
+
+TEST_P(ScriptSheetTest, IsDrawnWholeFromItsOwnFacesAndComesBackInOrder) {
+  const ScriptCase& c = GetParam();
   const auto pango = dir_ / "pango.pdf";
-  for (const ScriptCase& c : kScripts) {
-    SCOPED_TRACE(std::string(c.script) + ": " + c.text);
-    const std::string given = c.decomposed ? decomposed(c.text) : c.text;
-    const std::string reads = comparable(c.reads.empty() ? c.text : c.reads);
-    // What each reader makes of Pango's own drawing of the text, beside the other texts of a
-    // sheet (readers order the words of a line by the direction of the page's text).
-    write_pango_pdf({"Phorvex Contact Sheet", "Page 1 of 1", "No preview", "IMG_1.jpg", given}, pango);
-    // The sheets, grid and table, light and dark; pdf.js reads them all in one run.
-    std::vector<std::filesystem::path> sheets{pango};
-    for (bool table : {false, true}) {
-      for (bool dark : {false, true}) {
-        auto photos = table ? table_photos(1) : grid_photos(1);
-        (table ? photos[0].columns[6] : photos[0].caption_lines[1]) = given;
-        sheets.push_back(dir_ / ("sheet-" + std::to_string(table) + std::to_string(dark) + ".pdf"));
-        write_contact_sheet_pdf(photos, table ? kHeaders : std::vector<std::string>{}, table, false, dark, {},
-                                sheets.back().string());
-      }
-    }
-    const std::vector<std::string> pdfjs = pdfjs_texts(sheets);
-    ASSERT_EQ(pdfjs.size(), sheets.size());
-    const std::map<std::string, bool> pango_reads = {
-        {"pdftotext", comparable(run_tool("pdftotext", {pango.string(), "-"})).find(reads) != std::string::npos},
-        {"mutool", comparable(mutool_text(pango)).find(reads) != std::string::npos},
-        {"pdf.js", comparable(pdfjs[0]).find(reads) != std::string::npos},
-    };
-    size_t sheet = 0;
-    for (bool table : {false, true}) {
-      for (bool dark : {false, true}) {
-        SCOPED_TRACE(std::string(table ? "table cell" : "grid caption") + (dark ? ", dark" : ", light"));
-        auto photos = table ? table_photos(1) : grid_photos(1);
-        (table ? photos[0].columns[6] : photos[0].caption_lines[1]) = given;
-        const std::filesystem::path& pdf = sheets[++sheet];
-
-        // Every reader gives it back composed and in the order it was written wherever it does
-        // so for Pango's own drawing of it, and MuPDF always; none gives back a character that
-        // the sheet doesn't hold (no stand-ins, no direction marks).
-        const std::set<gunichar> held = characters(page_texts(photos, table));
-        const std::map<std::string, std::string> texts = {
-            {"pdftotext", run_tool("pdftotext", {pdf.string(), "-"})},
-            {"mutool", mutool_text(pdf)},
-            {"pdf.js", pdfjs[sheet]},
-        };
-        for (const auto& [reader, text] : texts) {
-          if (pango_reads.at(reader) || reader == "mutool") {
-            EXPECT_THAT(comparable(text), HasSubstr(reads)) << reader << " read:\n" << text;
-          }
-          for (gunichar ch : characters(text)) {
-            EXPECT_TRUE(held.count(ch)) << reader << " read U+" << std::hex << ch << " in:\n" << text;
-          }
-          if (reader != "pdftotext") {
-            EXPECT_THAT(text, ::testing::Not(::testing::ContainsRegex("\u200E|\u200F"))) << reader;
-          }
-        }
-        if (dark) continue;
-        // Drawn by the faces the sheet names for its script, every glyph from a face that has it.
-        std::set<std::string> faces = c.faces;
-        faces.insert({"NotoSans-Regular", "NotoSans-Bold"});
-        EXPECT_EQ(embedded_faces(pdf), faces);
-        const std::string qdf = qdf_of(pdf);
-        EXPECT_EQ(stand_in_glyphs(qdf), "");
-        // The line starts where the layout puts it, and every run of it, whatever its face, stands
-        // on that baseline: the second caption line of the first cell, or the Place value in the
-        // table's right column.
-        // Nothing of it starts left of where the layout puts the line.
-        const std::string content = page_content(qdf, 1);
-        const double x = table ? 426 : 36, y = table ? 730 - 29.9 - 13 : 792 - 62 - 99.45 - 19;
-        std::vector<double> xs;
-        for (const auto& [sx, sy] : line_starts(content)) {
-          if (std::abs(792 - sy - y) < 4 && sx > x - 30) xs.push_back(sx);  // not the table's labels
-        }
-        ASSERT_FALSE(xs.empty()) << content;
-        EXPECT_GE(*std::min_element(xs.begin(), xs.end()), x - 0.011) << content;
-        const bool marks = has_marks(c.text);
-        for (double b : starts_near(content, 792, y)) {
-          if (!marks) {
-            EXPECT_NEAR(b, y, 0.011) << content;  // only marks lie above or below it
-          }
-        }
-      }
-    }
-    if (c.clusters.empty()) continue;
-
-    // Cut at every length from 25 to 40, the text keeps whole clusters and ends in an ellipsis.
-    const std::vector<std::string> text = long_text(c, 0);
-    for (int limit = 25; limit <= 40; ++limit) {
-      const float width = (static_cast<float>(limit) + 0.5f) * 7 * 0.6f;
-      EXPECT_EQ(fit_text(c.decomposed ? decomposed(joined(text, 41)) : joined(text, 41), width, 7),
-                joined(text, static_cast<size_t>(limit) - 1) + "…")
-          << limit;
-    }
-    if (!c.reads.empty()) continue;  // pictures: nothing to read back
-    // On the sheet the cut falls, by count or by the width drawn, between two clusters, wherever
-    // the caption starts in the text, and the ellipsis stands right beside the text kept.
-    std::vector<ContactSheetPhotoInput> photos;
-    for (size_t first = 0; first < 8; ++first) {
-      const std::string caption = joined(long_text(c, first), 40);
-      photos.push_back({static_cast<int64_t>(first + 1), {c.decomposed ? decomposed(caption) : caption}, {}});
-    }
-    write(photos, false, false);
-    std::string lines = mutool_text(pdf_);
-    std::vector<std::string> shown;
-    std::istringstream in(lines);
-    for (std::string line; std::getline(in, line);) {
-      if (line.find("…") != std::string::npos) shown.push_back(trimmed(line));
-    }
-    ASSERT_EQ(shown.size(), 8u) << lines;
-    const std::string ellipsis = "…";
-    for (const std::string& line : shown) {
-      const bool at_end = line.size() > ellipsis.size() && line.compare(line.size() - ellipsis.size(), ellipsis.size(), ellipsis) == 0;
-      const bool at_start = line.rfind(ellipsis, 0) == 0;
-      ASSERT_TRUE(at_end || at_start) << line;
-      const std::string kept = at_end ? line.substr(0, line.size() - ellipsis.size()) : line.substr(ellipsis.size());
-      bool whole = false;
-      for (size_t first = 0; first < 8 && !whole; ++first) {
-        const std::vector<std::string> caption = long_text(c, first);
-        for (size_t n = 1; n < 30 && !whole; ++n) whole = comparable(kept) == comparable(joined(caption, n));
-      }
-      EXPECT_TRUE(whole) << line;
+  SCOPED_TRACE(std::string(c.script) + ": " + c.text);
+  const std::string given = c.decomposed ? decomposed(c.text) : c.text;
+  const std::string reads = comparable(c.reads.empty() ? c.text : c.reads);
+  // What each reader makes of Pango's own drawing of the text, beside the other texts of a
+  // sheet (readers order the words of a line by the direction of the page's text).
+  write_pango_pdf({"Phorvex Contact Sheet", "Page 1 of 1", "No preview", "IMG_1.jpg", given}, pango);
+  // The sheets, grid and table, light and dark; pdf.js reads them all in one run.
+  std::vector<std::filesystem::path> sheets{pango};
+  for (bool table : {false, true}) {
+    for (bool dark : {false, true}) {
+      auto photos = table ? table_photos(1) : grid_photos(1);
+      (table ? photos[0].columns[6] : photos[0].caption_lines[1]) = given;
+      sheets.push_back(dir_ / ("sheet-" + std::to_string(table) + std::to_string(dark) + ".pdf"));
+      write_contact_sheet_pdf(photos, table ? kHeaders : std::vector<std::string>{}, table, false, dark, {},
+                              sheets.back().string());
     }
   }
+  const std::vector<std::string> pdfjs = pdfjs_texts(sheets);
+  ASSERT_EQ(pdfjs.size(), sheets.size());
+  const std::map<std::string, bool> pango_reads = {
+      {"pdftotext", comparable(run_tool("pdftotext", {pango.string(), "-"})).find(reads) != std::string::npos},
+      {"mutool", comparable(mutool_text(pango)).find(reads) != std::string::npos},
+      {"pdf.js", comparable(pdfjs[0]).find(reads) != std::string::npos},
+  };
+  size_t sheet = 0;
+  for (bool table : {false, true}) {
+    for (bool dark : {false, true}) {
+      SCOPED_TRACE(std::string(table ? "table cell" : "grid caption") + (dark ? ", dark" : ", light"));
+      auto photos = table ? table_photos(1) : grid_photos(1);
+      (table ? photos[0].columns[6] : photos[0].caption_lines[1]) = given;
+      const std::filesystem::path& pdf = sheets[++sheet];
+
+      // Every reader gives it back composed and in the order it was written wherever it does
+      // so for Pango's own drawing of it, and MuPDF always; none gives back a character that
+      // the sheet doesn't hold (no stand-ins, no direction marks).
+      const std::set<gunichar> held = characters(page_texts(photos, table));
+      const std::map<std::string, std::string> texts = {
+          {"pdftotext", run_tool("pdftotext", {pdf.string(), "-"})},
+          {"mutool", mutool_text(pdf)},
+          {"pdf.js", pdfjs[sheet]},
+      };
+      for (const auto& [reader, text] : texts) {
+        if (pango_reads.at(reader) || reader == "mutool") {
+          EXPECT_THAT(comparable(text), HasSubstr(reads)) << reader << " read:\n" << text;
+        }
+        for (gunichar ch : characters(text)) {
+          EXPECT_TRUE(held.count(ch)) << reader << " read U+" << std::hex << ch << " in:\n" << text;
+        }
+        if (reader != "pdftotext") {
+          EXPECT_THAT(text, ::testing::Not(::testing::ContainsRegex("\u200E|\u200F"))) << reader;
+        }
+      }
+      if (dark) continue;
+      // Drawn by the faces the sheet names for its script, every glyph from a face that has it.
+      std::set<std::string> faces = c.faces;
+      faces.insert({"NotoSans-Regular", "NotoSans-Bold"});
+      EXPECT_EQ(embedded_faces(pdf), faces);
+      const std::string qdf = qdf_of(pdf);
+      EXPECT_EQ(stand_in_glyphs(qdf), "");
+      // The line starts where the layout puts it, and every run of it, whatever its face, stands
+      // on that baseline: the second caption line of the first cell, or the Place value in the
+      // table's right column.
+      // Nothing of it starts left of where the layout puts the line.
+      const std::string content = page_content(qdf, 1);
+      const double x = table ? 426 : 36, y = table ? 730 - 29.9 - 13 : 792 - 62 - 99.45 - 19;
+      std::vector<double> xs;
+      for (const auto& [sx, sy] : line_starts(content)) {
+        if (std::abs(792 - sy - y) < 4 && sx > x - 30) xs.push_back(sx);  // not the table's labels
+      }
+      ASSERT_FALSE(xs.empty()) << content;
+      EXPECT_GE(*std::min_element(xs.begin(), xs.end()), x - 0.011) << content;
+      const bool marks = has_marks(c.text);
+      for (double b : starts_near(content, 792, y)) {
+        if (!marks) {
+          EXPECT_NEAR(b, y, 0.011) << content;  // only marks lie above or below it
+        }
+      }
+    }
+  }
+  if (c.clusters.empty()) return;
+
+  // Cut at every length from 25 to 40, the text keeps whole clusters and ends in an ellipsis.
+  const std::vector<std::string> text = long_text(c, 0);
+  for (int limit = 25; limit <= 40; ++limit) {
+    const float width = (static_cast<float>(limit) + 0.5f) * 7 * 0.6f;
+    EXPECT_EQ(fit_text(c.decomposed ? decomposed(joined(text, 41)) : joined(text, 41), width, 7),
+              joined(text, static_cast<size_t>(limit) - 1) + "…")
+        << limit;
+  }
+  if (!c.reads.empty()) return;  // pictures: nothing to read back
+  // On the sheet the cut falls, by count or by the width drawn, between two clusters, wherever
+  // the caption starts in the text, and the ellipsis stands right beside the text kept.
+  std::vector<ContactSheetPhotoInput> photos;
+  for (size_t first = 0; first < 8; ++first) {
+    const std::string caption = joined(long_text(c, first), 40);
+    photos.push_back({static_cast<int64_t>(first + 1), {c.decomposed ? decomposed(caption) : caption}, {}});
+  }
+  write(photos, false, false);
+  std::string lines = mutool_text(pdf_);
+  std::vector<std::string> shown;
+  std::istringstream in(lines);
+  for (std::string line; std::getline(in, line);) {
+    if (line.find("…") != std::string::npos) shown.push_back(trimmed(line));
+  }
+  ASSERT_EQ(shown.size(), 8u) << lines;
+  const std::string ellipsis = "…";
+  for (const std::string& line : shown) {
+    const bool at_end = line.size() > ellipsis.size() && line.compare(line.size() - ellipsis.size(), ellipsis.size(), ellipsis) == 0;
+    const bool at_start = line.rfind(ellipsis, 0) == 0;
+    ASSERT_TRUE(at_end || at_start) << line;
+    const std::string kept = at_end ? line.substr(0, line.size() - ellipsis.size()) : line.substr(ellipsis.size());
+    bool whole = false;
+    for (size_t first = 0; first < 8 && !whole; ++first) {
+      const std::vector<std::string> caption = long_text(c, first);
+      for (size_t n = 1; n < 30 && !whole; ++n) whole = comparable(kept) == comparable(joined(caption, n));
+    }
+    EXPECT_TRUE(whole) << line;
+  }
 }
+
+INSTANTIATE_TEST_SUITE_P(EveryScript, ScriptSheetTest, ::testing::ValuesIn(kScripts),
+                         [](const ::testing::TestParamInfo<ScriptCase>& info) {
+                           std::string name = info.param.script;
+                           for (char& ch : name) {
+                             if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+                           }
+                           return name;
+                         });
 
 TEST_F(ContactSheetPdfTest, LineBreaksAndTabsAreDrawnAsSpaces) {
   auto photos = table_photos(1);
