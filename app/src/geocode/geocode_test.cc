@@ -213,6 +213,8 @@ TEST_F(GeocodeTest, FailuresCarryTheirKindAndReason) {
     const char* what;
     std::function<void(HttpsTestServer&)> serve;
     std::string message;  // exact, or a prefix when it ends in "…"
+    // Short only where the server stalls: an answer that comes must not be cut off on a busy machine.
+    std::chrono::milliseconds head = 30s, body = 30s;
   };
   const std::string big(3 * 1024 * 1024, ' ');
   const Case cases[] = {
@@ -234,7 +236,7 @@ TEST_F(GeocodeTest, FailuresCarryTheirKindAndReason) {
            s.hold();
            res.set_content("{}", "application/json");
          });
-       }, "reverse geocoding request failed: no answer within 700 ms"},
+       }, "reverse geocoding request failed: no answer within 3000 ms", 3000ms},
       {"stalled body", [](HttpsTestServer& s) {
          s.on_request([&s](const httplib::Request&, httplib::Response& res) {
            res.set_chunked_content_provider("application/json", [&s](size_t offset, httplib::DataSink& sink) {
@@ -247,12 +249,12 @@ TEST_F(GeocodeTest, FailuresCarryTheirKindAndReason) {
              return true;
            });
          });
-       }, "failed to parse geocoding response: the answer's body took longer than 700 ms"},
+       }, "failed to parse geocoding response: the answer's body took longer than 3000 ms", 30s, 3000ms},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     c.serve(*server_);
-    std::string got = error_message([&] { fetch(service(700ms, 700ms)); });
+    std::string got = error_message([&] { fetch(service(c.head, c.body)); });
     if (c.message.size() >= 3 && c.message.compare(c.message.size() - 3, 3, "…") == 0) {
       EXPECT_EQ(got.rfind(c.message.substr(0, c.message.size() - 3), 0), 0u) << got;
       EXPECT_GT(got.size(), c.message.size() - 3);
