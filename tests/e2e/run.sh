@@ -17,4 +17,5 @@ if [ ${#files[@]} -eq 0 ]; then
   echo "no browser tests"
   exit 0
 fi
-exec node --test --test-concurrency=1 "${files[@]}"
+# A test that hangs fails after 15 minutes instead of holding the whole run.
+exec node --test --test-concurrency=1 --test-timeout=900000 "${files[@]}"

@@ -7,6 +7,8 @@
 #include <signal.h>
 #include <stdlib.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -72,14 +74,21 @@ int main(int argc, char** argv) {
       std::cerr << e.what() << std::endl;
       return 1;
     }
+    std::atomic<bool> served{false};
     std::thread waiter([&] {
       int signal = 0;
       sigwait(&signals, &signal);
-      // A command at work stops at its next item, so the server ends soon after.
+      // A command at work stops at its next item, so the server ends soon after. A signal that
+      // comes right after the address was printed may find the server not listening yet, where
+      // stopping does nothing: it is stopped again until serving has ended.
       phorvex::request_quit();
-      server.stop();
+      while (!served) {
+        server.stop();
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      }
     });
     server.serve();
+    served = true;
     pthread_kill(waiter.native_handle(), SIGTERM);  // wakes the waiter if serving ended first
     waiter.join();
   }

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The test server ends cleanly on TERM, INT and HUP: it leaves through its normal way out, which
-# removes its private temporary folder (made by its first ExifTool run, an import here).
+# removes its private temporary folder (made by its first ExifTool run, an import here). A TERM
+# that comes before it listens ends it too.
 # Usage: testserver_signals.sh TESTSERVER_BINARY PHOTO
 set -euo pipefail
 
@@ -35,5 +36,16 @@ for signal in TERM INT HUP; do
     exit 1
   fi
   : >"$work/out.log"
+done
+# A TERM sent the moment the address is printed, before the server listens, still ends it.
+for _ in $(seq 1 15); do
+  : >"$work/out.log"
+  "$binary" --home "$work/early" >"$work/out.log" 2>"$work/err.log" &
+  pid=$!
+  for _ in $(seq 1 3000); do [ -s "$work/out.log" ] && break; sleep 0.01; done
+  kill -TERM "$pid"
+  timeout 30 tail --pid="$pid" -f /dev/null || { echo "FAIL: a TERM right after start did not end the server" >&2; exit 1; }
+  wait "$pid" || true
+  pid=
 done
 echo "test server signals test passed"
