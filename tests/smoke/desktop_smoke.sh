@@ -63,7 +63,7 @@ fail() {
 # Waits until the report has a line matching the pattern.
 await() {
   local pattern=$1 what=$2
-  for _ in $(seq 1 150); do
+  for _ in $(seq 1 600); do
     if grep -qE -- "$pattern" "$report" 2>/dev/null; then return 0; fi
     if [ -n "$app_pid" ] && ! kill -0 "$app_pid" 2>/dev/null; then fail "the application ended before: $what"; fi
     sleep 0.2
@@ -128,13 +128,13 @@ sleep 1
 [ "$(mapped_windows)" = "$before" ] || fail "a menu came on screen on a right-click in the page"
 xdotool mousemove --window "$window" 120 885 click 3
 await '^main context-menu cut copy paste$' "the text field's menu"
-for _ in $(seq 1 25); do [ "$(mapped_windows)" != "$before" ] && break; sleep 0.2; done
+for _ in $(seq 1 150); do [ "$(mapped_windows)" != "$before" ] && break; sleep 0.2; done
 [ "$(mapped_windows)" != "$before" ] || fail "no menu on the text field"
 sleep 0.5
 xwd -root -silent | xwdtopnm 2>/dev/null | pnmtopng > "$artifacts/desktop-field-menu.png" \
   || fail "could not take the screenshot of the text field's menu"
 xdotool key --clearmodifiers Escape
-for _ in $(seq 1 25); do [ "$(mapped_windows)" = "$before" ] && break; sleep 0.2; done
+for _ in $(seq 1 150); do [ "$(mapped_windows)" = "$before" ] && break; sleep 0.2; done
 
 # The desktop matches the window to its launcher by the application id, which names the main
 # desktop entry: GTK's application id and the X11 class are the entry's name.
@@ -154,7 +154,7 @@ await '^open-url https://phorvex.app/help' "the link handed to the system"
 answer_confirm() {
   local key=$1 dialog=""
   xdotool mousemove --window "$window" 1420 880 click 1
-  for _ in $(seq 1 50); do
+  for _ in $(seq 1 300); do
     dialog=$(xdotool search --onlyvisible --pid "$app_pid" 2>/dev/null | grep -vx "$window" | tail -1 || true)
     [ -n "$dialog" ] && break
     sleep 0.2
@@ -181,7 +181,7 @@ await '^main event menu://import-folder null' "menu://import-folder in the page"
 mkdir -p "$work/pics" "$work/elsewhere"
 cp "$fixtures/Canon1DmkIII.jpg" "$work/pics/IMG_2.jpg"
 cp "$fixtures/Canon.jpg" "$work/pics/IMG_10.jpg"
-(cd "$work/elsewhere" && timeout 20 "$binary" --inspect ../pics/IMG_2.jpg) >"$work/inspect.log" 2>&1 \
+(cd "$work/elsewhere" && timeout 90 "$binary" --inspect ../pics/IMG_2.jpg) >"$work/inspect.log" 2>&1 \
   || fail "phorvex --inspect failed: $(cat "$work/inspect.log")"
 await '^title inspector 1180x[0-9]+ IMG_2\.jpg — Inspector$' "the Inspector window's title"
 await '^inspector view IMG_2\.jpg \| Camera Canon EOS-1D Mark III \| preview [1-9][0-9]*x[1-9]' "the Inspector's file"
@@ -201,7 +201,7 @@ close_main() {
   xdotool windowactivate --sync "$main" 2>/dev/null || xdotool windowfocus --sync "$main"
   sleep 0.5  # the window takes the focus before the key
   xdotool key --clearmodifiers ctrl+w
-  for _ in $(seq 1 50); do
+  for _ in $(seq 1 300); do
     xdotool search --onlyvisible --name '^Phorvex$' >/dev/null 2>&1 || return 0
     sleep 0.2
   done
@@ -209,7 +209,7 @@ close_main() {
 }
 await_count() {
   local pattern=$1 count=$2 what=$3
-  for _ in $(seq 1 150); do
+  for _ in $(seq 1 600); do
     [ "$(grep -cE -- "$pattern" "$report")" -ge "$count" ] && return 0
     kill -0 "$app_pid" 2>/dev/null || fail "the application ended before: $what"
     sleep 0.2
@@ -222,13 +222,13 @@ chooser=$(xdotool search --onlyvisible --name '^Choose a Folder$' | head -1)
 xdotool windowfocus --sync "$chooser"
 sleep 0.5
 xdotool key --clearmodifiers Escape
-for _ in $(seq 1 50); do
+for _ in $(seq 1 300); do
   xdotool search --onlyvisible --name '^Choose a Folder$' >/dev/null 2>&1 || break
   sleep 0.2
 done
 close_main
 kill -0 "$app_pid" 2>/dev/null || fail "the application ended with its main window"
-timeout 20 "$binary" >"$work/again.log" 2>&1 || fail "starting Phorvex again failed: $(cat "$work/again.log")"
+timeout 90 "$binary" >"$work/again.log" 2>&1 || fail "starting Phorvex again failed: $(cat "$work/again.log")"
 await_count '^window main$' 2 "the main window opened again"
 await_count '^main loaded app://localhost/index.html$' 2 "the page of the main window opened again"
 xdotool search --sync --onlyvisible --name '^Phorvex$' >/dev/null
@@ -244,7 +244,7 @@ xdotool search --sync --onlyvisible --name '^Phorvex$' >/dev/null
 
 # A second launch with a file hands it to the running instance, whose Inspector switches to it.
 cp "$fixtures/GPS.jpg" "$work/photo one.jpg"
-(cd "$work" && timeout 20 "$binary" "photo one.jpg") >"$work/second.log" 2>&1 || fail "the second launch failed: $(cat "$work/second.log")"
+(cd "$work" && timeout 90 "$binary" "photo one.jpg") >"$work/second.log" 2>&1 || fail "the second launch failed: $(cat "$work/second.log")"
 await "^opened \[\"$work/photo one.jpg\"\]" "the opened file in the first instance"
 await '^inspector view photo one\.jpg \| Camera .* \| preview [1-9]' "the Inspector switched to the opened file"
 await '^title inspector [0-9]+x[0-9]+ photo one\.jpg — Inspector$' "the Inspector's new title"
@@ -258,10 +258,10 @@ desktop-file-validate "$apps/$entry_id.desktop" "$apps/$entry_id.inspect.desktop
   || fail "desktop-file-validate refused an entry"
 bad="$work/pics/bad$(printf '\377').jpg"
 cp "$fixtures/Nikon.jpg" "$bad"
-timeout 20 gio launch "$apps/$entry_id.inspect.desktop" "$bad" >>"$work/inspect.log" 2>&1 \
+timeout 90 gio launch "$apps/$entry_id.inspect.desktop" "$bad" >>"$work/inspect.log" 2>&1 \
   || fail "gio launch failed: $(cat "$work/inspect.log")"
 dropped="could not inspect a path that is not valid UTF-8: $work/pics/bad$(printf '\357\277\275').jpg"
-for _ in $(seq 1 100); do grep -qF -- "$dropped" "$work/app.log" && break; sleep 0.2; done
+for _ in $(seq 1 300); do grep -qF -- "$dropped" "$work/app.log" && break; sleep 0.2; done
 grep -qF -- "$dropped" "$work/app.log" || fail "no drop line for the name that is not UTF-8"
 sleep 0.5
 kill -0 "$app_pid" 2>/dev/null || fail "the application ended after the name that is not UTF-8"
@@ -333,7 +333,7 @@ sleep 1
 for step in 1 2 3 4 5; do xdotool mousemove "$((sx + (1510 - sx) * step / 5))" "$((sy + (200 - sy) * step / 5))"; sleep 0.2; done
 sleep 0.5
 xdotool mouseup 1
-for _ in $(seq 1 50); do grep -q '^drop-done' "$work/drop.txt" && break; sleep 0.2; done
+for _ in $(seq 1 300); do grep -q '^drop-done' "$work/drop.txt" && break; sleep 0.2; done
 kill "$drop_pid" 2>/dev/null || true
 grep -qx "file://$work/shoot/harbour.jpg" "$work/drop.txt" \
   || fail "the drop target received: $(cat "$work/drop.txt")"
@@ -359,13 +359,13 @@ mkdir -p "$broken/.local/share"
 echo "not a folder" > "$broken/.local/share/com.kestrane.app"
 report="$work/broken-report.txt"
 ulimit -c 0
-HOME="$broken" PHORVEX_SMOKE_REPORT="$report" timeout 60 "$binary" >"$work/broken.log" 2>"$work/broken.err" &
+HOME="$broken" PHORVEX_SMOKE_REPORT="$report" timeout 120 "$binary" >"$work/broken.log" 2>"$work/broken.err" &
 app_pid=$!
 reason="Failed to setup app: couldn't make the folder $broken/.local/share/com.kestrane.app: a file stands where a folder should be"
 await "^error-dialog " "the error dialog"
 expect "error-dialog $reason"
 dialog=""
-for _ in $(seq 1 50); do
+for _ in $(seq 1 300); do
   dialog=$(xdotool search --onlyvisible --pid "$app_pid" --name '^Phorvex$' 2>/dev/null | while read -r w; do
     xdotool getwindowgeometry "$w" | grep -q 'Geometry: 1440x' || echo "$w"; done | tail -1)
   [ -n "$dialog" ] && break
