@@ -414,12 +414,18 @@ bool is_heif_name(std::string_view filename) {
   return one_of(extension, {"heic", "heif", "hif", "avif"});
 }
 
-// Whether `record` (read as read_whole reads) is of a raw file.
-bool is_raw_record(const nlohmann::ordered_json& record) {
+// The file type ExifTool gave `record` (read as read_whole reads), or "" when it gave none.
+std::string file_type_of(const nlohmann::ordered_json& record) {
   for (const char* key : {"File:File:Main:FileType", "File:Main:FileType"}) {
-    if (record.contains(key) && record[key].is_string()) return is_raw_file_type(record[key].get<std::string>());
+    if (record.contains(key) && record[key].is_string()) return record[key].get<std::string>();
   }
-  return false;
+  return "";
+}
+
+// Whether `record` is of a raw file.
+bool is_raw_record(const nlohmann::ordered_json& record) {
+  const std::string type = file_type_of(record);
+  return !type.empty() && is_raw_file_type(type);
 }
 
 // An HDR gain map's own XMP describes how to show the picture, not the photo.
@@ -524,18 +530,39 @@ std::vector<LeftoverTag> leftover_tags(const nlohmann::ordered_json& record, con
   return left;
 }
 
-bool jpeg_carries_metadata(std::string_view jpeg) {
+namespace {
+
+struct JpegSegment {
+  unsigned char marker;
+  std::string_view data;  // what the file holds of it, cut short where the file ends first
+  bool whole;
+};
+
+// The segments of a JPEG before its image data, in order. The walk ends at the image data, at a
+// byte that starts no segment, or with a segment whose length runs past the end of the file.
+std::vector<JpegSegment> jpeg_segments(std::string_view jpeg) {
+  std::vector<JpegSegment> segments;
   auto byte = [&](size_t i) { return static_cast<unsigned char>(jpeg[i]); };
-  if (jpeg.size() < 4 || byte(0) != 0xFF || byte(1) != 0xD8) return false;
+  if (jpeg.size() < 4 || byte(0) != 0xFF || byte(1) != 0xD8) return segments;
   size_t pos = 2;
   while (pos + 4 <= jpeg.size() && byte(pos) == 0xFF) {
     const unsigned char marker = byte(pos + 1);
     if (marker == 0xDA || marker == 0xD9) break;  // the image data starts; no metadata comes after
-    // APP1 (EXIF, XMP), APP13 (Photoshop, IPTC) and COM hold metadata.
-    if (marker == 0xE1 || marker == 0xED || marker == 0xFE) return true;
-    pos += 2 + ((static_cast<size_t>(byte(pos + 2)) << 8) | byte(pos + 3));
+    const size_t length = (static_cast<size_t>(byte(pos + 2)) << 8) | byte(pos + 3);
+    const bool whole = length >= 2 && pos + 2 + length <= jpeg.size();
+    segments.push_back({marker, whole ? jpeg.substr(pos + 4, length - 2) : jpeg.substr(pos + 4), whole});
+    if (!whole) break;
+    pos += 2 + length;
   }
-  return false;
+  return segments;
+}
+
+}  // namespace
+
+bool jpeg_carries_metadata(std::string_view jpeg) {
+  // APP1 (EXIF, XMP), APP13 (Photoshop, IPTC) and COM hold metadata.
+  return std::ranges::any_of(jpeg_segments(jpeg),
+                             [](const JpegSegment& s) { return s.marker == 0xE1 || s.marker == 0xED || s.marker == 0xFE; });
 }
 
 namespace {
@@ -579,20 +606,11 @@ std::optional<std::string_view> thumbnail_in_tiff(std::string_view tiff) {
 }  // namespace
 
 std::optional<std::string_view> exif_thumbnail_of_jpeg(std::string_view file) {
-  auto byte = [&](size_t i) { return static_cast<unsigned char>(file[i]); };
-  if (file.size() < 4 || byte(0) != 0xFF || byte(1) != 0xD8) return std::nullopt;
-  size_t pos = 2;
-  while (pos + 4 <= file.size() && byte(pos) == 0xFF) {
-    const unsigned char marker = byte(pos + 1);
-    if (marker == 0xDA || marker == 0xD9) break;  // the image data starts
-    const size_t length = (static_cast<size_t>(byte(pos + 2)) << 8) | byte(pos + 3);
-    if (length < 2 || pos + 2 + length > file.size()) break;
-    const std::string_view segment = file.substr(pos + 4, length - 2);
+  for (const JpegSegment& segment : jpeg_segments(file)) {
     // The first EXIF block is the one ExifTool reads.
-    if (marker == 0xE1 && segment.starts_with(std::string_view("Exif\0\0", 6))) {
-      return thumbnail_in_tiff(segment.substr(6));
+    if (segment.whole && segment.marker == 0xE1 && segment.data.starts_with(std::string_view("Exif\0\0", 6))) {
+      return thumbnail_in_tiff(segment.data.substr(6));
     }
-    pos += 2 + length;
   }
   return std::nullopt;
 }
@@ -781,8 +799,10 @@ ReadBack read_stripped_copy(const std::string& copy, const StripOptionsInput& st
   // Serial numbers and a camera's name can sit where ExifTool doesn't read (a raw file's own
   // header): the bytes are searched too.
   const bool search_bytes = !values.serials.empty() || !values.camera.empty();
+  // Only a JPEG's thumbnail is found in its bytes here; other files' go through ExifTool.
+  const bool thumbnail_in_bytes = thumbnail && one_of(file_type_of(record), {"JPEG", "MPO"});
   std::string bytes;
-  if (thumbnail || search_bytes) {
+  if (thumbnail_in_bytes || search_bytes) {
     try {
       bytes = read_regular_file(copy, Links::kRefuse);
     } catch (const Error& e) {
@@ -791,7 +811,8 @@ ReadBack read_stripped_copy(const std::string& copy, const StripOptionsInput& st
   }
   if (thumbnail) {
     // A JPEG's thumbnail is found through its EXIF block; ExifTool finds it in other files.
-    std::optional<std::string_view> found = exif_thumbnail_of_jpeg(bytes);
+    std::optional<std::string_view> found =
+        thumbnail_in_bytes ? exif_thumbnail_of_jpeg(bytes) : std::optional<std::string_view>();
     ProcessOutput extracted;
     if (!found) {
       try {
