@@ -14,6 +14,7 @@
 #include "app/src/contact_sheet/sheet_faces.h"
 #include "app/src/contact_sheet/sheet_text.h"
 #include "app/src/core/error.h"
+#include "app/src/core/jpeg_segments.h"
 
 namespace phorvex {
 
@@ -33,37 +34,28 @@ struct JpegHeader {
   int components = 0;
 };
 
-// The frame header of a baseline, extended or progressive Huffman-coded JPEG, found by walking
-// the marker segments that come before it; none for anything else.
+// The frame header of a baseline, extended or progressive Huffman-coded JPEG, found among the
+// marker segments that come before it; none for anything else.
 std::optional<JpegHeader> jpeg_header(std::string_view bytes) {
-  auto byte = [&](size_t i) { return static_cast<uint8_t>(bytes[i]); };
-  if (bytes.size() < 4 || byte(0) != 0xFF || byte(1) != 0xD8) return std::nullopt;
-  size_t p = 2;
-  while (p + 4 <= bytes.size()) {
-    if (byte(p) != 0xFF) return std::nullopt;
-    const uint8_t marker = byte(p + 1);
-    if (marker == 0xFF) {  // fill byte
-      ++p;
-      continue;
-    }
-    const size_t length = size_t{byte(p + 2)} << 8 | byte(p + 3);
-    if (length < 2 || p + 2 + length > bytes.size()) return std::nullopt;
+  for (const JpegSegment& segment : jpeg_segments(bytes)) {
+    if (!segment.whole) return std::nullopt;
+    const unsigned char marker = segment.marker;
     if (marker == 0xC0 || marker == 0xC1 || marker == 0xC2) {
-      if (length < 8) return std::nullopt;
+      const std::string_view d = segment.data;
+      if (d.size() < 6) return std::nullopt;
+      auto byte = [&](size_t i) { return static_cast<uint8_t>(d[i]); };
       JpegHeader h;
-      h.height = uint32_t{byte(p + 5)} << 8 | byte(p + 6);
-      h.width = uint32_t{byte(p + 7)} << 8 | byte(p + 8);
-      h.components = byte(p + 9);
-      if (byte(p + 4) != 8 || h.width == 0 || h.height == 0) return std::nullopt;
+      h.height = uint32_t{byte(1)} << 8 | byte(2);
+      h.width = uint32_t{byte(3)} << 8 | byte(4);
+      h.components = byte(5);
+      if (byte(0) != 8 || h.width == 0 || h.height == 0) return std::nullopt;
       return h;
     }
-    if ((marker >= 0xC3 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC) ||
-        marker == 0xDA || marker == 0xD9) {
-      return std::nullopt;  // another coding, or scan data before any frame header
+    if (marker >= 0xC3 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC) {
+      return std::nullopt;  // another coding
     }
-    p += 2 + length;
   }
-  return std::nullopt;
+  return std::nullopt;  // scan data, or the end, before any frame header
 }
 
 void free_bytes(void* data) { delete static_cast<std::string*>(data); }

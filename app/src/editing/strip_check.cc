@@ -16,6 +16,7 @@
 
 #include "app/platform/regular_file.h"
 #include "app/src/core/error.h"
+#include "app/src/core/jpeg_segments.h"
 #include "app/src/core/unicode_text.h"
 #include "app/src/core/utf8.h"
 #include "app/src/exiftool/exif_data.h"
@@ -529,35 +530,6 @@ std::vector<LeftoverTag> leftover_tags(const nlohmann::ordered_json& record, con
   }
   return left;
 }
-
-namespace {
-
-struct JpegSegment {
-  unsigned char marker;
-  std::string_view data;  // what the file holds of it, cut short where the file ends first
-  bool whole;
-};
-
-// The segments of a JPEG before its image data, in order. The walk ends at the image data, at a
-// byte that starts no segment, or with a segment whose length runs past the end of the file.
-std::vector<JpegSegment> jpeg_segments(std::string_view jpeg) {
-  std::vector<JpegSegment> segments;
-  auto byte = [&](size_t i) { return static_cast<unsigned char>(jpeg[i]); };
-  if (jpeg.size() < 4 || byte(0) != 0xFF || byte(1) != 0xD8) return segments;
-  size_t pos = 2;
-  while (pos + 4 <= jpeg.size() && byte(pos) == 0xFF) {
-    const unsigned char marker = byte(pos + 1);
-    if (marker == 0xDA || marker == 0xD9) break;  // the image data starts; no metadata comes after
-    const size_t length = (static_cast<size_t>(byte(pos + 2)) << 8) | byte(pos + 3);
-    const bool whole = length >= 2 && pos + 2 + length <= jpeg.size();
-    segments.push_back({marker, whole ? jpeg.substr(pos + 4, length - 2) : jpeg.substr(pos + 4), whole});
-    if (!whole) break;
-    pos += 2 + length;
-  }
-  return segments;
-}
-
-}  // namespace
 
 bool jpeg_carries_metadata(std::string_view jpeg) {
   // APP1 (EXIF, XMP), APP13 (Photoshop, IPTC) and COM hold metadata.
