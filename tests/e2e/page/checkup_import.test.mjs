@@ -49,7 +49,7 @@ test("an import shows the files' keywords, copyright and artist", async () => {
     photos.map((p) => [p.filename, { keywords: p.keywords, copyright: p.copyright, artist: p.artist }]),
   );
   assert.deepEqual(shown, SAMPLES);
-  assert.ok(photos.every((p) => !p.dirty));
+  assert.deepEqual(photos.filter((p) => p.dirty).map((p) => p.filename), [], "photos left with pending edits");
   for (const [name, lens] of Object.entries(LENSES)) {
     assert.equal(photos.find((p) => p.filename === name).lens, lens, name);
   }

@@ -96,7 +96,8 @@ test("the Checkup writes the default copyright into a group and Undo puts the ol
   await toast().filter({ hasText: `Applied default copyright to ${PHOTOS - 1} photos` }).waitFor();
   assert.equal(await head.count(), 0);
   const { photos } = await server.invoke("get_catalog");
-  assert.ok(photos.every((p) => p.copyright === "© 2026 Ada Example" || p.id === 2));
+  const missed = photos.filter((p) => p.copyright !== "© 2026 Ada Example" && p.id !== 2);
+  assert.deepEqual(missed.map((p) => `${p.id} ${p.filename}: ${p.copyright}`), [], "photos without the copyright");
   await page.screenshot({ path: screenshotPath("checkup-applied") });
 
   await page.locator(".toast").getByRole("button", { name: "Undo" }).click();

@@ -1,0 +1,4 @@
+// A TERM stops a long rename in direct mode; a restart, a rescan and a rename of the rest finish it.
+import { renameStopTest } from "./page/stop_rename_case.mjs";
+
+renameStopTest("direct");
