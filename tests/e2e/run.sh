@@ -17,5 +17,6 @@ if [ ${#files[@]} -eq 0 ]; then
   echo "no browser tests"
   exit 0
 fi
-# A test that hangs fails after 15 minutes instead of holding the whole run.
-exec node --test --test-concurrency=1 --test-timeout=900000 "${files[@]}"
+# A test that hangs fails after 15 minutes instead of holding the whole run, and a file whose
+# tests are over ends even if something it started is still running (its servers end with it).
+exec node --test --test-concurrency=1 --test-timeout=900000 --test-force-exit "${files[@]}"

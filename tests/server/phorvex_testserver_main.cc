@@ -3,9 +3,12 @@
 // Usage: phorvex-testserver [--home DIR]
 // Prints one line "http://127.0.0.1:PORT/?token=TOKEN" when ready; SIGTERM, SIGINT or SIGHUP ends
 // it: running commands stop at their next item and answer, then the process leaves as the
-// application does, removing its temporary folder.
+// application does, removing its temporary folder. It ends with the process that started it: the
+// end of that process sends it SIGTERM, so a test killed outright leaves no server behind.
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/prctl.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -38,6 +41,22 @@ void use_home(const std::string& dir) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Termination signals are taken by one waiting thread, never by a handler.
+  sigset_t signals;
+  sigemptyset(&signals);
+  sigaddset(&signals, SIGTERM);
+  sigaddset(&signals, SIGINT);
+  sigaddset(&signals, SIGHUP);
+  pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+
+  // The starter's end sends SIGTERM, taken like any other. A starter that ended before the
+  // request took hold has handed this process on to another parent: nobody waits for it then.
+  const pid_t starter = ::getppid();
+  if (::prctl(PR_SET_PDEATHSIG, SIGTERM) != 0 || ::getppid() != starter) {
+    std::cerr << "phorvex-testserver: the process that started it has ended" << std::endl;
+    return 1;
+  }
+
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--home") == 0 && i + 1 < argc) {
       use_home(argv[++i]);
@@ -46,14 +65,6 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
-
-  // Termination signals are taken by one waiting thread, never by a handler.
-  sigset_t signals;
-  sigemptyset(&signals);
-  sigaddset(&signals, SIGTERM);
-  sigaddset(&signals, SIGINT);
-  sigaddset(&signals, SIGHUP);
-  pthread_sigmask(SIG_BLOCK, &signals, nullptr);
 
   phorvex::FakeShell shell;
   phorvex::AppState state;

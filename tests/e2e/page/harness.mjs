@@ -3,6 +3,7 @@
 import assert from "node:assert/strict";
 import { spawn, execFileSync } from "node:child_process";
 import { copyFileSync, mkdtempSync, mkdirSync, rmSync, existsSync } from "node:fs";
+import { request as httpRequest } from "node:http";
 import { tmpdir } from "node:os";
 import { dirname, join, resolve } from "node:path";
 import { createInterface } from "node:readline";
@@ -39,10 +40,57 @@ export async function startServer(home) {
   return launchServer(home);
 }
 
+// The test servers this process started that have not ended yet. They end with it: stopped when
+// it exits or is told to stop by a signal (the test runner cancelling a file that ran past its
+// time, say), and, should it be killed outright, sent TERM by the kernel (the server asks for
+// that at its start). Their error output goes through this process, so no server holds the
+// test runner's pipes open after this process is gone.
+const runningServers = new Set();
+
+function endRunningServers() {
+  for (const child of runningServers) child.kill("SIGTERM");
+}
+
+process.once("exit", endRunningServers);
+for (const signal of ["SIGTERM", "SIGINT", "SIGHUP"]) {
+  process.once(signal, () => {
+    endRunningServers();
+    // Out the way the signal would have taken it, unless someone else listens for it too.
+    if (process.listenerCount(signal) === 0) process.kill(process.pid, signal);
+  });
+}
+
+// Posts a command's arguments and answers the parsed envelope. A command answers when its work
+// is done, which on a loaded machine may take longer than the five minutes fetch waits for a
+// reply to begin: this waits as long as the command runs (the test's own limit bounds it).
+function postCommand(url, token, args) {
+  return new Promise((done, fail) => {
+    const headers = { "Content-Type": "application/json", "X-Phorvex-Token": token };
+    const req = httpRequest(url, { method: "POST", headers, agent: false }, (res) => {
+      const chunks = [];
+      res.on("data", (chunk) => chunks.push(chunk));
+      res.on("error", fail);
+      res.on("end", () => {
+        const text = Buffer.concat(chunks).toString("utf8");
+        try {
+          done(JSON.parse(text));
+        } catch {
+          fail(new Error(`${url} answered ${res.statusCode}: ${text}`));
+        }
+      });
+    });
+    req.on("error", fail);
+    req.end(JSON.stringify(args));
+  });
+}
+
 async function launchServer(home) {
   const binary = join(buildDir, "phorvex-testserver");
   if (!existsSync(binary)) throw new Error(`missing ${binary}: build first`);
-  const child = spawn(binary, ["--home", home], { stdio: ["ignore", "pipe", "inherit"] });
+  const child = spawn(binary, ["--home", home], { stdio: ["ignore", "pipe", "pipe"] });
+  runningServers.add(child);
+  child.once("exit", () => runningServers.delete(child));
+  child.stderr.pipe(process.stderr, { end: false });
   const url = await new Promise((resolveUrl, reject) => {
     const lines = createInterface({ input: child.stdout });
     lines.once("line", (line) => resolveUrl(line.trim()));
@@ -74,12 +122,7 @@ async function launchServer(home) {
       if (!r.ok) throw new Error(`sending ${event} failed: ${r.status}`);
     },
     async invoke(name, args = {}) {
-      const r = await fetch(`${origin}/invoke/${name}`, {
-        method: "POST",
-        headers: { "Content-Type": "application/json", "X-Phorvex-Token": token },
-        body: JSON.stringify(args),
-      });
-      const envelope = await r.json();
+      const envelope = await postCommand(`${origin}/invoke/${name}`, token, args);
       if ("err" in envelope) throw new Error(envelope.err);
       return envelope.ok;
     },
