@@ -30,6 +30,12 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
+trap 'exit 143' TERM
+trap 'exit 130' INT
+trap 'exit 129' HUP
+# The application started here ends with this script, even one killed outright: the kernel sends
+# it TERM when the script is gone (a parent-death signal taken over through exec).
+ending_with_script=(setpriv --pdeathsig TERM --)
 
 export HOME="$work/home" NO_AT_BRIDGE=1 TMPDIR="$work/tmp"
 unset XDG_DATA_HOME XDG_CONFIG_HOME XDG_CACHE_HOME XDG_RUNTIME_DIR
@@ -84,7 +90,7 @@ quit_and_expect_no_private_folder() {
   [ -z "$(private_folders)" ] || fail "left in the temporary folder after the application ended: $(private_folders)"
 }
 
-PHORVEX_SMOKE_REPORT="$report" PHORVEX_SMOKE_SCRIPT="$probe" "$binary" >"$work/app.log" 2>&1 &
+PHORVEX_SMOKE_REPORT="$report" PHORVEX_SMOKE_SCRIPT="$probe" "${ending_with_script[@]}" "$binary" >"$work/app.log" 2>&1 &
 app_pid=$!
 
 await '^main probe-done' "the page's probes"
@@ -269,7 +275,7 @@ kill -0 "$app_pid" 2>/dev/null || fail "the application ended after the name tha
 # With no instance running, `phorvex --inspect FILE` starts the application with both windows.
 quit_and_expect_no_private_folder
 report="$work/cold-report.txt"
-PHORVEX_SMOKE_REPORT="$report" PHORVEX_SMOKE_SCRIPT="$probe" "$binary" --inspect "$work/pics/IMG_10.jpg" >>"$work/app.log" 2>&1 &
+PHORVEX_SMOKE_REPORT="$report" PHORVEX_SMOKE_SCRIPT="$probe" "${ending_with_script[@]}" "$binary" --inspect "$work/pics/IMG_10.jpg" >>"$work/app.log" 2>&1 &
 app_pid=$!
 await '^inspector view IMG_10\.jpg \| Camera Canon EOS DIGITAL REBEL \| preview [1-9]' "the cold start's Inspector"
 expect 'window main'
@@ -294,9 +300,9 @@ sqlite3 "$data/catalog.sqlite" \
      SELECT i, 2, '$work/archive/zz_' || i || '.jpg', 'zz_' || i || '.jpg', 'jpg', 0, 'Canon', 'EOS R5'
      FROM n;"
 report="$work/drag-report.txt"
-PHORVEX_SMOKE_REPORT="$report" PHORVEX_SMOKE_SCRIPT="$here/drag_probe.js" "$binary" >>"$work/app.log" 2>&1 &
+PHORVEX_SMOKE_REPORT="$report" PHORVEX_SMOKE_SCRIPT="$here/drag_probe.js" "${ending_with_script[@]}" "$binary" >>"$work/app.log" 2>&1 &
 app_pid=$!
-"$(dirname "$binary")/phorvex-drop-target" 1450 100 >"$work/drop.txt" 2>>"$work/app.log" &
+"${ending_with_script[@]}" "$(dirname "$binary")/phorvex-drop-target" 1450 100 >"$work/drop.txt" 2>>"$work/app.log" &
 drop_pid=$!
 await '^main tile ' "the tile's place in the page"
 await '^main catalog ' "the probe's own catalog load"
@@ -343,7 +349,7 @@ grep -qx "file://$work/shoot/harbour.jpg" "$work/drop.txt" \
 kill "$app_pid"; wait "$app_pid" 2>/dev/null || true; app_pid=""
 sqlite3 "$data/catalog.sqlite" "UPDATE photos SET iso = 100.5, date_taken = '2099:12:31 00:00:00' WHERE id = 6000;"
 report="$work/error-report.txt"
-PHORVEX_SMOKE_REPORT="$report" PHORVEX_SMOKE_SCRIPT="$here/catalog_error_probe.js" "$binary" >>"$work/app.log" 2>&1 &
+PHORVEX_SMOKE_REPORT="$report" PHORVEX_SMOKE_SCRIPT="$here/catalog_error_probe.js" "${ending_with_script[@]}" "$binary" >>"$work/app.log" 2>&1 &
 app_pid=$!
 await '^main catalog ' "the unreadable catalog's answer"
 grep -qE '^main catalog fetched broken after [0-9]{6,} characters: \{"err":"Invalid column type Real at index: 13, name: iso"\}$' "$report" \
@@ -359,7 +365,7 @@ mkdir -p "$broken/.local/share"
 echo "not a folder" > "$broken/.local/share/com.kestrane.app"
 report="$work/broken-report.txt"
 ulimit -c 0
-HOME="$broken" PHORVEX_SMOKE_REPORT="$report" timeout 120 "$binary" >"$work/broken.log" 2>"$work/broken.err" &
+HOME="$broken" PHORVEX_SMOKE_REPORT="$report" timeout 120 "${ending_with_script[@]}" "$binary" >"$work/broken.log" 2>"$work/broken.err" &
 app_pid=$!
 reason="Failed to setup app: couldn't make the folder $broken/.local/share/com.kestrane.app: a file stands where a folder should be"
 await "^error-dialog " "the error dialog"

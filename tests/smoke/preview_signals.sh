@@ -14,13 +14,19 @@ binary=$1 plugin=$2 file=$3
 work=$(mktemp -d)
 pid=
 trap '[ -z "$pid" ] || kill -KILL "$pid" 2>/dev/null || true; rm -rf "$work"' EXIT
+trap 'exit 143' TERM
+trap 'exit 130' INT
+trap 'exit 129' HUP
+# The host started here ends with this script, even one killed outright (a parent-death signal
+# taken over through exec).
+ending_with_script=(setpriv --pdeathsig TERM --)
 export HOME="$work" XDG_CONFIG_HOME="$work/config" NO_AT_BRIDGE=1 TMPDIR="$work/tmp"
 unset XDG_RUNTIME_DIR
 mkdir -p "$TMPDIR"
 name=$(basename "$file")
 
 for signal in TERM INT HUP; do
-  "$binary" --plugin "$plugin" "$file" 2>"$work/err.log" &
+  "${ending_with_script[@]}" "$binary" --plugin "$plugin" "$file" 2>"$work/err.log" &
   pid=$!
   window=$(timeout 30 xdotool search --sync --onlyvisible --name "^${name}\$" | head -1)
   [ -n "$window" ] || { echo "FAIL: no window named $name" >&2; cat "$work/err.log" >&2; exit 1; }

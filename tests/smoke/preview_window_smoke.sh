@@ -14,9 +14,15 @@ fi
 binary=$1 plugin=$2 file=$3 artifacts=$4
 work=$(mktemp -d)
 trap 'kill "$pid" 2>/dev/null || true; rm -rf "$work"' EXIT
+trap 'exit 143' TERM
+trap 'exit 130' INT
+trap 'exit 129' HUP
+# The host started here ends with this script, even one killed outright (a parent-death signal
+# taken over through exec).
+ending_with_script=(setpriv --pdeathsig TERM --)
 export HOME="$work" XDG_CONFIG_HOME="$work/config" NO_AT_BRIDGE=1
 
-"$binary" --plugin "$plugin" "$file" >"$work/out.log" 2>"$work/err.log" &
+"${ending_with_script[@]}" "$binary" --plugin "$plugin" "$file" >"$work/out.log" 2>"$work/err.log" &
 pid=$!
 name=$(basename "$file")
 window=$(timeout 30 xdotool search --sync --onlyvisible --name "^${name}\$" | head -1)
@@ -40,7 +46,7 @@ wait "$pid"
 tool="$(dirname "$binary")/phorvex-plugins"
 "$tool" -a "$plugin" -i com.kestrane.app.quicklook
 "$tool" -e ignore -i com.kestrane.app.quicklook
-"$binary" "$file" >"$work/out.log" 2>"$work/err.log" &
+"${ending_with_script[@]}" "$binary" "$file" >"$work/out.log" 2>"$work/err.log" &
 pid=$!
 window=$(timeout 30 xdotool search --sync --onlyvisible --name '^Phorvex Preview$' | head -1)
 [ -n "$window" ] || { echo "FAIL: no window says the preview is switched off" >&2; cat "$work/err.log" >&2; exit 1; }
