@@ -120,10 +120,9 @@ TEST_P(RenamePhotosTest, AnotherPhotosSidecarIsNeverOverwritten) {
   write_file(dir_ / "IMG_1.xmp", "the sidecar of IMG_1.jpg");
   int64_t without = add("IMG_3.jpg");
   auto outcomes = run({{with_sidecar, "IMG_2.jpeg"}, {without, "IMG_2.JPG"}});
-  const std::string taken = "couldn't move sidecar: a file named IMG_2.xmp is already there";
-  EXPECT_EQ(error_of(outcomes[0]), taken);
-  // In direct mode a photo without a sidecar writes into itself, never into IMG_2.xmp.
-  EXPECT_EQ(error_of(outcomes[1]), sidecar() ? taken : "(ok)");
+  // In either mode, with a sidecar or without: IMG_2.jpg would read what the photo saves.
+  EXPECT_EQ(error_of(outcomes[0]), "a photo named IMG_2.jpeg would share the sidecar IMG_2.xmp with IMG_2.jpg");
+  EXPECT_EQ(error_of(outcomes[1]), "a photo named IMG_2.JPG would share the sidecar IMG_2.xmp with IMG_2.jpg");
   EXPECT_EQ(read_file(dir_ / "IMG_2.xmp"), "the sidecar of IMG_2.jpg");
   EXPECT_EQ(read_file(dir_ / "IMG_1.xmp"), "the sidecar of IMG_1.jpg");
   EXPECT_EQ(path_of(with_sidecar), row(dir_ / "IMG_1.jpg"));
