@@ -22,6 +22,7 @@
 #include "app/src/editing/exiftool_write.h"
 #include "app/src/editing/file_claims.h"
 #include "app/src/editing/no_replace_move.h"
+#include "app/src/editing/short_name_write.h"
 #include "app/src/exiftool/exiftool_command.h"
 #include "app/src/exiftool/metadata_reader.h"
 #include "app/src/exiftool/sidecar_file.h"
@@ -241,6 +242,12 @@ void record_old_name(const std::string& name, WriteMode mode, RenameFileResult& 
   }
   if (!recorded_name(target).empty()) return;
   const std::string record = "-XMP-xmpMM:PreservedFileName=" + name;
+  if (needs_short_name_write(target)) {
+    // ExifTool's own temporary name beside so long a name wouldn't fit: the file is written under
+    // a short one, and no backup copy can be kept.
+    write_through_short_name(exiftool_command_inner(), {record}, target);
+    return;
+  }
   std::vector<std::string> args;
   if (sidecar) args.push_back("-overwrite_original");
   args.push_back(record);

@@ -7,7 +7,9 @@
 #include "app/src/editing/exiftool_write.h"
 #include "app/src/exiftool/exiftool_command.h"
 #include "app/src/state/app_state.h"
+#include "app/src/exiftool/sidecar_file.h"
 #include "tests/exiftool_testing.h"
+#include "tests/metadata_dump.h"
 
 namespace phorvex {
 namespace {
@@ -159,6 +161,33 @@ TEST_P(RenamePhotosTest, APairRenamedToOneNameKeepsOneSidecar) {
       EXPECT_EQ(preserved_name(dir_ / (n + ".xmp")), z + (jpeg_first ? ".jpg\n" : ".rw2\n"));
     }
   }
+}
+
+// Names of 250 and 255 bytes leave ExifTool no room for its temporary name beside the file: the
+// record is written all the same, and nothing else of the file changes.
+TEST_P(RenamePhotosTest, LongNamesAreRenamedAndRecorded) {
+  for (size_t length : {250u, 255u}) {
+    SCOPED_TRACE(length);
+    const int64_t id = add("IMG_" + std::to_string(length) + ".jpg");
+    const std::vector<std::string> before = testing::metadata_dump(dir_ / ("IMG_" + std::to_string(length) + ".jpg"));
+    const std::string name = std::string(length - 4, 'a' + length % 26) + ".jpg";
+    ASSERT_EQ(name.size(), length);
+    EXPECT_EQ(error_of(run({{id, name}})[0]), "(ok)");
+    EXPECT_EQ(path_of(id), row(dir_ / name));
+    const fs::path target = sidecar() ? fs::path(sidecar_path((dir_ / name).string())) : dir_ / name;
+    EXPECT_EQ(preserved_name(target), "IMG_" + std::to_string(length) + ".jpg\n");
+    if (!sidecar()) {
+      // The record is the one change; no backup fits beside such a name.
+      const std::vector<std::string> changes = testing::dump_changes(before, testing::metadata_dump(dir_ / name));
+      ASSERT_EQ(changes.size(), 1u) << ::testing::PrintToString(changes);
+      EXPECT_TRUE(changes[0].starts_with("+ [XMP-xmpMM]")) << changes[0];
+    }
+    // A rename back reads the record and leaves it.
+    EXPECT_EQ(error_of(run({{id, "IMG_" + std::to_string(length) + ".jpg"}})[0]), "(ok)");
+  }
+  // Nothing but the photos and, in sidecar mode, their sidecars: no temporary is left.
+  EXPECT_EQ(listing(dir_.path()), sidecar() ? (Args{"IMG_250.jpg", "IMG_250.xmp", "IMG_255.jpg", "IMG_255.xmp"})
+                                            : (Args{"IMG_250.jpg", "IMG_255.jpg"}));
 }
 
 TEST_P(RenamePhotosTest, AFailedPhotoMovePutsTheSidecarBack) {
