@@ -99,19 +99,25 @@ bool same_but_for_case(std::string_view a, std::string_view b) {
   return case_blind(std::string(a)) == case_blind(std::string(b));
 }
 
-// The first file of the folder that would share `new_sidecar` with the photo now at `old_path`:
-// one whose stem is the sidecar's, letter case aside (a sidecar is found by name whatever its
-// case), that is neither a sidecar nor a backup copy. The other half of the photo's pair, renamed
-// before it in this batch from a name that shared the photo's sidecar, shares it already and
-// doesn't count. None when the folder can't be listed.
-std::optional<std::string> other_sidecar_owner(const std::string& new_sidecar, const std::string& old_path,
-                                               const std::string& old_sidecar,
-                                               const std::vector<RenamedInBatch>& renamed) {
+// Who else would read the sidecar of a new name: the files whose stem is the sidecar's, letter
+// case aside (a sidecar is found by name whatever its case), that are neither sidecars nor
+// backup copies.
+struct NewSidecarReaders {
+  std::optional<std::string> other;  // the first such file that isn't the photo's pair
+  bool pair = false;  // the other half of the photo's pair, renamed before it in this batch from a
+                      // name that shared the photo's sidecar, reads it already
+};
+
+// The readers of `new_sidecar` besides the photo now at `old_path`; none found when the folder
+// can't be listed.
+NewSidecarReaders new_sidecar_readers(const std::string& new_sidecar, const std::string& old_path,
+                                      const std::string& old_sidecar, const std::vector<RenamedInBatch>& renamed) {
+  NewSidecarReaders readers;
   const std::filesystem::path side(new_sidecar);
   const std::filesystem::path folder = side.parent_path();
   const std::string stem = side.stem().string();
   std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.c_str()), ::closedir);
-  if (!dir) return std::nullopt;
+  if (!dir) return readers;
   while (const dirent* entry = ::readdir(dir.get())) {
     const std::filesystem::path name(entry->d_name);
     if (!same_but_for_case(name.stem().string(), stem)) continue;
@@ -122,9 +128,13 @@ std::optional<std::string> other_sidecar_owner(const std::string& new_sidecar, c
     const bool pair = std::any_of(renamed.begin(), renamed.end(), [&](const RenamedInBatch& other) {
       return std::filesystem::path(other.new_path) == path && same_but_for_case(other.old_sidecar, old_sidecar);
     });
-    if (!pair) return name.string();
+    if (!pair) {
+      readers.other = name.string();
+      return readers;
+    }
+    readers.pair = true;
   }
-  return std::nullopt;
+  return readers;
 }
 
 // The name already recorded in the target, empty when none (or when ExifTool can't start).
@@ -329,15 +339,18 @@ std::optional<std::string> rename_one(Db& db, const RenamePlanItem& item, WriteM
   // The new name's sidecar must be no other file's: its values would become that file's.
   const std::string old_sidecar = sidecar_to_write(result.old_path);
   const std::string new_sidecar = sidecar_path(result.new_path);
+  NewSidecarReaders readers;
   if (!same_but_for_case(old_sidecar, new_sidecar)) {
-    if (std::optional<std::string> owner = other_sidecar_owner(new_sidecar, result.old_path, old_sidecar, renamed)) {
+    readers = new_sidecar_readers(new_sidecar, result.old_path, old_sidecar, renamed);
+    if (readers.other) {
       return sidecar_belongs_to_other_message(item.new_filename,
-                                              std::filesystem::path(new_sidecar).filename().string(), *owner);
+                                              std::filesystem::path(new_sidecar).filename().string(), *readers.other);
     }
   }
   plan_sidecar(mode, result);
   if (std::optional<std::string> error = join_taken_sidecar(result)) return error;
-  if (result.sidecar == SidecarStep::kNone && !result.joins_sidecar && mode == WriteMode::kSidecar &&
+  // A sidecar the other half of the pair made at the new name (neither had one) is shared.
+  if (result.sidecar == SidecarStep::kNone && !result.joins_sidecar && !readers.pair && mode == WriteMode::kSidecar &&
       result.old_sidecar != result.new_sidecar && entry_exists(result.new_sidecar)) {
     // Another photo's sidecar: the record would be written into it.
     return "couldn't move sidecar: " + system_error_message(EEXIST, result.new_sidecar);

@@ -190,6 +190,23 @@ TEST_P(RenamePhotosTest, LongNamesAreRenamedAndRecorded) {
                                             : (Args{"IMG_250.jpg", "IMG_255.jpg"}));
 }
 
+// A pair without a sidecar renamed to one name: in sidecar mode the first half's rename makes the
+// sidecar of the new name, and the second shares it.
+TEST_P(RenamePhotosTest, APairWithoutASidecarRenamedToOneNameSharesTheNewOne) {
+  const int64_t jpeg = add("Z.jpg", "Panasonic.jpg");
+  const int64_t raw = add("Z.rw2", "Panasonic.rw2");
+  auto outcomes = run({{jpeg, "N.jpg"}, {raw, "N.rw2"}});
+  EXPECT_EQ(error_of(outcomes[0]), "(ok)");
+  EXPECT_EQ(error_of(outcomes[1]), "(ok)");
+  EXPECT_EQ(path_of(raw), row(dir_ / "N.rw2"));
+  if (sidecar()) {
+    EXPECT_EQ(listing(dir_.path()), (Args{"N.jpg", "N.rw2", "N.xmp"}));
+    EXPECT_EQ(preserved_name(dir_ / "N.xmp"), "Z.jpg\n");
+  } else {
+    EXPECT_EQ(listing(dir_.path()), (Args{"N.jpg", "N.jpg_original", "N.rw2", "N.rw2_original"}));
+  }
+}
+
 TEST_P(RenamePhotosTest, AFailedPhotoMovePutsTheSidecarBack) {
   int64_t id = add("IMG_1.jpg");
   write_file(dir_ / "IMG_1.xmp", "sidecar");
