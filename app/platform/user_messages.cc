@@ -132,6 +132,15 @@ std::string system_error_message(int error_number, const std::string& path) {
   }
 }
 
+std::string backup_name_refused_message(const std::string& name) {
+  return name + " is the name of a backup copy: a photo can't be given a name ending in _original";
+}
+
+std::string sidecar_belongs_to_other_message(const std::string& name, const std::string& sidecar,
+                                             const std::string& owner) {
+  return "a photo named " + name + " would share the sidecar " + sidecar + " with " + owner;
+}
+
 std::optional<std::string> not_a_photo_file(const std::string& path) {
   if (links_into_proc(path)) return std::string(kProcLinkMessage);
   struct stat st {};

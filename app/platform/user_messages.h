@@ -28,6 +28,15 @@ inline constexpr const char* kLinkNotFollowedMessage =
 // A path from the file system (a dialog's answer) that the page could not hold as text.
 inline constexpr const char* kPathNotUtf8 = "the path is not valid UTF-8";
 
+// A new file name that ExifTool's backup copies use ("IMG_1.jpg_original"): a file under such a
+// name is taken for the backup of the file without the ending.
+std::string backup_name_refused_message(const std::string& name);
+
+// A new file name whose sidecar (or the name itself, for an .xmp name) is already another file's:
+// `sidecar` and `owner` are file names in the photo's folder.
+std::string sidecar_belongs_to_other_message(const std::string& name, const std::string& sidecar,
+                                             const std::string& owner);
+
 // "No space left on device: the disk at MOUNT is full", MOUNT the disk holding `path`.
 std::string disk_full_message(const std::string& path);
 

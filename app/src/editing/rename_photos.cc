@@ -1,10 +1,14 @@
 #include "app/src/editing/rename_photos.h"
 
+#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 
 #include "app/platform/user_messages.h"
 #include "app/src/catalog/listed_ids.h"
@@ -18,6 +22,7 @@
 #include "app/src/editing/exiftool_write.h"
 #include "app/src/editing/file_claims.h"
 #include "app/src/editing/no_replace_move.h"
+#include "app/src/editing/short_name_write.h"
 #include "app/src/exiftool/exiftool_command.h"
 #include "app/src/exiftool/metadata_reader.h"
 #include "app/src/exiftool/sidecar_file.h"
@@ -62,6 +67,74 @@ bool entry_exists(const std::string& path) {
 bool is_plain_file_name(const std::string& name) {
   return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos &&
          name.find('\0') == std::string::npos;
+}
+
+// A name ExifTool gives the backup copy of a file ("IMG_1.jpg_original"): a file under it is taken
+// for the backup of the file without the ending, and leaves with that file.
+bool is_backup_name(const std::string& name) { return name.ends_with("_original"); }
+
+// A photo this batch has renamed: where it is now, and the sidecar it had under its old name.
+struct RenamedInBatch {
+  std::string new_path;
+  std::string old_sidecar;
+};
+
+// The letter-case-blind key of a file name or path (the bytes themselves when not UTF-8).
+std::string case_blind(const std::string& text) {
+  return is_valid_utf8(text) ? unicode_lower(text) : text;
+}
+
+bool is_ascii(std::string_view text) {
+  return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+// Whether two names are the same but for letter case; plain ASCII names (most of a folder) are
+// compared without building their keys.
+bool same_but_for_case(std::string_view a, std::string_view b) {
+  if (is_ascii(a) && is_ascii(b)) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+             return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+           });
+  }
+  return case_blind(std::string(a)) == case_blind(std::string(b));
+}
+
+// Who else would read the sidecar of a new name: the files whose stem is the sidecar's, letter
+// case aside (a sidecar is found by name whatever its case), that are neither sidecars nor
+// backup copies.
+struct NewSidecarReaders {
+  std::optional<std::string> other;  // the first such file that isn't the photo's pair
+  bool pair = false;  // the other half of the photo's pair, renamed before it in this batch from a
+                      // name that shared the photo's sidecar, reads it already
+};
+
+// The readers of `new_sidecar` besides the photo now at `old_path`; none found when the folder
+// can't be listed.
+NewSidecarReaders new_sidecar_readers(const std::string& new_sidecar, const std::string& old_path,
+                                      const std::string& old_sidecar, const std::vector<RenamedInBatch>& renamed) {
+  NewSidecarReaders readers;
+  const std::filesystem::path side(new_sidecar);
+  const std::filesystem::path folder = side.parent_path();
+  const std::string stem = side.stem().string();
+  std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.c_str()), ::closedir);
+  if (!dir) return readers;
+  while (const dirent* entry = ::readdir(dir.get())) {
+    const std::filesystem::path name(entry->d_name);
+    if (!same_but_for_case(name.stem().string(), stem)) continue;
+    const std::string extension = name.extension().string();
+    if (same_but_for_case(extension, ".xmp") || is_backup_name(extension)) continue;
+    const std::filesystem::path path = folder / name;
+    if (path == std::filesystem::path(old_path)) continue;
+    const bool pair = std::any_of(renamed.begin(), renamed.end(), [&](const RenamedInBatch& other) {
+      return std::filesystem::path(other.new_path) == path && same_but_for_case(other.old_sidecar, old_sidecar);
+    });
+    if (!pair) {
+      readers.other = name.string();
+      return readers;
+    }
+    readers.pair = true;
+  }
+  return readers;
 }
 
 // The name already recorded in the target, empty when none (or when ExifTool can't start).
@@ -178,9 +251,16 @@ void record_old_name(const std::string& name, WriteMode mode, RenameFileResult& 
     result.sidecar_created = true;
   }
   if (!recorded_name(target).empty()) return;
+  const std::string record = "-XMP-xmpMM:PreservedFileName=" + name;
+  if (needs_short_name_write(target)) {
+    // ExifTool's own temporary name beside so long a name wouldn't fit: the file is written under
+    // a short one, and no backup copy can be kept.
+    write_through_short_name(exiftool_command_inner(), {record}, target);
+    return;
+  }
   std::vector<std::string> args;
   if (sidecar) args.push_back("-overwrite_original");
-  args.push_back("-XMP-xmpMM:PreservedFileName=" + name);
+  args.push_back(record);
   args.push_back(target);
   const std::string backup = result.new_path + "_original";
   const bool had_backup = !sidecar && entry_exists(backup);
@@ -223,7 +303,8 @@ void forget_rename(Db& db, int64_t photo_id) {
 
 // One photo, with the catalog lock held: the journal entry, the moves, then the row update, the
 // ExifTool runs and the entry's removal in one transaction. Answers the failure, if any.
-std::optional<std::string> rename_one(Db& db, const RenamePlanItem& item, WriteMode mode) {
+std::optional<std::string> rename_one(Db& db, const RenamePlanItem& item, WriteMode mode,
+                                      std::vector<RenamedInBatch>& renamed) {
   RenameFileResult result;
   result.photo_id = item.photo_id;
   {
@@ -241,6 +322,7 @@ std::optional<std::string> rename_one(Db& db, const RenamePlanItem& item, WriteM
   const std::filesystem::path target = current.parent_path() / item.new_filename;
   result.new_path = target.string();
   if (target == current) return std::nullopt;
+  if (is_backup_name(item.new_filename)) return backup_name_refused_message(item.new_filename);
   // A link round in a circle or into /proc, a pipe or a device in the photo's place is named as
   // such (ExifTool would say "File not found" or wait for good on a pipe).
   if (std::optional<std::string> kind = not_a_photo_file(result.old_path)) return kind;
@@ -254,9 +336,21 @@ std::optional<std::string> rename_one(Db& db, const RenamePlanItem& item, WriteM
   FileClaims::Claim claim = FileClaims::global().claim(
       {result.old_path, sidecar_to_write(result.old_path), result.new_path, sidecar_path(result.new_path)});
   if (entry_exists(result.new_path)) return "a file named \"" + item.new_filename + "\" already exists";
+  // The new name's sidecar must be no other file's: its values would become that file's.
+  const std::string old_sidecar = sidecar_to_write(result.old_path);
+  const std::string new_sidecar = sidecar_path(result.new_path);
+  NewSidecarReaders readers;
+  if (!same_but_for_case(old_sidecar, new_sidecar)) {
+    readers = new_sidecar_readers(new_sidecar, result.old_path, old_sidecar, renamed);
+    if (readers.other) {
+      return sidecar_belongs_to_other_message(item.new_filename,
+                                              std::filesystem::path(new_sidecar).filename().string(), *readers.other);
+    }
+  }
   plan_sidecar(mode, result);
   if (std::optional<std::string> error = join_taken_sidecar(result)) return error;
-  if (result.sidecar == SidecarStep::kNone && !result.joins_sidecar && mode == WriteMode::kSidecar &&
+  // A sidecar the other half of the pair made at the new name (neither had one) is shared.
+  if (result.sidecar == SidecarStep::kNone && !result.joins_sidecar && !readers.pair && mode == WriteMode::kSidecar &&
       result.old_sidecar != result.new_sidecar && entry_exists(result.new_sidecar)) {
     // Another photo's sidecar: the record would be written into it.
     return "couldn't move sidecar: " + system_error_message(EEXIST, result.new_sidecar);
@@ -299,6 +393,7 @@ std::optional<std::string> rename_one(Db& db, const RenamePlanItem& item, WriteM
   }
   // The photo's own copy of the sidecar it joined is no one's now.
   if (result.joins_sidecar) ::unlink(result.old_sidecar.c_str());
+  renamed.push_back({result.new_path, old_sidecar});
   return std::nullopt;
 }
 
@@ -325,9 +420,10 @@ nlohmann::ordered_json rename_photos(CatalogState& state, const std::vector<Rena
   std::vector<std::optional<std::string>> errors = run_blocking([&] {
     std::vector<std::optional<std::string>> out;
     out.reserve(plan.size());
+    std::vector<RenamedInBatch> renamed;
     for (const RenamePlanItem& item : plan) {
       if (quit_requested()) break;
-      out.push_back(state.db.with([&](Db& db) { return rename_one(db, item, mode); }));
+      out.push_back(state.db.with([&](Db& db) { return rename_one(db, item, mode, renamed); }));
     }
     // A request to stop ends the batch between two photos; the rest keep their names.
     const std::string stopped = stopped_after("rename", out.size(), plan.size(), "photos");

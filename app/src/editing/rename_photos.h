@@ -4,8 +4,12 @@
 // XMP-xmpMM:PreservedFileName (in the photo in direct mode, in the sidecar in sidecar mode), and
 // the catalog row takes the new path and file name. The two halves of a raw-and-JPEG pair renamed
 // to one name end with one sidecar: the second joins the copy the first took along when both hold
-// the same values. No move ever replaces a file. A step that
-// fails after the move puts the photo, its sidecar and its row back as they were.
+// the same values. No move ever replaces a file, and no photo takes a name whose sidecar another
+// file of the folder would read too (a "B.jpeg" beside "B.jpg": both read "B.xmp"), but for the
+// other half of its pair renamed before it in the same batch; a name ending in "_original", which
+// ExifTool's backups use, is never given. A name too long for ExifTool's temporary name beside it
+// is written through a short one. A step that fails after the move puts the photo, its sidecar
+// and its row back as they were.
 // Thread-safety: rename_photos reads the write mode under the catalog's `db` lock, then takes the
 // lock again for each photo on the blocking pool: reading the photo's path, its moves, its
 // ExifTool runs and its row update are one step that no import, rescan, trash or save can come

@@ -180,6 +180,70 @@ TEST_P(RenameOverlapTest, RenamingTheJpegOfARawPairLeavesTheRawFileItsSidecar) {
   EXPECT_EQ(title_of(raw_id), GetParam() == WriteMode::kSidecar ? "Raw title" : "NULL");
 }
 
+// A.jpeg renamed to a name whose sidecar is B.jpg's (B.jpeg, b.JPEG, B, B.xmp), or to a backup's
+// name (B.jpg_original, which a later Trash of B.jpg would take along): refused, nothing moves,
+// and after a rescan each photo keeps its file and its values. A's title and GPS live in its
+// sidecar in sidecar mode, in the file itself in direct mode.
+TEST_P(RenameOverlapTest, ANameThatWouldGiveAnotherPhotoItsSidecarIsRefused) {
+  const fs::path a = add("Canon.jpg", "A.jpeg");
+  const fs::path b = add("Canon.jpg", "B.jpg");
+  const std::vector<std::string> values = {"-XMP-dc:Title=A's title", "-GPSLatitude=48.8584", "-GPSLatitudeRef=N",
+                                           "-GPSLongitude=2.2945", "-GPSLongitudeRef=E"};
+  std::vector<std::string> args = values;
+  if (GetParam() == WriteMode::kSidecar) {
+    const fs::path scratch = dir_ / "scratch.jpeg";
+    fs::copy_file(a, scratch);
+    args.insert(args.begin(), "-overwrite_original");
+    args.push_back(scratch.string());
+    run_exiftool_checked(args);
+    run_exiftool_checked({"-o", (photos_ / "A.xmp").string(), scratch.string()});
+  } else {
+    args.insert(args.begin(), "-overwrite_original");
+    args.push_back(a.string());
+    run_exiftool_checked(args);
+  }
+  import_folder(shell_, state_, photos_.string());
+  const int64_t a_id = id_of(a);
+  const int64_t b_id = id_of(b);
+  const auto rows = [&] {
+    return value("SELECT group_concat(id || '|' || path || '|' || ifnull(title, '-') || '|' || "
+                 "ifnull(round(gps_lat, 4), '-') || '|' || ifnull(round(gps_lon, 4), '-'), ';') "
+                 "FROM (SELECT * FROM photos ORDER BY id)");
+  };
+  const std::string rows_before = rows();
+  ASSERT_NE(rows_before.find("A's title|48.8584|2.2945"), std::string::npos) << rows_before;
+  std::set<std::string> files_before;
+  for (const auto& e : fs::directory_iterator(photos_)) files_before.insert(e.path().filename().string());
+
+  const struct {
+    std::string name, error;
+  } cases[] = {
+      {"B.jpeg", "a photo named B.jpeg would share the sidecar B.xmp with B.jpg"},
+      {"b.JPEG", "a photo named b.JPEG would share the sidecar b.xmp with B.jpg"},
+      {"B", "a photo named B would share the sidecar B.xmp with B.jpg"},
+      {"B.xmp", "a photo named B.xmp would share the sidecar B.xmp with B.jpg"},
+      {"B.jpg_original", "B.jpg_original is the name of a backup copy: a photo can't be given a name ending in _original"},
+      {"C.jpeg_original", "C.jpeg_original is the name of a backup copy: a photo can't be given a name ending in _original"},
+  };
+  for (const auto& c : cases) {
+    const auto outcomes = rename_photos(state_, {{a_id, c.name}});
+    EXPECT_EQ(outcomes[0]["error"], c.error) << c.name;
+  }
+  std::set<std::string> files_after;
+  for (const auto& e : fs::directory_iterator(photos_)) files_after.insert(e.path().filename().string());
+  EXPECT_EQ(files_after, files_before);
+  rescan_folder(shell_, state_, folder_id());
+  EXPECT_EQ(rows(), rows_before);
+
+  // A Trash of B.jpg takes only its own files; A keeps its file and its sidecar.
+  EXPECT_EQ(trash_photos(state_, {b_id})["trashedIds"], nlohmann::ordered_json::array({b_id}));
+  EXPECT_TRUE(fs::exists(a));
+  EXPECT_EQ(fs::exists(photos_ / "A.xmp"), GetParam() == WriteMode::kSidecar);
+  expect_rows_and_files_in_step();
+  // With B.jpg gone the name is free.
+  EXPECT_EQ(rename_photos(state_, {{a_id, "B.jpeg"}})[0]["ok"], true);
+}
+
 // A long batch renames X0..X29 and then the raw file Z.rw2 of a pair that shares Z.xmp, while
 // the JPEG Z.jpg changes under it after the batch began: another batch renames it, or the file
 // manager puts it back from the Trash. Each photo looks at the folder when its turn comes: no

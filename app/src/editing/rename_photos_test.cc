@@ -7,7 +7,9 @@
 #include "app/src/editing/exiftool_write.h"
 #include "app/src/exiftool/exiftool_command.h"
 #include "app/src/state/app_state.h"
+#include "app/src/exiftool/sidecar_file.h"
 #include "tests/exiftool_testing.h"
+#include "tests/metadata_dump.h"
 
 namespace phorvex {
 namespace {
@@ -120,10 +122,9 @@ TEST_P(RenamePhotosTest, AnotherPhotosSidecarIsNeverOverwritten) {
   write_file(dir_ / "IMG_1.xmp", "the sidecar of IMG_1.jpg");
   int64_t without = add("IMG_3.jpg");
   auto outcomes = run({{with_sidecar, "IMG_2.jpeg"}, {without, "IMG_2.JPG"}});
-  const std::string taken = "couldn't move sidecar: a file named IMG_2.xmp is already there";
-  EXPECT_EQ(error_of(outcomes[0]), taken);
-  // In direct mode a photo without a sidecar writes into itself, never into IMG_2.xmp.
-  EXPECT_EQ(error_of(outcomes[1]), sidecar() ? taken : "(ok)");
+  // In either mode, with a sidecar or without: IMG_2.jpg would read what the photo saves.
+  EXPECT_EQ(error_of(outcomes[0]), "a photo named IMG_2.jpeg would share the sidecar IMG_2.xmp with IMG_2.jpg");
+  EXPECT_EQ(error_of(outcomes[1]), "a photo named IMG_2.JPG would share the sidecar IMG_2.xmp with IMG_2.jpg");
   EXPECT_EQ(read_file(dir_ / "IMG_2.xmp"), "the sidecar of IMG_2.jpg");
   EXPECT_EQ(read_file(dir_ / "IMG_1.xmp"), "the sidecar of IMG_1.jpg");
   EXPECT_EQ(path_of(with_sidecar), row(dir_ / "IMG_1.jpg"));
@@ -159,6 +160,50 @@ TEST_P(RenamePhotosTest, APairRenamedToOneNameKeepsOneSidecar) {
       // The name recorded is the one of the photo that moved first.
       EXPECT_EQ(preserved_name(dir_ / (n + ".xmp")), z + (jpeg_first ? ".jpg\n" : ".rw2\n"));
     }
+  }
+}
+
+// Names of 250 and 255 bytes leave ExifTool no room for its temporary name beside the file: the
+// record is written all the same, and nothing else of the file changes.
+TEST_P(RenamePhotosTest, LongNamesAreRenamedAndRecorded) {
+  for (size_t length : {250u, 255u}) {
+    SCOPED_TRACE(length);
+    const int64_t id = add("IMG_" + std::to_string(length) + ".jpg");
+    const std::vector<std::string> before = testing::metadata_dump(dir_ / ("IMG_" + std::to_string(length) + ".jpg"));
+    const std::string name = std::string(length - 4, 'a' + length % 26) + ".jpg";
+    ASSERT_EQ(name.size(), length);
+    EXPECT_EQ(error_of(run({{id, name}})[0]), "(ok)");
+    EXPECT_EQ(path_of(id), row(dir_ / name));
+    const fs::path target = sidecar() ? fs::path(sidecar_path((dir_ / name).string())) : dir_ / name;
+    EXPECT_EQ(preserved_name(target), "IMG_" + std::to_string(length) + ".jpg\n");
+    if (!sidecar()) {
+      // The record is the one change; no backup fits beside such a name.
+      const std::vector<std::string> changes = testing::dump_changes(before, testing::metadata_dump(dir_ / name));
+      ASSERT_EQ(changes.size(), 1u) << ::testing::PrintToString(changes);
+      EXPECT_TRUE(changes[0].starts_with("+ [XMP-xmpMM]")) << changes[0];
+    }
+    // A rename back reads the record and leaves it.
+    EXPECT_EQ(error_of(run({{id, "IMG_" + std::to_string(length) + ".jpg"}})[0]), "(ok)");
+  }
+  // Nothing but the photos and, in sidecar mode, their sidecars: no temporary is left.
+  EXPECT_EQ(listing(dir_.path()), sidecar() ? (Args{"IMG_250.jpg", "IMG_250.xmp", "IMG_255.jpg", "IMG_255.xmp"})
+                                            : (Args{"IMG_250.jpg", "IMG_255.jpg"}));
+}
+
+// A pair without a sidecar renamed to one name: in sidecar mode the first half's rename makes the
+// sidecar of the new name, and the second shares it.
+TEST_P(RenamePhotosTest, APairWithoutASidecarRenamedToOneNameSharesTheNewOne) {
+  const int64_t jpeg = add("Z.jpg", "Panasonic.jpg");
+  const int64_t raw = add("Z.rw2", "Panasonic.rw2");
+  auto outcomes = run({{jpeg, "N.jpg"}, {raw, "N.rw2"}});
+  EXPECT_EQ(error_of(outcomes[0]), "(ok)");
+  EXPECT_EQ(error_of(outcomes[1]), "(ok)");
+  EXPECT_EQ(path_of(raw), row(dir_ / "N.rw2"));
+  if (sidecar()) {
+    EXPECT_EQ(listing(dir_.path()), (Args{"N.jpg", "N.rw2", "N.xmp"}));
+    EXPECT_EQ(preserved_name(dir_ / "N.xmp"), "Z.jpg\n");
+  } else {
+    EXPECT_EQ(listing(dir_.path()), (Args{"N.jpg", "N.jpg_original", "N.rw2", "N.rw2_original"}));
   }
 }
 

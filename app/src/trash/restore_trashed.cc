@@ -129,9 +129,9 @@ Restored restore_photo(Db& db, const TrashedPhoto& photo, nlohmann::ordered_json
   const MovedFile& file = photo.moved_files.front();
   const int err = put_photo_back(file);
   if (err == EEXIST) {
-    failures.push_back(trash_failure(file.former_path, kSomethingIsThereMessage));
+    failures.push_back(trash_failure(photo.photo_id, file.former_path, kSomethingIsThereMessage));
   } else if (err != 0) {
-    failures.push_back(trash_failure(file.former_path, system_error_text(err)));
+    failures.push_back(trash_failure(photo.photo_id, file.former_path, system_error_text(err)));
   }
   std::vector<std::string> copies_in_place;
   for (size_t i = 1; i < photo.moved_files.size(); ++i) {
@@ -228,7 +228,7 @@ nlohmann::ordered_json restore_trashed(CatalogState& state, uint64_t token) {
     for (TrashedPhoto& photo : batch->photos) {
       if (photo.moved_files.empty()) continue;
       if (unrecorded) {
-        failures.push_back(trash_failure(photo.moved_files.front().former_path, *unrecorded));
+        failures.push_back(trash_failure(photo.photo_id, photo.moved_files.front().former_path, *unrecorded));
         kept.photos.push_back(std::move(photo));
         continue;
       }

@@ -9,7 +9,7 @@
 // leaves it with its row: a catalog that can't record them leaves the photos in the Trash (each
 // a failure saying why), and an undo cut short by the end of the process is settled at the next
 // start. A sidecar whose place already holds a copy of it leaves the Trash for good.
-// Answers {"restoredIds", "needsRescan", "failures"}.
+// Answers {"restoredIds", "needsRescan", "failures"}, each failure naming the photo's id and file.
 // Thread-safety: runs on a runtime worker; holds `db` for the whole call and `trash_undo` (after
 // `db`) only while taking the batch out and giving back what is left of it.
 #pragma once

@@ -115,8 +115,9 @@ TEST_F(RestoreTrashedTest, APhotoAlreadyBackIsRestoredAnotherFileInItsPlaceIsRef
 
     const ordered_json first = restore_trashed(state_, token);
     if (c.refused) {
-      EXPECT_EQ(first.dump(), R"({"restoredIds":[],"needsRescan":0,"failures":[{"filename":"IMG_1.jpg",)"
-                              R"("reason":"a file with that name is already there"}]})");
+      EXPECT_EQ(first.dump(), R"({"restoredIds":[],"needsRescan":0,"failures":[{"photoId":)" +
+                                  std::to_string(id) + R"(,"filename":"IMG_1.jpg",)"
+                                  R"("reason":"a file with that name is already there"}]})");
       EXPECT_EQ(title_of(id), "<no row>");
       fs::remove(photo);
       EXPECT_EQ(restore_trashed(state_, token).dump(), restored_json(id));
@@ -137,12 +138,13 @@ TEST_F(RestoreTrashedTest, APhotoAlreadyBackIsRestoredAnotherFileInItsPlaceIsRef
 TEST_F(RestoreTrashedTest, AnEmptiedTrashUsesTheBatchUp) {
   const fs::path photo = add("Canon.jpg", "IMG_1.jpg");
   import();
-  const ordered_json trashed = trash_photos(state_, {id_of(photo)});
+  const int64_t id = id_of(photo);
+  const ordered_json trashed = trash_photos(state_, {id});
   for (const auto& entry : fs::directory_iterator(trash_files())) fs::remove(entry.path());
   const uint64_t token = trashed["undoToken"].get<uint64_t>();
   EXPECT_EQ(restore_trashed(state_, token).dump(),
-            R"({"restoredIds":[],"needsRescan":0,"failures":[{"filename":"IMG_1.jpg",)"
-            R"("reason":"No such file or directory"}]})");
+            R"({"restoredIds":[],"needsRescan":0,"failures":[{"photoId":)" + std::to_string(id) +
+                R"(,"filename":"IMG_1.jpg","reason":"No such file or directory"}]})");
   EXPECT_EQ(testing::error_message([&] { restore_trashed(state_, token); }), kNothingToUndoMessage);
 }
 

@@ -264,7 +264,8 @@ TEST_F(TrashCommandsTest, RestoreReportsWhatCouldNotComeBack) {
 
   ordered_json restored = restore_trashed(*state_, trashed["undoToken"].get<uint64_t>());
   EXPECT_EQ(restored.dump(),
-            "{\"restoredIds\":[],\"needsRescan\":1,\"failures\":[{\"filename\":\"blocked.jpg\","
+            "{\"restoredIds\":[],\"needsRescan\":1,\"failures\":[{\"photoId\":" + std::to_string(blocked) +
+                ",\"filename\":\"blocked.jpg\","
             "\"reason\":\"a file with that name is already there\"}]}");
   EXPECT_EQ(read_file(file("blocked.jpg")), "a new file");
   EXPECT_EQ(read_file(file("blocked.xmp")), "sidecar");  // its own former path was free
@@ -278,7 +279,8 @@ TEST_F(TrashCommandsTest, RestoreAfterTheTrashWasEmptiedGivesTheSystemsText) {
   fs::remove_all(trash_dir());
   ordered_json restored = restore_trashed(*state_, trashed["undoToken"].get<uint64_t>());
   EXPECT_EQ(restored.dump(),
-            "{\"restoredIds\":[],\"needsRescan\":0,\"failures\":[{\"filename\":\"x.jpg\","
+            "{\"restoredIds\":[],\"needsRescan\":0,\"failures\":[{\"photoId\":" + std::to_string(id) +
+                ",\"filename\":\"x.jpg\","
             "\"reason\":\"No such file or directory\"}]}");
   EXPECT_FALSE(has_row(id));
 }
@@ -314,7 +316,8 @@ TEST_F(TrashCommandsTest, RepeatsAndFailingDeletesDoNotFailTheCall) {
 
   ordered_json result = trash_photos(*state_, {a, a, stuck, c, stuck});
   EXPECT_EQ(result.dump(), "{\"trashedIds\":[" + std::to_string(a) + "," + std::to_string(c) +
-                               "],\"failures\":[{\"filename\":\"stuck.jpg\",\"reason\":\"row is "
+                               "],\"failures\":[{\"photoId\":" + std::to_string(stuck) +
+                               ",\"filename\":\"stuck.jpg\",\"reason\":\"row is "
                                "held\"}],\"undoToken\":1}");
   EXPECT_EQ(names_in(lib_.path()), (std::set<std::string>{"stuck.jpg", "stuck.xmp"}));
   EXPECT_TRUE(has_row(stuck));
@@ -331,21 +334,25 @@ TEST_F(TrashCommandsTest, UnreadableSnapshotLeavesThePhotoInPlace) {
   write_file(file("a.xmp"), "sidecar");
   with_db([](Db& db) { db.execute_batch("ALTER TABLE photo_keywords RENAME TO held_links"); });
   EXPECT_EQ(trash_photos(*state_, {id}).dump(),
-            R"({"trashedIds":[],"failures":[{"filename":"a.jpg","reason":"no such table: )"
+            R"({"trashedIds":[],"failures":[{"photoId":)" + std::to_string(id) +
+                R"(,"filename":"a.jpg","reason":"no such table: )"
             R"(photo_keywords"}],"undoToken":null})");
   EXPECT_EQ(names_in(lib_.path()), (std::set<std::string>{"a.jpg", "a.xmp"}));
   EXPECT_TRUE(has_row(id));
 }
 
-// An id without a row fails with "Photo not found" in its place among the others.
+// An id without a row fails with "Photo not found" in its place among the others, naming the id
+// (there is no file to name); a photo trashed already fails the same way.
 TEST_F(TrashCommandsTest, UnknownIdsFailWithPhotoNotFound) {
   int64_t a = photo("a.jpg");
   int64_t b = photo("b.jpg");
   EXPECT_EQ(trash_photos(*state_, {a, 4242, b}).dump(),
             "{\"trashedIds\":[" + std::to_string(a) + "," + std::to_string(b) +
-                "],\"failures\":[{\"filename\":\"\",\"reason\":\"Photo not found\"}],\"undoToken\":1}");
+                "],\"failures\":[{\"photoId\":4242,\"filename\":\"\",\"reason\":\"Photo not found\"}],"
+                "\"undoToken\":1}");
   EXPECT_EQ(trash_photos(*state_, {a}).dump(),
-            R"({"trashedIds":[],"failures":[{"filename":"","reason":"Photo not found"}],"undoToken":null})");
+            R"({"trashedIds":[],"failures":[{"photoId":)" + std::to_string(a) +
+                R"(,"filename":"","reason":"Photo not found"}],"undoToken":null})");
 }
 
 // Another program holding the catalog: each photo fails with a sentence saying so, and nothing
@@ -371,16 +378,19 @@ TEST(TrashLockedCatalogTest, EachPhotoFailsAndNothingMoves) {
   write_file(lib / "a.xmp", "sidecar");
   const std::set<std::string> all_files = names_in(lib.path());
   Db other = Db::open(catalog);
+  // Each failure names the photo's id, and its file when the catalog could still be read.
+  const auto failures = [&](const std::string& a, const std::string& b) {
+    const std::string reason = kCatalogInUseReason;
+    return ordered_json::array({ordered_json{{"photoId", ids[0]}, {"filename", a}, {"reason", reason}},
+                                ordered_json{{"photoId", ids[1]}, {"filename", b}, {"reason", reason}}})
+        .dump();
+  };
   const struct {
     const char* lock;
-    const char* failures;
+    std::string failures;
   } cases[] = {
-      {"BEGIN IMMEDIATE",
-       R"([{"filename":"a.jpg","reason":"the catalog is in use by another program"},)"
-       R"({"filename":"b.jpg","reason":"the catalog is in use by another program"}])"},
-      {"BEGIN EXCLUSIVE",
-       R"([{"filename":"","reason":"the catalog is in use by another program"},)"
-       R"({"filename":"","reason":"the catalog is in use by another program"}])"},
+      {"BEGIN IMMEDIATE", failures("a.jpg", "b.jpg")},
+      {"BEGIN EXCLUSIVE", failures("", "")},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.lock);
@@ -396,9 +406,7 @@ TEST(TrashLockedCatalogTest, EachPhotoFailsAndNothingMoves) {
   ASSERT_EQ(trashed["trashedIds"], ordered_json(ids));
   other.execute_batch("BEGIN IMMEDIATE");
   EXPECT_EQ(restore_trashed(state, 1).dump(),
-            R"({"restoredIds":[],"needsRescan":0,"failures":[)"
-            R"({"filename":"a.jpg","reason":"the catalog is in use by another program"},)"
-            R"({"filename":"b.jpg","reason":"the catalog is in use by another program"}]})");
+            R"({"restoredIds":[],"needsRescan":0,"failures":)" + failures("a.jpg", "b.jpg") + "}");
   EXPECT_TRUE(names_in(lib.path()).empty());
   other.execute_batch("ROLLBACK");
   EXPECT_EQ(restore_trashed(state, 1)["restoredIds"], ordered_json(ids));

@@ -133,7 +133,8 @@ TEST_F(TrashOtherDisksTest, AnUndoThatFailsOnAReadOnlyDiskCanBeTriedAgain) {
 
   if (!disk.make_read_only()) GTEST_SKIP() << "can't make the scratch disk read-only here";
   EXPECT_EQ(restore_trashed(state_, token).dump(),
-            R"({"restoredIds":[],"needsRescan":0,"failures":[{"filename":"Canon.jpg","reason":"Read-only file system"}]})");
+            R"({"restoredIds":[],"needsRescan":0,"failures":[{"photoId":)" + std::to_string(id) +
+                R"(,"filename":"Canon.jpg","reason":"Read-only file system"}]})");
   EXPECT_EQ(restore_trashed(state_, token)["failures"].size(), 1u) << "the batch is still there";
   EXPECT_EQ(column("SELECT path FROM photos"), std::vector<std::string>{});
 

@@ -97,8 +97,9 @@ std::string catalog_failure_reason(const Error& e) {
   return e.what();
 }
 
-nlohmann::ordered_json trash_failure(const std::string& path, const std::string& reason) {
+nlohmann::ordered_json trash_failure(int64_t photo_id, const std::string& path, const std::string& reason) {
   nlohmann::ordered_json failure;
+  failure["photoId"] = photo_id;
   failure["filename"] = std::filesystem::path(path).filename().string();
   failure["reason"] = reason;
   return failure;
@@ -156,7 +157,7 @@ nlohmann::ordered_json trash_photos(CatalogState& state, const std::vector<int64
         continue;
       }
       if (photo.failure) {
-        failures.push_back(trash_failure(photo.path, *photo.failure));
+        failures.push_back(trash_failure(photo.id, photo.path, *photo.failure));
         continue;
       }
       TrashedPhoto& record = records[i];
@@ -167,7 +168,7 @@ nlohmann::ordered_json trash_photos(CatalogState& state, const std::vector<int64
         record.moved_files.push_back(moved_file(photo.path, move(photo.path)));
       } catch (const Error& e) {
         forget_trash_move(db, photo.id);
-        failures.push_back(trash_failure(photo.path, e.what()));
+        failures.push_back(trash_failure(photo.id, photo.path, e.what()));
         continue;
       }
       for (const std::string& companion : companions) {
@@ -186,7 +187,7 @@ nlohmann::ordered_json trash_photos(CatalogState& state, const std::vector<int64
       } catch (const Error& e) {
         put_back(record.moved_files);
         forget_trash_move(db, photo.id);
-        failures.push_back(trash_failure(photo.path, catalog_failure_reason(e)));
+        failures.push_back(trash_failure(photo.id, photo.path, catalog_failure_reason(e)));
         continue;
       }
       delete_cached_thumbnail(state.thumbnails_dir, photo.id, photo.path);

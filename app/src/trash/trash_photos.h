@@ -4,7 +4,7 @@
 // (trash_journal.h) before they start and leave it with the row, so a photo the catalog can't
 // record stays where it is, and one cut short by the end of the process is settled at the next
 // start. An id without a row fails with "Photo not found". Answers {"trashedIds", "failures",
-// "undoToken"}. A request to stop (quit_request.h) ends the batch between two photos; the photos
+// "undoToken"}, each failure naming the photo's id and file. A request to stop (quit_request.h) ends the batch between two photos; the photos
 // moved so far form the undo batch, and the answer has one more key, "stopped": "Phorvex is
 // quitting: the move to the Trash stopped after 30 of 500 photos".
 // Thread-safety: runs on a runtime worker; holds `db` for the whole call and `trash_undo` (after
@@ -38,7 +38,8 @@ inline constexpr const char* kCatalogInUseReason = "the catalog is in use by ano
 // A failure's reason: kCatalogInUseReason for a busy or locked catalog, else the error's text.
 std::string catalog_failure_reason(const Error& e);
 
-// A failure entry: {"filename": the last component of `path`, "reason"}.
-nlohmann::ordered_json trash_failure(const std::string& path, const std::string& reason);
+// A failure entry: {"photoId", "filename": the last component of `path` (empty when the photo's
+// path couldn't be read: no such photo, or a catalog another program holds whole), "reason"}.
+nlohmann::ordered_json trash_failure(int64_t photo_id, const std::string& path, const std::string& reason);
 
 }  // namespace phorvex

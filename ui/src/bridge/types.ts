@@ -102,7 +102,9 @@ export interface SaveResult {
   warnings: SaveWarning[];
 }
 
+// The file is named when the catalog could say which it is (empty for an unknown id).
 export interface TrashFailure {
+  photoId: number;
   filename: string;
   reason: string;
 }

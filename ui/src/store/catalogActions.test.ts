@@ -251,7 +251,7 @@ describe("trash", () => {
     commands.restoreTrashed.mockResolvedValue({
       restoredIds: [],
       needsRescan: 0,
-      failures: [{ filename: "a.jpg", reason: "Read-only file system" }],
+      failures: [{ photoId: 1, filename: "a.jpg", reason: "Read-only file system" }],
     });
     store.getState().undoLast();
     await vi.waitFor(() =>

@@ -211,7 +211,7 @@ export const createCatalogSlice: Slice<CatalogSlice> = (set, get) => ({
       await get().loadCatalog();
       const token = result.undoToken;
       const undo = token === null ? undefined : () => void restore(token);
-      get().showToast(trashToast(result), undo);
+      get().showToast(trashToast(result, targets), undo);
     }
 
     async function restore(token: number) {

@@ -76,9 +76,13 @@ describe("result toasts", () => {
       "Saved 0 photos · 3 failed — a.jpg: locked (+2 more)",
     ],
     [trashToast({ trashedIds: [1, 2], undoToken: 4, failures: [] }), "Moved 2 photos to the Trash"],
-    [trashToast({ trashedIds: [1], undoToken: 4, failures: [{ filename: "b.jpg", reason: "busy" }] }), "Moved 1 photo to the Trash. b.jpg couldn't be moved: busy"],
-    [trashToast({ trashedIds: [], undoToken: null, failures: [{ filename: "a", reason: "r1" }, { filename: "b", reason: "r2" }] }), "2 couldn't be moved (r1)"],
-    [restoreToast({ restoredIds: [1, 2], needsRescan: 1, failures: [{ filename: "c", reason: "a file with that name is already there" }] }),
+    [trashToast({ trashedIds: [1], undoToken: 4, failures: [{ photoId: 2, filename: "b.jpg", reason: "busy" }] }), "Moved 1 photo to the Trash. b.jpg couldn't be moved: busy"],
+    // A catalog held by another program can't name the file: the page's own name for the id does.
+    [trashToast({ trashedIds: [], undoToken: null, failures: [{ photoId: 2, filename: "", reason: "in use" }] }, [photo(1, { filename: "a.jpg" }), photo(2, { filename: "b.jpg" })]),
+      "b.jpg couldn't be moved: in use"],
+    [trashToast({ trashedIds: [], undoToken: null, failures: [{ photoId: 9, filename: "", reason: "Photo not found" }] }), "Photo 9 couldn't be moved: Photo not found"],
+    [trashToast({ trashedIds: [], undoToken: null, failures: [{ photoId: 1, filename: "a", reason: "r1" }, { photoId: 2, filename: "b", reason: "r2" }] }), "2 couldn't be moved (r1)"],
+    [restoreToast({ restoredIds: [1, 2], needsRescan: 1, failures: [{ photoId: 3, filename: "c", reason: "a file with that name is already there" }] }),
       "Put back 3 photos. Rescan the folder to show all of them. 1 couldn't be put back (a file with that name is already there)"],
   ])("%s", (got, want) => {
     expect(got).toBe(want);

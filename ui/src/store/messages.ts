@@ -87,12 +87,16 @@ export function trashConfirmation(photos: Photo[]): Confirmation {
   };
 }
 
-export function trashToast(r: TrashResult): string {
+// `asked` are the photos the page asked to move: a failure that comes without its file's name (the
+// catalog couldn't be read) is named from them.
+export function trashToast(r: TrashResult, asked: readonly Pick<Photo, "id" | "filename">[] = []): string {
   const parts: string[] = [];
   const k = r.trashedIds.length;
   if (k > 0) parts.push(`Moved ${plural(k, "photo")} to the Trash`);
   if (r.failures.length === 1) {
-    parts.push(`${r.failures[0].filename} couldn't be moved: ${r.failures[0].reason}`);
+    const { photoId, filename, reason } = r.failures[0];
+    const name = filename || asked.find((p) => p.id === photoId)?.filename || `Photo ${photoId}`;
+    parts.push(`${name} couldn't be moved: ${reason}`);
   } else if (r.failures.length > 1) {
     parts.push(`${r.failures.length} couldn't be moved (${r.failures[0].reason})`);
   }
