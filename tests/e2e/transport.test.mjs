@@ -95,11 +95,12 @@ test("a body over the limit sent anyway is left unread and its connection closed
       `Content-Type: application/json\r\nContent-Length: ${bytes}\r\n\r\n`,
   );
   await waitFor(() => conn.connected, "the connection");
-  // The body follows at once, as fast as the server takes it, until the refusal comes (a client
-  // that goes on writing after it meets a reset connection and loses the answer unread).
+  // The body follows at once and goes on, as fast as the server takes it, whatever comes back,
+  // until the server ends the connection (such a client meets a reset connection and may lose
+  // the refusal unread).
   const chunk = Buffer.alloc(1024 * 1024, "x");
   let sent = 0;
-  while (sent < bytes && !conn.closed && !conn.received.includes("\r\n\r\n")) {
+  while (sent < bytes && !conn.closed) {
     const more = conn.socket.write(chunk);
     sent += chunk.length;
     if (!more) {
@@ -110,7 +111,6 @@ test("a body over the limit sent anyway is left unread and its connection closed
     }
   }
   await waitFor(() => conn.closed, "the server closing the connection");
-  assert.match(conn.received, /^HTTP\/1\.1 413 /);
   assert.ok(sent < bytes / 4, `${sent} bytes of the body were taken in`);
   const after = memory();
   assert.ok(after.peak - before.peak < 64, `peak resident memory grew from ${before.peak} to ${after.peak} MB`);
