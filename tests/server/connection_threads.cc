@@ -4,6 +4,17 @@
 
 namespace phorvex {
 
+namespace {
+
+// The pool and place of the connection served by the calling thread, if any.
+struct Current {
+  ConnectionThreads* pool = nullptr;
+  void* place = nullptr;
+};
+thread_local Current current;
+
+}  // namespace
+
 void ConnectionThreads::enqueue(std::function<void()> fn) {
   std::unique_lock<std::mutex> lock(mutex_);
   if (shut_) {
@@ -12,9 +23,9 @@ void ConnectionThreads::enqueue(std::function<void()> fn) {
     fn();
     return;
   }
-  for (std::thread& ended : ended_) ended.join();
+  for (Connection& ended : ended_) ended.thread.join();
   ended_.clear();
-  if (running_.size() >= limit_) {
+  if (counted_ >= limit_) {
     waiting_.push_back(std::move(fn));
     return;
   }
@@ -23,23 +34,48 @@ void ConnectionThreads::enqueue(std::function<void()> fn) {
 
 void ConnectionThreads::start(std::function<void()> fn) {
   running_.emplace_back();
+  ++counted_;
   auto self = std::prev(running_.end());
-  *self = std::thread([this, self, fn = std::move(fn)]() mutable {
+  self->thread = std::thread([this, self, fn = std::move(fn)]() mutable {
+    current = {this, &*self};
     fn();
+    current = {};
     finished(self);
   });
 }
 
-void ConnectionThreads::finished(std::list<std::thread>::iterator self) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  // Another connection that waited takes this one's place on a new thread; this thread is joined
-  // later, by the next enqueue or by shutdown.
-  ended_.splice(ended_.end(), running_, self);
-  if (!waiting_.empty() && !shut_) {
+void ConnectionThreads::start_waiting() {
+  if (!waiting_.empty() && !shut_ && counted_ < limit_) {
     std::function<void()> next = std::move(waiting_.front());
     waiting_.pop_front();
     start(std::move(next));
   }
+}
+
+void ConnectionThreads::leave_count() {
+  if (current.pool == nullptr) return;
+  ConnectionThreads& pool = *current.pool;
+  std::lock_guard<std::mutex> lock(pool.mutex_);
+  for (auto it = pool.running_.begin(); it != pool.running_.end(); ++it) {
+    if (&*it == current.place) return pool.uncount(it);
+  }
+}
+
+void ConnectionThreads::uncount(std::list<Connection>::iterator self) {
+  if (!self->counted) return;
+  self->counted = false;
+  --counted_;
+  start_waiting();
+}
+
+void ConnectionThreads::finished(std::list<Connection>::iterator self) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  // Another connection that waited takes this one's place on a new thread; this thread is joined
+  // later, by the next enqueue or by shutdown.
+  if (self->counted) --counted_;
+  self->counted = false;
+  ended_.splice(ended_.end(), running_, self);
+  start_waiting();
   all_done_.notify_all();
 }
 
@@ -53,7 +89,7 @@ void ConnectionThreads::shutdown() {
   for (auto& fn : waiting) fn();
   lock.lock();
   all_done_.wait(lock, [&] { return running_.empty(); });
-  for (std::thread& ended : ended_) ended.join();
+  for (Connection& ended : ended_) ended.thread.join();
   ended_.clear();
 }
 

@@ -22,6 +22,7 @@
 #include "app/platform/quit_request.h"
 #include "app/platform/regular_file.h"
 #include "app/src/core/error.h"
+#include "tests/server/connection_server.h"
 #include "tests/server/connection_threads.h"
 
 namespace phorvex {
@@ -51,8 +52,10 @@ void refuse(httplib::Response& res, int status, const std::string& text) {
   res.set_content(text, "text/plain; charset=utf-8");
 }
 
-// Connections served at once; more wait for one to end.
+// Connections served at once; more wait for one to end. Event streams are not counted: up to
+// kMaxEventStreams of them stay open besides.
 constexpr size_t kMaxConnections = 512;
+constexpr size_t kMaxEventStreams = 4096;
 constexpr time_t kIdleSeconds = 3;
 // The largest request body read: a page call's arguments (a list of every photo's id included)
 // stay far below it.
@@ -108,7 +111,7 @@ TestServer::TestServer(FakeShell& shell, AppState& state, TaskRuntime& runtime,
       state_(state),
       assets_(assets),
       bridge_(shell, state, runtime),
-      server_(std::make_unique<httplib::Server>()) {
+      server_(std::make_unique<ConnectionServer>()) {
   token_labels_.emplace(random_token(), "main");
   shell_.set_event_sink([this](const FakeShell::Event& event) { publish(event); });
   // Every connection has a thread of its own: event streams, which stay open for the life of
@@ -198,12 +201,20 @@ void TestServer::route() {
   // Nothing is compressed, as in the application, whose web view gets the page, the answers and
   // the events as they are: compressing the script or a large answer (the catalog) takes longer
   // than sending it over loopback, and compressed events would be held back.
-  s.set_pre_routing_handler([](const httplib::Request& req, httplib::Response& res) {
+  s.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
     const_cast<httplib::Request&>(req).headers.erase("Accept-Encoding");
-    // Checked on the headers alone, before the body is read: a body too large is never taken in.
+    // Checked on the headers alone, before the body is read: a body too large, or sent without
+    // a known token, is never taken in, and its connection ends with it unread.
     if (auto refused = refused_body(req)) {
       refuse(res, refused->first, refused->second);
       res.set_header("Connection", "close");
+      ConnectionServer::close_after_answer();
+      return httplib::Server::HandlerResponse::Handled;
+    }
+    if (req.method == "POST" && !label_of(request_token(req, false))) {
+      refuse(res, 403, "missing or unknown token");
+      res.set_header("Connection", "close");
+      ConnectionServer::close_after_answer();
       return httplib::Server::HandlerResponse::Handled;
     }
     return httplib::Server::HandlerResponse::Unhandled;
@@ -212,6 +223,7 @@ void TestServer::route() {
   s.set_expect_100_continue_handler([](const httplib::Request& req, httplib::Response& res) {
     if (auto refused = refused_body(req)) {
       refuse(res, refused->first, refused->second);
+      ConnectionServer::close_after_answer();
       return refused->first;
     }
     return 100;
@@ -321,7 +333,8 @@ void TestServer::invoke(const httplib::Request& req, httplib::Response& res) {
   };
   auto answer = std::make_shared<std::promise<Answer>>();
   auto arrived = answer->get_future();
-  PageCall call{label, req.matches[1], req.body,
+  // The body is the call's own: it is not copied (it may hold tens of megabytes).
+  PageCall call{label, req.matches[1], std::move(const_cast<std::string&>(req.body)),
                 [answer](std::string text) { answer->set_value(Answer{std::move(text), nullptr}); },
                 [answer](std::shared_ptr<AnswerStream> stream) { answer->set_value(Answer{{}, std::move(stream)}); }};
   commands_.post([this, call = std::move(call)]() mutable { bridge_.handle(std::move(call)); });
@@ -361,8 +374,13 @@ void TestServer::events(const httplib::Request& req, httplib::Response& res) {
   {
     std::lock_guard<std::mutex> lock(mutex_);
     if (stopping_) return refuse(res, 503, "stopping");
+    if (streams_.size() >= kMaxEventStreams) return refuse(res, 503, "too many event streams");
     streams_.insert(stream);
   }
+  // The stream stays open for as long as its page lives: it gives up its connection's place to
+  // the requests of commands, and its connection ends with it.
+  ConnectionThreads::leave_count();
+  ConnectionServer::close_after_answer();
   res.set_chunked_content_provider(
       "text/event-stream",
       [stream](size_t, httplib::DataSink& sink) {

@@ -5,8 +5,9 @@
 // window "main"; a page opened with `&label=NAME` is redirected to a token minted for that label,
 // and the label of a call is always the one bound to its token.
 // Transport: each connection has a thread of its own (an open event stream or an idle connection
-// never holds up another request), idle connections are closed after a few seconds, and a body
-// over 64 MB is refused on its headers, before it is read.
+// never holds up another request, and event streams don't count towards the connection limit),
+// idle connections are closed after a few seconds, and a body over 64 MB or sent without a known
+// token is refused on its headers and its connection closed with it unread.
 // Thread-safety: requests are served concurrently; page calls run one after another on one
 // command thread (like the shell's), tasks on the runtime.
 #pragma once

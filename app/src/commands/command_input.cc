@@ -1,21 +1,37 @@
 #include "app/src/commands/command_input.h"
 
+#include "app/src/commands/command_args.h"
 #include "app/src/core/error.h"
 
 namespace phorvex {
 
-CommandInput::CommandInput(std::string command, const nlohmann::json& args, const CommandEnv& env,
+CommandInput::CommandInput(std::string command, const std::string& args_text, const CommandEnv& env,
                            std::string window_label)
-    : command_(std::move(command)), args_(args), env_(env), window_label_(std::move(window_label)) {}
+    : command_(std::move(command)),
+      args_text_(args_text),
+      env_(env),
+      window_label_(std::move(window_label)) {}
+
+const nlohmann::json& CommandInput::args() {
+  if (!args_) {
+    try {
+      args_ = parse_command_args(args_text_);
+    } catch (const Error& e) {
+      throw Error("invalid args for command `" + command_ + "`: " + e.what());
+    }
+  }
+  return *args_;
+}
 
 void CommandInput::refuse(const char* key, const std::string& reason) {
   throw Error("invalid args `" + std::string(key) + "` for command `" + command_ + "`: " + reason);
 }
 
 const nlohmann::json& CommandInput::required(const char* key) {
-  if (args_.is_object()) {
-    auto it = args_.find(key);
-    if (it != args_.end()) return *it;
+  const nlohmann::json& all = args();
+  if (all.is_object()) {
+    auto it = all.find(key);
+    if (it != all.end()) return *it;
   }
   refuse(key, "command " + command_ + " missing required key " + key);
 }
@@ -28,7 +44,8 @@ std::vector<std::string> CommandInput::get(in::StrList s) { return decode(s.key,
 bool CommandInput::get(in::Bool s) { return decode(s.key, read_bool); }
 
 std::optional<std::string> CommandInput::get(in::OptStr s) {
-  if (!args_.is_object() || !args_.contains(s.key)) return std::nullopt;
+  const nlohmann::json& all = args();
+  if (!all.is_object() || !all.contains(s.key)) return std::nullopt;
   return decode(s.key, read_optional_string);
 }
 

@@ -1,6 +1,8 @@
 // CommandInput: everything a command body may take, gathered in declaration order: the state it
 // uses (the catalog, the Inspector's state, the application's shell, the calling window) and its arguments, each read
-// from the argument object under its key and decoded strictly. The first input that cannot be had
+// from the argument object under its key and decoded strictly. The argument text is parsed when
+// the first argument is read, so a command that takes none never parses what it was sent, however
+// large. The first input that cannot be had
 // throws Error with the text the page receives:
 //   "invalid args `KEY` for command `NAME`: command NAME missing required key KEY"
 //   "invalid args `KEY` for command `NAME`: invalid type: ..., expected ..."
@@ -52,7 +54,8 @@ template <typename R> struct RecList { const char* key; };
 
 class CommandInput {
  public:
-  CommandInput(std::string command, const nlohmann::json& args, const CommandEnv& env,
+  // `args_text` is the call's argument text; it must outlive the input.
+  CommandInput(std::string command, const std::string& args_text, const CommandEnv& env,
                std::string window_label);
 
   const std::string& command() const { return command_; }
@@ -76,6 +79,9 @@ class CommandInput {
   }
 
  private:
+  // The arguments, parsed on first use; throws Error "invalid args for command `NAME`: ..." when
+  // the text is not JSON.
+  const nlohmann::json& args();
   const nlohmann::json& required(const char* key);
   [[noreturn]] void refuse(const char* key, const std::string& reason);
   template <typename F>
@@ -89,7 +95,8 @@ class CommandInput {
   }
 
   std::string command_;
-  const nlohmann::json& args_;
+  const std::string& args_text_;
+  std::optional<nlohmann::json> args_;
   CommandEnv env_;
   std::string window_label_;
 };

@@ -3,7 +3,6 @@
 #include <exception>
 #include <iostream>
 
-#include "app/src/commands/command_args.h"
 #include "app/src/commands/command_table.h"
 #include "app/src/core/error.h"
 
@@ -18,18 +17,10 @@ void answer_fault(const CommandCall& call, const char* what) {
   call.reply.err(internal_fault_message(what));
 }
 
-nlohmann::json parse_args(const CommandCall& call) {
-  try {
-    return parse_command_args(call.args_json);
-  } catch (const Error& e) {
-    throw Error("invalid args for command `" + call.name + "`: " + e.what());
-  }
-}
-
 void run_command(const CommandSpec& spec, const CommandCall& call, const CommandEnv& env) {
   try {
-    nlohmann::json args = parse_args(call);
-    CommandInput input(call.name, args, env, call.window_label);
+    // The arguments are parsed by the first one the command reads.
+    CommandInput input(call.name, call.args_json, env, call.window_label);
     CommandAnswer answer = spec.run(input);
     if (const auto* later = std::get_if<LaterAnswer>(&answer)) {
       later->start(call.reply);

@@ -346,6 +346,28 @@ std::string comparable(const std::string& text) {
   return out;
 }
 
+// A text as the readers are compared on it with its word spaces: as comparable(), but each run of
+// white space between words kept as one space.
+std::string spaced(const std::string& text) {
+  std::string out;
+  std::istringstream words(text);
+  for (std::string word; words >> word;) {
+    const std::string bare = comparable(word);
+    if (bare.empty()) continue;
+    if (!out.empty()) out += ' ';
+    out += bare;
+  }
+  return out;
+}
+
+// How right a reader reads `expected` in `text`: 2 with its word spaces, 1 with its characters in
+// order but words run together or split, 0 not at all.
+int how_right(const std::string& text, const std::string& expected) {
+  if (spaced(text).find(spaced(expected)) != std::string::npos) return 2;
+  if (comparable(text).find(comparable(expected)) != std::string::npos) return 1;
+  return 0;
+}
+
 // The texts, each on its own line, laid out and drawn by Pango alone on a PDF of their own, in
 // the faces and languages of the sheet: what readers make of Pango's own drawing.
 void write_pango_pdf(const std::vector<std::string>& texts, const std::filesystem::path& path) {
@@ -444,6 +466,8 @@ const ScriptCase kScripts[] = {
      {"भा", "र", "त", " ", "की", " ", "रा", "ज", "धा", "नी", " "}},
     {"Thai", "ภูเก็ต ประเทศไทย", {"NotoSansThai-Regular"}, false, false,
      {"ภู", "เ", "ก็", "ต", " ", "ป", "ร", "ะ", "เ", "ท", "ศ", "ไ", "ท", "ย", " "}},
+    {"Thai beach", "ภาพถ่ายทะเลที่ภูเก็ต", {"NotoSansThai-Regular"}},
+    {"Myanmar city", "ရန်ကုန်မြို့", {"NotoSansMyanmar-Regular"}},
     {"Arabic with marks", "مُحَمَّد", {"NotoSansArabic-Regular"}, true, false, {"مُ", "حَ", "مَّ", "د"}},
     {"Hebrew with marks", "שָׁלוֹם", {"NotoSansHebrew-Regular"}, true, false, {"שָׁ", "ל", "וֹ", "ם", " "}},
     {"Hebrew with niqqud", "יְרוּשָׁלַיִם", {"NotoSansHebrew-Regular"}, true},
@@ -515,7 +539,7 @@ TEST_P(ScriptSheetTest, IsDrawnWholeFromItsOwnFacesAndComesBackInOrder) {
   const auto pango = dir_ / "pango.pdf";
   SCOPED_TRACE(std::string(c.script) + ": " + c.text);
   const std::string given = c.decomposed ? decomposed(c.text) : c.text;
-  const std::string reads = comparable(c.reads.empty() ? c.text : c.reads);
+  const std::string reads = c.reads.empty() ? c.text : c.reads;
   // What each reader makes of Pango's own drawing of the text, beside the other texts of a
   // sheet (readers order the words of a line by the direction of the page's text).
   write_pango_pdf({"Phorvex Contact Sheet", "Page 1 of 1", "No preview", "IMG_1.jpg", given}, pango);
@@ -532,10 +556,10 @@ TEST_P(ScriptSheetTest, IsDrawnWholeFromItsOwnFacesAndComesBackInOrder) {
   }
   const std::vector<std::string> pdfjs = pdfjs_texts(sheets);
   ASSERT_EQ(pdfjs.size(), sheets.size());
-  const std::map<std::string, bool> pango_reads = {
-      {"pdftotext", comparable(run_tool("pdftotext", {pango.string(), "-"})).find(reads) != std::string::npos},
-      {"mutool", comparable(mutool_text(pango)).find(reads) != std::string::npos},
-      {"pdf.js", comparable(pdfjs[0]).find(reads) != std::string::npos},
+  const std::map<std::string, int> pango_reads = {
+      {"pdftotext", how_right(run_tool("pdftotext", {pango.string(), "-"}), reads)},
+      {"mutool", how_right(mutool_text(pango), reads)},
+      {"pdf.js", how_right(pdfjs[0], reads)},
   };
   size_t sheet = 0;
   for (bool table : {false, true}) {
@@ -545,9 +569,10 @@ TEST_P(ScriptSheetTest, IsDrawnWholeFromItsOwnFacesAndComesBackInOrder) {
       (table ? photos[0].columns[6] : photos[0].caption_lines[1]) = given;
       const std::filesystem::path& pdf = sheets[++sheet];
 
-      // Every reader gives it back composed and in the order it was written wherever it does
-      // so for Pango's own drawing of it, and MuPDF always; none gives back a character that
-      // the sheet doesn't hold (no stand-ins, no direction marks).
+      // Every reader gives it back composed and in the order it was written, with its word
+      // spaces, at least as well as it does for Pango's own drawing of it, and MuPDF always;
+      // none gives back a character that the sheet doesn't hold (no stand-ins, no direction
+      // marks).
       const std::set<gunichar> held = characters(page_texts(photos, table));
       const std::map<std::string, std::string> texts = {
           {"pdftotext", run_tool("pdftotext", {pdf.string(), "-"})},
@@ -555,9 +580,8 @@ TEST_P(ScriptSheetTest, IsDrawnWholeFromItsOwnFacesAndComesBackInOrder) {
           {"pdf.js", pdfjs[sheet]},
       };
       for (const auto& [reader, text] : texts) {
-        if (pango_reads.at(reader) || reader == "mutool") {
-          EXPECT_THAT(comparable(text), HasSubstr(reads)) << reader << " read:\n" << text;
-        }
+        const int pango_right = std::max(pango_reads.at(reader), reader == "mutool" ? 1 : 0);
+        EXPECT_GE(how_right(text, reads), pango_right) << reader << " read:\n" << text;
         for (gunichar ch : characters(text)) {
           EXPECT_TRUE(held.count(ch)) << reader << " read U+" << std::hex << ch << " in:\n" << text;
         }
@@ -642,13 +666,15 @@ INSTANTIATE_TEST_SUITE_P(EveryScript, ScriptSheetTest, ::testing::ValuesIn(kScri
                            return name;
                          });
 
-TEST_F(ContactSheetPdfTest, LineBreaksAndTabsAreDrawnAsSpaces) {
+TEST_F(ContactSheetPdfTest, LineBreaksTabsAndControlCharactersAreDrawnAsSpaces) {
   auto photos = table_photos(1);
   photos[0].columns[8] = "© 2024 Ana All rights reserved";
   write(photos, true, false);
   const std::string spaced = page_content(qdf_of(pdf_), 1);
   for (const char* credit : {"© 2024 Ana\nAll rights reserved", "© 2024 Ana\r\nAll rights reserved",
-                             "© 2024 Ana\tAll rights reserved", "© 2024 Ana\u2028All rights reserved"}) {
+                             "© 2024 Ana\tAll rights reserved", "© 2024 Ana\u2028All rights reserved",
+                             "© 2024 Ana\x1b" "All rights reserved", "© 2024 Ana\aAll rights reserved",
+                             "© 2024 Ana\x7f" "All rights reserved", "© 2024 Ana\u009b" "All rights reserved"}) {
     photos[0].columns[8] = credit;
     write(photos, true, false);
     // Drawn exactly as with a space: no box, nothing else.
@@ -658,6 +684,22 @@ TEST_F(ContactSheetPdfTest, LineBreaksAndTabsAreDrawnAsSpaces) {
     // Cut to the value's width, it reads back with the space.
     EXPECT_THAT(run_tool("pdftotext", {pdf_.string(), "-"}), HasSubstr("© 2024 Ana All rights reserv…"));
   }
+}
+
+TEST_F(ContactSheetPdfTest, NoncharactersPrintAsReplacementCharacters) {
+  // Captions and columns alike; a noncharacter once stopped the whole sheet.
+  std::vector<ContactSheetPhotoInput> photos = {
+      {1, {"Sea\uFFFEside\x1b" "at dawn", "\uFDD0x\uFDEF\U0010FFFF\U0001FFFE.jpg"}, {}}};
+  EXPECT_EQ(write(photos, false, false), 1u);
+  std::string text = run_tool("pdftotext", {pdf_.string(), "-"});
+  EXPECT_THAT(text, HasSubstr("Sea\uFFFDside at dawn"));
+  EXPECT_THAT(text, HasSubstr("\uFFFDx\uFFFD\uFFFD\uFFFD.jpg"));
+  EXPECT_THAT(mutool_text(pdf_), HasSubstr("Sea\uFFFDside at dawn"));
+
+  auto rows = table_photos(1);
+  rows[0].columns[6] = "Pa\uFFFFris\x1b";
+  EXPECT_EQ(write(rows, true, false), 1u);
+  EXPECT_THAT(run_tool("pdftotext", {pdf_.string(), "-"}), HasSubstr("Pa\uFFFDris"));
 }
 
 TEST_F(ContactSheetPdfTest, WideCharactersAreCutToTheWidthTheyTakeOnThePage) {

@@ -121,6 +121,7 @@ ShapedRun shaped_run(const PangoGlyphItem* run, const char* text,
                      const std::vector<size_t>& boundaries, double x) {
   const PangoGlyphString* g = run->glyphs;
   const bool ellipsis = run->item->analysis.flags & PANGO_ANALYSIS_FLAG_IS_ELLIPSIS;
+  const bool right_to_left = run->item->analysis.level % 2 == 1;
   const size_t item_start = static_cast<size_t>(run->item->offset);
   const size_t item_end = item_start + static_cast<size_t>(run->item->length);
   ShapedRun out;
@@ -145,7 +146,13 @@ ShapedRun shaped_run(const PangoGlyphItem* run, const char* text,
         boxes.push_back({pen, info.geometry.width / double(PANGO_SCALE)});
         out.missing.push_back(boxes.back());
       } else if (info.glyph != PANGO_GLYPH_EMPTY) {
-        glyphs.push_back({info.glyph, pen + info.geometry.x_offset / double(PANGO_SCALE),
+        // A mark without an advance of its own (a vowel sign above or below, an asat) that the
+        // shaper nudges right in a left-to-right run would stand, for readers that order a line
+        // by where each glyph starts, after the letter that follows it: it stays where the pen
+        // is, a fraction of a point from its nudged place.
+        int x_offset = info.geometry.x_offset;
+        if (info.geometry.width == 0 && x_offset > 0 && !right_to_left) x_offset = 0;
+        glyphs.push_back({info.glyph, pen + x_offset / double(PANGO_SCALE),
                           info.geometry.y_offset / double(PANGO_SCALE)});
       }
       pen += info.geometry.width / double(PANGO_SCALE);

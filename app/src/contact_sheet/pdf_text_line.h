@@ -7,7 +7,9 @@
 // - a cluster of several glyphs whose characters each have their own glyph, in reading order,
 //   is written glyph by glyph; any other cluster (a conjunct, a vowel sign drawn before its
 //   consonant) has one of its glyphs carry all of its characters, the others drawn as outlines;
-// - a glyph needed with a second text is drawn from a second copy of its face.
+// - a glyph needed with a second text is drawn from a second copy of its face;
+// - a mark without an advance of its own never starts right of the pen, where the next letter
+//   starts, so that readers that order a line by where glyphs start keep it with its letter.
 // Right-to-left runs are written in visual order, each cluster's characters reversed, as a page
 // set by hand: readers turn them back into the order they were written in. Colour glyphs
 // (emoji) go in as pictures and a character that no installed font has as an empty box; neither

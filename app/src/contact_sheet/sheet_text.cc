@@ -30,17 +30,36 @@ size_t line_break_at(std::string_view text, size_t p) {
   return 0;
 }
 
-// The text with each line break and tab replaced by one space.
-std::string on_one_line(std::string_view text) {
+// Whether a character is one no text should hold: U+FDD0 to U+FDEF and the last two of each
+// plane. PDF writers and readers refuse them as not being UTF-8.
+bool is_noncharacter(gunichar c) { return (c >= 0xFDD0 && c <= 0xFDEF) || (c & 0xFFFE) == 0xFFFE; }
+
+// Whether a character is a control character that breaks no line (escape, bell, delete, the C1
+// controls): no font draws them but as a box, and they would be read back raw.
+bool is_control(gunichar c) { return c < 0x20 || (c >= 0x7F && c < 0xA0); }
+
+// A valid UTF-8 text with each line break, tab and other control character replaced by one
+// space and each noncharacter by U+FFFD.
+std::string drawable_characters(std::string_view text) {
   std::string out;
   out.reserve(text.size());
   for (size_t p = 0; p < text.size();) {
     if (const size_t n = line_break_at(text, p)) {
       out.push_back(' ');
       p += n;
-    } else {
-      out.push_back(text[p++]);
+      continue;
     }
+    const char* at = text.data() + p;
+    const size_t n = static_cast<size_t>(g_utf8_next_char(at) - at);
+    const gunichar c = g_utf8_get_char(at);
+    if (is_control(c)) {
+      out.push_back(' ');
+    } else if (is_noncharacter(c)) {
+      out.append("\uFFFD");
+    } else {
+      out.append(at, n);
+    }
+    p += n;
   }
   return out;
 }
@@ -53,7 +72,7 @@ std::string drawable_text(std::string_view text) {
   if (plain) return std::string(text);
   gchar* valid = g_utf8_make_valid(text.data(), static_cast<gssize>(text.size()));
   gchar* composed = g_utf8_normalize(valid, -1, G_NORMALIZE_NFC);
-  std::string out = on_one_line(composed ? composed : valid);
+  std::string out = drawable_characters(composed ? composed : valid);
   g_free(composed);
   g_free(valid);
   return out;

@@ -77,6 +77,17 @@ test("one file shows its folder in natural name order", async () => {
   assert.equal(await inspector.title(), "IMG_1.jpg — Inspector");
 });
 
+test("values and the path wrap between words, never inside one", async () => {
+  // Breaking anywhere in a word would split Arabic letters from the ones they join.
+  for (const selector of [".insp-value", ".insp-path"]) {
+    const wrap = await inspector
+      .locator(selector)
+      .first()
+      .evaluate((el) => [getComputedStyle(el).wordBreak, getComputedStyle(el).overflowWrap]);
+    assert.deepEqual(wrap, ["normal", "anywhere"], selector);
+  }
+});
+
 test("the focus box stays drawn while paging", async () => {
   await inspector.getByText("Show focus point").click();
   await inspector.locator('.af-box[aria-label="Focus point"]').waitFor();
