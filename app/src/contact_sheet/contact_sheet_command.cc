@@ -1,5 +1,7 @@
 #include "app/src/contact_sheet/contact_sheet_command.h"
 
+#include "app/platform/user_messages.h"
+
 #include <sys/stat.h>
 
 #include <optional>
@@ -21,7 +23,7 @@ namespace {
 bool choose(const std::string& value, const char* yes, const char* no, const char* kind) {
   if (value == yes) return true;
   if (value == no) return false;
-  throw Error(std::string("unknown contact sheet ") + kind + ": " + value);
+  throw Error(std::string("unknown contact sheet ") + kind + ": " + echoed(value));
 }
 
 // The photo's path and orientation, or nothing when it has no catalog row.

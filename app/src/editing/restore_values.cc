@@ -1,5 +1,7 @@
 #include "app/src/editing/restore_values.h"
 
+#include "app/platform/user_messages.h"
+
 #include <string>
 #include <string_view>
 
@@ -37,7 +39,7 @@ const EditableField& checked_field(const RememberedField& remembered) {
   const RememberedValue& v = remembered.value;
   if (std::holds_alternative<std::monostate>(v)) return field;
   if (text != std::holds_alternative<std::string>(v)) {
-    throw Error("Can't restore " + remembered.field + ": expected " +
+    throw Error("Can't restore " + echoed(remembered.field) + ": expected " +
                 (text ? "a text" : "a number") + " or null");
   }
   return field;
