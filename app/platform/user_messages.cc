@@ -68,6 +68,7 @@ std::string_view trimmed(std::string_view text) {
 // One line of ExifTool's complaint in the program's words, or its text without the markers.
 std::string complaint_line(std::string_view line, const std::string& target) {
   line = without_prefix(without_prefix(without_prefix(line, "Error: "), "Warning: "), "[minor] ");
+  line = without_prefix(line, "[Minor] ");
   // ExifTool ends a line about a file with " - PATH".
   for (const std::string& name : {target, fs::path(target).filename().string()}) {
     if (!name.empty() && line.ends_with(" - " + name)) line.remove_suffix(name.size() + 3);
@@ -83,6 +84,9 @@ std::string complaint_line(std::string_view line, const std::string& target) {
   if (line.find("XMP format error") != std::string_view::npos) return "its XMP can't be read: the text is broken";
   if (line.starts_with("No writable tags set from")) return "nothing in it could be copied";
   if (line == "File is empty") return "the file is empty";
+  if (line.starts_with("Duplicate XMP property: ")) {
+    return "the file's XMP holds its " + echoed(line.substr(24)) + " property twice, so ExifTool passed over its XMP";
+  }
   if (line.starts_with("Ignored non-standard IPTC")) {
     return "the file's IPTC block is not laid out as the standard says, so ExifTool passed over it";
   }

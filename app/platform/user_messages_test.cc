@@ -31,6 +31,8 @@ TEST(UserMessagesTest, ExifToolsComplaintsAreSaidInTheProgramsWords) {
        "Warning: [minor] Bad MakerNotes offset for Nikon - /shoot/.phorvex-save-0123.nef\n",
        "the file's own layout is damaged (Bad MakerNotes offset for Nikon)"},
       {"Error: File is empty - DSC_0001.NEF", "the file is empty"},
+      {"Warning: [Minor] Duplicate XMP property: exif:Make - /shoot/DSC_0001.NEF",
+       "the file's XMP holds its exif:Make property twice, so ExifTool passed over its XMP"},
       {"Warning: Must be a positive number for ExifIFD:FNumber",
        "ExifTool answered: Must be a positive number for ExifIFD:FNumber"},
       {"", ""},

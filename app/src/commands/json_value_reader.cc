@@ -73,12 +73,8 @@ std::string describe_json_value(const nlohmann::json& value) {
     }
     case nlohmann::json::value_t::string: {
       // Long text is shown by its beginning.
-      const std::string& text = value.get_ref<const std::string&>();
-      const std::string shown = echoed(text);
-      std::string quoted = nlohmann::json(shown.size() < text.size() ? shown.substr(0, shown.size() - 3) : shown)
-                               .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-      if (shown.size() < text.size()) quoted.insert(quoted.size() - 1, "…");
-      return "string " + quoted;
+      const nlohmann::json shown = echoed(value.get_ref<const std::string&>());
+      return "string " + shown.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
     }
     case nlohmann::json::value_t::array: return "sequence";
     case nlohmann::json::value_t::object: return "map";

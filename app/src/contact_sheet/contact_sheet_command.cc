@@ -1,11 +1,10 @@
 #include "app/src/contact_sheet/contact_sheet_command.h"
 
-#include "app/platform/user_messages.h"
-
 #include <sys/stat.h>
 
 #include <optional>
 
+#include "app/platform/user_messages.h"
 #include "app/src/contact_sheet/contact_sheet_pdf.h"
 #include "app/src/core/error.h"
 #include "app/src/core/program_files.h"

@@ -1,10 +1,9 @@
 #include "app/src/editing/editable_field.h"
 
-#include "app/platform/user_messages.h"
-
 #include <array>
 #include <cmath>
 
+#include "app/platform/user_messages.h"
 #include "app/src/core/error.h"
 #include "app/src/core/number_text.h"
 #include "app/src/core/unicode_text.h"

@@ -1,10 +1,9 @@
 #include "app/src/editing/restore_values.h"
 
-#include "app/platform/user_messages.h"
-
 #include <string>
 #include <string_view>
 
+#include "app/platform/user_messages.h"
 #include "app/src/catalog/listed_ids.h"
 #include "app/src/catalog/pending_edits.h"
 #include "app/src/catalog/photo.h"
