@@ -88,7 +88,7 @@ TEST_F(PluginRegistryTest, AFifoInTheRegistrysPlaceIsRefusedAtOnce) {
   const fs::path file = dir_ / "plugins";
   ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
   EXPECT_EQ(testing::error_message([&] { PluginRegistry::load(file); }),
-            "couldn't read " + file.string() + ": Not a regular file: " + file.string());
+            "couldn't read " + file.string() + ": " + file.string() + " is a named pipe, not a file");
   EXPECT_TRUE(PluginRegistry::load(dir_ / "absent").registrations().empty());
 }
 

@@ -6,6 +6,7 @@
 #include <limits.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -76,9 +77,7 @@ void FileDescriptor::close() {
   if (::close(fd) != 0) throw_system_error(errno, path);
 }
 
-std::string not_a_regular_file_message(std::string_view path) {
-  return "Not a regular file: " + std::string(path);
-}
+std::string not_a_regular_file_message(std::string_view path) { return not_a_file_message(std::string(path)); }
 
 FileDescriptor open_regular_file(const std::string& path, Links links) {
   int flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
@@ -96,6 +95,12 @@ FileDescriptor open_regular_file(const std::string& path, Links links) {
   struct stat st;
   if (::fstat(fd.get(), &st) != 0) throw_system_error(errno, path);
   if (!S_ISREG(st.st_mode)) throw Error(not_a_regular_file_message(path));
+  // The kernel's process table shows its entries as files; none of them is the user's.
+  constexpr long kProcMagic = 0x9fa0;  // PROC_SUPER_MAGIC
+  struct statfs where {};
+  if (::fstatfs(fd.get(), &where) == 0 && static_cast<long>(where.f_type) == kProcMagic) {
+    throw Error(not_a_regular_file_message(path));
+  }
   return fd;
 }
 

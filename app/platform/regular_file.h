@@ -45,7 +45,8 @@ class FileDescriptor {
 // to a photo is kept as the link); files of our own never are.
 enum class Links { kFollow, kRefuse };
 
-// The message for a path that is there but is not a regular file.
+// The message for a path that is there but is not a regular file (or is one of /proc's): what it
+// is, in the message table's words (not_a_file_message).
 std::string not_a_regular_file_message(std::string_view path);
 
 // Opens a regular file for reading without blocking (O_NONBLOCK, so a FIFO or a device answers

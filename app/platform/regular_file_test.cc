@@ -45,11 +45,13 @@ TEST(RegularFileTest, OnlyRegularFilesAreReadAndNothingBlocks) {
     Links links;
     std::string message;
   } cases[] = {
-      {fifo, Links::kFollow, "Not a regular file: " + fifo.string()},
-      {fifo, Links::kRefuse, "Not a regular file: " + fifo.string()},
-      {folder, Links::kFollow, "Not a regular file: " + folder.string()},
-      {"/dev/zero", Links::kFollow, "Not a regular file: /dev/zero"},
-      {link_to_fifo, Links::kFollow, "Not a regular file: " + link_to_fifo.string()},
+      {fifo, Links::kFollow, fifo.string() + " is a named pipe, not a file"},
+      {fifo, Links::kRefuse, fifo.string() + " is a named pipe, not a file"},
+      {folder, Links::kFollow, folder.string() + " is a folder, not a file"},
+      {"/dev/zero", Links::kFollow, "/dev/zero is a device, not a file"},
+      {link_to_fifo, Links::kFollow, link_to_fifo.string() + " is a named pipe, not a file"},
+      {"/proc/self/mem", Links::kFollow, "/proc/self/mem is part of the system's process table (/proc), not a file"},
+      {"/proc/self/environ", Links::kFollow, "/proc/self/environ is part of the system's process table (/proc), not a file"},
       {link, Links::kRefuse, "a symbolic link stands where the file should be"},
       {loop, Links::kFollow, "the file is a symbolic link loop"},
       {loop, Links::kRefuse, "the file is a symbolic link loop"},
@@ -65,8 +67,8 @@ TEST(RegularFileTest, OnlyRegularFilesAreReadAndNothingBlocks) {
   EXPECT_EQ(error_message([&] { refuse_special_file(link); }), "(no error)");
   EXPECT_EQ(error_message([&] { refuse_special_file(dir.path() / "missing.jpg"); }), "(no error)");
   EXPECT_EQ(error_message([&] { refuse_special_file(link_to_fifo); }),
-            "Not a regular file: " + link_to_fifo.string());
-  EXPECT_EQ(error_message([&] { refuse_special_file(folder); }), "Not a regular file: " + folder.string());
+            link_to_fifo.string() + " is a named pipe, not a file");
+  EXPECT_EQ(error_message([&] { refuse_special_file(folder); }), folder.string() + " is a folder, not a file");
 }
 
 // What a folder holds, an entry a line in name order: "name 0640 content" for a file (a long

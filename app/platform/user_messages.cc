@@ -1,6 +1,7 @@
 #include "app/platform/user_messages.h"
 
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
@@ -10,6 +11,7 @@
 #include <system_error>
 
 #include "app/platform/disk_space.h"
+#include "app/src/core/utf8.h"
 
 namespace phorvex {
 
@@ -43,6 +45,15 @@ bool links_into_proc(const std::string& path) {
   return text == "/proc" || text.rfind("/proc/", 0) == 0;
 }
 
+// Whether `path` (links followed) lies in the kernel's process table.
+bool lies_in_proc(const std::string& path) {
+  constexpr long kProcMagic = 0x9fa0;  // PROC_SUPER_MAGIC
+  struct statfs st {};
+  return ::statfs(path.c_str(), &st) == 0 && static_cast<long>(st.f_type) == kProcMagic;
+}
+
+constexpr size_t kEchoedBytes = 200;
+
 std::string_view without_prefix(std::string_view text, std::string_view prefix) {
   if (text.starts_with(prefix)) text.remove_prefix(prefix.size());
   return text;
@@ -57,10 +68,13 @@ std::string_view trimmed(std::string_view text) {
 // One line of ExifTool's complaint in the program's words, or its text without the markers.
 std::string complaint_line(std::string_view line, const std::string& target) {
   line = without_prefix(without_prefix(without_prefix(line, "Error: "), "Warning: "), "[minor] ");
+  line = without_prefix(line, "[Minor] ");
   // ExifTool ends a line about a file with " - PATH".
   for (const std::string& name : {target, fs::path(target).filename().string()}) {
     if (!name.empty() && line.ends_with(" - " + name)) line.remove_suffix(name.size() + 3);
   }
+  // Any other file it names by its whole path (a copy, a temporary name).
+  if (const size_t at = line.rfind(" - /"); at != std::string_view::npos) line = line.substr(0, at);
   if (line.starts_with("Not a valid ")) {
     // "Not a valid JPG (looks more like a TXT)": the kind its name gives.
     std::string_view kind = line.substr(12);
@@ -69,7 +83,17 @@ std::string complaint_line(std::string_view line, const std::string& target) {
   }
   if (line.find("XMP format error") != std::string_view::npos) return "its XMP can't be read: the text is broken";
   if (line.starts_with("No writable tags set from")) return "nothing in it could be copied";
-  return "ExifTool answered: " + std::string(line);
+  if (line == "File is empty") return "the file is empty";
+  if (line.starts_with("Duplicate XMP property: ")) {
+    return "the file's XMP holds its " + echoed(line.substr(24)) + " property twice, so ExifTool passed over its XMP";
+  }
+  if (line.starts_with("Ignored non-standard IPTC")) {
+    return "the file's IPTC block is not laid out as the standard says, so ExifTool passed over it";
+  }
+  if (line.starts_with("Undersized ") || line.starts_with("Bad ")) {
+    return "the file's own layout is damaged (" + echoed(line.substr(0, line.find(" ("))) + ")";
+  }
+  return "ExifTool answered: " + echoed(line);
 }
 
 }  // namespace
@@ -113,6 +137,7 @@ std::string system_error_message(int error_number, const std::string& path) {
     case ETXTBSY:
       return "the file is in use by another program";
     case EIO:
+      if (lies_in_proc(path)) return not_a_file_message(path);
       return "the disk at " + disk_of(path) + " failed to read or write";
     case EMFILE:
     case ENFILE:
@@ -154,6 +179,48 @@ std::optional<std::string> not_a_photo_file(const std::string& path) {
   return std::nullopt;
 }
 
+std::string echoed(std::string_view text) {
+  if (text.size() <= kEchoedBytes) return std::string(text);
+  size_t end = 0;
+  while (end < text.size()) {
+    const size_t next = end + decode_utf8_at(text, end).length;
+    if (next > kEchoedBytes) break;
+    end = next;
+  }
+  return std::string(text.substr(0, end)) + "…";
+}
+
+std::string no_free_name_message(std::string_view name, std::string_view folder) {
+  return "no free name for " + echoed(name) + " in " + echoed(folder) + ": it and its numbered names up to (" +
+         std::to_string(kFreeNameTries) + ") are all taken";
+}
+
+std::optional<std::string> special_file_kind(const std::string& path) {
+  if (links_into_proc(path)) return std::string("a link into the system's process table (/proc)");
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+  if (S_ISFIFO(st.st_mode)) return std::string("a named pipe");
+  if (S_ISDIR(st.st_mode)) return std::string("a folder");
+  if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) return std::string("a device");
+  if (S_ISSOCK(st.st_mode)) return std::string("a socket");
+  if (lies_in_proc(path)) return std::string("part of the system's process table (/proc)");
+  return std::nullopt;
+}
+
+std::string not_a_file_message(const std::string& path) {
+  if (std::optional<std::string> kind = special_file_kind(path)) return echoed(path) + " is " + *kind + ", not a file";
+  return echoed(path) + " is not a file";
+}
+
+std::optional<std::string> not_a_folder_message(const std::string& path) {
+  std::optional<std::string> kind = special_file_kind(path);
+  if (kind && *kind == "a folder") return std::nullopt;
+  struct stat st {};
+  if (!kind && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) kind = "a file";
+  if (!kind) return std::nullopt;
+  return echoed(path) + " is " + *kind + ", not a folder";
+}
+
 std::string argument_not_utf8_message(std::string_view argument) {
   if (argument.empty()) return "an argument's name is not valid UTF-8";
   return "the argument `" + std::string(argument) + "` is not valid UTF-8";
@@ -185,6 +252,11 @@ std::optional<std::string> exiftool_write_message(std::string_view complaint,
 
 std::string exiftool_complaint_message(std::string_view complaint, const std::string& target) {
   if (std::optional<std::string> known = exiftool_write_message(complaint, target)) return *known;
+  std::string words = exiftool_words(complaint, target);
+  return words.empty() ? "ExifTool failed without saying why" : words;
+}
+
+std::string exiftool_words(std::string_view complaint, const std::string& target) {
   std::string words;
   std::string_view rest = without_prefix(complaint, "exiftool failed: ");
   while (!rest.empty()) {
@@ -197,7 +269,7 @@ std::string exiftool_complaint_message(std::string_view complaint, const std::st
     if (!words.empty()) words += "; ";
     words += said;
   }
-  return words.empty() ? "ExifTool failed without saying why" : words;
+  return words;
 }
 
 }  // namespace phorvex

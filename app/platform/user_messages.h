@@ -27,6 +27,21 @@ inline constexpr const char* kLinkNotFollowedMessage =
     "a symbolic link stands where the file should be";
 // A path from the file system (a dialog's answer) that the page could not hold as text.
 inline constexpr const char* kPathNotUtf8 = "the path is not valid UTF-8";
+// Text sent with a NUL character: no file name, path or tag can hold one.
+inline constexpr const char* kTextHoldsNul =
+    "the text holds a NUL character (U+0000), which no name, path or value may hold";
+// A whole number beyond what an id or a count can be.
+inline constexpr const char* kNumberTooLarge =
+    "the number is too large: ids and counts are whole numbers of at most 64 bits";
+// How many numbered names ("NAME (2)", "NAME (3)", ...) a search for a free name tries.
+inline constexpr int kFreeNameTries = 10000;
+
+// Text the user sent, as a message shows it: whole when short, otherwise its first 200 or so
+// characters (cut between characters) and "…".
+std::string echoed(std::string_view text);
+
+// "no free name for NAME in FOLDER: it and its numbered names up to (N) are all taken".
+std::string no_free_name_message(std::string_view name, std::string_view folder);
 
 // A new file name that ExifTool's backup copies use ("IMG_1.jpg_original"): a file under such a
 // name is taken for the backup of the file without the ending.
@@ -53,6 +68,20 @@ std::string system_error_message(int error_number, const std::string& path);
 // file, a folder, a missing path or one whose status can't be read.
 std::optional<std::string> not_a_photo_file(const std::string& path);
 
+// What is at `path` when it is there but is not a regular file: "a named pipe", "a folder",
+// "a device", "a socket", "a link into the system's process table (/proc)" (links followed), or
+// "part of the system's process table (/proc)" for a file that lives in /proc; none otherwise.
+std::optional<std::string> special_file_kind(const std::string& path);
+
+// "PATH is a named pipe, not a file", one sentence per kind above, for a path where a file to
+// read or write was expected (PATH echoed as above); "PATH is not a file" when the kind can't be
+// told any more.
+std::string not_a_file_message(const std::string& path);
+
+// "PATH is a named pipe, not a folder" (or a file, a device, ...) for a path where a folder was
+// expected and something else is; none when nothing is there or it is a folder.
+std::optional<std::string> not_a_folder_message(const std::string& path);
+
 // The words for an argument of a page call whose text is not valid UTF-8: the argument is named
 // ("the argument `title` is not valid UTF-8"); an empty name means an argument's own name.
 std::string argument_not_utf8_message(std::string_view argument);
@@ -62,6 +91,11 @@ std::string argument_not_utf8_message(std::string_view argument);
 // none otherwise.
 std::optional<std::string> exiftool_write_message(std::string_view complaint,
                                                   const std::string& target);
+
+// ExifTool's warnings and errors (its "Warning: ..." and "Error: [minor] ..." lines, perhaps after
+// "exiftool failed: ") about `target`, each said once in the program's words and joined by "; ".
+// Empty when there is no complaint.
+std::string exiftool_words(std::string_view complaint, const std::string& target);
 
 // ExifTool's complaint about `target` (what a run that failed printed: its "Error: ..." and
 // "Warning: ..." lines, perhaps after "exiftool failed: ") in the program's words: the write

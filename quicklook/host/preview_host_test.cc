@@ -231,7 +231,7 @@ TEST(PreviewHostTest, ARegistrationThatFailsToLoadIsPassedOver) {
   Shown s = show({}, testing::fixtures_dir() / "Canon.jpg");
   ASSERT_TRUE(s.process.success()) << s.process.stderr_bytes;
   EXPECT_TRUE(has_line_starting(s.text, "header-title\t")) << s.text;
-  EXPECT_NE(s.process.stderr_bytes.find("Not a regular file: " + (stale / "fifo" / "libphorvex-quicklook.so").string()),
+  EXPECT_NE(s.process.stderr_bytes.find((stale / "fifo" / "libphorvex-quicklook.so").string() + " is a named pipe, not a file"),
             std::string::npos)
       << s.process.stderr_bytes;
 

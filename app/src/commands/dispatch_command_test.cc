@@ -6,12 +6,18 @@
 #include <set>
 #include <system_error>
 
+#include <algorithm>
+#include <filesystem>
+
+#include "app/platform/user_messages.h"
 #include "app/src/commands/command_table.h"
+#include "app/src/core/utf8.h"
 #include "tests/bridge_test_support.h"
 
 namespace phorvex {
 namespace {
 
+namespace fs = std::filesystem;
 using ::testing::HasSubstr;
 using ::testing::Not;
 
@@ -194,8 +200,14 @@ const DecodeCase kDecodeCases[] = {
      "invalid args `token` for command `restore_trashed`: invalid value: integer `-1`, expected an "
      "unsigned 64-bit integer"},
     {"unsigned 2^64", "restore_trashed", R"({"token":18446744073709551616})",
-     "invalid args `token` for command `restore_trashed`: invalid type: floating point "
-     "`1.8446744073709552e+19`, expected an unsigned 64-bit integer"},
+     "invalid args `token` for command `restore_trashed`: invalid value: the number is too large: "
+     "ids and counts are whole numbers of at most 64 bits"},
+    {"an id past 64 bits", "discard_photo", R"({"photoId":100000000000000000000})",
+     "invalid args `photoId` for command `discard_photo`: invalid value: the number is too large: "
+     "ids and counts are whole numbers of at most 64 bits"},
+    {"an id written with an exponent past 64 bits", "save_photos", R"({"photoIds":[1,-1e20]})",
+     "invalid args `photoIds` for command `save_photos`: invalid value: the number is too large: "
+     "ids and counts are whole numbers of at most 64 bits"},
     {"fraction inside an integer list", "save_photos", R"({"photoIds":[1,2.5]})",
      "invalid args `photoIds` for command `save_photos`: invalid type: floating point `2.5`, "
      "expected a signed 64-bit integer"},
@@ -256,6 +268,93 @@ TEST_F(DispatchTest, DecodesArgumentsStrictlyInDeclarationOrder) {
       EXPECT_THAT(envelope, Not(HasSubstr("invalid args")));
     }
   }
+}
+
+// Long text sent where it doesn't belong is shown by its first 200 characters, never whole.
+TEST_F(DispatchTest, LongTextIsEchoedCut) {
+  const std::string accented = "\xC3\xA9";  // two bytes: the cut falls between characters
+  for (const std::string& text : {std::string(1 << 20, 'x'), [&] {
+         std::string t;
+         for (int i = 0; i < 1000; ++i) t += accented;
+         return t;
+       }()}) {
+    const std::string error = error_of("discard_photo", nlohmann::json{{"photoId", text}}.dump());
+    EXPECT_LT(error.size(), 400u);
+    EXPECT_THAT(error, HasSubstr("…\", expected a signed 64-bit integer"));
+    EXPECT_TRUE(is_valid_utf8(error));
+    const std::string field_error =
+        error_of("edit_photo_field", nlohmann::json{{"photoId", 1}, {"field", text}, {"value", "x"}}.dump());
+    EXPECT_LT(field_error.size(), 400u) << field_error.substr(0, 400);
+  }
+}
+
+// The string values of `value`, by where they are.
+void string_leaves(const nlohmann::json& value, const nlohmann::json::json_pointer& at,
+                   std::vector<nlohmann::json::json_pointer>& out) {
+  if (value.is_string()) {
+    out.push_back(at);
+  } else if (value.is_object()) {
+    for (const auto& [key, item] : value.items()) string_leaves(item, at / key, out);
+  } else if (value.is_array()) {
+    for (size_t i = 0; i < value.size(); ++i) string_leaves(value[i], at / i, out);
+  }
+}
+
+// Arguments beyond kCommands' that reach the other texts a command takes.
+const std::pair<const char*, const char*> kMoreTexts[] = {
+    {"set_default_metadata", R"({"copyright":"(c) A","artist":null})"},
+    {"set_keywords_for_photos", R"({"photoIds":[99],"keywords":["a","b"]})"},
+    {"restore_photo_values",
+     R"({"photos":[{"photoId":99,"fields":[{"field":"title","value":"t"}],"keywords":["k"]}]})"},
+    {"generate_contact_sheet",
+     R"({"photos":[[99,["a"],["b"]]],"columnHeaders":["h"],"format":"classic","pageOrientation":"portrait","theme":"light","destPath":"/nonexistent/s.pdf"})"},
+};
+
+// Every text of every command, a record's or a list's included, holding a NUL is refused before
+// the command runs, naming its argument: the rest of the text would otherwise be cut off
+// wherever it went (a path, a tag value, a query).
+TEST_F(DispatchTest, ANulInAnyTextOfAnyCommandIsRefusedNamingItsArgument) {
+  std::vector<std::pair<std::string, std::string>> calls;
+  for (const CommandCase& c : kCommands) calls.emplace_back(c.name, c.args);
+  for (const auto& [name, args] : kMoreTexts) calls.emplace_back(name, args);
+  std::set<std::string> with_text;
+  for (const auto& [name, args_text] : calls) {
+    const nlohmann::json args = nlohmann::json::parse(args_text);
+    std::vector<nlohmann::json::json_pointer> leaves;
+    string_leaves(args, nlohmann::json::json_pointer(), leaves);
+    for (const auto& leaf : leaves) {
+      SCOPED_TRACE(name + " " + leaf.to_string());
+      nlohmann::json sent = args;
+      sent[leaf] = sent[leaf].get<std::string>() + std::string("\0/../zz", 7);
+      const std::string key = leaf.to_string().substr(1, leaf.to_string().find('/', 1) - 1);
+      EXPECT_EQ(error_of(name, sent.dump()), "invalid args `" + key + "` for command `" + name +
+                                                 "`: invalid value: " + kTextHoldsNul);
+      with_text.insert(name);
+    }
+  }
+  // The walk covers the whole table; 27 of its commands take text.
+  for (const CommandSpec& spec : command_table()) {
+    EXPECT_TRUE(std::any_of(calls.begin(), calls.end(), [&](const auto& c) { return c.first == spec.name; }))
+        << spec.name;
+  }
+  EXPECT_EQ(with_text.size(), 27u);
+}
+
+// The road of the first report: an export into an existing folder with a NUL after its name, and
+// a text file named the same way, write nothing and answer at once.
+TEST_F(DispatchTest, ANulInADestinationWritesNothing) {
+  const fs::path dest = home_.path() / "dest";
+  fs::create_directories(dest);
+  const nlohmann::json strip = {{"gps", false}, {"serialNumbers", false}, {"makerNotes", false},
+                                {"keywordsAndCredit", false}, {"everything", false}};
+  EXPECT_THAT(error_of("export_photos", nlohmann::json{{"photoIds", {1}},
+                                                       {"destDir", dest.string() + std::string("\0/zz", 4)},
+                                                       {"strip", strip}}.dump()),
+              ::testing::StartsWith("invalid args `destDir` for command `export_photos`: "));
+  EXPECT_THAT(error_of("write_text_file", nlohmann::json{{"path", (dest / "a.csv").string() + std::string("\0.txt", 5)},
+                                                         {"content", "x"}}.dump()),
+              ::testing::StartsWith("invalid args `path` for command `write_text_file`: "));
+  EXPECT_TRUE(fs::is_empty(dest));
 }
 
 TEST_F(DispatchTest, ArgumentsThatAreNotJsonAreRefused) {

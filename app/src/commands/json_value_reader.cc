@@ -1,6 +1,9 @@
 #include "app/src/commands/json_value_reader.h"
 
+#include <cmath>
 #include <limits>
+
+#include "app/platform/user_messages.h"
 
 namespace phorvex {
 namespace {
@@ -14,6 +17,26 @@ constexpr const char* kUnsigned = "an unsigned 64-bit integer";
 
 [[noreturn]] void out_of_range(const nlohmann::json& value, const std::string& expected) {
   throw ValueMismatch("invalid value: " + describe_json_value(value) + ", expected " + expected);
+}
+
+// A whole number written with an exponent or past 64 bits reaches here as floating point; it is
+// said as too large, not as a fraction.
+[[noreturn]] void not_an_integer(const nlohmann::json& value, const std::string& expected) {
+  if (value.is_number_float()) {
+    const double number = value.get<double>();
+    if (std::isfinite(number) && std::trunc(number) == number && std::fabs(number) >= 0x1p63) {
+      throw ValueMismatch(std::string("invalid value: ") + kNumberTooLarge);
+    }
+  }
+  mismatch(value, expected);
+}
+
+// Every text an argument holds is taken through here: a NUL would cut it short wherever it ends
+// up (a path, a tag, a query), so none is let in.
+std::string text_of(const nlohmann::json& value) {
+  const std::string& text = value.get_ref<const std::string&>();
+  if (text.find('\0') != std::string::npos) throw ValueMismatch(std::string("invalid value: ") + kTextHoldsNul);
+  return text;
 }
 
 template <typename F>
@@ -48,8 +71,11 @@ std::string describe_json_value(const nlohmann::json& value) {
       const char* kind = value.is_number_float() ? "floating point `" : "integer `";
       return kind + value.dump() + "`";
     }
-    case nlohmann::json::value_t::string:
-      return "string " + value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    case nlohmann::json::value_t::string: {
+      // Long text is shown by its beginning.
+      const nlohmann::json shown = echoed(value.get_ref<const std::string&>());
+      return "string " + shown.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    }
     case nlohmann::json::value_t::array: return "sequence";
     case nlohmann::json::value_t::object: return "map";
     default: return "unknown value";
@@ -63,7 +89,7 @@ int64_t read_integer(const nlohmann::json& value) {
     if (n > static_cast<uint64_t>(std::numeric_limits<int64_t>::max())) out_of_range(value, kSigned);
     return static_cast<int64_t>(n);
   }
-  mismatch(value, kSigned);
+  not_an_integer(value, kSigned);
 }
 
 uint64_t read_unsigned(const nlohmann::json& value) {
@@ -73,12 +99,12 @@ uint64_t read_unsigned(const nlohmann::json& value) {
     if (n < 0) out_of_range(value, kUnsigned);
     return static_cast<uint64_t>(n);
   }
-  mismatch(value, kUnsigned);
+  not_an_integer(value, kUnsigned);
 }
 
 std::string read_string(const nlohmann::json& value) {
   if (!value.is_string()) mismatch(value, "a string");
-  return value.get<std::string>();
+  return text_of(value);
 }
 
 bool read_bool(const nlohmann::json& value) {
@@ -89,7 +115,7 @@ bool read_bool(const nlohmann::json& value) {
 std::optional<std::string> read_optional_string(const nlohmann::json& value) {
   if (value.is_null()) return std::nullopt;
   if (!value.is_string()) mismatch(value, "a string or null");
-  return value.get<std::string>();
+  return text_of(value);
 }
 
 std::vector<int64_t> read_integer_list(const nlohmann::json& value) {
@@ -118,7 +144,7 @@ void read_record(const nlohmann::json& value, RememberedField& out) {
   } else if (v.is_number()) {
     out.value = read_integer(v);
   } else if (v.is_string()) {
-    out.value = v.get<std::string>();
+    out.value = text_of(v);
   } else {
     mismatch(v, "a string, a number or null");
   }

@@ -1,6 +1,9 @@
 // JsonValueReader: strict conversion of one JSON value to an argument kind (no silent 3.5 -> 3,
 // no string for a number). A mismatch throws ValueMismatch whose text says what was found and
-// what was expected, e.g. "invalid type: floating point `3.5`, expected a signed 64-bit integer".
+// what was expected, e.g. "invalid type: floating point `3.5`, expected a signed 64-bit integer";
+// a whole number past 64 bits and a text holding a NUL (wherever it is: a record's field, a list's
+// element) are refused with the message table's sentences, and a long text found where it doesn't
+// belong is shown by its beginning.
 // Pure functions; thread-safe.
 #pragma once
 

@@ -35,9 +35,10 @@ class SpecialFilesTest : public testing::BridgeTest {
     ASSERT_EQ(::mkfifo(fifo_jpeg.c_str(), 0600), 0);
     ASSERT_EQ(::mkfifo(fifo_raw.c_str(), 0600), 0);
     fs::create_directory(folder);
-    for (const fs::path& path : {fifo_jpeg, fifo_raw, folder}) {
-      bad_.push_back({testing::add_test_photo(catalog(), path), "Not a regular file: " + path.string()});
+    for (const fs::path& path : {fifo_jpeg, fifo_raw}) {
+      bad_.push_back({testing::add_test_photo(catalog(), path), path.string() + " is a named pipe, not a file"});
     }
+    bad_.push_back({testing::add_test_photo(catalog(), folder), folder.string() + " is a folder, not a file"});
   }
   static std::string id_args(int64_t id) { return R"({"photoId":)" + std::to_string(id) + "}"; }
 
@@ -92,7 +93,7 @@ TEST_F(SpecialFilesTest, ASidecarThatIsNotAFileFailsThatPhoto) {
   auto result = value_of("save_photos", "{\"photoIds\":[" + std::to_string(good_) + "]}");
   EXPECT_EQ(result["updated"], 0);
   ASSERT_EQ(result["failures"].size(), 1u);
-  EXPECT_EQ(result["failures"][0]["error"], "Not a regular file: " + sidecar.string());
+  EXPECT_EQ(result["failures"][0]["error"], sidecar.string() + " is a named pipe, not a file");
 }
 
 // Makes one call on a thread of its own and answers its envelope, or "" when none came within a
@@ -114,7 +115,7 @@ std::string call_guarded(const std::function<std::string()>& call, const fs::pat
 TEST_F(SpecialFilesTest, AFifoAsTheTrackAnswersAtOnce) {
   fs::path track = dir_.path() / "track.gpx";
   ASSERT_EQ(::mkfifo(track.c_str(), 0600), 0);
-  const std::string expected = "couldn't open " + track.string() + ": Not a regular file: " + track.string();
+  const std::string expected = "couldn't open " + track.string() + ": it is a named pipe, not a track";
   const std::string ids = "[" + std::to_string(good_) + "]";
   const std::string suggest = R"({"photoIds":)" + ids + R"(,"gpxPath":")" + track.string() + "\"}";
   const std::string geotag = R"({"photoIds":)" + ids + R"(,"gpxPath":")" + track.string() +
@@ -150,7 +151,7 @@ TEST_F(SpecialFilesTest, AFifoAsTheCsvOrTheSheetAnswersAtOnce) {
     std::string envelope = call_guarded([&] { return call(name, args); }, fifo);
     ASSERT_FALSE(envelope.empty()) << "no answer";
     const std::string failure = std::string(name) == "write_text_file" ? "couldn't write file" : "couldn't write PDF";
-    EXPECT_EQ(nlohmann::json::parse(envelope)["err"], failure + ": Not a regular file: " + fifo.string());
+    EXPECT_EQ(nlohmann::json::parse(envelope)["err"], failure + ": " + fifo.string() + " is a named pipe, not a file");
     EXPECT_TRUE(value_of("get_catalog").is_object());
   }
   EXPECT_EQ(fs::status(fifo).type(), fs::file_type::fifo);

@@ -4,6 +4,7 @@
 
 #include <optional>
 
+#include "app/platform/user_messages.h"
 #include "app/src/contact_sheet/contact_sheet_pdf.h"
 #include "app/src/core/error.h"
 #include "app/src/core/program_files.h"
@@ -21,7 +22,7 @@ namespace {
 bool choose(const std::string& value, const char* yes, const char* no, const char* kind) {
   if (value == yes) return true;
   if (value == no) return false;
-  throw Error(std::string("unknown contact sheet ") + kind + ": " + value);
+  throw Error(std::string("unknown contact sheet ") + kind + ": " + echoed(value));
 }
 
 // The photo's path and orientation, or nothing when it has no catalog row.

@@ -3,6 +3,7 @@
 #include <array>
 #include <cmath>
 
+#include "app/platform/user_messages.h"
 #include "app/src/core/error.h"
 #include "app/src/core/number_text.h"
 #include "app/src/core/unicode_text.h"
@@ -29,7 +30,7 @@ constexpr std::array<EditableField, 14> kFields = {{
     {"colorLabel", "color_label", "Label"},
 }};
 
-std::string quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
+std::string quoted(std::string_view text) { return "\"" + echoed(text) + "\""; }
 
 // A decimal number as the text-to-double conversion reads it. Infinite and not-a-number values
 // (including overflowing ones such as "1e400") are refused: they can never be a real measurement.
@@ -124,7 +125,7 @@ const EditableField& editable_field(std::string_view key) {
   for (const auto& field : kFields) {
     if (key == field.key) return field;
   }
-  throw Error("Unknown editable field: " + std::string(key));
+  throw Error("Unknown editable field: " + echoed(key));
 }
 
 double parse_positive_number(std::string_view text, std::optional<std::string_view> unit,

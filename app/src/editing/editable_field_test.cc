@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "app/platform/user_messages.h"
 #include "app/src/core/error.h"
 
 namespace phorvex {
@@ -164,7 +165,8 @@ TEST(EditableFieldTest, NonFiniteNumbersAreRefusedWithTheFieldsMessage) {
         parse_field_value(f.key, raw);
         ADD_FAILURE() << f.key << " accepted " << raw;
       } catch (const Error& e) {
-        EXPECT_EQ(std::string(e.what()), std::string(f.prefix) + "\"" + raw + "\"") << f.key;
+        // A long value is repeated by its beginning only.
+        EXPECT_EQ(std::string(e.what()), std::string(f.prefix) + "\"" + echoed(raw) + "\"") << f.key;
       }
     }
   }

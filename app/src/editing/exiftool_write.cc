@@ -114,8 +114,13 @@ std::vector<std::string> run_exiftool_write(ExifToolCommand cmd, const std::vect
   }
   std::string errors = lossy_utf8(out.stderr_bytes);
   if (!out.success() || wrote_nothing_with_warning(out.stdout_bytes, errors, empty_copy)) {
-    if (std::optional<std::string> known = known_failure_message(args, errors)) throw Error(*known);
-    throw Error("exiftool failed: " + std::string(trim_white_space(errors)));
+    std::string complaint(trim_white_space(errors));
+    if (std::optional<std::string> known = known_failure_message(args, errors)) {
+      throw ExifToolFailure(*known, std::move(complaint), true);
+    }
+    const std::vector<std::string> files = file_arguments(args);
+    const std::string words = exiftool_complaint_message(complaint, files.empty() ? "" : files.back());
+    throw ExifToolFailure(words, std::move(complaint), false);
   }
   std::vector<std::string> warnings;
   std::istringstream lines(errors);

@@ -8,15 +8,32 @@
 #include <string>
 #include <vector>
 
+#include "app/src/core/error.h"
 #include "app/src/exiftool/exiftool_command.h"
 
 namespace phorvex {
 
+// A write ExifTool refused or that wrote nothing: the message says why in the program's words
+// (user_messages); `complaint` keeps what ExifTool printed, for callers that weigh its lines.
+class ExifToolFailure : public Error {
+ public:
+  ExifToolFailure(const std::string& words, std::string complaint, bool known)
+      : Error(words), complaint_(std::move(complaint)), known_(known) {}
+  const std::string& complaint() const { return complaint_; }
+  // Whether ExifTool gave up with an error (or one the message table knows: a full or read-only
+  // disk, a file gone), not only warned.
+  bool has_error() const { return known_ || complaint_.find("Error:") != std::string::npos; }
+
+ private:
+  std::string complaint_;
+  bool known_;
+};
+
 // Runs the plain ExifTool command with `args` and waits for it. Throws Error with
-// "failed to run exiftool: REASON" when it cannot start, and "exiftool failed: STDERR" (trimmed)
-// when it exits non-zero, dies from a signal, or exits 0 having written nothing while warning
-// ("0 image files updated" with a warning other than a "[minor]" one: the value never reached
-// the file). A write that failed for want of room throws "No space left on device: the disk at
+// "failed to run exiftool: REASON" when it cannot start, and ExifToolFailure (its complaints in
+// the message table's words) when it exits non-zero, dies from a signal, or exits 0 having
+// written nothing while warning ("0 image files updated" with a warning other than a "[minor]"
+// one: the value never reached the file). A write that failed for want of room throws "No space left on device: the disk at
 // MOUNT is full", naming the disk of the file it wrote.
 //
 // With kNothingToCopyIsDone, a run whose only serious warning is ExifTool's "No writable tags set

@@ -219,14 +219,14 @@ bool same_disk(const std::string& a, const std::string& b) {
   return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev;
 }
 
-// Tries `filename`, then the numbered names, until `place` puts the copy under one: `place`
-// answers 0, EEXIST for a name taken meanwhile, or an error that ends the attempt (thrown).
+// Tries `filename`, then the numbered names up to kFreeNameTries, until `place` puts the copy
+// under one: `place` answers 0, EEXIST for a name taken meanwhile, or an error that ends the
+// attempt (thrown). A folder with none of them free fails the copy with a sentence.
 std::string place_under_free_name(const std::string& dest_dir, const std::string& filename,
                                   std::set<std::string>& used, const std::function<int(const std::string&)>& place) {
   const NameParts parts = name_parts(filename);
   std::string name = filename;
-  int64_t n = 2;
-  for (;;) {
+  for (int64_t n = 2; n <= kFreeNameTries + 1; ++n) {
     const std::string target = dest_dir + "/" + name;
     if (!used.count(name) && !entry_exists(target)) {
       const int error = place(target);
@@ -236,8 +236,9 @@ std::string place_under_free_name(const std::string& dest_dir, const std::string
       }
       if (error != EEXIST) copy_failed(error, target);
     }
-    name = numbered_name(parts, n++);
+    name = numbered_name(parts, n);
   }
+  throw Error("couldn't copy file: " + no_free_name_message(filename, dest_dir));
 }
 
 // Writes the bytes of `work` into a new unnamed file in `dest_dir` with the same permissions;

@@ -33,13 +33,6 @@ bool is_directory(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-// A failed run's reason in the message table's words: ExifTool's complaints about the copy are
-// never handed on as it printed them.
-std::string run_failure_words(const std::string& why, const std::string& copy) {
-  if (!why.starts_with("exiftool failed: ")) return why;
-  return exiftool_complaint_message(why, copy);
-}
-
 // Runs one ExifTool write on the copy; on failure the copy is removed and `what` leads the reason.
 void run_on_copy(std::vector<std::string> args, const std::string& copy, const char* what,
                  EmptyCopy empty_copy = EmptyCopy::kFails) {
@@ -48,7 +41,7 @@ void run_on_copy(std::vector<std::string> args, const std::string& copy, const c
     run_exiftool_checked(args, empty_copy);
   } catch (const Error& e) {
     remove_temporary_copy(copy);
-    throw Error(std::string(what) + run_failure_words(e.what(), copy));
+    throw Error(std::string(what) + e.what());
   }
 }
 
@@ -100,13 +93,15 @@ std::optional<std::string> strip_copy(const std::string& copy, const std::string
       args.push_back(exiftool_path_arg(copy));
       run_exiftool_checked(args);
     }
-  } catch (const Error& e) {
-    const std::string why = e.what();
-    if (!why.starts_with("exiftool failed: ") || why.find("Error:") != std::string::npos) {
+  } catch (const ExifToolFailure& e) {
+    if (e.has_error()) {
       remove_temporary_copy(copy);
-      throw Error("couldn't strip metadata: " + run_failure_words(why, copy));
+      throw Error(std::string("couldn't strip metadata: ") + e.what());
     }
-    warned = run_failure_words(why, copy);
+    warned = e.what();
+  } catch (const Error& e) {
+    remove_temporary_copy(copy);
+    throw Error(std::string("couldn't strip metadata: ") + e.what());
   }
   try {
     ReadBack back = read_stripped_copy(copy, strip, values);
@@ -335,12 +330,18 @@ void remove_export_leftovers(Db& db) {
 
 nlohmann::ordered_json export_photos(CatalogState& state, const std::vector<int64_t>& listed_ids,
                                      const std::string& dest_dir, const StripOptionsInput& strip) {
-  if (!dest_dir.starts_with('/')) throw Error("The export destination must be an absolute path: " + dest_dir);
+  if (!dest_dir.starts_with('/')) throw Error("The export destination must be an absolute path: " + echoed(dest_dir));
   refuse_program_folder(dest_dir);
   return state.db.with([&](Db& db) {
     // A photo listed twice is exported once; a list longer than the catalog's photos is refused.
     const std::vector<int64_t> photo_ids = ListedIds::photos(db, listed_ids).ids();
-    if (!is_directory(dest_dir)) throw Error("Destination folder doesn't exist");
+    if (!is_directory(dest_dir)) {
+      // Something else in the folder's place is named for what it is.
+      if (std::optional<std::string> what = not_a_folder_message(dest_dir)) {
+        throw Error("The export destination " + *what);
+      }
+      throw Error("Destination folder doesn't exist");
+    }
     const std::string work_dir = export_work_dir().string();
     remove_stale_temporary_copies(dest_dir);
     remove_stale_temporary_copies(work_dir);

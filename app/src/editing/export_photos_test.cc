@@ -1,6 +1,7 @@
 #include "app/src/editing/export_photos.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -10,6 +11,7 @@
 #include <sstream>
 
 #include "app/platform/process_runner.h"
+#include "app/platform/user_messages.h"
 #include "app/src/core/error.h"
 #include "app/src/editing/editing_test_support.h"
 #include "app/src/editing/export_copy.h"
@@ -90,6 +92,22 @@ TEST_F(ExportPhotosTest, CollidingNamesAreNumbered) {
   EXPECT_EQ(read_file(out_ / "IMG_0001.JPG"), read_file(lib_ / "a" / "IMG_0001.JPG"));
   EXPECT_EQ(read_file(out_ / "IMG_0001 (3).JPG"), read_file(lib_ / "b" / "IMG_0001.JPG"));
   EXPECT_EQ(read_file(out_ / "IMG_0001 (2).JPG"), "someone else's");
+}
+
+// The numbered names end somewhere: a folder where the name and every numbered name is taken
+// fails that copy with a sentence, and the next photo still gets its copy.
+TEST_F(ExportPhotosTest, TheSearchForAFreeNameEnds) {
+  int64_t crowded = add("Canon.jpg", "a", "IMG_0001.JPG");
+  int64_t next = add("Nikon.jpg", "b", "IMG_0002.JPG");
+  write_file(out_ / "IMG_0001.JPG", "taken");
+  for (int n = 2; n <= kFreeNameTries; ++n) {
+    write_file(out_ / ("IMG_0001 (" + std::to_string(n) + ").JPG"), "taken");
+  }
+  auto outcomes = run({crowded, next});
+  ASSERT_EQ(outcomes.size(), 2u);
+  EXPECT_EQ(outcomes[0]["error"], "couldn't copy file: " + no_free_name_message("IMG_0001.JPG", out_.path().string()));
+  EXPECT_EQ(outcomes[1]["exportedFilename"], "IMG_0002.JPG");
+  EXPECT_EQ(entries(out_.path()).size(), static_cast<size_t>(kFreeNameTries) + 1);
 }
 
 TEST_F(ExportPhotosTest, GpsStripLeavesNoPositionInTheCopy) {
@@ -342,13 +360,15 @@ TEST_F(ExportPhotosTest, ALongExportNamesEveryCopyInOrderAcrossItsSteps) {
 TEST_F(ExportPhotosTest, DestinationMustBeAFolder) {
   int64_t id = add("Canon.jpg", "a", "Canon.jpg");
   write_file(out_ / "file", "x");
-  for (const auto& dest : {out_ / "file", out_ / "missing"}) {
-    try {
-      export_photos(*state_, {id}, dest.string(), StripOptionsInput{});
-      ADD_FAILURE() << dest;
-    } catch (const Error& e) {
-      EXPECT_STREQ(e.what(), "Destination folder doesn't exist");
-    }
+  ASSERT_EQ(::mkfifo((out_ / "pipe").c_str(), 0600), 0);
+  const std::pair<std::filesystem::path, std::string> cases[] = {
+      {out_ / "file", "The export destination " + (out_ / "file").string() + " is a file, not a folder"},
+      {out_ / "pipe", "The export destination " + (out_ / "pipe").string() + " is a named pipe, not a folder"},
+      {out_ / "missing", "Destination folder doesn't exist"},
+  };
+  for (const auto& [dest, message] : cases) {
+    EXPECT_EQ(testing::error_message([&] { export_photos(*state_, {id}, dest.string(), StripOptionsInput{}); }),
+              message);
   }
 }
 

@@ -277,7 +277,7 @@ TEST_P(RenamePhotosTest, AFailedRecordPutsEverythingBack) {
     FailingRecordWrite wrapper;
     outcomes = run({{id, "A.jpg"}, {next, "B.jpg"}});
   }
-  EXPECT_EQ(error_of(outcomes[0]), "exiftool failed: Error: disk says no");
+  EXPECT_EQ(error_of(outcomes[0]), "ExifTool answered: disk says no");
   EXPECT_EQ(error_of(outcomes[1]), "(ok)");
   EXPECT_EQ(path_of(id), row(dir_ / "IMG_1.jpg"));
   EXPECT_EQ(read_file(dir_ / "IMG_1.jpg"), before);
@@ -294,7 +294,7 @@ TEST_P(RenamePhotosTest, APhotoThatCannotGoBackKeepsItsRowOnTheFile) {
     FailingRecordWrite wrapper("echo squatter > '" + (dir_ / "IMG_1.jpg").string() + "';");
     outcomes = run({{id, "A.jpg"}});
   }
-  EXPECT_EQ(error_of(outcomes[0]), "exiftool failed: Error: disk says no");
+  EXPECT_EQ(error_of(outcomes[0]), "ExifTool answered: disk says no");
   EXPECT_EQ(read_file(dir_ / "IMG_1.jpg"), "squatter\n");
   EXPECT_TRUE(fs::exists(dir_ / "A.jpg"));
   EXPECT_EQ(path_of(id), row(dir_ / "A.jpg"));  // the catalog never points at a missing file

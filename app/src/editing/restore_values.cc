@@ -3,6 +3,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/platform/user_messages.h"
 #include "app/src/catalog/listed_ids.h"
 #include "app/src/catalog/pending_edits.h"
 #include "app/src/catalog/photo.h"
@@ -37,7 +38,7 @@ const EditableField& checked_field(const RememberedField& remembered) {
   const RememberedValue& v = remembered.value;
   if (std::holds_alternative<std::monostate>(v)) return field;
   if (text != std::holds_alternative<std::string>(v)) {
-    throw Error("Can't restore " + remembered.field + ": expected " +
+    throw Error("Can't restore " + echoed(remembered.field) + ": expected " +
                 (text ? "a text" : "a number") + " or null");
   }
   return field;

@@ -272,7 +272,7 @@ TEST_F(SavePhotosTest, RefusedValueIsAFailureNotASave) {
   SaveResult result = save({id_}, WriteMode::kDirect);
   ASSERT_EQ(result.failures.size(), 1u);
   EXPECT_EQ(result.failures[0].error,
-            "exiftool failed: Warning: Must be a positive number for ExifIFD:FNumber");
+            "ExifTool answered: Must be a positive number for ExifIFD:FNumber");
   EXPECT_EQ(dirty(), "1");
 }
 
@@ -349,7 +349,7 @@ TEST_F(SavePhotosTest, ManyPhotosEachGetTheirOwnValuesAndFailuresKeepTheirOrder)
   EXPECT_EQ(result.failures[0].photo_id, ids[4]);
   EXPECT_EQ(result.failures[1].photo_id, ids[9]);
   EXPECT_EQ(result.failures[1].error,
-            "exiftool failed: Warning: Must be a positive number for ExifIFD:FNumber");
+            "ExifTool answered: Must be a positive number for ExifIFD:FNumber");
   for (int i = 0; i < 12; ++i) {
     if (i == 4 || i == 9) continue;
     nlohmann::json tags = read_back(files[i]);

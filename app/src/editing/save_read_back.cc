@@ -4,6 +4,7 @@
 #include <cmath>
 #include <set>
 
+#include "app/platform/user_messages.h"
 #include "app/src/core/error.h"
 #include "app/src/core/unicode_text.h"
 #include "app/src/core/utf8.h"
@@ -381,11 +382,9 @@ std::string copies_message(const ReadBackFindings& found, const SaveExpectation&
   for (const std::string& label : labels) names += (names.empty() ? "" : ", ") + label;
   std::string message = names + " not saved in every copy of the " + (e.sidecar ? "sidecar" : "file") +
                         ": " + tags + " still differ after the save";
-  if (!warnings.empty()) {
-    std::string said;
-    for (const std::string& w : warnings) said += (said.empty() ? "" : "; ") + w;
-    message += " (ExifTool: " + said + ")";
-  }
+  std::string said;
+  for (const std::string& w : warnings) said += w + "\n";
+  if (const std::string words = exiftool_words(said, ""); !words.empty()) message += " (" + words + ")";
   return message;
 }
 
@@ -521,12 +520,14 @@ void prove_save(ReadBacks& reads, const std::string& target, const SaveExpectati
     for (std::string& w : run_exiftool_write(exiftool_command_with_field_rules(), args)) {
       if (std::find(said.begin(), said.end(), w) == said.end()) said.push_back(std::move(w));
     }
-  } catch (const Error& e) {
-    // A run that wrote nothing fails with the warnings already named ("exiftool failed: ...").
-    const std::string what = e.what();
+  } catch (const ExifToolFailure& e) {
+    // A run that wrote nothing fails with the warnings already named.
+    const std::string& what = e.complaint();
     const bool known = std::any_of(said.begin(), said.end(),
                                    [&](const std::string& w) { return what.find(w) != std::string::npos; });
     if (!known) said.push_back(what);
+  } catch (const Error& e) {
+    said.push_back(e.what());
   }
   found = check_read_back(reads.read(target), expect);
   if (!found.empty()) throw Error(copies_message(found, expect, said));

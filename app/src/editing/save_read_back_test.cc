@@ -214,8 +214,8 @@ TEST_F(SaveReadBackTest, EverySaveIsReadBackAndProven) {
        // ExifTool writes the EXIF copy and skips the XMP with only a "[minor]" warning.
        .errors = {{"direct",
                    {"Artist, Keywords not saved in every copy of the file: XMP-dc:Creator, XMP-dc:Subject still "
-                    "differ after the save (ExifTool: Warning: [Minor] Duplicate XMP property: exif:Make - "
-                    "DIR/direct/duplicate-xmp-property/dup.jpg)"}}},
+                    "differ after the save (the file's XMP holds its exif:Make property twice, so ExifTool "
+                    "passed over its XMP)"}}},
        .library = {{"artist", "Bob"}},
        .keywords = std::vector<std::string>{"a", "z"},
        .exiftool_file = {{"IFD0:Artist", "Bob"}, {"XMP-dc:Creator", kAbsent}, {"XMP-dc:Subject", "a"}},

@@ -85,7 +85,7 @@ void write_and_replace(const std::string& given, const std::string& path, const 
 
 void check_output_path(const std::string& path, const std::string& failure) {
   if (path.empty() || path.front() != '/') {
-    throw Error(failure + ": " + path + ": the path must be absolute");
+    throw Error(failure + ": " + echoed(path) + ": the path must be absolute");
   }
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) {
@@ -93,7 +93,8 @@ void check_output_path(const std::string& path, const std::string& failure) {
     fail(failure, path, errno);
   }
   if (S_ISDIR(st.st_mode)) fail(failure, path, EISDIR);
-  if (!S_ISREG(st.st_mode)) refuse_special(failure, path);
+  // A file of /proc is the running system's, never a text's place.
+  if (!S_ISREG(st.st_mode) || special_file_kind(path)) refuse_special(failure, path);
 }
 
 void replace_file_contents(const std::string& given_path, const std::string& content,

@@ -21,7 +21,7 @@ nlohmann::ordered_json write_text_file(const std::string& path, const std::strin
 
 // The file write behind write_text_file, shared by every output the user saves to a chosen path
 // (CSV texts, PDF contact sheets): the same checks and the same temporary-file-and-rename road.
-// Throws Error(FAILURE + ": " + PATH + ": " + REASON), or FAILURE + ": Not a regular file: PATH".
+// Throws Error(FAILURE + ": " + PATH + ": " + REASON), or FAILURE + ": " + what stands there instead of a file (not_a_file_message).
 void replace_file_contents(const std::string& path, const std::string& content,
                            const std::string& failure);
 

@@ -191,10 +191,12 @@ TEST(TextFileTest, WhatIsNotARegularFileIsRefusedWithoutWaiting) {
   std::filesystem::create_symlink(fifo, dir / "to-fifo.csv");
   const auto socket_path = dir / "socket.csv";
   int sock = bind_unix_socket(socket_path);
-  for (const std::filesystem::path& path : {fifo, dir / "to-fifo.csv", socket_path,
-                                            std::filesystem::path("/dev/null")}) {
+  const std::pair<std::filesystem::path, const char*> cases[] = {
+      {fifo, "a named pipe"}, {dir / "to-fifo.csv", "a named pipe"}, {socket_path, "a socket"},
+      {"/dev/null", "a device"}, {"/proc/self/mem", "part of the system's process table (/proc)"}};
+  for (const auto& [path, kind] : cases) {
     SCOPED_TRACE(path.string());
-    EXPECT_EQ(error_of_write(path, "x"), "couldn't write file: Not a regular file: " + path.string());
+    EXPECT_EQ(error_of_write(path, "x"), "couldn't write file: " + path.string() + " is " + kind + ", not a file");
   }
   ::close(sock);
   EXPECT_EQ(std::filesystem::status(fifo).type(), std::filesystem::file_type::fifo);
@@ -207,7 +209,7 @@ TEST(TextFileTest, AFifoWithAReaderIsRefusedToo) {
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
   ASSERT_GE(reader, 0);
-  EXPECT_EQ(error_of_write(fifo, "x"), "couldn't write file: Not a regular file: " + fifo.string());
+  EXPECT_EQ(error_of_write(fifo, "x"), "couldn't write file: " + fifo.string() + " is a named pipe, not a file");
   char byte;
   EXPECT_LE(::read(reader, &byte, 1), 0);
   ::close(reader);

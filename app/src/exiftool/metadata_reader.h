@@ -34,7 +34,7 @@ enum class Sidecars { kIgnore, kRead };
 struct BatchRead {
   std::optional<MetadataRead> read;
   // Set when `read` is none: ExifTool's error or warning for a file it could not read ("File is
-  // empty", "JPEG format error"), "Not a regular file: PATH", or the system's word for a file
+  // empty", "JPEG format error"), what stands there instead of a file (not_a_file_message), or the system's word for a file
   // that vanished.
   std::string failure;
 };

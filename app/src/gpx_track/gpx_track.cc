@@ -192,6 +192,9 @@ struct ParserDeleter {
 
 std::vector<TrackPoint> load_gpx_track(const std::string& path) {
   // A FIFO or a device in the track's place is refused at once instead of being waited on.
+  if (std::optional<std::string> kind = special_file_kind(path)) {
+    throw Error("couldn't open " + echoed(path) + ": it is " + *kind + ", not a track");
+  }
   FileDescriptor file;
   try {
     file = open_regular_file(path, Links::kFollow);

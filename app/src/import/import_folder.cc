@@ -17,7 +17,7 @@ namespace phorvex {
 
 std::string import_root(const std::string& path) {
   if (path.empty() || path.front() != '/') {
-    throw Error("The import path must be absolute: " + path);
+    throw Error("The import path must be absolute: " + echoed(path));
   }
   std::string root = normalized_path(path);
   struct stat st;
@@ -36,6 +36,13 @@ namespace {
 void check_readable(const std::string& start) {
   struct stat st;
   int failed = ::stat(start.c_str(), &st) != 0 ? errno : 0;
+  // A pipe, a device or a socket holds no photos: the import says what it is instead of
+  // answering an import of nothing.
+  if (failed == 0 && !S_ISDIR(st.st_mode) && !S_ISREG(st.st_mode)) {
+    const std::optional<std::string> kind = special_file_kind(start);
+    throw Error("Can't import " + echoed(start) + ": it is " + kind.value_or("not a folder") +
+                (kind ? ", not a folder or a photo" : ""));
+  }
   if (failed == 0 && S_ISDIR(st.st_mode)) {
     if (DIR* dir = ::opendir(start.c_str())) {
       ::closedir(dir);
@@ -43,7 +50,7 @@ void check_readable(const std::string& start) {
       failed = errno;
     }
   }
-  if (failed != 0) throw Error("Can't read " + start + ": " + system_error_message(failed, start));
+  if (failed != 0) throw Error("Can't read " + echoed(start) + ": " + system_error_message(failed, start));
 }
 
 }  // namespace

@@ -699,10 +699,10 @@ TEST_F(RescanTest, PhotosWhoseFileIsNoLongerARegularFileAreNamed) {
   std::map<std::string, std::string> reasons;
   for (const auto& f : answer["failures"]) reasons[f["path"]] = f["reason"];
   const std::map<std::string, std::string> expected = {
-      {folder.string(), "Not a regular file: " + folder.string()},
-      {fifo.string(), "Not a regular file: " + fifo.string()},
-      {socket.string(), "Not a regular file: " + socket.string()},
-      {device.string(), "Not a regular file: " + device.string()},
+      {folder.string(), folder.string() + " is a folder, not a file"},
+      {fifo.string(), fifo.string() + " is a named pipe, not a file"},
+      {socket.string(), socket.string() + " is a socket, not a file"},
+      {device.string(), device.string() + " is a device, not a file"},
       {loop.string(), "the file is a symbolic link loop"},
   };
   EXPECT_EQ(reasons, expected);

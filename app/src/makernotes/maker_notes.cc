@@ -1,6 +1,7 @@
 #include "app/src/makernotes/maker_notes.h"
 
 #include "app/platform/regular_file.h"
+#include "app/platform/user_messages.h"
 #include "app/src/core/number_text.h"
 #include "app/src/core/unicode_text.h"
 #include "app/src/core/utf8.h"
@@ -157,7 +158,7 @@ MakerNoteInfo read_maker_notes(const std::string& path, const std::optional<std:
     throw Error(run_failure_message(e));
   }
   if (!out.success()) {
-    throw Error("exiftool failed: " + std::string(trim_white_space(lossy_utf8(out.stderr_bytes))));
+    throw Error(exiftool_complaint_message(trim_white_space(lossy_utf8(out.stderr_bytes)), path));
   }
   ExifValue parsed = parse_exif_json(lossy_utf8(out.stdout_bytes));
   if (!parsed.is_array()) throw Error("expected a JSON array of records");

@@ -39,7 +39,7 @@ MakerNoteInfo maker_notes_from_record(const std::string& brand, const ExifValue&
                                       const std::string& path);
 
 // Runs ExifTool once on `path` unless the make has no brand. Throws Error: "failed to run
-// exiftool: ...", "exiftool failed: <its trimmed error output>", or the JSON reader's message.
+// exiftool: ...", ExifTool's complaint in the message table's words, or the JSON reader's message.
 MakerNoteInfo read_maker_notes(const std::string& path, const std::optional<std::string>& make,
                                const std::optional<std::string>& model, int64_t orientation);
 

@@ -102,7 +102,7 @@ TEST_F(MakerNotesReadTest, FailuresNameTheirCause) {
       {"dangling.jpg", "the file is gone"},
       {"not-a-folder/IMG_1.JPG", "the file is gone"},
       {"loop-a.jpg", "the file is a symbolic link loop"},
-      {"empty.jpg", "exiftool failed: Error: File is empty - " + (dir / "empty.jpg").string()},
+      {"empty.jpg", "the file is empty"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
