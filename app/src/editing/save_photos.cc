@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <set>
 #include <span>
 #include <string_view>
 
@@ -148,13 +149,15 @@ SaveIntent save_intent(Db& db, const SavePlan& plan, const PendingEdits& pending
   }
   if (plan.keywords_pending) {
     intent.keywords = photo_keyword_names(db, plan.photo_id);
+    // A keyword is kept when the photo still has it in any ASCII case.
+    auto ascii_lower = [](std::string text) {
+      for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      return text;
+    };
+    std::set<std::string> now;
+    for (const std::string& k : photo.keywords) now.insert(ascii_lower(k));
     for (const std::string& k : plan.keyword_edit.before.value_or(std::vector<std::string>{})) {
-      const bool kept = std::any_of(photo.keywords.begin(), photo.keywords.end(), [&](const std::string& now) {
-        return now.size() == k.size() && std::equal(now.begin(), now.end(), k.begin(), [](char a, char b) {
-                 return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
-               });
-      });
-      if (!kept) intent.removed_keywords.push_back(k);
+      if (!now.count(ascii_lower(k))) intent.removed_keywords.push_back(k);
     }
   }
   intent.stamps = plan.read_stamps;

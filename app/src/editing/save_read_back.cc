@@ -213,11 +213,31 @@ bool keyword_copy(const TagName& tag) {
          (tag.family0 == "EXIF" && tag.name == "XPKeywords");
 }
 
-// True when `entries` list `keyword` (letter case aside; IPTC may hold it cut short).
-bool lists_keyword(const TagName& tag, const std::vector<std::string>& entries, const std::string& keyword) {
+// The entries of one keyword copy, ready to be asked for keyword after keyword: folded, and for
+// IPTC, which may hold a keyword cut short, its longer entries as they are with their lengths.
+struct ListedKeywords {
+  std::set<std::string> folded;
+  std::set<std::string> cut;
+  std::set<size_t> cut_sizes;
+};
+
+ListedKeywords listed_keywords(const TagName& tag, const std::vector<std::string>& entries) {
+  ListedKeywords listed;
   for (const std::string& e : entries) {
-    if (fold(e) == fold(keyword)) return true;
-    if (tag.family0 == "IPTC" && e.size() >= 32 && keyword.starts_with(e)) return true;
+    listed.folded.insert(fold(e));
+    if (tag.family0 == "IPTC" && e.size() >= 32) {
+      listed.cut.insert(e);
+      listed.cut_sizes.insert(e.size());
+    }
+  }
+  return listed;
+}
+
+// True when the copy lists `keyword` (letter case aside; IPTC may hold it cut short).
+bool lists_keyword(const ListedKeywords& listed, const std::string& keyword) {
+  if (listed.folded.count(fold(keyword))) return true;
+  for (size_t size : listed.cut_sizes) {
+    if (size <= keyword.size() && listed.cut.count(keyword.substr(0, size))) return true;
   }
   return false;
 }
@@ -328,9 +348,9 @@ void check_keywords(const Json& record, const SaveExpectation& e, ReadBackFindin
       const TagName tag = parse_tag_key(key);
       if (!main_document(tag) || !keyword_copy(tag)) continue;
       subject |= tag.family1 == "XMP-dc";
-      const std::vector<std::string> entries = keyword_entries(tag, value);
+      const ListedKeywords listed = listed_keywords(tag, keyword_entries(tag, value));
       for (const std::string& k : list) {
-        if (!lists_keyword(tag, entries, k)) fix_of(tag, value).missing.push_back(k);
+        if (!lists_keyword(listed, k)) fix_of(tag, value).missing.push_back(k);
       }
     }
     if (!subject && !list.empty()) {
