@@ -289,8 +289,10 @@ void check_clears(const SavePlan& plan, const KeywordWrite& keywords) {
 // The photo's ExifTool runs, in their order, up to the first failure: the keyword lists read when
 // the keywords changed, one write run with every field and keyword change, its read-back
 // (save_read_back.h, read with the batch's other photos through `reads`), and a read when
-// something was cleared. A sidecar is created holding only what the run writes.
-Written write_plan(const SavePlan& plan, ReadBacks& reads) {
+// something was cleared. A sidecar is created holding only what the run writes. Nothing when a
+// request to stop came before the write run began (its keyword work can be long): the photo is
+// left as it was, its edits pending.
+std::optional<Written> write_plan(const SavePlan& plan, ReadBacks& reads) {
   Written written;
   if (plan.fields.empty() && !plan.keywords_pending) return written;
   // Nothing else in the process writes or moves these files while they are written.
@@ -334,6 +336,7 @@ Written write_plan(const SavePlan& plan, ReadBacks& reads) {
       changes.emplace_back(kEmptyKeywordEntry);
     }
     if (!changes.empty()) {
+      if (quit_requested()) return std::nullopt;
       std::vector<std::string> args;
       if (!plan.sidecar) {
         args = joined({}, changes, plan.target);
@@ -611,7 +614,12 @@ SaveResult save_distinct(CatalogSteps& step, const std::vector<int64_t>& photo_i
         bool wrote = false;
         try {
           const SavePlan plan = step([&](Db& db) { return plan_one(db, id); });
-          Written written = write_plan(plan, reads);
+          std::optional<Written> begun = write_plan(plan, reads);
+          if (!begun) {
+            not_begun(id);
+            return result;
+          }
+          Written& written = *begun;
           warnings = written.warnings;
           wrote = written.wrote;
           error = finish(plan, written);
