@@ -25,5 +25,7 @@ for (const mode of ["sidecar", "direct"]) {
 
     server = await startServer(library.home);
     assert.equal(await dirtyCount(server), COUNT - ok.updated, "the photos not reached keep their edits");
+    await server.stop();
+    server = undefined;
   });
 }
