@@ -4,6 +4,7 @@
 #include <cmath>
 #include <set>
 
+#include "app/platform/quit_request.h"
 #include "app/src/core/error.h"
 #include "app/src/core/unicode_text.h"
 #include "app/src/core/utf8.h"
@@ -532,6 +533,9 @@ void prove_save(ReadBacks& reads, const std::string& target, const SaveExpectati
                 const std::vector<std::string>& warnings) {
   ReadBackFindings found = check_read_back(reads.read(target), expect);
   if (found.empty()) return;
+  // A process that is quitting starts no further write: what the read-back found stays unmended
+  // and the photo fails with its edits kept.
+  if (quit_requested()) throw Error(copies_message(found, expect, warnings));
   std::vector<std::string> said = warnings;
   std::vector<std::string> args;
   if (expect.sidecar) args.push_back("-overwrite_original");
