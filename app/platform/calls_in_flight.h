@@ -30,8 +30,9 @@ class CallsInFlight {
   size_t count_ = 0;
 };
 
-// How long a way out waits for the answers of the calls still running: a long command stops at
-// its next item, well within it.
-inline constexpr std::chrono::milliseconds kAnswersAtQuit{2500};
+// The most a way out waits for the answers of the calls still running. A long command stops at
+// its next item and answers within a second or two, and the wait ends with the last answer; the
+// bound only keeps a command that never answers from holding the process for good.
+inline constexpr std::chrono::milliseconds kAnswersAtQuit{15000};
 
 }  // namespace phorvex

@@ -2,6 +2,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/src/core/error.h"
+#include "app/src/core/savepoint.h"
+
 namespace phorvex {
 
 void run_trash_journal_migration(Db& db) {
@@ -30,6 +33,20 @@ void clear_trash_move(Db& db, int64_t photo_id) {
 void forget_trash_move(Db& db, int64_t photo_id) {
   try {
     clear_trash_move(db, photo_id);
+  } catch (const Error&) {
+  }
+}
+
+void forget_trash_moves(Db& db, const std::vector<int64_t>& photo_ids) {
+  if (photo_ids.empty()) return;
+  try {
+    with_immediate_transaction(db, [&] {
+      Statement clear = db.prepare("DELETE FROM photo_trash_moves WHERE photo_id = ?1");
+      for (int64_t id : photo_ids) {
+        clear.bind(1, id).run();
+        clear.reset();
+      }
+    });
   } catch (const Error&) {
   }
 }

@@ -43,6 +43,9 @@ void clear_trash_move(Db& db, int64_t photo_id);
 // put back): a failure is dropped, and the next start finds the files as they are and settles.
 void forget_trash_move(Db& db, int64_t photo_id);
 
+// forget_trash_move for many photos at once, in one transaction (a batch stopped half-way).
+void forget_trash_moves(Db& db, const std::vector<int64_t>& photo_ids);
+
 // Every entry, by photo id. Throws SqliteError.
 std::vector<TrashJournalEntry> trash_journal_entries(Db& db);
 

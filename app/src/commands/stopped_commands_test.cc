@@ -111,5 +111,24 @@ TEST_F(StoppedCommandsTest, EachLongCommandStopsSaysSoAndChangesNothing) {
   EXPECT_EQ(files(), files_before);
 }
 
+TEST_F(StoppedCommandsTest, DiscardAndContactSheetStopBeforeTheirFirstPhoto) {
+  ASSERT_EQ(value_of("batch_edit_field", with_ids(R"({"photoIds":[@A,@B],"field":"rating","value":"4"})"))["updated"], 2);
+  const std::string rows = "SELECT group_concat(filename || ':' || ifnull(rating, '-') || ':' || dirty, ' ') FROM photos";
+  const std::string before = testing::sql_value(catalog(), rows);
+  request_quit();
+  EXPECT_EQ(call("discard_all_dirty", "{}"),
+            R"({"ok":{"updated":0,"failed":0,"stopped":"Phorvex is quitting: the discard stopped after 0 of 2 photos"}})");
+  const fs::path sheet = dir_ / "out" / "sheet.pdf";
+  const nlohmann::json photo_args = {
+      {"photos", {{{"id", std::stoll(a_)}, {"captionLines", {"a"}}, {"columns", nlohmann::json::array()}},
+                  {{"id", std::stoll(b_)}, {"captionLines", {"b"}}, {"columns", nlohmann::json::array()}}}},
+      {"columnHeaders", nlohmann::json::array()}, {"format", "classic"}, {"pageOrientation", "portrait"},
+      {"theme", "light"}, {"destPath", sheet.string()}};
+  EXPECT_EQ(call("generate_contact_sheet", photo_args.dump()),
+            R"({"err":"Phorvex is quitting: the contact sheet stopped after 0 of 2 photos"})");
+  EXPECT_EQ(testing::sql_value(catalog(), rows), before);
+  EXPECT_FALSE(fs::exists(sheet));
+}
+
 }  // namespace
 }  // namespace phorvex

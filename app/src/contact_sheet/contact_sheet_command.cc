@@ -4,6 +4,7 @@
 
 #include <optional>
 
+#include "app/platform/quit_request.h"
 #include "app/platform/user_messages.h"
 #include "app/src/contact_sheet/contact_sheet_pdf.h"
 #include "app/src/core/error.h"
@@ -51,7 +52,10 @@ nlohmann::ordered_json generate_contact_sheet(CatalogState& state,
   check_output_path(dest_path, "couldn't write PDF");
 
   ThumbnailMap thumbnails;
-  for (const ContactSheetPhotoInput& photo : photos) {
+  for (size_t i = 0; i < photos.size(); ++i) {
+    // A request to stop ends the sheet between two photos, before anything is written.
+    if (quit_requested()) throw Error(stopped_after("contact sheet", i, photos.size(), "photos"));
+    const ContactSheetPhotoInput& photo = photos[i];
     std::optional<PhotoImageSource> source = photo_source(state, photo.id);
     if (!source) continue;
     const std::string path = (state.thumbnails_dir / thumbnail_file_name(photo.id, source->path)).string();

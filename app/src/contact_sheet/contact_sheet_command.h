@@ -15,7 +15,9 @@ namespace phorvex {
 
 // Throws Error: "unknown contact sheet format: X", "... orientation: X", "... theme: X" (checked
 // in that order, before anything is read or written), the database layer's text for a failing
-// query other than a missing row, and "couldn't write PDF: REASON".
+// query other than a missing row, and "couldn't write PDF: REASON". A request to stop
+// (quit_request.h) ends it between two photos with nothing written: "Phorvex is quitting: the
+// contact sheet stopped after 120 of 2,000 photos".
 nlohmann::ordered_json generate_contact_sheet(CatalogState& state,
                                               std::vector<ContactSheetPhotoInput> photos,
                                               std::vector<std::string> column_headers,

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <filesystem>
 
+#include "app/platform/quit_request.h"
 #include "app/platform/regular_file.h"
 #include "app/src/contact_sheet/sheet_text.h"
 #include "app/src/core/error.h"
@@ -249,6 +250,8 @@ uint64_t write_contact_sheet_pdf(const std::vector<ContactSheetPhotoInput>& phot
     const uint64_t first = page * capacity;
     const uint64_t last = std::min<uint64_t>(first + capacity, photos.size());
     for (uint64_t i = first; i < last; ++i) {
+      // A request to stop ends the sheet between two photos; nothing is written.
+      if (quit_requested()) throw Error(stopped_after("contact sheet", i, photos.size(), "photos"));
       const std::optional<EmbeddedImage> thumbnail = embed_thumbnail(doc, reads.take(i));
       if (table) {
         draw_table_row(ops, thumbnail, style, photos[i], column_headers, i - first);

@@ -41,7 +41,9 @@ PageStyle page_style(bool landscape, bool dark);
 
 // Writes the sheet to `dest_path` (through a temporary file renamed over it, so a failed write
 // leaves no partial file and an existing one intact) and answers the page count. Throws
-// Error("couldn't write PDF: REASON").
+// Error("couldn't write PDF: REASON"), or Error("Phorvex is quitting: the contact sheet stopped
+// after 120 of 2,000 photos") when a request to stop (quit_request.h) comes before the last photo
+// is drawn, leaving the destination as it was.
 uint64_t write_contact_sheet_pdf(const std::vector<ContactSheetPhotoInput>& photos,
                                  const std::vector<std::string>& column_headers, bool table,
                                  bool landscape, bool dark, const ThumbnailMap& thumbnails,

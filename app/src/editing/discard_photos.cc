@@ -1,5 +1,8 @@
 #include "app/src/editing/discard_photos.h"
 
+#include <memory>
+
+#include "app/platform/quit_request.h"
 #include "app/src/catalog/pending_edits.h"
 #include "app/src/catalog/photo.h"
 #include "app/src/catalog/update_counts.h"
@@ -88,27 +91,36 @@ nlohmann::ordered_json discard_all_dirty(CatalogState& state) {
     const std::vector<int64_t> ids = dirty_photo_ids(db);
     const WriteMode mode = read_write_mode(db);
     UpdateCounts counts;
-    std::vector<std::optional<std::string>> paths(ids.size());
+    auto paths = std::make_shared<std::vector<std::optional<std::string>>>(ids.size());
     for (size_t i = 0; i < ids.size(); ++i) {
       try {
-        paths[i] = photo_path(db, ids[i]);
+        (*paths)[i] = photo_path(db, ids[i]);
       } catch (const Error&) {
       }
     }
-    // The files are read at once; the rows are written in the photos' order.
+    // The files are read at once; the rows are written in the photos' order. The reads own what
+    // they use, since a stopped discard leaves them to end on their own.
     InOrderWork<std::optional<StampedRead>> reads(
         ids.size(),
-        [&](size_t i) -> std::optional<StampedRead> {
-          if (!paths[i]) return std::nullopt;
+        [paths, mode](size_t i) -> std::optional<StampedRead> {
+          if (!(*paths)[i]) return std::nullopt;
           try {
-            return stamp_and_read(*paths[i], mode);
+            return stamp_and_read(*(*paths)[i], mode);
           } catch (const Error&) {
             return std::nullopt;
           }
         },
         ExifToolPool::global().size_limit());
     for (size_t i = 0; i < ids.size(); ++i) {
-      std::optional<StampedRead> read = reads.take(i);
+      // A request to stop ends the discard between two photos: the rest keep their edits, and
+      // the reads under way are not waited for.
+      std::optional<std::optional<StampedRead>> taken = reads.take_unless(i, quit_requested);
+      if (!taken || quit_requested()) {
+        counts.stop_requested("discard", i, ids.size());
+        reads.abandon();
+        break;
+      }
+      std::optional<StampedRead> read = std::move(*taken);
       bool reverted = false;
       if (read) {
         try {

@@ -22,7 +22,9 @@ void revert_photo_from_file(Db& db, int64_t photo_id, WriteMode mode);
 // Command discard_photo: reverts one photo and answers it reloaded.
 JsonText discard_photo(CatalogState& state, int64_t photo_id);
 
-// Command discard_all_dirty: reverts every photo with pending edits; {"updated", "failed"}.
+// Command discard_all_dirty: reverts every photo with pending edits; {"updated", "failed"}. A
+// request to stop (quit_request.h) ends it between two photos, the rest keeping their edits, and
+// the answer says so: "stopped": "Phorvex is quitting: the discard stopped after 40 of 2,000 photos".
 nlohmann::ordered_json discard_all_dirty(CatalogState& state);
 
 }  // namespace phorvex

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <memory>
 #include <mutex>
 #include <set>
 
@@ -256,17 +257,28 @@ void remember_folder(Db& db, const std::string& dest_dir) {
 }
 
 // Exports the photos of one step, adding their outcomes in order; answers false when the process
-// began to quit meanwhile (the copies of the step that were not named yet are then removed).
-bool export_step(Db& db, const std::vector<int64_t>& ids, const std::string& dest_dir, WorkFolders& work,
-                 WriteMode mode, const StripOptionsInput& strip, std::set<std::string>& used,
-                 nlohmann::ordered_json& outcomes) {
-  std::vector<std::optional<ExportSource>> sources(ids.size());
-  std::vector<std::string> errors(ids.size());
+// began to quit meanwhile: no copy is named after that, and the copies still being made are left
+// to end on their own (a work folder's leftovers are removed when the export ends or at the next
+// start).
+bool export_step(Db& db, const std::vector<int64_t>& ids, const std::string& dest_dir,
+                 const std::shared_ptr<WorkFolders>& work, WriteMode mode, const StripOptionsInput& strip,
+                 std::set<std::string>& used, nlohmann::ordered_json& outcomes) {
+  // What the copies are made from, owned by the jobs too: a step stopped by the quit leaves the
+  // copies under way to end on their own.
+  struct Inputs {
+    std::vector<std::optional<ExportSource>> sources;
+    std::vector<std::string> errors;
+    StripOptionsInput strip;
+    std::shared_ptr<WorkFolders> work;
+  };
+  auto inputs = std::make_shared<Inputs>(Inputs{std::vector<std::optional<ExportSource>>(ids.size()),
+                                                std::vector<std::string>(ids.size()), strip, work});
+  std::vector<std::optional<ExportSource>>& sources = inputs->sources;
   for (size_t i = 0; i < ids.size(); ++i) {
     try {
       sources[i] = source_of(db, ids[i], mode);
     } catch (const Error& e) {
-      errors[i] = e.what();
+      inputs->errors[i] = e.what();
     }
   }
   // Every copy is a file of its own: they are made and stripped at once, each just before its
@@ -279,28 +291,28 @@ bool export_step(Db& db, const std::vector<int64_t>& ids, const std::string& des
   };
   InOrderWork<Written> writes(
       ids.size(),
-      [&](size_t i) -> Written {
-        if (!sources[i]) return Written{"", errors[i]};
+      [inputs](size_t i) -> Written {
+        const std::optional<ExportSource>& source = inputs->sources[i];
+        if (!source) return Written{"", inputs->errors[i]};
         if (quit_requested()) return Written{"", "not exported: Phorvex is quitting"};
         try {
-          WorkCopy done = write_copy(*sources[i], work, strip);
+          WorkCopy done = write_copy(*source, *inputs->work, inputs->strip);
           return Written{done.path, std::nullopt, done.warning};
         } catch (const Error& e) {
-          return Written{"", named_after_photo(e.what(), sources[i]->filename)};
+          return Written{"", named_after_photo(e.what(), source->filename)};
         }
       },
       ExifToolPool::global().size_limit());
   for (size_t i = 0; i < ids.size(); ++i) {
-    Written written = writes.take(i);
-    if (quit_requested()) {
-      // Stops between photos: the copies already worked on are not named.
-      if (!written.copy.empty()) remove_temporary_copy(written.copy);
-      for (size_t rest = i + 1; rest < ids.size(); ++rest) {
-        Written later = writes.take(rest);
-        if (!later.copy.empty()) remove_temporary_copy(later.copy);
-      }
+    std::optional<Written> taken = writes.take_unless(i, quit_requested);
+    if (!taken || quit_requested()) {
+      // Stops between photos: no copy is named after this, and none under way is waited for.
+      // What those leave in a work folder is removed when the export ends or at the next start.
+      if (taken && !taken->copy.empty()) remove_temporary_copy(taken->copy);
+      writes.abandon();
       return false;
     }
+    Written written = std::move(*taken);
     std::optional<std::string> name, error = written.error;
     if (!error) {
       try {
@@ -348,7 +360,7 @@ nlohmann::ordered_json export_photos(CatalogState& state, const std::vector<int6
     remember_folder(db, dest_dir);
     const WriteMode mode = read_write_mode(db);
     std::set<std::string> used;
-    WorkFolders work(work_dir, dest_dir);
+    auto work = std::make_shared<WorkFolders>(work_dir, dest_dir);
     nlohmann::ordered_json outcomes = nlohmann::ordered_json::array();
     for (size_t start = 0; start < photo_ids.size(); start += kPhotosPerStep) {
       const size_t end = std::min(photo_ids.size(), start + kPhotosPerStep);

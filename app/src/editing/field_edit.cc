@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "app/platform/quit_request.h"
 #include "app/src/catalog/listed_ids.h"
 #include "app/src/core/error.h"
 #include "app/src/catalog/pending_edits.h"
@@ -73,7 +74,11 @@ void check_text_room(Db& db, std::span<const int64_t> photo_ids,
     if (is_exif_text_field(edit.field->key)) text_edits.push_back({edit.field->key, &edit.value});
   }
   if (text_edits.empty()) return;
-  for (int64_t id : photo_ids) check_exif_text_room(db, id, text_edits);
+  for (int64_t id : photo_ids) {
+    // Once the process is quitting the edit stops before its first photo: no need to go on.
+    if (quit_requested()) return;
+    check_exif_text_room(db, id, text_edits);
+  }
 }
 
 // Applies `edits` to one photo in list order, each on its own, except that all coordinate edits

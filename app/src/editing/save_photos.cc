@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <set>
 #include <span>
 #include <string_view>
 
@@ -148,13 +149,15 @@ SaveIntent save_intent(Db& db, const SavePlan& plan, const PendingEdits& pending
   }
   if (plan.keywords_pending) {
     intent.keywords = photo_keyword_names(db, plan.photo_id);
+    // A keyword is kept when the photo still has it in any ASCII case.
+    auto ascii_lower = [](std::string text) {
+      for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      return text;
+    };
+    std::set<std::string> now;
+    for (const std::string& k : photo.keywords) now.insert(ascii_lower(k));
     for (const std::string& k : plan.keyword_edit.before.value_or(std::vector<std::string>{})) {
-      const bool kept = std::any_of(photo.keywords.begin(), photo.keywords.end(), [&](const std::string& now) {
-        return now.size() == k.size() && std::equal(now.begin(), now.end(), k.begin(), [](char a, char b) {
-                 return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
-               });
-      });
-      if (!kept) intent.removed_keywords.push_back(k);
+      if (!now.count(ascii_lower(k))) intent.removed_keywords.push_back(k);
     }
   }
   intent.stamps = plan.read_stamps;
@@ -286,8 +289,10 @@ void check_clears(const SavePlan& plan, const KeywordWrite& keywords) {
 // The photo's ExifTool runs, in their order, up to the first failure: the keyword lists read when
 // the keywords changed, one write run with every field and keyword change, its read-back
 // (save_read_back.h, read with the batch's other photos through `reads`), and a read when
-// something was cleared. A sidecar is created holding only what the run writes.
-Written write_plan(const SavePlan& plan, ReadBacks& reads) {
+// something was cleared. A sidecar is created holding only what the run writes. Nothing when a
+// request to stop came before the write run began (its keyword work can be long): the photo is
+// left as it was, its edits pending.
+std::optional<Written> write_plan(const SavePlan& plan, ReadBacks& reads) {
   Written written;
   if (plan.fields.empty() && !plan.keywords_pending) return written;
   // Nothing else in the process writes or moves these files while they are written.
@@ -331,6 +336,7 @@ Written write_plan(const SavePlan& plan, ReadBacks& reads) {
       changes.emplace_back(kEmptyKeywordEntry);
     }
     if (!changes.empty()) {
+      if (quit_requested()) return std::nullopt;
       std::vector<std::string> args;
       if (!plan.sidecar) {
         args = joined({}, changes, plan.target);
@@ -608,7 +614,12 @@ SaveResult save_distinct(CatalogSteps& step, const std::vector<int64_t>& photo_i
         bool wrote = false;
         try {
           const SavePlan plan = step([&](Db& db) { return plan_one(db, id); });
-          Written written = write_plan(plan, reads);
+          std::optional<Written> begun = write_plan(plan, reads);
+          if (!begun) {
+            not_begun(id);
+            return result;
+          }
+          Written& written = *begun;
           warnings = written.warnings;
           wrote = written.wrote;
           error = finish(plan, written);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <set>
 
+#include "app/platform/quit_request.h"
 #include "app/platform/user_messages.h"
 #include "app/src/core/error.h"
 #include "app/src/core/unicode_text.h"
@@ -214,11 +215,31 @@ bool keyword_copy(const TagName& tag) {
          (tag.family0 == "EXIF" && tag.name == "XPKeywords");
 }
 
-// True when `entries` list `keyword` (letter case aside; IPTC may hold it cut short).
-bool lists_keyword(const TagName& tag, const std::vector<std::string>& entries, const std::string& keyword) {
+// The entries of one keyword copy, ready to be asked for keyword after keyword: folded, and for
+// IPTC, which may hold a keyword cut short, its longer entries as they are with their lengths.
+struct ListedKeywords {
+  std::set<std::string> folded;
+  std::set<std::string> cut;
+  std::set<size_t> cut_sizes;
+};
+
+ListedKeywords listed_keywords(const TagName& tag, const std::vector<std::string>& entries) {
+  ListedKeywords listed;
   for (const std::string& e : entries) {
-    if (fold(e) == fold(keyword)) return true;
-    if (tag.family0 == "IPTC" && e.size() >= 32 && keyword.starts_with(e)) return true;
+    listed.folded.insert(fold(e));
+    if (tag.family0 == "IPTC" && e.size() >= 32) {
+      listed.cut.insert(e);
+      listed.cut_sizes.insert(e.size());
+    }
+  }
+  return listed;
+}
+
+// True when the copy lists `keyword` (letter case aside; IPTC may hold it cut short).
+bool lists_keyword(const ListedKeywords& listed, const std::string& keyword) {
+  if (listed.folded.count(fold(keyword))) return true;
+  for (size_t size : listed.cut_sizes) {
+    if (size <= keyword.size() && listed.cut.count(keyword.substr(0, size))) return true;
   }
   return false;
 }
@@ -329,9 +350,9 @@ void check_keywords(const Json& record, const SaveExpectation& e, ReadBackFindin
       const TagName tag = parse_tag_key(key);
       if (!main_document(tag) || !keyword_copy(tag)) continue;
       subject |= tag.family1 == "XMP-dc";
-      const std::vector<std::string> entries = keyword_entries(tag, value);
+      const ListedKeywords listed = listed_keywords(tag, keyword_entries(tag, value));
       for (const std::string& k : list) {
-        if (!lists_keyword(tag, entries, k)) fix_of(tag, value).missing.push_back(k);
+        if (!lists_keyword(listed, k)) fix_of(tag, value).missing.push_back(k);
       }
     }
     if (!subject && !list.empty()) {
@@ -511,6 +532,9 @@ void prove_save(ReadBacks& reads, const std::string& target, const SaveExpectati
                 const std::vector<std::string>& warnings) {
   ReadBackFindings found = check_read_back(reads.read(target), expect);
   if (found.empty()) return;
+  // A process that is quitting starts no further write: what the read-back found stays unmended
+  // and the photo fails with its edits kept.
+  if (quit_requested()) throw Error(copies_message(found, expect, warnings));
   std::vector<std::string> said = warnings;
   std::vector<std::string> args;
   if (expect.sidecar) args.push_back("-overwrite_original");

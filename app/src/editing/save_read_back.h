@@ -102,7 +102,8 @@ class ReadBacks {
 // Reads `target` back (through `reads`), checks it against `expect`, and rewrites what is found
 // in one more run over `target` (a sidecar with "-overwrite_original"), then reads and checks it
 // again. Throws Error naming the copies still wrong and ExifTool's `warnings` of the write, with
-// the fix run's own.
+// the fix run's own. Once the process is quitting (quit_request.h) no fix run starts: what the
+// first read found is named at once.
 void prove_save(ReadBacks& reads, const std::string& target, const SaveExpectation& expect,
                 const std::vector<std::string>& warnings);
 

@@ -125,32 +125,36 @@ KeywordWrite keyword_write(const KeywordEdit& edit, const KeywordLists& target,
   KeywordWrite write;
   write.removed = removed;
   std::vector<std::string> subject;
+  std::set<std::string> subject_folded;  // the folded forms of `subject`, kept with it
   if (target.subject) {
     for (const std::string& k : *target.subject) {
-      if (removed_folded.count(fold(k))) {
+      std::string f = fold(k);
+      if (removed_folded.count(f)) {
         write.arguments.push_back(arg(kSubject, "-=", k));
       } else {
         subject.push_back(k);
+        subject_folded.insert(std::move(f));
       }
     }
   } else {
     // No subject list yet: it starts as the list a read showed, so that adding one keyword
     // doesn't hide the others.
     for (const std::string& k : sidecar ? photo->shown() : target.iptc.value_or(std::vector<std::string>{})) {
-      if (removed_folded.count(fold(k))) continue;
+      std::string f = fold(k);
+      if (removed_folded.count(f)) continue;
       write.arguments.push_back(arg(kSubject, "+=", k));
       subject.push_back(k);
+      subject_folded.insert(std::move(f));
     }
   }
   for (const std::string& k : added) {
-    if (folded(subject).count(fold(k))) continue;
+    if (!subject_folded.insert(fold(k)).second) continue;
     write.arguments.push_back(arg(kSubject, "+=", k));
     subject.push_back(k);
   }
   // Every other copy that holds keywords ends up holding the subject list, also keywords only
   // that copy held (a list another program kept in IPTC alone): a read of any of them shows what
   // the user set.
-  const std::set<std::string> subject_folded = folded(subject);
   auto not_in_subject = [&](const std::vector<std::string>& held) {
     std::set<std::string> out;
     for (const std::string& k : held) {

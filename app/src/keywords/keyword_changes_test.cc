@@ -107,5 +107,21 @@ TEST(KeywordChangesTest, ARescanKeepsTheUsersEditOnTopOfWhatTheFileGained) {
   EXPECT_EQ(rebase_keyword_edit(KeywordEdit{std::nullopt, List{"a"}}, List{"z"}), List{"a"});
 }
 
+// A photo with a hundred thousand keywords, half of them new: every addition is written once and
+// the list comes out whole (a look-up per keyword, not a pass over the list).
+TEST(KeywordChangesTest, HandlesAHundredThousandKeywords) {
+  List held, wanted;
+  for (int i = 0; i < 50000; ++i) held.push_back("kept " + std::to_string(i));
+  wanted = held;
+  for (int i = 0; i < 50000; ++i) wanted.push_back("New " + std::to_string(i));
+  wanted.push_back("KEPT 7");  // the same keyword in another case adds nothing
+  const KeywordWrite write =
+      keyword_write(KeywordEdit{held, wanted}, KeywordLists{held, held, std::nullopt}, std::nullopt);
+  EXPECT_EQ(write.result.size(), 100000u);
+  EXPECT_EQ(write.arguments.size(), 100000u);  // each addition into the subject list and IPTC
+  EXPECT_EQ(write.arguments.front(), "-XMP-dc:Subject+=New 0");
+  EXPECT_EQ(write.arguments.back(), "-IPTC:Keywords+=New 49999");
+}
+
 }  // namespace
 }  // namespace phorvex

@@ -149,13 +149,17 @@ nlohmann::ordered_json trash_photos(CatalogState& state, const std::vector<int64
 
     for (size_t i = 0; i < photos.size(); ++i) {
       // A request to stop ends the batch between two photos; the rest stay in the library, their
-      // journal entries cleared.
-      if (!stopped && quit_requested()) stopped = stopped_after("move to the Trash", i, photos.size(), "photos");
-      const PhotoToTrash& photo = photos[i];
-      if (stopped) {
-        if (!photo.failure) forget_trash_move(db, photo.id);
-        continue;
+      // journal entries cleared together.
+      if (quit_requested()) {
+        stopped = stopped_after("move to the Trash", i, photos.size(), "photos");
+        std::vector<int64_t> not_moved;
+        for (size_t rest = i; rest < photos.size(); ++rest) {
+          if (!photos[rest].failure) not_moved.push_back(photos[rest].id);
+        }
+        forget_trash_moves(db, not_moved);
+        break;
       }
+      const PhotoToTrash& photo = photos[i];
       if (photo.failure) {
         failures.push_back(trash_failure(photo.id, photo.path, *photo.failure));
         continue;

@@ -1,0 +1,28 @@
+// A TERM while a long export runs, in sidecar and in direct mode: the export stops between two
+// photos, its whole answer says so, the server is gone within 3 s, and no half-made copy is left
+// under a final name.
+import assert from "node:assert/strict";
+import { readdirSync } from "node:fs";
+import { test } from "node:test";
+import { tempDirsRemovedAfter } from "./page/cleanup.mjs";
+import { importedLibrary, stoppedCall, stoppedSentence } from "./page/stop_road.mjs";
+
+const COUNT = 300;
+let server;
+const made = tempDirsRemovedAfter(() => server);
+
+const STRIP = { gps: true, serialNumbers: true, makerNotes: false, keywordsAndCredit: false, everything: false };
+
+for (const mode of ["sidecar", "direct"]) {
+  test(`${mode}: a TERM stops an export of ${COUNT} photos and its answer arrives whole`, async () => {
+    const library = await importedLibrary(made, "stop-export", mode, COUNT);
+    server = library.server;
+    const dest = made("stop-export-dest");
+
+    const envelope = await stoppedCall(server, "export_photos", { photoIds: library.ids, destDir: dest, strip: STRIP });
+    server = undefined;
+    assert.match(envelope.err, stoppedSentence("export", COUNT));
+    const named = readdirSync(dest).filter((name) => /^IMG_\d{4}\.jpg$/.test(name));
+    assert.ok(named.length < COUNT, `${named.length} copies`);
+  });
+}
