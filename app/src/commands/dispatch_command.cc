@@ -6,6 +6,7 @@
 #include "app/src/commands/command_args.h"
 #include "app/src/commands/command_table.h"
 #include "app/src/core/error.h"
+#include "app/src/core/command_clock.h"
 
 namespace phorvex {
 namespace {
@@ -27,6 +28,7 @@ nlohmann::json parse_args(const CommandCall& call) {
 }
 
 void run_command(const CommandSpec& spec, const CommandCall& call, const CommandEnv& env) {
+  const CommandClock clock(call.sent);
   try {
     nlohmann::json args = parse_args(call);
     CommandInput input(call.name, args, env, call.window_label);
