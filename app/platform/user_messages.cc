@@ -191,4 +191,9 @@ std::string exiftool_complaint_message(std::string_view complaint, const std::st
   return words.empty() ? "ExifTool failed without saying why" : words;
 }
 
+std::string too_many_keywords_message(size_t given, size_t most) {
+  return "The list gives " + std::to_string(given) + " keywords, but a photo takes at most " +
+         std::to_string(most) + ".";
+}
+
 }  // namespace phorvex
