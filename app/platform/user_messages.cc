@@ -272,4 +272,9 @@ std::string exiftool_words(std::string_view complaint, const std::string& target
   return words;
 }
 
+std::string too_many_keywords_message(size_t given, size_t most) {
+  return "The list gives " + std::to_string(given) + " keywords, but a photo takes at most " +
+         std::to_string(most) + ".";
+}
+
 }  // namespace phorvex

@@ -6,6 +6,7 @@
 // looked up in the mount table); any thread.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -102,5 +103,9 @@ std::string exiftool_words(std::string_view complaint, const std::string& target
 // failures above, a file whose content is not the kind its name says, a broken XMP block; any
 // other complaint is said as ExifTool's answer, without its markers or the file's path.
 std::string exiftool_complaint_message(std::string_view complaint, const std::string& target);
+
+// A keyword list longer than a photo can take: "The list gives 100000 keywords, but a photo takes
+// at most 1000."
+std::string too_many_keywords_message(size_t given, size_t most);
 
 }  // namespace phorvex

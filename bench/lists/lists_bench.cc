@@ -1,8 +1,11 @@
-// Long id lists through the page bridge: each command taking ids is sent a list of 1,000,000 ids
-// over a catalog of N photos (2,000 by default) on the command thread, as the page would, and an
-// edit_photo_field is sent 50 ms later. Lists of a million distinct ids are longer than the
-// catalog (refused at once); lists cycling over the catalog's photos are done; the keyword set
-// reorder also runs over a set that really holds a million items. The reference in the same run
+// Long id and record lists through the page bridge: each command taking ids is sent a list of
+// 1,000,000 ids over a catalog of N photos (2,000 by default) on the command thread, as the page
+// would, and an edit_photo_field is sent 50 ms later. Lists of a million distinct ids are longer
+// than the catalog (refused at once); lists cycling over the catalog's photos are done; the
+// keyword set reorder also runs over a set that really holds a million items. The record lists
+// go the same way: a million renames, restore records and contact sheet photos, distinct or
+// cycling over 100 photos (200,000 restore records), and keyword lists of 100,000 (refused) and
+// 1,000 keywords. The reference in the same run
 // is the decoding of the same argument text alone (what any answer must at least spend).
 //
 //   ./build/bench_lists [photos]
@@ -55,6 +58,24 @@ std::string seed_sql(long photos) {
          "COMMIT;";
 }
 
+// `count` JSON records, the i-th made by `record` from its photo id (1 + i, or cycling over the
+// first `cycle` photos).
+template <typename F>
+std::string record_list(long count, long cycle, F&& record) {
+  std::string text = "[";
+  for (long i = 0; i < count; ++i) {
+    text += record(1 + (cycle ? i % cycle : i), i);
+    if (i + 1 < count) text += ',';
+  }
+  return text + "]";
+}
+
+std::string keyword_list(long count) {
+  std::string text = "[";
+  for (long i = 0; i < count; ++i) text += "\"kw" + std::to_string(i) + (i + 1 < count ? "\"," : "\"");
+  return text + "]";
+}
+
 std::string id_list(long first, long count, long cycle, bool reversed) {
   std::string text = "[";
   for (long i = 0; i < count; ++i) {
@@ -75,12 +96,19 @@ class Sender {
  public:
   Sender(PageBridge& bridge, CommandThread& commands) : bridge_(bridge), commands_(commands) {}
 
-  std::future<std::string> send(const std::string& name, std::string args) {
-    auto answer = std::make_shared<std::promise<std::string>>();
+  // An answer and when it came.
+  struct Answer {
+    std::string text;
+    Clock::time_point at;
+  };
+
+  std::future<Answer> send(const std::string& name, std::string args) {
+    auto answer = std::make_shared<std::promise<Answer>>();
     auto future = answer->get_future();
     commands_.post([this, name, args = std::move(args), answer]() mutable {
-      bridge_.handle(PageCall{"main", name, std::move(args),
-                              [answer](std::string text) { answer->set_value(std::move(text)); }});
+      bridge_.handle(PageCall{"main", name, std::move(args), [answer](std::string text) {
+                                answer->set_value(Answer{std::move(text), Clock::now()});
+                              }});
     });
     return future;
   }
@@ -93,6 +121,7 @@ class Sender {
 }  // namespace
 
 int main(int argc, char** argv) {
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);  // each row as it is measured
   const long photos = argc > 1 ? std::atol(argv[1]) : 2000;
   const fs::path home = fs::temp_directory_path() / ("phorvex-bench-lists-" + std::to_string(getpid()));
   fs::create_directories(home);
@@ -111,6 +140,18 @@ int main(int argc, char** argv) {
   const std::string distinct = id_list(1, kIds, 0, false);
   const std::string cycling = id_list(1, kIds, photos, false);
   const std::string huge_set = id_list(10000001, kIds, 0, true);
+  auto rename = [](long id, long i) {
+    return R"({"photoId":)" + std::to_string(id) + R"(,"newFilename":"R_)" + std::to_string(i) + R"(.JPG"})";
+  };
+  auto remembered = [](long id, long) {
+    return R"({"photoId":)" + std::to_string(id) + R"(,"fields":[{"field":"title","value":"T"}],"keywords":null})";
+  };
+  auto sheet_photo = [](long id, long) {
+    return R"({"id":)" + std::to_string(id) + R"(,"captionLines":["IMG_)" + std::to_string(id) + R"(.JPG","T"],"columns":[]})";
+  };
+  const std::string sheet_tail = R"(,"columnHeaders":[],"format":"classic","pageOrientation":"portrait","theme":"light","destPath":")" +
+                                 (home / "sheet.pdf").string() + R"("})";
+  const std::string hundred = id_list(1, 100, 0, false);
   const Case cases[] = {
       {"distinct, refused", "save_photos", R"({"photoIds":)" + distinct + "}"},
       {"distinct, refused", "apply_fields",
@@ -125,9 +166,26 @@ int main(int argc, char** argv) {
        R"({"photoIds":)" + cycling + R"(,"field":"rating","value":"3"})"},
       {"a set of 1,000,000 items", "reorder_keyword_set_items",
        R"({"setId":2,"itemIds":)" + huge_set + "}"},
+      {"distinct, refused", "rename_photos", R"({"renames":)" + record_list(kIds, 0, rename) + "}"},
+      {"cycling over 100 photos", "rename_photos", R"({"renames":)" + record_list(kIds, 100, rename) + "}"},
+      {"distinct, refused", "restore_photo_values", R"({"photos":)" + record_list(kIds, 0, remembered) + "}"},
+      {"200,000 over 100 photos", "restore_photo_values",
+       R"({"photos":)" + record_list(200000, 100, remembered) + "}"},
+      {"distinct, refused", "generate_contact_sheet",
+       R"({"photos":)" + record_list(kIds, 0, sheet_photo) + sheet_tail},
+      {"cycling, refused", "generate_contact_sheet",
+       R"({"photos":)" + record_list(kIds, 100, sheet_photo) + sheet_tail},
+      {"100,000 keywords, refused", "add_keywords_to_photos",
+       R"({"photoIds":)" + hundred + R"(,"keywords":)" + keyword_list(100000) + "}"},
+      {"1,000 keywords, 100 photos", "add_keywords_to_photos",
+       R"({"photoIds":)" + hundred + R"(,"keywords":)" + keyword_list(1000) + "}"},
+      {"1,000 keywords, 100 photos", "set_keywords_for_photos",
+       R"({"photoIds":)" + hundred + R"(,"keywords":)" + keyword_list(1000) + "}"},
+      {"1,000 keywords", "set_photo_keywords",
+       R"({"photoId":2,"keywords":)" + keyword_list(1000) + "}"},
   };
   std::printf("photos: %ld, ids per list: %ld\n", photos, kIds);
-  std::printf("%-26s %-24s %10s %10s %10s %7s  answer\n", "command", "list", "answer ms",
+  std::printf("%-26s %-28s %10s %10s %10s %7s  answer\n", "command", "list", "answer ms",
               "edit ms", "decode ms", "ratio");
   double worst = 0, worst_edit = 0;
   for (const Case& c : cases) {
@@ -139,18 +197,20 @@ int main(int argc, char** argv) {
       decode = std::min(decode, ms_since(start));
     }
     const auto start = Clock::now();
-    std::future<std::string> answer = sender.send(c.command, c.args);
+    std::future<Sender::Answer> answer = sender.send(c.command, c.args);
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     const auto edit_start = Clock::now();
-    std::future<std::string> edit =
+    std::future<Sender::Answer> edit =
         sender.send("edit_photo_field", R"({"photoId":1,"field":"title","value":"Meanwhile"})");
-    const std::string text = answer.get();
-    const double answer_ms = ms_since(start);
-    const std::string edited = edit.get();
-    const double edit_ms = ms_since(edit_start);
+    const Sender::Answer answered = answer.get();
+    const std::string& text = answered.text;
+    const double answer_ms = std::chrono::duration<double, std::milli>(answered.at - start).count();
+    const Sender::Answer edit_answered = edit.get();
+    const std::string& edited = edit_answered.text;
+    const double edit_ms = std::chrono::duration<double, std::milli>(edit_answered.at - edit_start).count();
     worst = std::max(worst, answer_ms);
     worst_edit = std::max(worst_edit, edit_ms);
-    std::printf("%-26s %-24s %10.1f %10.1f %10.1f %7.2f  %.70s%s\n", c.command, c.what, answer_ms,
+    std::printf("%-26s %-28s %10.1f %10.1f %10.1f %7.2f  %.70s%s\n", c.command, c.what, answer_ms,
                 edit_ms, decode, answer_ms / decode, text.c_str(),
                 edited.rfind("{\"ok\"", 0) == 0 ? "" : "  (edit failed)");
   }

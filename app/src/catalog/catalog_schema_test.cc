@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/test_support.h"
@@ -68,7 +70,15 @@ TEST(CatalogSchemaTest, FreshCatalogFileHasEveryColumnAndOnlyTheMarker) {
   EXPECT_EQ(texts(db, "SELECT name FROM keyword_sets"), Texts{});
   EXPECT_EQ(texts(db, "SELECT key || '=' || value FROM app_settings"), Texts{"keyword_sets_migrated=1"});
   EXPECT_EQ(texts(db, "SELECT CAST(foreign_keys AS TEXT) FROM pragma_foreign_keys"), Texts{"1"});
-  EXPECT_EQ(texts(db, "SELECT CAST(timeout AS TEXT) FROM pragma_busy_timeout"), Texts{"5000"});
+  // Another program's lock is waited for (seconds, not at all): one let go soon lets the write in.
+  Db other = Db::open((dir / "catalog.sqlite").string());
+  other.execute_batch("BEGIN EXCLUSIVE");
+  std::thread letting_go([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    other.execute_batch("ROLLBACK");
+  });
+  EXPECT_NO_THROW(db.execute_batch("INSERT INTO app_settings (key, value) VALUES ('waited', '1')"));
+  letting_go.join();
 }
 
 TEST(CatalogSchemaTest, SecondStartChangesNothing) {

@@ -80,6 +80,13 @@ ListedIds ListedIds::photos(Db& db, std::span<const int64_t> listed) {
   return list;
 }
 
+void refuse_list_beyond_catalog(Db& db, size_t listed) {
+  const int64_t held = count_of(db, "SELECT COUNT(*) FROM photos", 0);
+  if (beyond_what_is_held(listed, held)) {
+    throw Error(too_long_list_message(listed, "photos", held, "the catalog"));
+  }
+}
+
 ListedIds ListedIds::set_items(Db& db, int64_t set_id, std::span<const int64_t> listed) {
   ListedIds list(db, first_of_each(listed));
   const int64_t held =

@@ -55,6 +55,10 @@ class ListedIds {
   bool filled_ = false;
 };
 
+// Refuses, with the sentence of ListedIds::photos, a list of `listed` entries that each name a
+// photo (repeats counting each time) when there are far more of them than the catalog holds.
+void refuse_list_beyond_catalog(Db& db, size_t listed);
+
 // The sentence for a list longer than what it can name: `what` is "photos" or "items".
 std::string too_long_list_message(size_t listed, const char* what, int64_t held,
                                   const char* holder);

@@ -5,6 +5,7 @@
 
 #include "app/src/commands/command_table.h"
 #include "app/src/core/error.h"
+#include "app/src/core/command_clock.h"
 
 namespace phorvex {
 namespace {
@@ -18,6 +19,7 @@ void answer_fault(const CommandCall& call, const char* what) {
 }
 
 void run_command(const CommandSpec& spec, const CommandCall& call, const CommandEnv& env) {
+  const CommandClock clock(call.sent);
   try {
     // The arguments are parsed by the first one the command reads.
     CommandInput input(call.name, call.args_json, env, call.window_label);

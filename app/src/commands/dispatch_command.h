@@ -10,6 +10,7 @@
 // caller delivers calls from one thread.
 #pragma once
 
+#include <chrono>
 #include <string>
 
 #include "app/platform/task_runtime.h"
@@ -24,6 +25,7 @@ struct CommandCall {
   std::string args_json;     // one JSON object; empty text means no arguments
   std::string window_label;  // the calling window, as the shell knows it
   CallReply reply;
+  std::chrono::steady_clock::time_point sent = std::chrono::steady_clock::now();  // see PageCall
 };
 
 // True when the name is a command (the call is then answered now or later); false otherwise,

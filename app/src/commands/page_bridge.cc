@@ -16,7 +16,7 @@ void PageBridge::handle(PageCall call) {
   }
   std::string name = call.name;
   CommandCall command{std::move(call.name), std::move(call.args_json), std::move(call.window_label),
-                      reply};
+                      reply, call.sent};
   if (!dispatch_command(std::move(command), CommandEnv{shell_, state_}, runtime_)) {
     reply.err(command_not_found_message(name));
   }

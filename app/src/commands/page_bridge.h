@@ -13,6 +13,7 @@
 // Thread-safety: `handle` may be called from any thread.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <string>
 
@@ -31,6 +32,9 @@ struct PageCall {
   // Optional: takes a long answer as a stream while it is written (see CallReply). Without it
   // every answer comes through `reply` whole.
   CallReply::StreamDelivery reply_stream = nullptr;
+  // When the page sent it: a command's wait for a catalog locked by another process counts from
+  // here, not from when the command's turn came.
+  std::chrono::steady_clock::time_point sent = std::chrono::steady_clock::now();
 };
 
 class PageBridge {

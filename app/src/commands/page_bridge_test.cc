@@ -163,5 +163,25 @@ TEST_F(PageBridgeTest, CommandsNeedNoPermission) {
             "Keyword can't be empty");
 }
 
+// A catalog another program holds locked: a command waits from when the page sent it, so one whose
+// turn came long after it was sent (behind others waiting on the same lock) answers at once.
+TEST_F(PageBridgeTest, ALockedCatalogIsWaitedForFromWhenTheCallWasSent) {
+  const std::string file =
+      catalog().db.with([](Db& db) { return std::string(sqlite3_db_filename(db.handle(), "main")); });
+  Db other = Db::open(file);
+  other.execute_batch("BEGIN EXCLUSIVE");
+  catalog().db.with([](Db& db) { db.set_busy_timeout(10 * 60 * 1000); });
+  auto answer = std::make_shared<std::promise<std::string>>();
+  std::future<std::string> envelope = answer->get_future();
+  PageCall call{"main", "edit_photo_field", R"({"photoId":1,"field":"title","value":"x"})",
+                [answer](std::string text) { answer->set_value(std::move(text)); }};
+  call.sent = std::chrono::steady_clock::now() - std::chrono::minutes(11);
+  bridge_.handle(std::move(call));
+  ASSERT_EQ(envelope.wait_for(std::chrono::minutes(2)), std::future_status::ready);
+  EXPECT_THAT(envelope.get(), ::testing::HasSubstr("the catalog is in use by another program"));
+  other.execute_batch("ROLLBACK");
+  catalog().db.with([](Db& db) { db.set_busy_timeout(5000); });
+}
+
 }  // namespace
 }  // namespace phorvex

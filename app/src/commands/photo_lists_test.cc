@@ -41,6 +41,10 @@ class PhotoListsTest : public testing::BridgeTest {
     gone_ = id_of("gone.jpg");
   }
 
+  Photo load_photo_in(int64_t id) {
+    return catalog().db.with([&](Db& db) { return load_photo(db, id); });
+  }
+
   int64_t id_of(const std::string& name) {
     return std::stoll(testing::sql_value(
         catalog(), "SELECT id FROM photos WHERE filename = '" + name + "'"));
@@ -218,6 +222,101 @@ TEST_F(PhotoListsTest, AListLongerThanTheCatalogIsRefusedAndChangesNothing) {
   EXPECT_EQ(testing::sql_value(catalog(), "SELECT COUNT(*) FROM photo_keywords"), "0");
   EXPECT_TRUE(fs::is_empty(dir_ / "out"));
   EXPECT_TRUE(fs::exists(shoot_ / "a.jpg"));
+}
+
+// Records naming a photo again are folded: the photo is done once and counted once, with what
+// the records would leave done one after another.
+TEST_F(PhotoListsTest, RecordsNamingAPhotoAgainAreFoldedByPhoto) {
+  nlohmann::json records = nlohmann::json::array();
+  for (int i = 0; i < 2000; ++i) {
+    records.push_back({{"photoId", i % 2 ? b_ : a_},
+                       {"fields", {{{"field", "title"}, {"value", "T" + std::to_string(i)}}}},
+                       {"keywords", nullptr}});
+  }
+  records.push_back({{"photoId", a_}, {"fields", nlohmann::json::array()}, {"keywords", nlohmann::json::array({"lake"})}});
+  records.push_back({{"photoId", 999999}, {"fields", nlohmann::json::array()}, {"keywords", nullptr}});
+  EXPECT_EQ(value_of("restore_photo_values", nlohmann::json{{"photos", records}}.dump()).dump(),
+            R"({"updated":2,"failed":1})");
+  EXPECT_EQ(load_photo_in(a_).title, "T1998");
+  EXPECT_EQ(load_photo_in(b_).title, "T1999");
+  EXPECT_EQ(load_photo_in(a_).keywords, std::vector<std::string>{"lake"});
+
+  const nlohmann::json renames = {{"renames",
+                                   {{{"photoId", a_}, {"newFilename", "first.jpg"}},
+                                    {{"photoId", b_}, {"newFilename", "b2.jpg"}},
+                                    {{"photoId", a_}, {"newFilename", "a2.jpg"}}}}};
+  EXPECT_EQ(value_of("rename_photos", renames.dump()).dump(),
+            with_ids(R"([{"photoId":@A,"ok":true,"error":null},{"photoId":@B,"ok":true,"error":null}])"));
+  EXPECT_TRUE(fs::exists(shoot_ / "a2.jpg"));
+  EXPECT_TRUE(fs::exists(shoot_ / "b2.jpg"));
+  EXPECT_FALSE(fs::exists(shoot_ / "first.jpg"));
+  EXPECT_FALSE(fs::exists(shoot_ / "a.jpg"));
+}
+
+// Record lists far longer than the catalog, and keyword lists longer than a photo takes, are
+// refused at once with a sentence, and nothing changes.
+TEST_F(PhotoListsTest, RecordAndKeywordListsTooLongAreRefused) {
+  // Past twice the catalog's 4 photos and a thousand removed since.
+  const std::string photos_error =
+      "The list names 2000 photos, but the catalog holds 4: it can't be from this library.";
+  const std::string keywords_error = "The list gives 1001 keywords, but a photo takes at most 1000.";
+  auto records = [](auto&& record) {
+    nlohmann::json list = nlohmann::json::array();
+    for (int64_t i = 1; i <= 2000; ++i) list.push_back(record(i));
+    return list;
+  };
+  nlohmann::json keywords = nlohmann::json::array();
+  for (int i = 0; i <= 1000; ++i) keywords.push_back("k" + std::to_string(i));
+  const nlohmann::json sheet = {{"columnHeaders", nlohmann::json::array()}, {"format", "classic"},
+                                {"pageOrientation", "portrait"}, {"theme", "light"},
+                                {"destPath", (dir_ / "sheet.pdf").string()}};
+  struct Case {
+    const char* command;
+    nlohmann::json args;
+    std::string error;
+  };
+  const std::vector<Case> cases = {
+      {"rename_photos",
+       {{"renames", records([](int64_t i) { return nlohmann::json{{"photoId", i}, {"newFilename", "n.jpg"}}; })}},
+       photos_error},
+      {"restore_photo_values",
+       {{"photos", records([](int64_t i) {
+          return nlohmann::json{{"photoId", i}, {"fields", nlohmann::json::array()}, {"keywords", nullptr}};
+        })}},
+       photos_error},
+      // Every entry of a sheet is drawn: one photo listed 2,000 times is as long as 2,000 photos.
+      {"generate_contact_sheet",
+       [&] {
+         nlohmann::json args = sheet;
+         args["photos"] = records([this](int64_t) {
+           return nlohmann::json{{"id", a_}, {"captionLines", nlohmann::json::array({"a"})}, {"columns", nlohmann::json::array()}};
+         });
+         return args;
+       }(),
+       photos_error},
+      {"set_photo_keywords", {{"photoId", a_}, {"keywords", keywords}}, keywords_error},
+      {"add_keywords_to_photos", {{"photoIds", nlohmann::json::array({a_, b_})}, {"keywords", keywords}}, keywords_error},
+      {"set_keywords_for_photos", {{"photoIds", nlohmann::json::array({a_, b_})}, {"keywords", keywords}}, keywords_error},
+      {"restore_photo_values",
+       {{"photos", {{{"photoId", a_}, {"fields", nlohmann::json::array()}, {"keywords", keywords}}}}},
+       keywords_error},
+  };
+  const std::string rows_before = testing::sql_value(
+      catalog(), "SELECT group_concat(id || ':' || path || ':' || dirty || ':' || ifnull(title, ''), ';') FROM photos");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command);
+    EXPECT_EQ(error_of(c.command, c.args.dump()), c.error);
+  }
+  EXPECT_EQ(testing::sql_value(catalog(), "SELECT group_concat(id || ':' || path || ':' || dirty || ':' || "
+                                          "ifnull(title, ''), ';') FROM photos"),
+            rows_before);
+  EXPECT_EQ(testing::sql_value(catalog(), "SELECT COUNT(*) FROM photo_keywords"), "0");
+  EXPECT_FALSE(fs::exists(dir_ / "sheet.pdf"));
+  // As many keywords as a photo takes are taken.
+  keywords.erase(keywords.end() - 1);
+  EXPECT_EQ(value_of("add_keywords_to_photos", nlohmann::json{{"photoIds", nlohmann::json::array({a_})}, {"keywords", keywords}}.dump()).dump(),
+            R"({"updated":1,"failed":0})");
+  EXPECT_EQ(load_photo_in(a_).keywords.size(), 1000u);
 }
 
 }  // namespace

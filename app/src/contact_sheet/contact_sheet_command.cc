@@ -6,6 +6,7 @@
 
 #include "app/platform/quit_request.h"
 #include "app/platform/user_messages.h"
+#include "app/src/catalog/listed_ids.h"
 #include "app/src/contact_sheet/contact_sheet_pdf.h"
 #include "app/src/core/error.h"
 #include "app/src/core/program_files.h"
@@ -50,6 +51,9 @@ nlohmann::ordered_json generate_contact_sheet(CatalogState& state,
   // A relative path or a FIFO at the destination is refused before any thumbnail work.
   refuse_program_file(dest_path, "couldn't write PDF");
   check_output_path(dest_path, "couldn't write PDF");
+  // Each entry is a drawn photo, repeats included: a list far longer than the catalog can't come
+  // from the library and is refused before any lookup.
+  state.db.with([&](Db& db) { refuse_list_beyond_catalog(db, photos.size()); });
 
   ThumbnailMap thumbnails;
   for (size_t i = 0; i < photos.size(); ++i) {

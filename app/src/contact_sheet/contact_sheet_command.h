@@ -15,7 +15,8 @@ namespace phorvex {
 
 // Throws Error: "unknown contact sheet format: X", "... orientation: X", "... theme: X" (checked
 // in that order, before anything is read or written), the database layer's text for a failing
-// query other than a missing row, and "couldn't write PDF: REASON". A request to stop
+// query other than a missing row, "couldn't write PDF: REASON", and for a list of photos far
+// longer than the catalog (repeats counted) the sentence of listed_ids.h. A request to stop
 // (quit_request.h) ends it between two photos with nothing written: "Phorvex is quitting: the
 // contact sheet stopped after 120 of 2,000 photos".
 nlohmann::ordered_json generate_contact_sheet(CatalogState& state,

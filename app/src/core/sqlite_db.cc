@@ -1,11 +1,16 @@
 #include "app/src/core/sqlite_db.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <cstdint>
 #include <cstring>
+#include <thread>
 #include <utility>
 
 #include "app/platform/disk_space.h"
 #include "app/platform/user_messages.h"
+#include "app/src/core/command_clock.h"
 #include "app/src/core/utf8.h"
 
 namespace phorvex {
@@ -126,8 +131,35 @@ Db::~Db() {
   if (db_) sqlite3_close_v2(db_);
 }
 
+namespace {
+
+using SteadyClock = std::chrono::steady_clock;
+
+thread_local SteadyClock::time_point busy_since;
+
+// What a command sent long ago still waits when it finds the database locked.
+constexpr std::chrono::milliseconds kBusyGrace{250};
+
+// SQLite's busy handler: `arg` carries the wait in milliseconds, counted from when the database
+// was found locked or, inside a command, from when the command was sent (command_clock.h).
+// Answers nonzero to try again.
+int wait_while_busy(void* arg, int count) {
+  const std::chrono::milliseconds wait{reinterpret_cast<intptr_t>(arg)};
+  const auto now = SteadyClock::now();
+  if (count == 0) busy_since = now;
+  auto until = busy_since + wait;
+  if (const auto sent = CommandClock::sent_here()) until = std::max(*sent + wait, busy_since + kBusyGrace);
+  if (now >= until) return 0;
+  const auto step = std::min<SteadyClock::duration>(std::chrono::milliseconds(count < 10 ? 2 : 20), until - now);
+  std::this_thread::sleep_for(step);
+  return 1;
+}
+
+}  // namespace
+
 void Db::set_busy_timeout(int ms) {
-  int rc = sqlite3_busy_timeout(db_, ms);
+  int rc = ms > 0 ? sqlite3_busy_handler(db_, wait_while_busy, reinterpret_cast<void*>(static_cast<intptr_t>(ms)))
+                  : sqlite3_busy_timeout(db_, 0);
   if (rc != SQLITE_OK) throw SqliteError(error_text(db_, rc), rc);
 }
 

@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
+#include "app/src/core/command_clock.h"
+#include "tests/test_support.h"
+
 namespace phorvex {
 namespace {
 
@@ -80,6 +85,37 @@ TEST_F(SqliteDbTest, BindsAndReusesStatements) {
   auto count = db_.prepare("SELECT COUNT(*) FROM t WHERE i >= 100 AND s IS NULL");
   EXPECT_EQ(query_row(count, [](Statement& s) { return s.get_int64(0); }), 3);
   EXPECT_EQ(db_.last_insert_rowid(), 4);
+}
+
+// A database another connection holds locked: a statement waits the busy time from when it found
+// the lock, or inside a command from when the command was sent, so a command whose turn came
+// long after it was sent gives up after a short grace instead of waiting the whole time again.
+TEST(SqliteBusyWaitTest, ACommandWaitsFromWhenItWasSent) {
+  testing::TempDir dir;
+  const std::string file = (dir / "catalog.sqlite").string();
+  Db db = Db::open(file);
+  db.execute_batch("CREATE TABLE t (i INTEGER)");
+  Db other = Db::open(file);
+  other.execute_batch("BEGIN EXCLUSIVE");
+  auto insert_is_busy = [&] {
+    try {
+      db.execute_batch("INSERT INTO t VALUES (1)");
+      return false;
+    } catch (const SqliteError& e) {
+      return (e.code() & 0xff) == SQLITE_BUSY;
+    }
+  };
+  // Ten minutes from the lock: a command sent eleven minutes ago has had its wait.
+  db.set_busy_timeout(10 * 60 * 1000);
+  {
+    const CommandClock clock(std::chrono::steady_clock::now() - std::chrono::minutes(11));
+    EXPECT_TRUE(insert_is_busy());
+  }
+  // Outside a command the wait counts from the lock.
+  db.set_busy_timeout(50);
+  EXPECT_TRUE(insert_is_busy());
+  other.execute_batch("ROLLBACK");
+  EXPECT_FALSE(insert_is_busy());
 }
 
 }  // namespace

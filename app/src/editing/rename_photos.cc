@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <unordered_map>
 
 #include "app/platform/user_messages.h"
 #include "app/src/catalog/listed_ids.h"
@@ -401,19 +402,29 @@ std::optional<std::string> rename_one(Db& db, const RenamePlanItem& item, WriteM
 
 nlohmann::ordered_json rename_photos(CatalogState& state, const std::vector<RenameRequest>& renames) {
   WriteMode mode = WriteMode::kSidecar;
+  // A photo named in several requests is renamed once, where it is first listed, to the last
+  // name it is given (the name it would end with were they done one after another).
   std::vector<RenamePlanItem> plan;
+  std::unordered_map<int64_t, size_t> place;
+  place.reserve(renames.size());
+  for (const RenameRequest& request : renames) {
+    auto [at, first] = place.try_emplace(request.photo_id, plan.size());
+    if (first) {
+      plan.push_back({request.photo_id, request.new_filename});
+    } else {
+      plan[at->second].new_filename = request.new_filename;
+    }
+  }
   state.db.with([&](Db& db) {
     mode = read_write_mode(db);
     // A batch naming more photos than the catalog holds is refused before any file moves.
     std::vector<int64_t> ids;
-    ids.reserve(renames.size());
-    for (const RenameRequest& request : renames) ids.push_back(request.photo_id);
+    ids.reserve(plan.size());
+    for (const RenamePlanItem& item : plan) ids.push_back(item.photo_id);
     ListedIds::photos(db, ids);
   });
   // Each photo's path is read when its turn comes; one that is gone by then (trashed or removed
   // meanwhile) fails alone.
-  plan.reserve(renames.size());
-  for (const RenameRequest& request : renames) plan.push_back({request.photo_id, request.new_filename});
 
   // The lock is taken photo by photo, so the library stays usable during a long batch and an
   // import or rescan waits at most for one photo.

@@ -29,7 +29,9 @@
 
 namespace phorvex {
 
-// Command rename_photos: one outcome {"photoId", "ok", "error"} per request, in order. A photo
+// Command rename_photos: one outcome {"photoId", "ok", "error"} per photo, in the order the photos
+// are first listed; a photo listed again is renamed once, to the last name it is given. A batch
+// naming more photos than the catalog holds is refused before any file moves. A photo
 // without a row (never there, or trashed while the batch runs) fails alone with "Photo not found".
 // A request to stop (quit_request.h) ends the batch between two photos: each photo not begun
 // keeps its name and fails with "Phorvex is quitting: the rename stopped after 120 of 500 photos".

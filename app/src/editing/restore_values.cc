@@ -1,7 +1,9 @@
 #include "app/src/editing/restore_values.h"
 
+#include <algorithm>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 #include "app/platform/user_messages.h"
 #include "app/src/catalog/listed_ids.h"
@@ -13,6 +15,7 @@
 #include "app/src/core/error.h"
 #include "app/src/core/savepoint.h"
 #include "app/src/editing/editable_field.h"
+#include "app/src/keywords/keywords.h"
 
 namespace phorvex {
 
@@ -46,6 +49,7 @@ const EditableField& checked_field(const RememberedField& remembered) {
 
 void check_values(const RememberedPhoto& photo) {
   for (const RememberedField& remembered : photo.fields) checked_field(remembered);
+  if (photo.keywords) refuse_too_many_keywords(*photo.keywords);
 }
 
 void restore_field(Db& db, int64_t photo_id, const EditableField& field, const CellValue& value) {
@@ -87,15 +91,40 @@ void restore_photo(Db& db, const RememberedPhoto& photo) {
   });
 }
 
+std::vector<RememberedPhoto> fold_remembered_photos(const std::vector<RememberedPhoto>& photos) {
+  std::vector<RememberedPhoto> folded;
+  std::unordered_map<int64_t, size_t> place;  // photo id -> its record in `folded`
+  place.reserve(photos.size());
+  for (const RememberedPhoto& photo : photos) {
+    auto [at, first] = place.try_emplace(photo.photo_id, folded.size());
+    if (first) folded.push_back({photo.photo_id, {}, std::nullopt});
+    RememberedPhoto& into = folded[at->second];
+    for (const RememberedField& field : photo.fields) {
+      // A record holds a few of the editable fields: a look along them is enough.
+      auto same = std::find_if(into.fields.begin(), into.fields.end(),
+                               [&](const RememberedField& f) { return f.field == field.field; });
+      if (same == into.fields.end()) {
+        into.fields.push_back(field);
+      } else {
+        same->value = field.value;
+      }
+    }
+    if (photo.keywords) into.keywords = photo.keywords;
+  }
+  return folded;
+}
+
 nlohmann::ordered_json restore_photo_values(CatalogState& state,
-                                            const std::vector<RememberedPhoto>& photos) {
+                                            const std::vector<RememberedPhoto>& listed) {
+  for (const RememberedPhoto& photo : listed) check_values(photo);
+  std::vector<int64_t> ids;
+  ids.reserve(listed.size());
+  for (const RememberedPhoto& photo : listed) ids.push_back(photo.photo_id);
+  // An undo naming more photos than the catalog holds is refused before anything is folded or
+  // written.
+  state.db.with([&](Db& db) { ListedIds::photos(db, ids); });
+  const std::vector<RememberedPhoto> photos = fold_remembered_photos(listed);
   return state.db.with([&](Db& db) {
-    for (const RememberedPhoto& photo : photos) check_values(photo);
-    // An undo naming more photos than the catalog holds is refused before anything is written.
-    std::vector<int64_t> ids;
-    ids.reserve(photos.size());
-    for (const RememberedPhoto& photo : photos) ids.push_back(photo.photo_id);
-    ListedIds::photos(db, ids);
     UpdateCounts counts;
     with_savepoint(db, [&] {
       for (const RememberedPhoto& photo : photos) {

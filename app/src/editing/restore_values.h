@@ -24,9 +24,16 @@ namespace phorvex {
 // found").
 void restore_photo(Db& db, const RememberedPhoto& photo);
 
-// Command restore_photo_values: every photo put back; an unknown field or a value of the wrong
-// kind fails the whole command before anything is written; a photo that can't be written, or is
-// no longer in the catalog ("Photo not found"), counts as failed. Answers UpdateCounts.
+// A photo listed in several records once, where it is first listed: a field named again takes its
+// last value, and the last keyword list given stands (what putting the records back one after
+// another would leave).
+std::vector<RememberedPhoto> fold_remembered_photos(const std::vector<RememberedPhoto>& photos);
+
+// Command restore_photo_values: every photo put back once (its records folded as above) and
+// counted once. An unknown field or a value of the wrong kind, a keyword list longer than a photo
+// takes (keywords.h), or a list naming more photos than the catalog holds, fails the whole
+// command before anything is written; a photo that can't be written, or is no longer in the
+// catalog ("Photo not found"), counts as failed. Answers UpdateCounts.
 nlohmann::ordered_json restore_photo_values(CatalogState& state,
                                             const std::vector<RememberedPhoto>& photos);
 

@@ -18,6 +18,7 @@
 #include "app/src/core/number_text.h"
 #include "app/src/editing/disk_stamps.h"
 #include "app/src/editing/file_claims.h"
+#include "app/src/editing/save_turns.h"
 #include "app/src/editing/editable_field.h"
 #include "app/src/editing/exif_text_room.h"
 #include "app/src/editing/exiftool_write.h"
@@ -519,6 +520,9 @@ class CatalogSteps {
     return state_->db.with(std::forward<F>(step));
   }
 
+  // Whether the lock is taken step by step (the save's caller doesn't hold it throughout).
+  bool per_step() const { return state_ != nullptr; }
+
  private:
   Db* db_ = nullptr;
   CatalogState* state_ = nullptr;
@@ -577,6 +581,10 @@ SaveResult save_distinct(CatalogSteps& step, const std::vector<int64_t>& photo_i
   for (size_t first = 0; first < photo_ids.size() && !quit_requested(); first += kSaveBatch) {
     const std::span<const int64_t> batch(photo_ids.data() + first,
                                          std::min(kSaveBatch, photo_ids.size() - first));
+    // Another save busy with some of these photos is waited for; they are planned once it has
+    // recorded them, so what it saved is no longer pending here.
+    std::optional<SaveTurns::Turn> turn;
+    if (step.per_step()) turn.emplace(SaveTurns::global().take(batch));
     // The batch's plans and intents first, in one step.
     std::vector<std::optional<SavePlan>> plans(batch.size());
     std::vector<std::optional<std::string>> plan_errors(batch.size());

@@ -4,6 +4,7 @@
 // the CatalogState-taking commands take that lock themselves for their whole body.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -18,6 +19,13 @@
 
 namespace phorvex {
 
+// The most keywords one list may give a photo. A longer list (the page never makes one) is
+// refused whole before anything is written, so that no call holds the catalog on its list.
+inline constexpr size_t kMostPhotoKeywords = 1000;
+
+// Throws Error (too_many_keywords_message) when `keywords` is longer than kMostPhotoKeywords.
+void refuse_too_many_keywords(const std::vector<std::string>& keywords);
+
 // Trims each keyword (Unicode White_Space), drops empty ones and later ones whose full Unicode
 // lower-case form equals an earlier one's; input order and letter case are kept.
 std::vector<std::string> clean_keyword_list(const std::vector<std::string>& keywords);
@@ -25,10 +33,13 @@ std::vector<std::string> clean_keyword_list(const std::vector<std::string>& keyw
 // Cleans `keywords`, makes them the photo's keyword list and records the list as pending (or as
 // no longer pending when it is the list the file holds), as one unit; returns the cleaned list.
 // Throws PhotoNotFound for a photo no longer in the catalog.
+// `ids`, when given, holds the vocabulary entries of a run of such calls.
 std::vector<std::string> set_photo_keywords_inner(Db& db, int64_t photo_id,
-                                                  const std::vector<std::string>& keywords);
+                                                  const std::vector<std::string>& keywords,
+                                                  KeywordIds* ids = nullptr);
 
-// Bodies of the photo keyword commands (the caller holds `db`):
+// Bodies of the photo keyword commands (the caller holds `db`); each refuses a list longer than
+// kMostPhotoKeywords first:
 // set the list and answer the reloaded photo;
 Photo set_photo_keywords_and_reload(Db& db, int64_t photo_id,
                                     const std::vector<std::string>& keywords);
