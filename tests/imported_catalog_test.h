@@ -50,6 +50,8 @@ inline std::optional<std::string> field_of(const Photo& p, const std::string& ke
   if (key == "caption") return p.caption;
   if (key == "artist") return p.artist;
   if (key == "dateTaken") return p.date_taken;
+  if (key == "rating") return p.rating ? std::optional<std::string>(std::to_string(*p.rating)) : std::nullopt;
+  if (key == "iso") return p.iso ? std::optional<std::string>(std::to_string(*p.iso)) : std::nullopt;
   ADD_FAILURE() << "no such field in the table: " << key;
   return std::nullopt;
 }

@@ -1052,5 +1052,113 @@ TEST_F(ExportPhotosTest, EachChoiceRemovesItsWholeGroupAndKeepsTheRestAndThePict
   }
 }
 
+// A program's own namespace, for tags no list names and ExifTool doesn't know.
+constexpr const char* kRoleAppConfig = R"(%Image::ExifTool::UserDefined = (
+    'Image::ExifTool::XMP::Main' => {
+        roleapp => { SubDirectory => { TagTable => 'Image::ExifTool::UserDefined::roleapp' } },
+    },
+);
+%Image::ExifTool::UserDefined::roleapp = (
+    GROUPS => { 0 => 'XMP', 1 => 'XMP-roleapp', 2 => 'Other' },
+    NAMESPACE => { 'roleapp' => 'http://example.com/roleapp/1.0/' },
+    WRITABLE => 'string',
+    Latitude => { }, Longitude => { }, AbsoluteAltitude => { }, CameraSerial => { }, HomePos => { },
+);
+1;
+)";
+
+// One file per namespace, each holding its group's value there alone (no listed tag holds it, so
+// only the tag's role ties it to the group): the copy holds none of it, by ExifTool, exiv2 or its
+// bytes, and keeps the other groups' tags.
+TEST_F(ExportPhotosTest, EachGroupGoesWhereverItsRoleLives) {
+  struct Case {
+    const char* name;
+    const char* choice;
+    std::vector<std::string> tags;
+    std::vector<std::string> gone = {"rolemark"};  // texts the copy may hold nowhere
+    const char* fixture = "Canon.jpg";
+  };
+  const Case cases[] = {
+      {"mwg-regions", "keywordsAndCredit",
+       {"-XMP-mwg-rs:RegionInfo={AppliedToDimensions={W=64,H=48,Unit=pixel},RegionList=[{Area={X=0.5,Y=0.5,W=0.1,"
+        "H=0.1,Unit=normalized},Name=rolemark anna,Type=Face}]}"}},
+      {"mp-regions", "keywordsAndCredit", {"-XMP-MP:RegionInfoMP={Regions=[{PersonDisplayName=rolemark anna}]}"}},
+      {"acdsee-keywords", "keywordsAndCredit", {"-XMP-acdsee:Keywords=rolemark kw"}},
+      {"mwg-keywords", "keywordsAndCredit", {"-XMP-mwg-kw:KeywordInfo={Hierarchy=[{Keyword=rolemark kw}]}"}},
+      {"xmp-keywords-author", "keywordsAndCredit", {"-XMP-xmp:Keywords=rolemark kw", "-XMP-xmp:Author=rolemark artist"}},
+      {"pdf-keywords-author", "keywordsAndCredit", {"-XMP-pdf:Keywords=rolemark kw", "-XMP-pdf:Author=rolemark artist"}},
+      {"prism-keyword", "keywordsAndCredit", {"-XMP-prism:Keyword=rolemark kw"}},
+      {"getty-personality", "keywordsAndCredit", {"-XMP-getty:Personality=rolemark person"}},
+      {"person-heard", "keywordsAndCredit", {"-XMP-iptcExt:PersonHeardName=rolemark person"}},
+      {"png-author", "keywordsAndCredit", {"-PNG:Author=rolemark artist"}, {"rolemark"}, "PNG.png"},
+      // A comma-joined list whose entries the subject list holds one by one.
+      {"comma-joined", "keywordsAndCredit",
+       {"-XMP-pdf:Keywords=rolemark A1, rolemark B1", "-XMP-dc:Subject=rolemark A1", "-XMP-dc:Subject=rolemark B1"}},
+      {"dwc-coordinates", "gps", {"-XMP-dwc:DCDecimalLatitude=47.1357", "-XMP-dwc:DCDecimalLongitude=8.2468"},
+       {"47.1357", "8.2468"}},
+      {"unknown-coordinates", "gps",
+       {"-XMP-roleapp:Latitude=47.2468", "-XMP-roleapp:Longitude=8.1357", "-XMP-roleapp:AbsoluteAltitude=412.75"},
+       {"47.2468", "8.1357", "412.75"}},
+      {"mediapro-location", "gps", {"-XMP-mediapro:Location=rolemark place"}},
+      {"shot-location", "gps", {"-XMP-xmpDM:ShotLocation=rolemark place"}},
+      {"prism-location", "gps", {"-XMP-prism:Location=rolemark place"}},
+      {"content-location", "gps", {"-IPTC:ContentLocationName=rolemark place"}},
+      {"coverage", "gps", {"-XMP-dc:Coverage=rolemark place"}},
+      // 4 cm from the photo's own position, across the step where four decimals round.
+      {"coordinate-across-rounding", "gps", {"-GPSLatitude=47.1234496", "-GPSLatitudeRef=N", "-XMP-roleapp:HomePos=47.12345"},
+       {"47.12345"}},
+      // (Without the sample's maker notes, whose own serial ExifTool can't remove alone.)
+      {"unknown-serial", "serialNumbers", {"-MakerNotes:all=", "-XMP-roleapp:CameraSerial=rolemark serial"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string extension = std::filesystem::path(c.fixture).extension().string();
+    const std::filesystem::path file = lib_ / "a" / (std::string(c.name) + extension);
+    std::filesystem::copy_file(testing::fixtures_dir() / c.fixture, file);
+    std::filesystem::permissions(file, std::filesystem::perms::owner_write, std::filesystem::perm_options::add);
+    // Every file keeps a title; a copy stripped of one group keeps the others' tags.
+    std::vector<std::string> tags = c.tags;
+    tags.push_back("-XMP-dc:Title=keptmark title");
+    if (std::string(c.choice) != "gps") tags.push_back("-XMP-photoshop:City=keptmark city");
+    if (std::string(c.choice) != "keywordsAndCredit") tags.push_back("-XMP-dc:Subject=keptmark kw");
+    if (std::string(c.choice) != "serialNumbers" && extension != ".png") tags.push_back("-ExifIFD:SerialNumber=keptmark");
+    const std::filesystem::path config = lib_ / "roleapp.config";
+    write_file(config, kRoleAppConfig);
+    std::vector<std::string> all = {testing::bundled_exiftool().string(), "-config", config.string(),
+                                    "-overwrite_original"};
+    all.insert(all.end(), tags.begin(), tags.end());
+    all.push_back(file.string());
+    const ProcessOutput wrote = run_process("/usr/bin/perl", all);
+    ASSERT_TRUE(wrote.success()) << wrote.stderr_bytes;
+    std::filesystem::remove(config);
+    auto kept_lines = [](const std::vector<DumpLine>& lines) {
+      std::vector<std::string> kept;
+      for (const DumpLine& line : lines) {
+        if (line.text.find("keptmark") != std::string::npos) kept.push_back(line.text);
+      }
+      std::sort(kept.begin(), kept.end());
+      return kept;
+    };
+    const std::vector<std::string> kept_before = kept_lines(full_dump(file));
+    ASSERT_FALSE(kept_before.empty());
+
+    testing::TempDir dest;
+    const int64_t id = add_test_photo(*state_, file);
+    const nlohmann::ordered_json outcomes = export_photos(*state_, {id}, dest.path().string(), choice_named(c.choice));
+    ASSERT_EQ(outcomes[0]["ok"], true) << outcomes[0]["error"];
+    const std::filesystem::path copy = dest / outcomes[0]["exportedFilename"].get<std::string>();
+    const std::vector<DumpLine> after = full_dump(copy);
+    const std::string exiv2 = run_process("exiv2", {"-q", "-pa", copy.string()}).stdout_bytes;
+    const std::string bytes = read_file(copy);
+    for (const std::string& text : c.gone) {
+      for (const DumpLine& line : after) EXPECT_EQ(line.text.find(text), std::string::npos) << line.text;
+      EXPECT_EQ(exiv2.find(text), std::string::npos) << exiv2;
+      EXPECT_EQ(bytes.find(text), std::string::npos) << text;
+    }
+    for (const DumpLine& line : after) EXPECT_NE(line.group, "XMP-roleapp") << line.text;
+    EXPECT_EQ(kept_lines(after), kept_before);
+  }
+}
+
 }  // namespace
 }  // namespace phorvex

@@ -108,6 +108,14 @@ void refuse_unwritable_values(const Photo& photo, const PendingEdits& pending, W
     throw Error("ISO " + std::to_string(*photo.iso) + " can't be written into the file: its ISO " +
                 "field holds at most " + std::to_string(kMaxFileIso) + " (sidecar mode can)");
   }
+  // A Canon's own reckoning of the ISO (its maker notes' base and auto ISO) is what a read of the
+  // file shows: an ISO written into EXIF would read back as the old one.
+  if (pending.has_field("iso") && photo.iso) {
+    const ExifValue* composite = record.is_object() ? record.find("Composite") : nullptr;
+    const ExifValue* reckoned = composite && composite->is_object() ? composite->find("ISO") : nullptr;
+    const std::optional<int64_t> read_iso = reckoned ? reckoned->integer_value() : std::nullopt;
+    if (read_iso && *read_iso > 0 && *read_iso != *photo.iso) throw Error(maker_notes_iso_message());
+  }
   // Texts edited while saving into sidecars were not measured against the file's EXIF block.
   std::vector<SavedText> texts;
   for (const FieldTags& field : field_tags()) {
@@ -320,7 +328,15 @@ std::optional<Written> write_plan(const SavePlan& plan, ReadBacks& reads) {
     std::vector<WrittenText> texts;
     for (const auto& [key, text] : plan.iptc_texts) texts.push_back({key, text});
     std::vector<std::string> changes;
-    if (plan.iptc_to_utf8 && (has_iptc_copy(texts) || !keywords.iptc_added.empty())) {
+    // A change of IPTC keywords that are not plain ASCII rewrites them too: they are kept as UTF-8
+    // only once the block says so.
+    const bool iptc_keywords_change = std::any_of(keywords.arguments.begin(), keywords.arguments.end(),
+                                                  [](const std::string& a) { return a.starts_with("-IPTC:"); });
+    const bool iptc_non_ascii = target.iptc && std::any_of(target.iptc->begin(), target.iptc->end(), [](const std::string& k) {
+      return std::any_of(k.begin(), k.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+    });
+    if (plan.iptc_to_utf8 &&
+        (has_iptc_copy(texts) || !keywords.iptc_added.empty() || (iptc_keywords_change && iptc_non_ascii))) {
       // New text goes into an IPTC block not marked UTF-8: the whole block becomes UTF-8, its
       // keywords (when they change) written as the new list.
       const bool whole_list = plan.keywords_pending && target.iptc;
@@ -500,6 +516,13 @@ std::vector<std::string> field_arguments(const Photo& photo, const PendingEdits&
     // ExifTool stores the file's own GPS coordinates without sign; the hemisphere goes beside
     // them (a signed value picks it).
     if (const char* hemisphere = hemisphere_tag(field.key)) add(hemisphere, "=", *text);
+    if (field.key == "rating") {
+      const std::string percent = std::to_string(rating_percent(std::strtol(text->c_str(), nullptr, 10)));
+      for (const auto& [group, tag] : {std::pair{"EXIF", "EXIF:RatingPercent"}, {"XMP", "XMP-microsoft:RatingPercent"}}) {
+        const ExifValue* held = record.is_object() ? record.find(group) : nullptr;
+        if (held && held->is_object() && held->find("RatingPercent")) add(tag, "=", percent);
+      }
+    }
   }
   return args;
 }

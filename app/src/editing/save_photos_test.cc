@@ -37,14 +37,14 @@ Args saving(Args tail) {
 
 // The run that reads a file's keyword lists before keyword changes are written.
 Args keyword_read(const std::string& file) {
-  return saving({"-j", "-XMP-dc:Subject", "-IPTC:Keywords", "-XMP-lr:HierarchicalSubject",
+  return saving({"-j", "-g", "-IPTC:CodedCharacterSet", "-XMP-dc:Subject", "-IPTC:Keywords", "-XMP-lr:HierarchicalSubject",
                  "-XMP-microsoft:LastKeywordXMP", "-XMP-microsoft:LastKeywordIPTC", "-EXIF:XPKeywords", file});
 }
 
 // The run that reads a written file or sidecar back whole.
 Args whole_read(const std::string& file) {
   return {"-config", look_config_path()->string(), "-j", "-a", "-G0:1", "-n", "-u", "-EXIF:all", "-IPTC:all",
-          "-XMP:all", file};
+          "-XMP:all", "-Composite:ISO", file};
 }
 
 // The values of every tag whose "Group:Tag" key ends with `suffix`.
@@ -297,9 +297,27 @@ TEST_F(SavePhotosTest, IsoAboveTheFileFieldIsRefusedInDirectModeOnly) {
   EXPECT_EQ(dirty(), "0");
   EXPECT_EQ(read_back(side_)["XMP-exif:ISO"], 70000);
 
-  edit("iso", "65535");
-  EXPECT_EQ(save({id_}, WriteMode::kDirect).updated, 1u);
-  EXPECT_EQ(read_back(photo_)["ExifIFD:ISO"], 65535);
+  // The sample's ISO, as a read shows it, is the camera's own reckoning in its maker notes; a
+  // file whose read takes EXIF's takes the largest value the field holds.
+  const std::filesystem::path nikon = copy_fixture("Nikon.jpg", dir_.path());
+  const int64_t nikon_id = add_test_photo(*state_, nikon);
+  state_->db.with([&](Db& db) { apply_field_edit(db, nikon_id, "iso", "65535"); });
+  EXPECT_EQ(save({nikon_id}, WriteMode::kDirect).to_json().dump(), R"({"updated":1,"failures":[],"warnings":[]})");
+  EXPECT_EQ(read_back(nikon)["ExifIFD:ISO"], 65535);
+}
+
+// A Canon's ISO, as a read shows it, is worked out of its maker notes, where no save writes: a
+// direct save of another ISO is no "updated", and keeps the edit pending. (A photo imported with
+// its whole record is refused before anything is written.)
+TEST_F(SavePhotosTest, AnIsoReadFromTheMakerNotesIsRefusedInDirectMode) {
+  edit("iso", "400");
+  SaveResult result = save({id_}, WriteMode::kDirect);
+  EXPECT_EQ(result.updated, 0u);
+  ASSERT_EQ(result.failures.size(), 1u);
+  EXPECT_EQ(result.failures[0].error,
+            "ISO not saved: a read of the file takes it from the camera's maker notes, which a save doesn't "
+            "change (sidecar mode can save it)");
+  EXPECT_EQ(dirty(), "1");
 }
 
 // A "[minor]" warning about the file is not a refusal: nothing to change is still a success.
@@ -339,7 +357,7 @@ TEST_F(SavePhotosTest, ManyPhotosEachGetTheirOwnValuesAndFailuresKeepTheirOrder)
         return;
       }
       apply_field_edit(db, ids.back(), "title", "Photo " + std::to_string(i));
-      apply_field_edit(db, ids.back(), "iso", std::to_string(100 + i));
+      apply_field_edit(db, ids.back(), "focalLength", std::to_string(20 + i));
       set_photo_keywords_inner(db, ids.back(), {"k" + std::to_string(i)});
     });
   }
@@ -354,8 +372,8 @@ TEST_F(SavePhotosTest, ManyPhotosEachGetTheirOwnValuesAndFailuresKeepTheirOrder)
     if (i == 4 || i == 9) continue;
     nlohmann::json tags = read_back(files[i]);
     EXPECT_EQ(tags["XMP-dc:Title"], "Photo " + std::to_string(i));
-    nlohmann::json isos = tags_ending(tags, ":ISO");
-    EXPECT_NE(std::find(isos.begin(), isos.end(), 100 + i), isos.end()) << i << " " << isos;
+    nlohmann::json lengths = tags_ending(tags, ":FocalLength");
+    EXPECT_NE(std::find(lengths.begin(), lengths.end(), 20 + i), lengths.end()) << i << " " << lengths;
     EXPECT_EQ(tags["XMP-dc:Subject"], "k" + std::to_string(i));
     EXPECT_EQ(sql_value(*state_, "SELECT dirty FROM photos WHERE id = " + std::to_string(ids[i])), "0");
   }

@@ -10,6 +10,7 @@
 #include "app/src/core/unicode_text.h"
 #include "app/src/core/utf8.h"
 #include "app/src/editing/exiftool_write.h"
+#include "app/src/editing/tag_roles.h"
 #include "app/src/editing/tag_value_search.h"
 #include "app/src/exiftool/exiftool_command.h"
 #include "app/src/exiftool/field_tags.h"
@@ -29,19 +30,6 @@ bool written_group(const TagName& tag) {
 
 // Embedded pictures carry their own metadata, which no save writes.
 bool main_document(const TagName& tag) { return tag.document.empty() || tag.document == "Main"; }
-
-// Tags that name the camera and the writing software: never a copy of a user's text.
-bool camera_identity(std::string_view name) {
-  return name == "Make" || name == "Model" || name == "Software" || name == "HostComputer" ||
-         name == "UniqueCameraModel" || name == "LocalizedCameraModel" || name == "CreatorTool";
-}
-
-// The names of the keyword lists the programs keep: a field's old text there is a keyword.
-bool keyword_list_name(std::string_view name) {
-  return name == "Subject" || name == "Keywords" || name == "HierarchicalSubject" || name == "LastKeywordXMP" ||
-         name == "LastKeywordIPTC" || name == "XPKeywords" || name == "TagsList" || name == "CatalogSets" ||
-         name == "Categories";
-}
 
 std::string_view bare_name(std::string_view tag) {
   const size_t colon = tag.rfind(':');
@@ -74,19 +62,23 @@ std::optional<int> number_decimals(std::string_view key) {
   return std::nullopt;
 }
 
-// Fields looked for only under their own tag names.
-bool by_name_only(std::string_view key) { return number_decimals(key) || key == "dateTaken" || key == "lens"; }
-
-// The needle of one value of a field.
+// The needle of one value of a field; it is looked for only in the tags of the field's role.
 Needle field_needle(const FieldTags& field, const std::string& value) {
-  Needle needle;
   if (std::optional<int> decimals = number_decimals(field.key)) {
-    needle = Needle::number_to(std::strtod(value.c_str(), nullptr), *decimals);
-  } else {
-    needle = Needle::whole_text(value);
+    return Needle::number_to(std::strtod(value.c_str(), nullptr), *decimals);
   }
-  if (by_name_only(field.key)) needle.names = field_names(field);
-  return needle;
+  return Needle::whole_text(value);
+}
+
+// True when `tag` is a copy of the field `key`, one the save may write or clear.
+bool own_copy(const TagName& tag, std::string_view key) {
+  const std::optional<TagRole> role = field_role(key);
+  return role && written_group(tag) && main_document(tag) && tag_role(tag) == *role;
+}
+
+std::optional<int> saved_percent(const std::optional<std::string>& rating) {
+  if (!rating) return std::nullopt;
+  return rating_percent(std::strtol(rating->c_str(), nullptr, 10));
 }
 
 // True when the needle's number parses (a number field whose value text isn't one has no needle).
@@ -169,8 +161,7 @@ std::vector<std::string> texts_of(const Json& value) {
 bool holds_saved_value(const TagName& tag, const Json& value, std::string_view key, const std::string& saved) {
   const FieldTags* field = field_tags_of(key);
   if (!field) return false;
-  Needle needle = field_needle(*field, saved);
-  needle.names.clear();
+  const Needle needle = field_needle(*field, saved);
   if (key == "dateTaken") {
     for (const std::string& t : texts_of(value)) {
       if (t.substr(0, 19) == saved.substr(0, 19)) return true;
@@ -248,14 +239,9 @@ std::string tag_arg(const TagName& tag) { return "-" + tag.family1 + ":" + tag.n
 
 // The field checks of one record.
 void check_fields(const Json& record, const SaveExpectation& e, ReadBackFindings& found) {
-  std::set<std::string> other_names;  // every field's names, then each field takes its own out
-  for (const FieldTags& field : field_tags()) {
-    for (const std::string& name : field_names(field)) other_names.insert(name);
-  }
   for (const SavedField& saved : e.fields) {
     const FieldTags* field = field_tags_of(saved.key);
     if (!field) continue;
-    const std::vector<std::string> own = field_names(*field);
     std::set<std::string> fixed;  // the tags already named for this field
     auto misplaced = [&](const TagName& tag, std::string fix) {
       if (!fixed.insert(tag.group_and_name()).second) return;
@@ -292,7 +278,27 @@ void check_fields(const Json& record, const SaveExpectation& e, ReadBackFindings
         }
       }
     }
-    // (b) no tag still holds an old value.
+    // A read takes the ISO from the maker notes' reckoning when the camera left one there: a
+    // value no write of EXIF or XMP changes.
+    if (saved.key == "iso" && saved.value && !e.sidecar) {
+      for (const auto& [key, value] : record.items()) {
+        const TagName tag = parse_tag_key(key);
+        if (tag.family1 != "Composite" || tag.name != "ISO" || !value.is_number()) continue;
+        if (!value_holds(value, field_needle(*field, *saved.value))) found.unwritable.push_back(std::string(field->label));
+      }
+    }
+    // (a') the rating's percentage copies hold the new rating's percentage, or are gone with it.
+    if (saved.key == "rating") {
+      const std::optional<int> percent = saved_percent(saved.value);
+      for (const auto& [key, value] : record.items()) {
+        const TagName tag = parse_tag_key(key);
+        if (tag.name != "RatingPercent" || !own_copy(tag, saved.key)) continue;
+        const bool right = percent && value_holds(value, Needle::number_to(*percent, 0));
+        if (!right) misplaced(tag, tag_arg(tag) + "=" + (percent ? std::to_string(*percent) : ""));
+      }
+    }
+    // (b) no copy of the field still holds an old value. Other tags are no copies, whatever they
+    // hold: a city named like the old title, a resolution equal to a removed keyword.
     std::vector<Needle> needles;
     for (const std::string& old : saved.old) {
       if (saved.value && old == *saved.value) continue;
@@ -303,9 +309,7 @@ void check_fields(const Json& record, const SaveExpectation& e, ReadBackFindings
     }
     for (const TagHit& hit : find_tag_values(record, needles)) {
       const TagName& tag = hit.tag;
-      if (!written_group(tag) || !main_document(tag) || camera_identity(tag.name)) continue;
-      const bool own_name = std::find(own.begin(), own.end(), tag.name) != own.end();
-      if (!own_name && (other_names.count(tag.name) || keyword_list_name(tag.name))) continue;
+      if (!own_copy(tag, saved.key) || tag.name == "RatingPercent") continue;
       if (saved.value && holds_saved_value(tag, hit.value, saved.key, *saved.value)) continue;
       misplaced(tag, tag_arg(tag) + "=" + write_value);
     }
@@ -314,14 +318,14 @@ void check_fields(const Json& record, const SaveExpectation& e, ReadBackFindings
 
 // The keyword checks of one record.
 void check_keywords(const Json& record, const SaveExpectation& e, ReadBackFindings& found) {
-  std::set<std::string> field_tag_names;
-  for (const FieldTags& field : field_tags()) {
-    for (const std::string& name : field_names(field)) field_tag_names.insert(name);
-  }
   const std::vector<std::string> list = e.keywords.value_or(std::vector<std::string>{});
+  // Each gone keyword twice: as an entry of a flat list, and as the last level of a hierarchy
+  // (a hierarchy where it is a middle level keeps the keywords below it).
   std::vector<Needle> needles;
   for (const std::string& k : e.gone_keywords) {
-    if (!trim_white_space(k).empty()) needles.push_back(Needle::list_element(k));
+    if (trim_white_space(k).empty()) continue;
+    needles.push_back(Needle::list_element(k));
+    needles.push_back(Needle::hierarchy_leaf(k));
   }
   // Per tag: the entries to take out and the keywords to add.
   struct TagFix {
@@ -340,9 +344,11 @@ void check_keywords(const Json& record, const SaveExpectation& e, ReadBackFindin
   };
   for (const TagHit& hit : find_tag_values(record, needles)) {
     const TagName& tag = hit.tag;
-    if (!written_group(tag) || !main_document(tag) || camera_identity(tag.name)) continue;
-    if (field_tag_names.count(tag.name) && !keyword_list_name(tag.name)) continue;
-    fix_of(tag, hit.value).gone.push_back(hit.needle);
+    if (!written_group(tag) || !main_document(tag)) continue;
+    const TagRole role = tag_role(tag);
+    const bool flat = role == TagRole::kKeywords && !needles[hit.needle].leaf_only;
+    const bool tree = role == TagRole::kKeywordHierarchy && needles[hit.needle].leaf_only;
+    if (flat || tree) fix_of(tag, hit.value).gone.push_back(hit.needle);
   }
   if (e.keywords) {
     bool subject = false;
@@ -491,8 +497,12 @@ Json ReadBacks::read(const std::string& path) {
     ProcessOutput out;
     try {
       ExifToolCommand cmd = exiftool_command_with_config();
-      // The groups a save writes, whole: ExifTool then leaves the composite tags unworked.
-      for (const char* a : {"-j", "-a", "-G0:1", "-n", "-u", "-EXIF:all", "-IPTC:all", "-XMP:all"}) cmd.arg(a);
+      // The groups a save writes, whole, and the one composite tag a read may take a saved
+      // field from (a Canon's ISO, worked out of its maker notes): ExifTool then works out no
+      // other composite tag.
+      for (const char* a : {"-j", "-a", "-G0:1", "-n", "-u", "-EXIF:all", "-IPTC:all", "-XMP:all", "-Composite:ISO"}) {
+        cmd.arg(a);
+      }
       for (const auto& r : batch) cmd.arg(exiftool_path_arg(r->path));
       out = cmd.output();
     } catch (const ProcessStartError& e) {
@@ -528,9 +538,15 @@ Json ReadBacks::read(const std::string& path) {
   return std::move(*request->record);
 }
 
+std::string maker_notes_iso_message() {
+  return "ISO not saved: a read of the file takes it from the camera's maker notes, which a save doesn't "
+         "change (sidecar mode can save it)";
+}
+
 void prove_save(ReadBacks& reads, const std::string& target, const SaveExpectation& expect,
                 const std::vector<std::string>& warnings) {
   ReadBackFindings found = check_read_back(reads.read(target), expect);
+  if (!found.unwritable.empty()) throw Error(maker_notes_iso_message());
   if (found.empty()) return;
   // A process that is quitting starts no further write: what the read-back found stays unmended
   // and the photo fails with its edits kept.

@@ -3,13 +3,16 @@
 // - each saved field's new value is in every copy the write targeted (in the file: the field's
 //   EXIF, XMP and, where text goes into IPTC, IPTC copies; in a sidecar: the field's XMP tag),
 //   and every keyword copy the file holds lists the keywords the user set;
-// - no tag, in any group or namespace, still holds an old value of a changed field or a keyword
-//   that was removed. These are found by value (tag_value_search.h), not from a list of tags, so
-//   the copies other programs keep (digiKam, MediaPro, ACDSee, Lightroom hierarchies, Windows'
-//   lists, programs nobody listed) are found too. Numbers, dates and lens names are looked for
-//   only under the field's own tag names (a camera's maker notes and a photo's other dates hold
-//   equal numbers that are no copy of the field), other texts under any name but those of the
-//   other fields and the keyword lists.
+// - no copy of a changed field, in any namespace, still holds an old value, and no keyword list
+//   a removed keyword. The copies are the tags of the field's role (tag_roles.h), found by value
+//   (tag_value_search.h), so the copies other programs keep (digiKam, MediaPro, ACDSee,
+//   Lightroom hierarchies, Windows' lists, programs nobody listed) are found too; a tag of
+//   another role is never written, whatever it holds (a city named like the old title, a
+//   resolution equal to a removed keyword, a face region named like the old artist). Lists change
+//   element by element; a hierarchy loses the entries whose last level was removed.
+// - the rating's percentage copies (Windows') hold the new rating's percentage, and a read of the
+//   file gives the saved ISO: one the camera's maker notes hold, which no save changes, fails the
+//   photo at once.
 // What is found is rewritten or cleared in one more ExifTool run and read again; a copy still
 // wrong then fails the photo's save, naming the copies and ExifTool's warnings (a "[minor]" one
 // tells that ExifTool skipped a part of the file it could not parse, such as XMP with a property
@@ -72,8 +75,11 @@ struct ReadBackFindings {
   };
   std::vector<Copy> copies;
   std::vector<std::string> fixes;
+  // The labels of saved fields a read of the file takes from where no save writes (an ISO the
+  // maker notes hold): no run mends them, and the save fails with maker_notes_iso_message.
+  std::vector<std::string> unwritable;
 
-  bool empty() const { return copies.empty(); }
+  bool empty() const { return copies.empty() && unwritable.empty(); }
 };
 
 // Checks `record` (the written file or sidecar read with "-j -a -G0:1 -n -u", EXIF, IPTC and
@@ -98,6 +104,10 @@ class ReadBacks {
   size_t running_ = 0;
   std::vector<std::shared_ptr<Request>> queue_;
 };
+
+// The failure of a direct save of an ISO that a read of the file takes from the camera's maker
+// notes, which no save writes.
+std::string maker_notes_iso_message();
 
 // Reads `target` back (through `reads`), checks it against `expect`, and rewrites what is found
 // in one more run over `target` (a sidecar with "-overwrite_original"), then reads and checks it

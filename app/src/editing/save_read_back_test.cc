@@ -55,6 +55,19 @@ Prepare exiftool_writes(std::vector<std::string> args) {
   };
 }
 
+// The same, in an ExifTool process of its own: writing face regions loads ExifTool's region
+// module, which would stay loaded in a shared process and change how it names region tags for
+// the tests after this one.
+Prepare exiftool_writes_alone(std::vector<std::string> args) {
+  return [args](const fs::path& file) {
+    std::vector<std::string> all = {testing::bundled_exiftool().string(), "-overwrite_original"};
+    all.insert(all.end(), args.begin(), args.end());
+    all.push_back(file.string());
+    const ProcessOutput out = run_process("/usr/bin/perl", all);
+    ASSERT_TRUE(out.success()) << out.stderr_bytes;
+  };
+}
+
 // An XMP packet put into the file as it is (ExifTool copies a whole packet without parsing it).
 Prepare xmp_packet(std::string body) {
   return [body](const fs::path& file) {
@@ -329,6 +342,139 @@ TEST_F(SaveReadBackTest, EverySaveIsReadBackAndProven) {
         }
       }
       run(here, mode);
+    }
+  }
+}
+
+// Saves into files where other tags hold the same values as the edited field: a city named like
+// the title, persons named like the caption, face regions named like the artist or a keyword, a
+// resolution equal to a keyword. Only the edited field's own copies change; lists change element
+// by element and hierarchies keep the paths below a removed middle level; the rating's
+// percentages follow it; unmarked UTF-8 IPTC stays UTF-8; an ISO read from the maker notes fails.
+TEST_F(SaveReadBackTest, SavesChangeOnlyTheEditedFieldsOwnCopies) {
+  const std::set<std::string> iptc_block = {"CodedCharacterSet", "EnvelopeRecordVersion", "ApplicationRecordVersion",
+                                            "CurrentIPTCDigest", "IPTCDigest"};
+  auto with_iptc_block = [&](std::set<std::string> tags) {
+    tags.insert(iptc_block.begin(), iptc_block.end());
+    return tags;
+  };
+  const std::string regions =
+      "-XMP-mwg-rs:RegionInfo={AppliedToDimensions={W=100,H=100,Unit=pixel},RegionList=["
+      "{Name=Anna,Type=Face,Area={X=0.5,Y=0.5,W=0.1,H=0.1,Unit=normalized}},"
+      "{Name=Bob,Type=Face,Area={X=0.2,Y=0.2,W=0.1,H=0.1,Unit=normalized}}]}";
+  const std::string mp_regions = "-XMP-MP:RegionInfoMP={Regions=[{PersonDisplayName=Anna,Rectangle=0.1|, 0.1|, 0.2|, 0.2}]}";
+  const Case cases[] = {
+      {.name = "keywords-and-city",
+       .shots = {{"Canon.jpg", "city.jpg", {{}, std::vector<std::string>{"night"}}}},
+       .prepare = exiftool_writes({"-XMP-dc:Subject=Paris", "-XMP-dc:Subject=night", "-IPTC:Keywords=Paris",
+                                   "-IPTC:Keywords=night", "-XMP-photoshop:City=Paris", "-IPTC:City=Paris",
+                                   "-XMP-iptcExt:LocationShownCity=Paris"}),
+       .modes = {"direct", "sidecar"},
+       .keywords = std::vector<std::string>{"night"},
+       .exiftool_file = {{"XMP-dc:Subject", "night"}, {"IPTC:Keywords", "night"}, {"XMP-photoshop:City", "Paris"},
+                         {"IPTC:City", "Paris"}, {"XMP-iptcExt:LocationShownCity", "Paris"}},
+       .exiv2_file = {{"Xmp.dc.subject", "night"}, {"Xmp.photoshop.City", "Paris"}, {"Iptc.Application2.City", "Paris"}},
+       .exiftool_sidecar = {{"XMP-dc:Subject", "night"}, {"XMP-photoshop:City", kAbsent}},
+       .exiv2_sidecar = {{"Xmp.dc.subject", "night"}},
+       .may_change = with_iptc_block({"Subject", "Keywords"})},
+      {.name = "title-and-city",
+       .shots = {{"Canon.jpg", "title.jpg", {{{"title", "Paris by night"}}, std::nullopt}}},
+       .prepare = exiftool_writes({"-XMP-dc:Title=Paris", "-IPTC:ObjectName=Paris", "-XMP-photoshop:City=Paris",
+                                   "-IPTC:City=Paris"}),
+       .modes = {"direct", "sidecar"},
+       .library = {{"title", "Paris by night"}},
+       .exiftool_file = {{"XMP-dc:Title", "Paris by night"}, {"IPTC:ObjectName", "Paris by night"},
+                         {"XMP-photoshop:City", "Paris"}, {"IPTC:City", "Paris"}},
+       .exiv2_file = {{"Xmp.dc.title", "Paris by night"}, {"Xmp.photoshop.City", "Paris"},
+                      {"Iptc.Application2.City", "Paris"}},
+       .exiftool_sidecar = {{"XMP-dc:Title", "Paris by night"}, {"XMP-photoshop:City", kAbsent}},
+       .exiv2_sidecar = {{"Xmp.dc.title", "Paris by night"}},
+       .may_change = with_iptc_block({"Title", "ObjectName"})},
+      {.name = "caption-and-persons",
+       .shots = {{"Canon.jpg", "caption.jpg", {{{"caption", "Two people"}}, std::nullopt}}},
+       .prepare = exiftool_writes({"-XMP-dc:Description=Anna", "-XMP-iptcExt:PersonInImage=Anna",
+                                   "-XMP-iptcExt:PersonInImage=Bob"}),
+       .modes = {"direct", "sidecar"},
+       .library = {{"caption", "Two people"}},
+       .exiftool_file = {{"XMP-dc:Description", "Two people"}, {"XMP-iptcExt:PersonInImage", "Anna, Bob"}},
+       .exiv2_file = {{"Xmp.dc.description", "Two people"}, {"Xmp.iptcExt.PersonInImage", "Anna, Bob"}},
+       .exiftool_sidecar = {{"XMP-dc:Description", "Two people"}},
+       .exiv2_sidecar = {{"Xmp.dc.description", "Two people"}},
+       .may_change = {"Description", "ImageDescription"}},
+      {.name = "artist-keyword-and-face-regions",
+       .shots = {{"Canon.jpg", "faces.jpg", {{{"artist", "Carl"}}, std::vector<std::string>{"sea"}}}},
+       .prepare = exiftool_writes_alone({"-Artist=Anna", "-XMP-dc:Creator=Anna", regions, mp_regions,
+                                   "-XMP-dc:Subject=Anna", "-XMP-dc:Subject=sea"}),
+       .modes = {"direct", "sidecar"},
+       .library = {{"artist", "Carl"}},
+       .keywords = std::vector<std::string>{"sea"},
+       .exiftool_file = {{"IFD0:Artist", "Carl"}, {"XMP-dc:Creator", "Carl"}, {"XMP-dc:Subject", "sea"}},
+       .exiv2_file = {{"Exif.Image.Artist", "Carl"},
+                      {"Xmp.dc.subject", "sea"},
+                      {"Xmp.mwg-rs.Regions/mwg-rs:RegionList[1]/mwg-rs:Name", "Anna"},
+                      {"Xmp.mwg-rs.Regions/mwg-rs:RegionList[2]/mwg-rs:Name", "Bob"},
+                      {"Xmp.MP.RegionInfo/MPRI:Regions[1]/MPReg:PersonDisplayName", "Anna"}},
+       .exiftool_sidecar = {{"XMP-dc:Creator", "Carl"}, {"XMP-dc:Subject", "sea"}},
+       .exiv2_sidecar = {{"Xmp.dc.creator", "Carl"}},
+       .may_change = {"Artist", "Creator", "Subject"}},
+      {.name = "keyword-equal-to-resolution",
+       .shots = {{"Canon.jpg", "res.jpg", {{}, std::vector<std::string>{"sea"}}}},
+       .prepare = exiftool_writes({"-XMP-dc:Subject=180", "-XMP-dc:Subject=sea"}),
+       .modes = {"direct"},
+       .keywords = std::vector<std::string>{"sea"},
+       .exiftool_file = {{"XMP-dc:Subject", "sea"}, {"IFD0:XResolution", "180"}, {"IFD0:YResolution", "180"}},
+       .exiv2_file = {{"Exif.Image.XResolution", "180"}, {"Xmp.dc.subject", "sea"}},
+       .may_change = {"Subject"}},
+      {.name = "middle-level-removed",
+       .shots = {{"Canon.jpg", "tree.jpg", {{}, std::vector<std::string>{"Paris", "Louvre"}}}},
+       .prepare = exiftool_writes({"-XMP-dc:Subject=Paris", "-XMP-dc:Subject=France", "-XMP-dc:Subject=Louvre",
+                                   "-XMP-lr:HierarchicalSubject=Places|France",
+                                   "-XMP-lr:HierarchicalSubject=Places|France|Paris",
+                                   "-XMP-lr:HierarchicalSubject=Places|France|Paris|Louvre",
+                                   "-XMP-digiKam:TagsList=Places/France/Paris/Louvre"}),
+       .modes = {"direct"},
+       .keywords = std::vector<std::string>{"Louvre", "Paris"},
+       .exiftool_file = {{"XMP-dc:Subject", "Paris, Louvre"},
+                         {"XMP-lr:HierarchicalSubject", "Places|France|Paris, Places|France|Paris|Louvre"},
+                         {"XMP-digiKam:TagsList", "Places/France/Paris/Louvre"}},
+       .exiv2_file = {{"Xmp.lr.hierarchicalSubject", "Places|France|Paris, Places|France|Paris|Louvre"}},
+       .may_change = {"Subject", "HierarchicalSubject"}},
+      {.name = "unmarked-utf8-iptc-keywords",
+       .shots = {{"Canon.jpg", "zurich.jpg", {{}, std::vector<std::string>{"Zürich"}}}},
+       .prepare = exiftool_writes({"-charset", "iptc=UTF8", "-IPTC:Keywords=Zürich", "-IPTC:Keywords=night"}),
+       .modes = {"direct", "sidecar"},
+       .keywords = std::vector<std::string>{"Zürich"},
+       .exiftool_file = {{"IPTC:Keywords", "Zürich"}, {"XMP-dc:Subject", "Zürich"}, {"IPTC:CodedCharacterSet", "UTF8"}},
+       .exiv2_file = {{"Iptc.Application2.Keywords", "Zürich"}, {"Xmp.dc.subject", "Zürich"}},
+       .exiftool_sidecar = {{"XMP-dc:Subject", "Zürich"}},
+       .exiv2_sidecar = {{"Xmp.dc.subject", "Zürich"}},
+       .may_change = with_iptc_block({"Keywords", "Subject"})},
+      {.name = "rating-percentages",
+       .shots = {{"Canon.jpg", "stars.jpg", {{{"rating", "4"}}, std::nullopt}}},
+       .prepare = exiftool_writes({"-XMP-xmp:Rating=3", "-IFD0:Rating=3", "-IFD0:RatingPercent=50",
+                                   "-XMP-microsoft:RatingPercent=50"}),
+       .modes = {"direct", "sidecar"},
+       .library = {{"rating", "4"}},
+       .exiftool_file = {{"XMP-xmp:Rating", "4"}, {"IFD0:Rating", "4"}, {"IFD0:RatingPercent", "75"},
+                         {"XMP-microsoft:RatingPercent", "75"}},
+       .exiv2_file = {{"Exif.Image.RatingPercent", "75"}, {"Xmp.MicrosoftPhoto.Rating", "75"}},
+       .exiftool_sidecar = {{"XMP-xmp:Rating", "4"}},
+       .exiv2_sidecar = {{"Xmp.xmp.Rating", "4"}},
+       .may_change = {"Rating", "RatingPercent"}},
+      {.name = "iso-in-maker-notes",
+       .shots = {{"Canon.jpg", "iso.jpg", {{{"iso", "400"}}, std::nullopt}}},
+       .modes = {"direct", "sidecar"},
+       .errors = {{"direct", {"ISO not saved: a read of the file takes it from the camera's maker notes, which a "
+                              "save doesn't change (sidecar mode can save it)"}}},
+       .library = {{"iso", "400"}},
+       .exiftool_sidecar = {{"XMP-exif:ISO", "400"}},
+       .exiv2_sidecar = {{"Xmp.exif.ISOSpeedRatings", "400"}},
+       .may_change = {"ISO"}},
+  };
+  for (const Case& c : cases) {
+    for (const char* mode : c.modes) {
+      SCOPED_TRACE(std::string(c.name) + " in " + mode + " mode");
+      run(c, mode);
     }
   }
 }

@@ -19,6 +19,7 @@
 #include "app/src/core/jpeg_segments.h"
 #include "app/src/core/unicode_text.h"
 #include "app/src/core/utf8.h"
+#include "app/src/editing/tag_roles.h"
 #include "app/src/exiftool/exif_data.h"
 #include "app/src/exiftool/exiftool_command.h"
 #include "app/src/exiftool/metadata_reader.h"
@@ -41,6 +42,9 @@ enum class Kind {
 constexpr std::array<Kind, 8> kKinds = {Kind::kSerialNumbers, Kind::kGps,        Kind::kPlaceNames,
                                         Kind::kKeywordsAndCredit, Kind::kOwnerName, Kind::kMakerNotes,
                                         Kind::kThumbnail,     Kind::kDescriptive};
+
+// How far apart, in degrees (about ten metres), a copy's coordinate still is the original's.
+constexpr double kCoordinateReach = 0.0001;
 
 // How many tags of one group the message names before it counts the rest.
 constexpr size_t kNamedPerGroup = 5;
@@ -333,7 +337,38 @@ bool is_descriptive(const LeftoverTag& tag) {
   return has_descriptive_name(tag.name);
 }
 
-bool fits(Kind kind, const LeftoverTag& tag) {
+TagRole role_of(const LeftoverTag& tag) {
+  TagName name;
+  name.family0 = tag.family0;
+  name.family1 = tag.family1;
+  name.document = tag.document;
+  name.name = tag.name;
+  return tag_role(name);
+}
+
+// A tag of a group by its role (tag_roles.h), wherever it lives and whatever the lists say: a
+// keyword in another program's namespace, a latitude in a namespace nobody listed, a PNG text
+// chunk. The families that hold a camera's or a format's own records (maker notes, a Kodak
+// MetaIFD, QuickTime atoms) are left to the lists: ExifTool can't remove their tags one by one,
+// and their names say less than they seem (a "HomeTownCity" is a time zone's, a "FilmCategory" no
+// keyword). A C2PA block is judged whole.
+bool fits_by_role(Kind kind, const LeftoverTag& tag) {
+  if (tag.family0 != "XMP" && tag.family0 != "EXIF" && tag.family0 != "IPTC" && tag.family0 != "PNG") return false;
+  const TagRole role = role_of(tag);
+  switch (kind) {
+    case Kind::kSerialNumbers: return role == TagRole::kSerial;
+    case Kind::kGps: return role == TagRole::kLatitude || role == TagRole::kLongitude || role == TagRole::kPosition;
+    case Kind::kPlaceNames: return role == TagRole::kPlace;
+    case Kind::kKeywordsAndCredit:
+      return role == TagRole::kKeywords || role == TagRole::kKeywordHierarchy || role == TagRole::kPeople ||
+             role == TagRole::kCreator || role == TagRole::kCopyright;
+    case Kind::kOwnerName: return role == TagRole::kOwner;
+    default: return false;
+  }
+}
+
+// A tag the strip lists name for a group.
+bool fits_by_list(Kind kind, const LeftoverTag& tag) {
   if (tag.document == kThumbnailDocument) return kind == Kind::kThumbnail;
   switch (kind) {
     case Kind::kSerialNumbers: return listed_in(kSerialTags, tag);
@@ -352,6 +387,11 @@ bool fits(Kind kind, const LeftoverTag& tag) {
     case Kind::kDescriptive: return is_descriptive(tag);
   }
   return false;
+}
+
+bool fits(Kind kind, const LeftoverTag& tag) {
+  if (tag.document == kThumbnailDocument) return kind == Kind::kThumbnail;
+  return fits_by_list(kind, tag) || fits_by_role(kind, tag);
 }
 
 // The first requested group `tag` belongs to, if any.
@@ -429,8 +469,12 @@ bool is_raw_record(const nlohmann::ordered_json& record) {
   return !type.empty() && is_raw_file_type(type);
 }
 
-// An HDR gain map's own XMP describes how to show the picture, not the photo.
-bool describes_the_picture(const LeftoverTag& tag) { return tag.family1 == "XMP-HDRGainMap"; }
+// An HDR gain map's own XMP describes how to show the picture, not the photo, and the toolkit
+// that wrote a packet names a program, not anything of the photo.
+bool describes_the_picture(const LeftoverTag& tag) {
+  if (tag.family1 == "XMP-HDRGainMap" || tag.name == "XMPToolkit") return true;
+  return tag.family0 == "XMP" && role_of(tag) == TagRole::kStructure;
+}
 
 // The group the lists put a tag in, whatever is stripped.
 std::optional<Kind> listed_kind(const LeftoverTag& tag) {
@@ -670,7 +714,8 @@ StripValues strip_values(const nlohmann::ordered_json& original, const StripOpti
       case Kind::kGps:
         if (tag->name.ends_with("Ref") || !may_hold_position(tag->name)) break;
         if (std::optional<double> number = number_in(value)) {
-          if (*number != 0) add(Needle::number_to(*number, 4), *kind);
+          // Within about ten metres, however the copy rounds it.
+          if (*number != 0) add(Needle::number_near(*number, kCoordinateReach), *kind);
         }
         break;
       case Kind::kPlaceNames:
@@ -740,6 +785,8 @@ std::vector<LeftoverTag> tags_holding_values(const nlohmann::ordered_json& recor
     // describe the picture and the document, not the photo.
     if (tag.family0 == "ICC_Profile" || tag.family0 == "Photoshop" || describes_the_picture(tag)) continue;
     if (tag.family0 == "EXIF" && is_image_structure(tag.name)) continue;
+    // What the picture needs, and the camera's and programs' names, hold no one's values.
+    if (const TagRole role = role_of(tag); role == TagRole::kStructure || role == TagRole::kDevice) continue;
     // A tag the lists put in a group the user keeps stays: a keyword "Basel" is not a place.
     // (A C2PA block is listed with the credits, but holds copies of every group: it goes whole.)
     if (const std::optional<Kind> kind = listed_kind(tag); kind && !asked(*kind, strip) && tag.family0 != "JUMBF") {
@@ -898,10 +945,10 @@ std::vector<std::string> second_run_arguments(const std::vector<LeftoverTag>& le
       camera = true;
     } else if (std::optional<std::string> segment = whole_segment_argument(tag)) {
       add(*segment);
-    } else if (tag.by_value && tag.family0 != "EXIF") {
-      // Found where no list looks: by its name, or, in an XMP namespace where ExifTool knows no
-      // such tag, with the namespace whole. (Elsewhere a name ExifTool can't write only makes it
-      // warn; the read-back then names the tag.)
+    } else if ((tag.by_value && tag.family0 != "EXIF") || tag.family0 == "XMP") {
+      // Found where no list looks (by value, or by its role): by its name, or, in an XMP
+      // namespace where ExifTool knows no such tag, with the namespace whole. (Elsewhere a name
+      // ExifTool can't write only makes it warn; the read-back then names the tag.)
       if (!tag.family1.starts_with("XMP-") || writable(tag.family1, tag.name)) {
         add("-" + tag.family1 + ":" + tag.name + "=");
       } else {
@@ -930,8 +977,14 @@ std::vector<std::string> second_run_arguments(const std::vector<LeftoverTag>& le
 std::vector<std::string> by_value_arguments(const nlohmann::ordered_json& original, const StripOptionsInput& strip,
                                             const StripValues& values, WritableTag writable) {
   if (strip.everything || values.needles.empty()) return {};
-  const std::vector<LeftoverTag> elsewhere =
-      tags_holding_values(original, strip, values, leftover_tags(original, strip));
+  // What the strip's own lists name goes by them; a tag only its role puts in a stripped group
+  // (a keyword in another program's namespace) holds its own value and goes here with the rest.
+  std::vector<LeftoverTag> listed = leftover_tags(original, strip);
+  std::erase_if(listed, [&](const LeftoverTag& tag) {
+    return std::none_of(kKinds.begin(), kKinds.end(),
+                        [&](Kind kind) { return asked(kind, strip) && fits_by_list(kind, tag); });
+  });
+  const std::vector<LeftoverTag> elsewhere = tags_holding_values(original, strip, values, listed);
   std::vector<std::string> args = second_run_arguments(elsewhere, is_raw_record(original), writable);
   // Without the options the strip's own arguments already carry.
   std::erase_if(args, [](const std::string& arg) { return arg == "-overwrite_original" || arg == "-m"; });

@@ -11,10 +11,13 @@
 // copy is read back after stripping (embedded pictures included), and a copy that still holds
 // anything of a stripped group fails.
 //
-// The lists only say where to write. The read-back also looks for the original's values of the
-// stripped groups in every tag of the copy, in every group, namespace and document (unknown tags
-// included): keywords and the names of creators, artists and people; coordinates to four decimals
-// and place names; serial numbers, in the copy's bytes too. A tag found that way goes in the
+// The lists only say where to write. The read-back counts every tag of a stripped group's roles
+// (tag_roles.h) wherever it lives: a keyword in another program's namespace, a latitude or a
+// place in a namespace nobody listed, a PNG author. It also looks for the original's values of
+// the stripped groups in every tag of the copy that isn't structure, in every group, namespace
+// and document (unknown tags included): keywords and the names of creators, artists and people;
+// coordinates within about ten metres and place names; serial numbers, in the copy's bytes too.
+// A toolkit's version string and a gain map's own XMP are no metadata of the photo. A tag found that way goes in the
 // second run by its group and name, or with its whole namespace or segment when ExifTool knows no
 // tag of it there.
 // Thread-safety: no shared state; the reads block (ExifTool runs).
@@ -68,8 +71,8 @@ struct StripValues {
 };
 
 // The values of the groups `strip` removes in `original` (one record read as read_whole reads
-// it), by the same lists strip_arguments uses: keywords and the names of credit and people;
-// coordinates (to four decimals) and place names; serial numbers.
+// it), by the same lists strip_arguments uses and the groups' roles: keywords and the names of
+// credit and people; coordinates and place names; serial numbers.
 StripValues strip_values(const nlohmann::ordered_json& original, const StripOptionsInput& strip);
 
 // True when a strip looks for the original's values in its copy.

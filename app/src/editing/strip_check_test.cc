@@ -379,7 +379,8 @@ TEST(StripCheckTest, TagsHoldingTheValuesBeforeTheStripGoInItsOwnRun) {
 }
 
 // For a HEIC "everything" is "-all=" alone, with the orientation and the colour profile put back;
-// an HDR gain map's own XMP describes how to show the picture and is no leftover.
+// an HDR gain map's own XMP describes how to show the picture and is no leftover, nor is the
+// version of the toolkit that wrote it.
 TEST(StripCheckTest, EverythingOnAHeicRunsNoSingleExifDeletions) {
   StripOptionsInput everything;
   everything.everything = true;
@@ -389,9 +390,13 @@ TEST(StripCheckTest, EverythingOnAHeicRunsNoSingleExifDeletions) {
   EXPECT_EQ(strip_arguments(everything, "a.avif"), heic);
   const std::vector<std::string> jpeg = strip_arguments(everything, "IMG_0001.JPG");
   EXPECT_NE(std::find(jpeg.begin(), jpeg.end(), "-IFD0:Artist="), jpeg.end());
+  // A phone's gain map names the toolkit that wrote its XMP, as the main picture's packet does.
   const nlohmann::ordered_json gain_map = nlohmann::ordered_json::parse(R"({
+    "XMP:XMP-x:Doc2:XMPToolkit": "XMP Core 6.0.0",
     "XMP:XMP-HDRGainMap:Doc2:HDRGainMapVersion": 65536,
-    "XMP:XMP-HDRGainMap:Doc2:HDRGainMapHeadroom": 2.3
+    "XMP:XMP-HDRGainMap:Doc2:HDRGainMapHeadroom": 2.3,
+    "XMP:XMP-hdrgm:Doc3:GainMapMax": 2.3,
+    "XMP:XMP-x:Main:XMPToolkit": "XMP Core 6.0.0"
   })");
   EXPECT_TRUE(leftover_tags(gain_map, everything).empty());
 }

@@ -176,13 +176,19 @@ std::vector<std::string_view> split_any(std::string_view text, std::string_view 
 
 // True when the entry (one item of an XP list, or a whole value) holds the keyword: the entry
 // itself, or one level of its hierarchy.
-bool entry_holds(std::string_view entry, std::string_view keyword) {
-  if (same_keyword(entry, keyword)) return true;
-  for (std::string_view part : split_any(entry, "|/")) {
-    if (same_keyword(part, keyword)) return true;
+bool entry_holds(std::string_view entry, const Needle& needle) {
+  if (same_keyword(entry, needle.text)) return true;
+  const std::vector<std::string_view> parts = split_any(entry, "|/");
+  if (needle.leaf_only) return same_keyword(parts.back(), needle.text);
+  for (std::string_view part : parts) {
+    if (same_keyword(part, needle.text)) return true;
   }
   return false;
 }
+
+// The texts of the elements of an XML list that hold no other element: the last levels of its
+// hierarchies.
+std::vector<std::string> xml_leaves(std::string_view text);
 
 bool element_holds(const nlohmann::ordered_json& v, const Needle& needle) {
   switch (needle.kind) {
@@ -193,6 +199,18 @@ bool element_holds(const nlohmann::ordered_json& v, const Needle& needle) {
     case Needle::Kind::kListElement: {
       const std::optional<std::string> text = text_of(v);
       if (!text || trimmed(needle.text).empty()) return false;
+      if (needle.leaf_only) {
+        if (is_xml(*text)) {
+          for (const std::string& leaf : xml_leaves(*text)) {
+            if (same_keyword(leaf, needle.text)) return true;
+          }
+          return false;
+        }
+        for (std::string_view entry : split_any(*text, ";")) {
+          if (entry_holds(entry, needle)) return true;
+        }
+        return false;
+      }
       for (const std::string& component : list_components(*text)) {
         if (same_keyword(component, needle.text)) return true;
       }
@@ -200,10 +218,25 @@ bool element_holds(const nlohmann::ordered_json& v, const Needle& needle) {
     }
     case Needle::Kind::kNumber: {
       const std::optional<double> n = number_of(v);
+      if (n && needle.within > 0) return std::fabs(std::fabs(*n) - std::fabs(needle.number)) <= needle.within;
       return n && same_number(*n, needle.number, needle.decimals);
     }
   }
   return false;
+}
+
+std::vector<std::string> xml_leaves(std::string_view text) {
+  std::vector<std::string> out;
+  const std::vector<XmlPiece> pieces = xml_pieces(text);
+  for (size_t i = 0; i + 2 < pieces.size(); ++i) {
+    if (pieces[i].kind != XmlPiece::kOpen) continue;
+    // An element holding only text: open, text, close.
+    if (pieces[i + 1].kind == XmlPiece::kText && pieces[i + 2].kind == XmlPiece::kClose) {
+      std::string leaf(trimmed(decoded_entities(pieces[i + 1].text)));
+      if (!leaf.empty()) out.push_back(std::move(leaf));
+    }
+  }
+  return out;
 }
 
 }  // namespace
@@ -254,6 +287,20 @@ Needle Needle::list_element(std::string text) {
   Needle n;
   n.kind = Kind::kListElement;
   n.text = std::move(text);
+  return n;
+}
+
+Needle Needle::number_near(double number, double within) {
+  Needle n;
+  n.kind = Kind::kNumber;
+  n.number = number;
+  n.within = within;
+  return n;
+}
+
+Needle Needle::hierarchy_leaf(std::string text) {
+  Needle n = list_element(std::move(text));
+  n.leaf_only = true;
   return n;
 }
 
@@ -346,7 +393,10 @@ std::string without_list_element(std::string_view text, const Needle& needle) {
         const size_t end = element_end(i);
         bool holds = false;
         for (size_t j = i; j <= end; ++j) {
-          holds |= pieces[j].kind == XmlPiece::kText && same_keyword(decoded_entities(pieces[j].text), needle.text);
+          const bool leaf = j > i && pieces[j - 1].kind == XmlPiece::kOpen && j < end &&
+                            pieces[j + 1].kind == XmlPiece::kClose;
+          holds |= pieces[j].kind == XmlPiece::kText && (!needle.leaf_only || leaf) &&
+                   same_keyword(decoded_entities(pieces[j].text), needle.text);
         }
         if (holds) {
           i = end;
@@ -362,7 +412,7 @@ std::string without_list_element(std::string_view text, const Needle& needle) {
   }
   std::string out;
   for (std::string_view entry : split_any(text, ";")) {
-    if (entry_holds(entry, needle.text) || trimmed(entry).empty()) continue;
+    if (entry_holds(entry, needle) || trimmed(entry).empty()) continue;
     if (!out.empty()) out += ';';
     out += entry;
   }

@@ -20,9 +20,14 @@
 //   read. Components are the parts of a hierarchy ("Places|Paris", "Places/Paris"), of an XP
 //   list ("a;b") and the text of each element of an XML list (XMP-acdsee:Categories holds
 //   "<Categories><Category ...>Places<Category ...>Paris</Category>...").
+//   A leaf needle (hierarchy_leaf) is a keyword of a hierarchy: an entry holds it only as its
+//   last level ("Places|France|Paris" holds "Paris", not "France"), an XML list only as the text
+//   of an element holding no other element.
 // - kNumber: the value (a JSON number, or a text that starts with a number such as "34.0 mm"
 //   or a fraction "1/250") equals the needle when both are rounded to `decimals` places. Signs
 //   are ignored: a file's own GPS block holds a coordinate without sign, its hemisphere apart.
+//   A needle made with number_near matches instead every value within `within` of it (a
+//   coordinate a few centimetres off, across a rounding step).
 // A needle may be limited to tags of certain names (`names`, compared exactly, any group); empty
 // means every tag. Tags of the groups that describe the file rather than hold metadata (ExifTool's
 // own, System, File, Composite) are never searched; the caller filters the rest as it needs.
@@ -62,11 +67,15 @@ struct Needle {
   std::string text;           // kText, kListElement
   double number = 0;          // kNumber
   int decimals = 0;           // kNumber: places compared
+  bool leaf_only = false;     // kListElement: only a hierarchy's last level counts
+  double within = 0;          // kNumber: when above 0, the distance that still matches
   std::vector<std::string> names;  // tag names the needle is limited to; empty: every tag
 
   static Needle whole_text(std::string text);
   static Needle list_element(std::string text);
+  static Needle hierarchy_leaf(std::string text);
   static Needle number_to(double number, int decimals);
+  static Needle number_near(double number, double within);
 };
 
 // One tag holding one needle.
@@ -91,8 +100,9 @@ std::vector<std::string> list_components(std::string_view text);
 
 // A list value's text with the entries holding `needle` (kListElement) taken out, for writing
 // the rest back: an XP list "a;b;c" without "b" gives "a;c"; a hierarchy that holds the needle
-// at any level ("Places|Paris" for "Paris") goes whole, so an empty text is answered; an XML list
-// loses each entry (an element inside its root element) that holds the needle at any level.
+// ("Places|Paris" for "Paris"; at any level, or as its last one for a leaf needle) goes whole, so
+// an empty text is answered; an XML list loses each entry (an element inside its root element)
+// that holds the needle.
 std::string without_list_element(std::string_view text, const Needle& needle);
 
 }  // namespace phorvex

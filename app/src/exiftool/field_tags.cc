@@ -45,7 +45,7 @@ const std::vector<FieldTags>& table() {
       {"caption", "Caption", {"Description", "Caption-Abstract"}, {"Description"},
        {{"XPComment", "EXIF", "XPComment"}}, {"Description", "Caption-Abstract", "ImageDescription", "XPComment"},
        "XMP-dc:Description", true},
-      {"rating", "Rating", {"Rating"}, {"Rating"}, {{"EXIF:Rating", "EXIF", "Rating"}}, {"Rating"},
+      {"rating", "Rating", {"Rating"}, {"Rating"}, {{"EXIF:Rating", "EXIF", "Rating"}}, {"Rating", "RatingPercent"},
        "XMP-xmp:Rating", false},
       {"colorLabel", "Color label", {"Label"}, {"Label"}, {}, {"Label"}, "XMP-xmp:Label", true},
   };
@@ -55,6 +55,11 @@ const std::vector<FieldTags>& table() {
 }  // namespace
 
 std::span<const FieldTags> field_tags() { return table(); }
+
+int rating_percent(int64_t stars) {
+  static constexpr int kPercent[] = {0, 1, 25, 50, 75, 99};
+  return kPercent[stars < 0 ? 0 : stars > 5 ? 5 : stars];
+}
 
 const FieldTags* field_tags_of(std::string_view key) {
   for (const FieldTags& f : table()) {

@@ -7,6 +7,7 @@
 // Constant data; thread-safe.
 #pragma once
 
+#include <cstdint>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -41,5 +42,9 @@ std::span<const FieldTags> field_tags();
 
 // The entry of `key`, or nullptr.
 const FieldTags* field_tags_of(std::string_view key);
+
+// Windows keeps the rating as a percentage too (EXIF and XMP-microsoft RatingPercent), written
+// where the file holds one: 1, 25, 50, 75, 99 for one to five stars, 0 for none.
+int rating_percent(int64_t stars);
 
 }  // namespace phorvex

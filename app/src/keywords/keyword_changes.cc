@@ -5,6 +5,7 @@
 #include "app/src/core/error.h"
 #include "app/src/core/unicode_text.h"
 #include "app/src/exiftool/exiftool_command.h"
+#include "app/src/exiftool/iptc_charset.h"
 #include "app/src/exiftool/metadata_reader.h"
 
 namespace phorvex {
@@ -43,8 +44,15 @@ std::string_view leaf(std::string_view entry) {
   return bar == std::string_view::npos ? entry : entry.substr(bar + 1);
 }
 
-std::optional<std::vector<std::string>> list_member(const ExifValue& record, std::string_view name) {
-  const ExifValue* v = record.find(name);
+// The tag `name` of a record read with "-g" (its groups apart): "XMP", "IPTC", "EXIF".
+const ExifValue* member(const ExifValue& record, std::string_view group, std::string_view name) {
+  const ExifValue* g = record.find(group);
+  return g && g->is_object() ? g->find(name) : nullptr;
+}
+
+std::optional<std::vector<std::string>> list_member(const ExifValue& record, std::string_view group,
+                                                    std::string_view name) {
+  const ExifValue* v = member(record, group, name);
   if (!v) return std::nullopt;
   return keyword_list(v);
 }
@@ -55,7 +63,7 @@ std::string arg(const char* tag, const char* op, const std::string& value) {
 
 // XPKeywords' entries: its text split at ";", each trimmed, empty ones left out.
 std::optional<std::vector<std::string>> xp_entries(const ExifValue& record) {
-  const ExifValue* v = record.find("XPKeywords");
+  const ExifValue* v = member(record, "EXIF", "XPKeywords");
   if (!v) return std::nullopt;
   std::vector<std::string> entries;
   for (const std::string& text : keyword_list(v)) {
@@ -93,7 +101,9 @@ std::vector<std::string> KeywordLists::shown() const {
 
 KeywordLists read_keyword_lists(const std::string& path) {
   ExifToolCommand cmd = exiftool_command_with_field_rules();
-  cmd.arg("-j");
+  // Grouped, with the IPTC block's character set: IPTC keywords written as UTF-8 without the
+  // marker are read as UTF-8, as an import reads them.
+  cmd.arg("-j").arg("-g").arg("-IPTC:CodedCharacterSet");
   for (const char* tag : {kSubject, kIptc, kHierarchical, kLastXmp, kLastIptc, kXp}) cmd.arg(std::string("-") + tag);
   cmd.arg(exiftool_path_arg(path));
   ProcessOutput out;
@@ -106,10 +116,14 @@ KeywordLists read_keyword_lists(const std::string& path) {
   if (records.empty() || !records.front().is_object()) {
     throw Error("exiftool returned nothing for " + path);
   }
-  const ExifValue& record = records.front();
-  return KeywordLists{list_member(record, "Subject"),        list_member(record, "Keywords"),
-                      list_member(record, "HierarchicalSubject"), list_member(record, "LastKeywordXMP"),
-                      list_member(record, "LastKeywordIPTC"), xp_entries(record)};
+  ExifValue& record = records.front();
+  read_unmarked_iptc_as_utf8(record);
+  return KeywordLists{list_member(record, "XMP", "Subject"),
+                      list_member(record, "IPTC", "Keywords"),
+                      list_member(record, "XMP", "HierarchicalSubject"),
+                      list_member(record, "XMP", "LastKeywordXMP"),
+                      list_member(record, "XMP", "LastKeywordIPTC"),
+                      xp_entries(record)};
 }
 
 KeywordWrite keyword_write(const KeywordEdit& edit, const KeywordLists& target,
@@ -178,18 +192,11 @@ KeywordWrite keyword_write(const KeywordEdit& edit, const KeywordLists& target,
     for (const std::string& k : subject) text += (text.empty() ? "" : ";") + k;
     if (subject != *target.xp) write.arguments.push_back(arg(kXp, "=", text));
   }
+  // A hierarchy loses the entries whose last level was removed; one where it is a middle level
+  // keeps the keywords below it. An addition goes into no hierarchy.
   if (target.hierarchical) {
-    std::set<std::string> leaves;
     for (const std::string& entry : *target.hierarchical) {
-      std::string f = fold(leaf(entry));
-      if (removed_folded.count(f)) {
-        write.arguments.push_back(arg(kHierarchical, "-=", entry));
-      } else {
-        leaves.insert(f);
-      }
-    }
-    for (const std::string& k : added) {
-      if (!leaves.count(fold(k))) write.arguments.push_back(arg(kHierarchical, "+=", k));
+      if (removed_folded.count(fold(leaf(entry)))) write.arguments.push_back(arg(kHierarchical, "-=", entry));
     }
   }
   // The photo's keywords stay hidden behind an empty list (see empty_keyword_list.h).
