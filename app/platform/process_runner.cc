@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -43,46 +42,6 @@ void make_pipe(Pipe& p) {
   p.write_end.reset(fds[1]);
 }
 
-// Owns the spawn attribute objects for the duration of one start.
-class SpawnSetup {
- public:
-  // `in_fd` -1 gives the child /dev/null as its standard input.
-  SpawnSetup(int in_fd, int out_fd, int err_fd) {
-    posix_spawn_file_actions_init(&actions_);
-    posix_spawnattr_init(&attr_);
-    int rc = in_fd < 0 ? posix_spawn_file_actions_addopen(&actions_, 0, "/dev/null", O_RDONLY, 0)
-                       : posix_spawn_file_actions_adddup2(&actions_, in_fd, 0);
-    if (rc == 0) rc = posix_spawn_file_actions_adddup2(&actions_, out_fd, 1);
-    if (rc == 0) rc = posix_spawn_file_actions_adddup2(&actions_, err_fd, 2);
-    // Whatever another thread opened without O_CLOEXEC still stays out of the child.
-    if (rc == 0) rc = posix_spawn_file_actions_addclosefrom_np(&actions_, 3);
-    // The child starts with default signal dispositions and an empty mask, whatever this thread
-    // has blocked or ignored (an ignored SIGPIPE would otherwise be inherited).
-    sigset_t all, none;
-    sigfillset(&all);
-    sigemptyset(&none);
-    if (rc == 0) rc = posix_spawnattr_setsigdefault(&attr_, &all);
-    if (rc == 0) rc = posix_spawnattr_setsigmask(&attr_, &none);
-    if (rc == 0) rc = posix_spawnattr_setflags(&attr_, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
-    error_ = rc;
-  }
-  ~SpawnSetup() {
-    posix_spawn_file_actions_destroy(&actions_);
-    posix_spawnattr_destroy(&attr_);
-  }
-  SpawnSetup(const SpawnSetup&) = delete;
-  SpawnSetup& operator=(const SpawnSetup&) = delete;
-
-  int error() const { return error_; }
-  const posix_spawn_file_actions_t* actions() const { return &actions_; }
-  const posix_spawnattr_t* attr() const { return &attr_; }
-
- private:
-  posix_spawn_file_actions_t actions_;
-  posix_spawnattr_t attr_;
-  int error_ = 0;
-};
-
 // Reads both pipes until each reports end of file.
 void drain(FileDescriptor& out, FileDescriptor& err, std::string& out_bytes, std::string& err_bytes) {
   char buf[65536];
@@ -107,28 +66,9 @@ void drain(FileDescriptor& out, FileDescriptor& err, std::string& out_bytes, std
   }
 }
 
-// Starts the child with the given descriptors as its standard streams.
-pid_t spawn(const std::string& program, const std::vector<std::string>& args, int in_fd, int out_fd,
-            int err_fd) {
-  std::vector<char*> argv;
-  argv.reserve(args.size() + 2);
-  argv.push_back(const_cast<char*>(program.c_str()));
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-
-  pid_t pid = -1;
-  SpawnSetup setup(in_fd, out_fd, err_fd);
-  if (setup.error() != 0) throw_start_error(setup.error());
-  bool search = program.find('/') == std::string::npos;
-  int rc = search ? posix_spawnp(&pid, program.c_str(), setup.actions(), setup.attr(), argv.data(), environ)
-                  : posix_spawn(&pid, program.c_str(), setup.actions(), setup.attr(), argv.data(), environ);
-  if (rc != 0) throw_start_error(rc);
-  return pid;
-}
-
-// The thread that starts long-lived children. The kernel sends a child its parent-death signal
-// when the thread that started it ends, not when the process does; children that must end with
-// the program (and only then) are therefore started from this one thread, which lives as long as
+// The thread that starts children. The kernel sends a child its parent-death signal when the
+// thread that started it ends, not when the process does; children, which must end with the
+// program (and only then), are therefore started from this one thread, which lives as long as
 // the program. Never destroyed: it may still be waiting for work when the program exits.
 class Launcher {
  public:
@@ -267,7 +207,14 @@ ProcessOutput run_process(const std::string& program, const std::vector<std::str
   Pipe out, err;
   make_pipe(out);
   make_pipe(err);
-  pid_t pid = spawn(program, args, -1, out.write_end.get(), err.write_end.get());
+  FileDescriptor nothing(::open("/dev/null", O_RDONLY | O_CLOEXEC));
+  if (nothing.get() < 0) throw_start_error(errno);
+  // Ends with the program too: a write it runs never finishes after the program can no longer
+  // record it.
+  pid_t pid = Launcher::global().run([&] {
+    return spawn_ending_with_caller(program, args, nothing.get(), out.write_end.get(), err.write_end.get());
+  });
+  nothing.reset();
   out.write_end.reset();
   err.write_end.reset();
 

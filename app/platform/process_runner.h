@@ -3,8 +3,9 @@
 // pipes are drained together, so a child that fills one while we read the other never stalls.
 // Standard input is /dev/null; no other descriptor of ours reaches the child.
 // start_piped_process: starts a long-lived child whose three standard streams are pipes the
-// caller keeps (all close-on-exec on our side, so no other child inherits them). Such a child
-// ends with the program, killed by the kernel (SIGKILL) when the program ends in any way.
+// caller keeps (all close-on-exec on our side, so no other child inherits them).
+// Every child of either kind ends with the program, killed by the kernel (SIGKILL) when the
+// program ends in any way.
 // Thread-safety: any thread may run processes concurrently.
 #pragma once
 
@@ -40,7 +41,7 @@ class ProcessStartError : public Error {
 };
 
 // Runs `program` with `args` (argv[1..]); a program without "/" is looked up on PATH. Inherits
-// the environment and the working folder. Throws ProcessStartError when nothing could be started.
+// the environment and the working folder; the child is killed when the program ends. Throws ProcessStartError when nothing could be started.
 ProcessOutput run_process(const std::string& program, const std::vector<std::string>& args);
 
 // A started child and our ends of its standard input, output and error (-1 once closed). The

@@ -9,10 +9,13 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <string>
 #include <thread>
+
+#include "tests/test_support.h"
 
 namespace phorvex {
 namespace {
@@ -137,6 +140,42 @@ TEST(ProcessRunnerTest, ALongLivedChildEndsWhenTheProgramIsKilled) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   EXPECT_TRUE(ended(grandchild));
+}
+
+// The helper of the next test: runs a child to its end with run_process; the child writes its
+// process id into the file PHORVEX_TEST_PID_FILE names, then waits.
+TEST(ProcessRunnerTest, DISABLED_HelperRunsAChildToItsEnd) {
+  const char* file = std::getenv("PHORVEX_TEST_PID_FILE");
+  ASSERT_NE(file, nullptr);
+  run_process("sh", {"-c", "echo $$ > \"$0.part\" && mv \"$0.part\" \"$0\" && exec sleep 600", file});
+}
+
+// A program killed with SIGKILL takes the child it was waiting for with it (a one-shot ExifTool
+// write never finishes after the program is gone).
+TEST(ProcessRunnerTest, AChildRunToItsEndEndsWhenTheProgramIsKilled) {
+  testing::TempDir dir;
+  const std::string pid_file = (dir / "pid").string();
+  ::setenv("PHORVEX_TEST_PID_FILE", pid_file.c_str(), 1);
+  PipedProcess helper = start_piped_process(
+      "/proc/self/exe",
+      {"--gtest_also_run_disabled_tests", "--gtest_filter=ProcessRunnerTest.DISABLED_HelperRunsAChildToItsEnd"});
+  ::unsetenv("PHORVEX_TEST_PID_FILE");
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!std::filesystem::exists(pid_file) && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  std::ifstream in(pid_file);
+  pid_t grandchild = 0;
+  in >> grandchild;
+  ASSERT_GT(grandchild, 0);
+  EXPECT_FALSE(ended(grandchild));
+  close_and_reap(helper);
+  deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!ended(grandchild) && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_TRUE(ended(grandchild));
+  if (!ended(grandchild)) ::kill(grandchild, SIGKILL);
 }
 
 }  // namespace

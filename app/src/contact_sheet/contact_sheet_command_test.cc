@@ -4,6 +4,7 @@
 
 #include <sstream>
 
+#include "app/platform/paths.h"
 #include "app/platform/process_runner.h"
 #include "app/src/editing/editing_test_support.h"
 #include "app/src/images/orientation.h"
@@ -57,6 +58,20 @@ TEST_F(ContactSheetCommandTest, ChoicesAreCheckedInOrderBeforeAnythingIsWritten)
   }
   EXPECT_TRUE(std::filesystem::is_empty(out_.path()));
   EXPECT_TRUE(std::filesystem::is_empty(thumbs_.path()));
+}
+
+// A dangling link at the name of the catalog's journal is not written through.
+TEST_F(ContactSheetCommandTest, ALinkAtTheCatalogsJournalIsRefused) {
+  testing::ScopedHome home;
+  const std::filesystem::path data = paths::app_data_dir();
+  std::filesystem::create_directories(data);
+  testing::write_file(data / "catalog.sqlite", "catalog");
+  const std::filesystem::path journal = data / "catalog.sqlite-journal";
+  std::filesystem::create_symlink(out_ / "victim.pdf", journal);
+  EXPECT_EQ(error_message([&] { run({{id_, {"a"}, {}}}, "classic", "portrait", "light", journal.string()); }),
+            "couldn't write PDF: " + journal.string() +
+                " is the journal of the catalog that holds your library; choose another file");
+  EXPECT_TRUE(std::filesystem::is_empty(out_.path()));
 }
 
 TEST_F(ContactSheetCommandTest, MakesMissingThumbnailsAndDrawsUnknownIdsAsPlaceholders) {

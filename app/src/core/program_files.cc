@@ -1,5 +1,7 @@
 #include "app/src/core/program_files.h"
 
+#include <sys/stat.h>
+
 #include <system_error>
 #include <vector>
 
@@ -41,6 +43,39 @@ bool reaches(const std::set<std::string>& keys, const fs::path& own) {
   return same_file(keys, file_identity_keys(own.string()));
 }
 
+// The names a file written at `path` may be created under: the path itself and, through each
+// symbolic link in its last component, the path that link names, whether or not it leads anywhere
+// yet (a dangling link is written through, and its target created).
+std::vector<fs::path> landing_names(const std::string& path) {
+  std::vector<fs::path> names{fs::path(path)};
+  fs::path at(path);
+  for (int hop = 0; hop < 40; ++hop) {
+    std::error_code ec;
+    if (!fs::is_symlink(at, ec)) break;
+    const fs::path target = fs::read_symlink(at, ec);
+    if (ec) break;
+    at = target.is_absolute() ? target : at.parent_path() / target;
+    names.push_back(at);
+  }
+  return names;
+}
+
+bool same_folder(const fs::path& a, const fs::path& b) {
+  struct stat sa {}, sb {};
+  const fs::path fa = a.empty() ? fs::path(".") : a;
+  return ::stat(fa.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+         sa.st_ino == sb.st_ino;
+}
+
+// Whether one of `names` is the name of the program's file `own` in its folder: the name is the
+// program's whether or not a file is there now (SQLite makes its journal when it needs one).
+bool named_as(const std::vector<fs::path>& names, const fs::path& own) {
+  for (const fs::path& name : names) {
+    if (name.filename() == own.filename() && same_folder(name.parent_path(), own.parent_path())) return true;
+  }
+  return false;
+}
+
 // The folder a file written at `path` lands in, links followed.
 fs::path landing_folder(const std::string& path) {
   std::error_code ec;
@@ -57,8 +92,9 @@ fs::path thumbnail_folder() { return paths::app_data_dir() / "thumbnails"; }
 
 std::optional<std::string> program_file_at(const std::string& path) {
   const std::set<std::string> keys = file_identity_keys(path);
+  const std::vector<fs::path> names = landing_names(path);
   for (const ProgramFile& file : program_files()) {
-    if (reaches(keys, file.path)) return std::string(file.what);
+    if (reaches(keys, file.path) || named_as(names, file.path)) return std::string(file.what);
   }
   const std::set<std::string> folder_keys = file_identity_keys(landing_folder(path).string());
   for (const ProgramFile& folder : program_folders()) {

@@ -2,7 +2,9 @@
 // thumbnail folder, the export work folder and the settings files, where paths.h puts them. No
 // output the user points somewhere (a CSV text, a contact sheet, an export folder) may land on one
 // of them. They are told apart by file identity (device and inode, see file_identity.h), so a
-// symbolic link, a hard link or another spelling of the path is found as well.
+// symbolic link, a hard link or another spelling of the path is found as well; the files are also
+// known by their names in their folders, existing or not, so that a link left at one of those
+// names (dangling or not), or a link to one, is never written through.
 // Thread-safety: reads the environment and the file system only; safe from any thread.
 #pragma once
 

@@ -56,6 +56,36 @@ TEST_F(ProgramFilesTest, FindsTheProgramsFilesByIdentity) {
   }
 }
 
+// SQLite makes its journal, log and index beside the catalog when it needs them: their names are
+// the program's whether a file is there or not, and a link at one of them, or leading to one, is
+// not a way round that, dangling or not.
+TEST_F(ProgramFilesTest, FindsTheProgramsFilesByNameExistingOrNot) {
+  fs::create_symlink(other_ / "gone.csv", data_ / "catalog.sqlite-journal");
+  fs::create_symlink(data_ / "catalog.sqlite-wal", other_ / "to-wal.csv");
+  fs::create_symlink("../.local/share/com.kestrane.app/catalog.sqlite-shm", other_ / "to-shm.csv");
+  fs::create_symlink(other_ / "to-wal.csv", other_ / "chain.csv");
+  fs::create_symlink(other_ / "missing" / "x.csv", other_ / "nowhere.csv");
+  const struct {
+    fs::path path;
+    std::optional<std::string> what;
+  } cases[] = {
+      {data_ / "catalog.sqlite-journal", "the journal of the catalog that holds your library"},
+      {other_ / "data" / "catalog.sqlite-journal", "the journal of the catalog that holds your library"},
+      {other_ / "to-wal.csv", "the write-ahead log of the catalog that holds your library"},
+      {other_ / "chain.csv", "the write-ahead log of the catalog that holds your library"},
+      {other_ / "to-shm.csv", "the shared-memory index of the catalog that holds your library"},
+      {other_ / "data" / "catalog.sqlite-shm", "the shared-memory index of the catalog that holds your library"},
+      // The target of the journal's link is the user's own file.
+      {other_ / "gone.csv", std::nullopt},
+      {other_ / "nowhere.csv", std::nullopt},
+      {other_ / "catalog.sqlite-journal", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(program_file_at(c.path.string()), c.what) << c.path;
+  }
+  EXPECT_FALSE(fs::exists(other_ / "gone.csv"));
+}
+
 TEST_F(ProgramFilesTest, RefusalsSayWhatTheFileIs) {
   EXPECT_EQ(testing::error_message([&] { refuse_program_file((other_ / "link.csv").string(), "couldn't write file"); }),
             "couldn't write file: " + (other_ / "link.csv").string() +

@@ -6,6 +6,8 @@
 #include <stdio.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <limits.h>
+#include <stdlib.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -17,6 +19,7 @@
 #include <vector>
 
 #include "app/platform/user_messages.h"
+#include "app/platform/mount_table.h"
 #include "app/platform/paths.h"
 #include "app/platform/regular_file.h"
 #include "app/src/core/error.h"
@@ -26,9 +29,11 @@ namespace phorvex {
 namespace {
 
 constexpr std::string_view kTemporaryPrefix = ".phorvex-export-";
-// The hidden work folder an export makes in its destination when the private one can't be
+// The hidden work folder an export makes on its destination's disk when the private one can't be
 // written: ".phorvex-work-PID.START-XXXXXX".
 constexpr std::string_view kFallbackPrefix = ".phorvex-work-";
+// The folder of a user's export work at the top of a disk: ".phorvex-exports-UID".
+constexpr std::string_view kDiskWorkFolderPrefix = ".phorvex-exports-";
 // What ExifTool writes beside a file it rewrites, until it replaces the file with it.
 constexpr std::string_view kExifToolTemporarySuffix = "_exiftool_tmp";
 
@@ -280,10 +285,75 @@ std::string numbered_name(const NameParts& parts, int64_t n) {
 
 bool is_temporary_copy_name(const std::string& name) { return name.starts_with(kTemporaryPrefix); }
 
+std::optional<std::string> disk_work_folder(const std::string& dir) {
+  char real[PATH_MAX];
+  if (::realpath(dir.c_str(), real) == nullptr) return std::nullopt;
+  const std::optional<std::vector<std::string>> mounts = read_mount_points();
+  if (!mounts) return std::nullopt;
+  std::string top = mount_top_directory(real, *mounts);
+  if (top.ends_with('/')) top.pop_back();
+  return top + "/" + std::string(kDiskWorkFolderPrefix) + std::to_string(::geteuid());
+}
+
+namespace {
+
+// Whether `folder` is this user's private folder: a folder, not a link, owned by the user and
+// open to nobody else.
+bool private_folder_of_ours(const std::string& folder) {
+  struct stat st {};
+  return ::lstat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() &&
+         (st.st_mode & 077) == 0;
+}
+
+// The disk's work folder for exports into `dest_dir`, made when missing; none when it can't be
+// made, isn't this user's private folder, or isn't on the destination's disk.
+std::optional<std::string> usable_disk_work_folder(const std::string& dest_dir) {
+  const std::optional<std::string> folder = disk_work_folder(dest_dir);
+  if (!folder) return std::nullopt;
+  if (::mkdir(folder->c_str(), 0700) != 0 && errno != EEXIST) return std::nullopt;
+  if (!private_folder_of_ours(*folder) || !same_disk(*folder, dest_dir)) return std::nullopt;
+  return folder;
+}
+
+}  // namespace
+
 std::string fallback_work_dir(const std::string& dest_dir) {
-  std::string path = dest_dir + "/" + std::string(kFallbackPrefix) + maker_text(this_process()) + "-XXXXXX";
+  const std::string name = std::string(kFallbackPrefix) + maker_text(this_process()) + "-XXXXXX";
+  if (std::optional<std::string> folder = usable_disk_work_folder(dest_dir)) {
+    std::string path = *folder + "/" + name;
+    if (::mkdtemp(path.data()) != nullptr) return path;
+  }
+  std::string path = dest_dir + "/" + name;
   if (::mkdtemp(path.data()) == nullptr) copy_failed(errno, dest_dir);
   return path;
+}
+
+void remove_fallback_work_dir(const std::string& work) {
+  remove_stale_temporary_copies(work);
+  ::rmdir(work.c_str());
+  // The disk's folder goes with its last work folder.
+  const std::filesystem::path parent = std::filesystem::path(work).parent_path();
+  if (parent.filename().string().starts_with(kDiskWorkFolderPrefix)) ::rmdir(parent.c_str());
+}
+
+void remove_stale_disk_work_folders() {
+  const std::optional<std::vector<std::string>> mounts = read_mount_points();
+  if (!mounts) return;
+  const std::string name = std::string(kDiskWorkFolderPrefix) + std::to_string(::geteuid());
+  std::set<std::string> tops(mounts->begin(), mounts->end());
+  for (std::string top : tops) {
+    // The kernel's own file systems hold no exports.
+    if (top == "/proc" || top.starts_with("/proc/") || top == "/sys" || top.starts_with("/sys/") ||
+        top == "/dev" || top.starts_with("/dev/")) {
+      continue;
+    }
+    if (top.ends_with('/')) top.pop_back();
+    const std::string folder = top + "/" + name;
+    struct stat st {};
+    if (::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()) continue;
+    remove_stale_temporary_copies(folder);
+    ::rmdir(folder.c_str());
+  }
 }
 
 bool has_room_for(const std::string& dir, const std::string& source) {

@@ -7,8 +7,10 @@
 // finished copy is renamed there when the work folder is on the same disk, else written under a
 // hidden temporary name there first. When the private work folder can't be written (a full or
 // read-only home), the copy is worked on in a hidden private folder of the export's own in the
-// destination (".phorvex-work-…"), on the destination's disk. Names record the process that made
-// them by its id and start time; copies and work folders of a process that is gone (or ended and
+// disk's own folder of this user's at its top (".phorvex-exports-UID/.phorvex-work-…"; in the
+// destination itself when that can't be made), on the destination's disk, where the start-up
+// finds it by name without anything kept at home. Names record the process that made them by its
+// id and start time; copies and work folders of a process that is gone (or ended and
 // not yet reaped, or whose id now belongs to another) are removed by the next export into that
 // folder and at start-up (see export_photos.h); the process removes its own when it exits.
 // Thread-safety: the temporary copies of this process are kept in one locked process-wide list;
@@ -53,9 +55,24 @@ bool is_temporary_copy_name(const std::string& name);
 // The private folder copies are worked on in: the app data folder + "exports".
 std::filesystem::path export_work_dir();
 
-// Makes a new hidden private work folder (mode 0700) in `dest_dir`, for exports whose private
-// work folder can't be written; answers its path. Throws Error("couldn't copy file: REASON").
+// The folder of this user's export work at the top of the disk that holds `dir`
+// ("TOP/.phorvex-exports-UID"), whether it exists or not; none when the disk's top can't be found.
+std::optional<std::string> disk_work_folder(const std::string& dir);
+
+// Makes a new hidden private work folder (mode 0700) on the disk of `dest_dir`, for exports whose
+// private work folder can't be written: in the disk's work folder (made when missing), or in
+// `dest_dir` itself when that can't be used; answers its path. Throws Error("couldn't copy file:
+// REASON").
 std::string fallback_work_dir(const std::string& dest_dir);
+
+// Removes a folder fallback_work_dir made, with what is in it, and the disk's work folder when it
+// was the last one there.
+void remove_fallback_work_dir(const std::string& work);
+
+// Start-up: removes from the work folder at the top of every mounted disk (the kernel's own file
+// systems aside) the work folders of exports whose processes are gone, then that folder when
+// nothing else is in it. Needs nothing at home: an export that had no room there is found.
+void remove_stale_disk_work_folders();
 
 // Whether the disk of `dir` has room for a copy of `source` and ExifTool's rewrite of it (true
 // when either can't be asked).

@@ -166,6 +166,34 @@ TEST(ExportCopyTest, StaleTemporaryCopiesAreRemoved) {
   EXPECT_EQ(left, (std::set<std::string>{running, older_build, ".hidden.jpg", "a.jpg", running_work}));
 }
 
+// An export with no room at home works in a folder of its own on the destination's disk: in this
+// user's private folder at the disk's top, which the start-up finds by its name, or in the
+// destination itself when an entry of that name is not this user's private folder. Both go when
+// the export is done.
+TEST(ExportCopyTest, AFallbackWorkFolderIsAtTheDisksTopOrElseInTheDestination) {
+  testing::ScratchMount disk("1m");
+  if (!disk.mounted()) GTEST_SKIP() << disk.why_not();
+  const std::filesystem::path dest = disk / "out";
+  std::filesystem::create_directory(dest);
+  const std::string top = ".phorvex-exports-" + std::to_string(::geteuid());
+  EXPECT_EQ(disk_work_folder(dest.string()), (disk / top).string());
+  std::string work = fallback_work_dir(dest.string());
+  EXPECT_EQ(std::filesystem::path(work).parent_path(), disk / top);
+  struct stat st {};
+  ASSERT_EQ(::stat((disk / top).c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0700u);
+  write_file(std::filesystem::path(work) / ".phorvex-export-1.1-abcdef.jpg", "x");
+  remove_fallback_work_dir(work);
+  EXPECT_EQ(std::filesystem::exists(disk / top), false);
+
+  write_file(disk / top, "someone else's");
+  work = fallback_work_dir(dest.string());
+  EXPECT_EQ(std::filesystem::path(work).parent_path(), dest);
+  remove_fallback_work_dir(work);
+  EXPECT_TRUE(std::filesystem::is_empty(dest));
+  EXPECT_EQ(read_file(disk / top), "someone else's");
+}
+
 // A copy whose work folder has no room or can't be written says so as a failure of the folder
 // (the export then works elsewhere); a full disk is named.
 TEST(ExportCopyTest, AFolderWithoutRoomIsToldApartAndItsDiskNamed) {

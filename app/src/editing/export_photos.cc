@@ -129,16 +129,13 @@ std::optional<std::string> strip_copy(const std::string& copy, const std::string
 }
 
 // Where an export's copies are worked on: the private work folder, or, when that can't be written
-// or has no room, a hidden folder of the export's own in the destination, made when first needed
-// and removed when the export ends (start-up removes one a crash left).
+// or has no room, a hidden folder of the export's own on the destination's disk, made when first
+// needed and removed when the export ends (start-up finds one a crash left by its name).
 class WorkFolders {
  public:
   WorkFolders(std::string home, std::string dest_dir) : home_(std::move(home)), dest_dir_(std::move(dest_dir)) {}
   ~WorkFolders() {
-    if (!fallback_.empty()) {
-      remove_stale_temporary_copies(fallback_);
-      ::rmdir(fallback_.c_str());
-    }
+    if (!fallback_.empty()) remove_fallback_work_dir(fallback_);
   }
   WorkFolders(const WorkFolders&) = delete;
   WorkFolders& operator=(const WorkFolders&) = delete;
@@ -337,6 +334,7 @@ bool export_step(Db& db, const std::vector<int64_t>& ids, const std::string& des
 
 void remove_export_leftovers(Db& db) {
   remove_stale_temporary_copies(export_work_dir().string());
+  remove_stale_disk_work_folders();
   for (const std::string& folder : remembered_folders(db)) remove_stale_temporary_copies(folder);
 }
 
@@ -356,6 +354,7 @@ nlohmann::ordered_json export_photos(CatalogState& state, const std::vector<int6
     }
     const std::string work_dir = export_work_dir().string();
     remove_stale_temporary_copies(dest_dir);
+    if (std::optional<std::string> disk = disk_work_folder(dest_dir)) remove_stale_temporary_copies(*disk);
     remove_stale_temporary_copies(work_dir);
     remember_folder(db, dest_dir);
     const WriteMode mode = read_write_mode(db);

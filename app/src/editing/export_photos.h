@@ -4,8 +4,10 @@
 // A copy that still holds something of a stripped group when read back (what ExifTool cannot
 // remove) is deleted and its outcome fails, so the folder never holds an unstripped copy. Long
 // exports work in steps of a few dozen photos and stop between photos when the process quits.
-// The folders exports went to are remembered in the catalog's settings, so that start-up removes
-// what an export cut short left there. The library's own files and rows are never changed.
+// The folders exports went to are remembered in the catalog's settings when it can be written, so
+// that start-up removes what an export cut short left there; an export with no room at home works
+// in a folder start-up finds by its name on the destination's disk (export_copy.h). The library's
+// own files and rows are never changed.
 // Thread-safety: the command holds the catalog's `db` lock for its whole body (copies and
 // ExifTool runs included).
 #pragma once
@@ -32,7 +34,8 @@ nlohmann::ordered_json export_photos(CatalogState& state, const std::vector<int6
                                      const std::string& dest_dir, const StripOptionsInput& strip);
 
 // Start-up: removes the work copies and the hidden copies that exports of processes that are gone
-// left in the work folder and in the folders exports went to.
+// left in the work folder, in the work folders at the disks' tops and in the folders exports went
+// to.
 void remove_export_leftovers(Db& db);
 
 }  // namespace phorvex

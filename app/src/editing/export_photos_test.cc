@@ -6,6 +6,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <thread>
 #include <map>
 #include <set>
 #include <sstream>
@@ -660,6 +663,79 @@ TEST_F(ExportPhotosTest, AnExportNeedsNoRoomAtHome) {
   EXPECT_EQ(outcome["error"],
             "couldn't copy file: No space left on device: the disk at " + full.path().string() + " is full");
   EXPECT_EQ(entries(full.path()), (std::set<std::string>{"filler"}));
+}
+
+// The helper of the next test, run as a program of its own: exports every photo of the folder
+// PHORVEX_TEST_PHOTOS into PHORVEX_TEST_DEST with the GPS strip, until it is killed.
+TEST(ExportKillHelper, DISABLED_ExportsUntilKilled) {
+  testing::use_bundled_exiftool();
+  std::unique_ptr<CatalogState> state = testing::make_test_catalog();
+  std::vector<int64_t> ids;
+  for (const auto& entry : std::filesystem::directory_iterator(std::getenv("PHORVEX_TEST_PHOTOS"))) {
+    ids.push_back(add_test_photo(*state, entry.path()));
+  }
+  StripOptionsInput strip;
+  strip.gps = true;
+  export_photos(*state, ids, std::getenv("PHORVEX_TEST_DEST"), strip);
+}
+
+// The work copies (with their GPS) of exports that had no room at home, wherever they are on the
+// destination's disk; with `pid`, only those of that process.
+std::vector<std::filesystem::path> work_copies_on(const std::filesystem::path& disk, pid_t pid = 0) {
+  const std::string prefix = ".phorvex-export-" + (pid ? std::to_string(pid) + "." : "");
+  std::vector<std::filesystem::path> found;
+  std::error_code ec;
+  for (auto it = std::filesystem::recursive_directory_iterator(disk, ec);
+       !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+    if (it->path().filename().string().starts_with(prefix)) found.push_back(it->path());
+  }
+  return found;
+}
+
+// An export with no room at home, killed five times while it works: the next start removes every
+// work copy and work folder it left on the destination's disk, with the home still full and with
+// room again, though nothing could be kept at home. The copies it finished stay, stripped.
+TEST_F(ExportPhotosTest, KilledExportsWithNoRoomAtHomeLeaveNothingAfterTheNextStart) {
+  testing::ScratchMount home("2m");
+  if (!home.mounted()) GTEST_SKIP() << home.why_not();
+  testing::ScratchMount disk("256m");
+  ASSERT_TRUE(disk.mounted());
+  testing::ScopedEnv data("XDG_DATA_HOME", home.path().string());
+  for (int i = 0; i < 400; ++i) {
+    std::filesystem::copy_file(testing::fixtures_dir() / "GPS.jpg", lib_ / "a" / ("IMG_" + std::to_string(1000 + i) + ".jpg"));
+  }
+  const std::filesystem::path dest = disk / "out";
+  std::filesystem::create_directory(dest);
+  testing::ScopedEnv photos("PHORVEX_TEST_PHOTOS", (lib_ / "a").string());
+  testing::ScopedEnv to("PHORVEX_TEST_DEST", dest.string());
+  home.fill();
+  for (const bool room : {false, true}) {
+    SCOPED_TRACE(room ? "with room at the next start" : "with the home still full");
+    for (int kill = 0; kill < 5; ++kill) {
+      PipedProcess helper = start_piped_process(
+          "/proc/self/exe",
+          {"--gtest_also_run_disabled_tests", "--gtest_filter=ExportKillHelper.DISABLED_ExportsUntilKilled"});
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(3);
+      while (work_copies_on(disk.path(), helper.pid).empty() && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      }
+      ::kill(helper.pid, SIGKILL);
+      ::waitpid(helper.pid, nullptr, 0);
+      for (int fd : {helper.stdin_fd, helper.stdout_fd, helper.stderr_fd}) ::close(fd);
+    }
+    const std::vector<std::filesystem::path> left = work_copies_on(disk.path());
+    ASSERT_FALSE(left.empty()) << "no kill found a copy at work";
+    for (const auto& copy : left) EXPECT_FALSE(copy.string().starts_with(dest.string() + "/")) << copy;
+    if (room) std::filesystem::remove(home / "filler");
+
+    state_->db.with([](Db& db) { remove_export_leftovers(db); });
+    EXPECT_EQ(work_copies_on(disk.path()), std::vector<std::filesystem::path>{});
+    EXPECT_EQ(entries(disk.path()), (std::set<std::string>{"out"}));
+    for (const std::string& name : entries(dest)) {
+      EXPECT_FALSE(name.starts_with(".")) << name;
+      EXPECT_FALSE(has_gps(tags_of(dest / name))) << name;
+    }
+  }
 }
 
 // Text that ExifTool can't remove from a kind of file, and that no choice promises to (a raw

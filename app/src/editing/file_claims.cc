@@ -16,6 +16,15 @@ FileClaims::Claim FileClaims::claim(const std::vector<std::string>& paths) {
   return Claim(this, std::move(keys));
 }
 
+std::optional<FileClaims::Claim> FileClaims::try_claim(const std::vector<std::string>& paths) {
+  std::set<std::string> keys;
+  for (const std::string& path : paths) keys.merge(file_identity_keys(path));
+  std::lock_guard<std::mutex> lock(mu_);
+  if (same_file(keys, held_)) return std::nullopt;
+  held_.insert(keys.begin(), keys.end());
+  return Claim(this, std::move(keys));
+}
+
 void FileClaims::release(const std::set<std::string>& keys) {
   {
     std::lock_guard<std::mutex> lock(mu_);

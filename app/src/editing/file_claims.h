@@ -6,6 +6,7 @@
 
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -38,6 +39,9 @@ class FileClaims {
 
   // Waits until no other claim holds any of the files `paths` reach, then holds them all.
   Claim claim(const std::vector<std::string>& paths);
+
+  // Holds the files `paths` reach when no other claim holds any of them; none otherwise.
+  std::optional<Claim> try_claim(const std::vector<std::string>& paths);
 
  private:
   void release(const std::set<std::string>& keys);

@@ -1,5 +1,8 @@
 #include "app/src/editing/save_intent.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cmath>
 #include <iostream>
 #include <mutex>
@@ -12,7 +15,9 @@
 #include "app/src/core/savepoint.h"
 #include "app/src/editing/disk_stamps.h"
 #include "app/src/editing/editable_field.h"
+#include "app/src/editing/file_claims.h"
 #include "app/src/exiftool/metadata_reader.h"
+#include "app/src/exiftool/sidecar_file.h"
 
 namespace phorvex {
 
@@ -184,6 +189,23 @@ std::vector<StoredIntent> stored_intents(Db& db) {
   });
 }
 
+// What ExifTool left beside the photo or its sidecar when the save's run was killed: its
+// temporary ("NAME_exiftool_tmp", empty or partly written), which makes every later write of that
+// file fail. Removed only where an entry says this program was writing the file, only a regular
+// file of this user's, and only while no work of this process holds the file.
+void remove_killed_write_temporaries(const std::string& path) {
+  const std::vector<std::string> files = {path, sidecar_to_write(path)};
+  std::optional<FileClaims::Claim> claim = FileClaims::global().try_claim(files);
+  if (!claim) return;
+  for (const std::string& file : files) {
+    const std::string temporary = file + "_exiftool_tmp";
+    struct stat st {};
+    if (::lstat(temporary.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid()) {
+      ::unlink(temporary.c_str());
+    }
+  }
+}
+
 void drop_entry(Db& db, int64_t photo_id) {
   db.prepare("DELETE FROM photo_save_intents WHERE photo_id = ?1").bind(1, photo_id).run();
 }
@@ -247,6 +269,7 @@ size_t settle_interrupted_saves(Db& db) {
   for (const StoredIntent& stored : stored_intents(db)) {
     const SaveIntent& intent = stored.intent;
     if (is_in_flight(intent.photo_id)) continue;
+    remove_killed_write_temporaries(stored.path);
     try {
       // Gone, or just as the save found it (the write never happened): nothing to settle.
       if (!file_stamp_on_disk(stored.path) || !changed_on_disk(intent.stamps, stored.path)) {

@@ -59,7 +59,8 @@ void leave_save_intent(int64_t photo_id);
 void record_written(Db& db, const SaveIntent& intent, const std::vector<std::string>& file_keywords);
 
 // Settles every entry not in flight in this process (see above) and answers how many photos
-// counted as saved. An entry whose photo can't be read stays for the next try.
+// counted as saved. An entry whose photo can't be read stays for the next try. What the entry's
+// killed write left beside the photo or its sidecar (ExifTool's "NAME_exiftool_tmp") goes first.
 size_t settle_interrupted_saves(Db& db);
 
 }  // namespace phorvex

@@ -115,5 +115,38 @@ TEST_F(SaveIntentTest, AnEditMadeDuringTheWriteStaysPending) {
   EXPECT_EQ(value("SELECT dirty FROM photos"), "0");
 }
 
+// A killed write leaves ExifTool's temporary beside the file, empty or partly written, and
+// ExifTool refuses to write the file while it is there. The next save (or start) removes it where
+// an entry says the program was writing that file, in either mode, and never otherwise.
+TEST_F(SaveIntentTest, AKilledWritesTemporaryGoesAndNoOtherDoes) {
+  const fs::path sidecar = dir_ / "photos" / "Canon.xmp";
+  for (const std::string mode : {"direct", "sidecar"}) {
+    SCOPED_TRACE(mode);
+    set_write_mode(state_, mode);
+    const fs::path target = mode == "direct" ? photo_ : sidecar;
+    const fs::path temporary = target.string() + "_exiftool_tmp";
+    if (mode == "sidecar") {
+      // A sidecar that is there is written in place, through ExifTool's temporary.
+      edit_photo_field_inner(state_, id_, "title", "Seed");
+      ASSERT_EQ(save_photos(state_, {id_})["failures"].size(), 0u);
+      ASSERT_TRUE(fs::exists(sidecar));
+    }
+    leave_intent_for_title("Before " + mode);
+    testing::write_file(temporary, mode == "direct" ? "" : "<x:xmpmeta");
+    const nlohmann::ordered_json answer = save_photos(state_, {id_});
+    EXPECT_EQ(answer["failures"].size(), 0u) << answer.dump();
+    EXPECT_FALSE(fs::exists(temporary));
+    EXPECT_EQ(read_metadata(photo_.string(), mode == "direct").data.title, "Before " + mode);
+
+    // Without an entry the file is not the program's: it stays, and the save says why it fails.
+    testing::write_file(temporary, "someone else's");
+    edit_photo_field_inner(state_, id_, "title", "After " + mode);
+    const nlohmann::ordered_json refused = save_photos(state_, {id_});
+    ASSERT_EQ(refused["failures"].size(), 1u) << refused.dump();
+    EXPECT_EQ(testing::read_file(temporary), "someone else's");
+    fs::remove(temporary);
+  }
+}
+
 }  // namespace
 }  // namespace phorvex

@@ -13,6 +13,7 @@
 
 #include <functional>
 
+#include "app/platform/paths.h"
 #include "app/src/core/error.h"
 #include "tests/test_support.h"
 
@@ -48,6 +49,27 @@ TEST(TextFileTest, ALinkKeepsPointingAtTheFileItWrites) {
   EXPECT_EQ(read_file(dir / "real.csv"), "new");
 }
 
+
+// A dangling link at the name of the catalog's journal is not written through: SQLite would find
+// the text there as its journal.
+TEST(TextFileTest, ALinkAtTheCatalogsJournalIsRefused) {
+  testing::ScopedHome home;
+  const std::filesystem::path data = paths::app_data_dir();
+  std::filesystem::create_directories(data);
+  write_file(data / "catalog.sqlite", "catalog");
+  TempDir dir;
+  const std::filesystem::path journal = data / "catalog.sqlite-journal";
+  std::filesystem::create_symlink(dir / "victim.csv", journal);
+  std::filesystem::create_symlink(data / "catalog.sqlite-wal", dir / "to-wal.csv");
+  EXPECT_EQ(testing::error_message([&] { write_text_file(journal.string(), "a,b"); }),
+            "couldn't write file: " + journal.string() +
+                " is the journal of the catalog that holds your library; choose another file");
+  EXPECT_EQ(testing::error_message([&] { write_text_file((dir / "to-wal.csv").string(), "a,b"); }),
+            "couldn't write file: " + (dir / "to-wal.csv").string() +
+                " is the write-ahead log of the catalog that holds your library; choose another file");
+  EXPECT_FALSE(std::filesystem::exists(dir / "victim.csv"));
+  EXPECT_FALSE(std::filesystem::exists(data / "catalog.sqlite-wal"));
+}
 
 // What a plain write would do for the user, case by case. Each case gets its own folder and
 // answers what went wrong, or nothing.
