@@ -1,6 +1,6 @@
-// A kill -9 in the middle of a direct save of 500 photos whose titles hold a line break and "@"
+// A kill -9 in the middle of a direct save of many photos whose titles hold a line break and "@"
 // (text that ExifTool's argument stream can't carry, so each write runs in a process of its own),
-// ten times over: no ExifTool outlives the server, no photo is written after the kill, and after a
+// trial after trial: no ExifTool outlives the server, no photo is written after the kill, and after a
 // restart the next save refuses nothing as changed on disk and fails on no temporary a killed
 // write left beside a photo.
 import assert from "node:assert/strict";
@@ -11,8 +11,10 @@ import { tempDirsRemovedAfter } from "./page/cleanup.mjs";
 import { copyPhotos, importTitledKept } from "./page/photo_copies.mjs";
 import { startServer, waitUntil } from "./page/harness.mjs";
 
-const COUNT = 500;
-const TRIALS = 10;
+// Every write here starts an ExifTool of its own, so the suite's run keeps to a few trials of a
+// smaller batch; PHORVEX_SAVE_KILL_COUNT=500 PHORVEX_SAVE_KILL_TRIALS=10 gives the full trial.
+const COUNT = Number(process.env.PHORVEX_SAVE_KILL_COUNT ?? 200);
+const TRIALS = Number(process.env.PHORVEX_SAVE_KILL_TRIALS ?? 3);
 let server;
 const made = tempDirsRemovedAfter(() => server);
 
