@@ -103,6 +103,9 @@ test("the end of the session stops an export between photos and leaves nothing u
   assert.ok(names.length < COUNT, `the export ran to its end after TERM (${names.length} copies)`);
   assert.deepEqual(names.filter(isTemporary), []);
   assert.deepEqual(strippedTagsIn(everything(dest)), []);
-  // Whatever it was working on went with it.
+  // The quit does not wait for the copies under way: what they left stays in the private work
+  // folder, and the next start removes it.
+  server = await startServer(home);
   assert.ok(!existsSync(workDir()) || readdirSync(workDir()).filter(isTemporary).length === 0);
+  assert.deepEqual(readdirSync(dest).filter(isTemporary), []);
 });
