@@ -2,28 +2,25 @@
 // between two photos, its whole answer says how far it came, and the server is gone within 3 s.
 import assert from "node:assert/strict";
 import { test } from "node:test";
-import { tempDirsRemovedAfter } from "./page/cleanup.mjs";
-import { startServer } from "./page/harness.mjs";
-import { dirtyCount, seededLibrary, stoppedAfter, stoppedCall, stoppedSentence } from "./page/stop_road.mjs";
+import {
+  dirtyCountAfterRestart,
+  seededLibrary,
+  stoppedAfter,
+  stoppedCall,
+  stoppedSentence,
+} from "./page/stop_helpers.mjs";
 
 const COUNT = 50000;
-let server;
-const made = tempDirsRemovedAfter(() => server);
 
 for (const mode of ["sidecar", "direct"]) {
   test(`${mode}: a TERM stops an edit of ${COUNT.toLocaleString("en-US")} photos and its answer arrives whole`, async () => {
-    const library = await seededLibrary(made, "stop-batch-edit", mode, COUNT);
-    server = library.server;
+    const library = await seededLibrary("stop-batch-edit", mode, COUNT);
 
     const args = { photoIds: library.ids, field: "title", value: "Harbour" };
-    const { ok } = await stoppedCall(server, "batch_edit_field", args, 150);
-    server = undefined;
+    const { ok } = await stoppedCall("batch_edit_field", args, 150);
     assert.match(ok.stopped, stoppedSentence("edit", COUNT));
     assert.equal(ok.updated + ok.failed, stoppedAfter(ok.stopped));
 
-    server = await startServer(library.home);
-    assert.equal(await dirtyCount(server), ok.updated, "what was edited before the TERM is kept");
-    await server.stop();
-    server = undefined;
+    assert.equal(await dirtyCountAfterRestart(library.home), ok.updated, "what was edited before the TERM is kept");
   });
 }

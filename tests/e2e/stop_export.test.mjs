@@ -4,23 +4,18 @@
 import assert from "node:assert/strict";
 import { readdirSync } from "node:fs";
 import { test } from "node:test";
-import { tempDirsRemovedAfter } from "./page/cleanup.mjs";
-import { importedLibrary, stoppedCall, stoppedSentence } from "./page/stop_road.mjs";
+import { importedLibrary, stoppedCall, stoppedSentence, tempFolder } from "./page/stop_helpers.mjs";
 
 const COUNT = 300;
-let server;
-const made = tempDirsRemovedAfter(() => server);
 
 const STRIP = { gps: true, serialNumbers: true, makerNotes: false, keywordsAndCredit: false, everything: false };
 
 for (const mode of ["sidecar", "direct"]) {
   test(`${mode}: a TERM stops an export of ${COUNT} photos and its answer arrives whole`, async () => {
-    const library = await importedLibrary(made, "stop-export", mode, COUNT);
-    server = library.server;
-    const dest = made("stop-export-dest");
+    const library = await importedLibrary("stop-export", mode, COUNT);
+    const dest = tempFolder("stop-export-dest");
 
-    const envelope = await stoppedCall(server, "export_photos", { photoIds: library.ids, destDir: dest, strip: STRIP });
-    server = undefined;
+    const envelope = await stoppedCall("export_photos", { photoIds: library.ids, destDir: dest, strip: STRIP });
     assert.match(envelope.err, stoppedSentence("export", COUNT));
     const named = readdirSync(dest).filter((name) => /^IMG_\d{4}\.jpg$/.test(name));
     assert.ok(named.length < COUNT, `${named.length} copies`);

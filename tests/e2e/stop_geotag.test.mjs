@@ -4,12 +4,9 @@ import assert from "node:assert/strict";
 import { writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { test } from "node:test";
-import { tempDirsRemovedAfter } from "./page/cleanup.mjs";
-import { seededLibrary, stoppedAfter, stoppedCall, stoppedSentence } from "./page/stop_road.mjs";
+import { seededLibrary, stoppedAfter, stoppedCall, stoppedSentence, tempFolder } from "./page/stop_helpers.mjs";
 
 const COUNT = 50000;
-let server;
-const made = tempDirsRemovedAfter(() => server);
 
 const TRACK =
   '<?xml version="1.0"?>\n<gpx version="1.1"><trk><trkseg>' +
@@ -18,14 +15,12 @@ const TRACK =
 
 for (const mode of ["sidecar", "direct"]) {
   test(`${mode}: a TERM stops a geotag of ${COUNT.toLocaleString("en-US")} photos and its answer arrives whole`, async () => {
-    const library = await seededLibrary(made, "stop-geotag", mode, COUNT);
-    server = library.server;
-    const gpxPath = join(made("stop-geotag-track"), "track.gpx");
+    const library = await seededLibrary("stop-geotag", mode, COUNT);
+    const gpxPath = join(tempFolder("stop-geotag-track"), "track.gpx");
     writeFileSync(gpxPath, TRACK);
 
     const args = { photoIds: library.ids, gpxPath, timeOffsetSeconds: 0, maxGapSeconds: 100000000000 };
-    const { ok } = await stoppedCall(server, "apply_geotag_from_gpx", args, 150);
-    server = undefined;
+    const { ok } = await stoppedCall("apply_geotag_from_gpx", args, 150);
     assert.match(ok.stopped, stoppedSentence("geotag", COUNT));
     assert.equal(ok.updated + ok.failed, stoppedAfter(ok.stopped));
   });

@@ -6,14 +6,16 @@ import { test } from "node:test";
 import { copyPhotos } from "./page/photo_copies.mjs";
 import {
   assertNoDuplicates,
+  assertPhotoRows,
   call,
   freshServer,
   photoPaths,
   progressEvents,
   restartServer,
   stopServer,
+  stoppedSentence,
   tempFolder,
-  term,
+  termAnswer,
 } from "./page/stop_helpers.mjs";
 
 for (const mode of ["sidecar", "direct"]) {
@@ -25,8 +27,8 @@ for (const mode of ["sidecar", "direct"]) {
     const progress = await progressEvents(2);
     const outcome = call("import_folder", { path: photos });
     await progress.arrived;
-    const answer = await term(outcome);
-    assert.match(answer.stopped, /^Phorvex is quitting: the import stopped after [\d,]+ of 2,000 files$/);
+    const answer = await termAnswer(outcome);
+    assert.match(answer.stopped, stoppedSentence("import", 2000, "files"));
     assert.ok(answer.imported > 0 && answer.imported < 2000, `imported ${answer.imported}`);
     assert.equal(answer.failed, 0);
 
@@ -37,9 +39,7 @@ for (const mode of ["sidecar", "direct"]) {
 
     const rest = await server.invoke("import_folder", { path: photos });
     assert.deepEqual([rest.imported, rest.failed, rest.stopped], [2000, 0, undefined]);
-    const all = await photoPaths();
-    assert.equal(all.length, 2000);
-    assertNoDuplicates(all);
+    await assertPhotoRows(2000);
     await stopServer();
   });
 }

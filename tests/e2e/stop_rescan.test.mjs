@@ -5,6 +5,7 @@ import { test } from "node:test";
 import { copyPhotos } from "./page/photo_copies.mjs";
 import {
   assertNoDuplicates,
+  assertPhotoRows,
   call,
   freshServer,
   photoPaths,
@@ -13,8 +14,9 @@ import {
   rootFolderId,
   server,
   stopServer,
+  stoppedSentence,
   tempFolder,
-  term,
+  termAnswer,
 } from "./page/stop_helpers.mjs";
 
 for (const mode of ["sidecar", "direct"]) {
@@ -29,8 +31,8 @@ for (const mode of ["sidecar", "direct"]) {
     const progress = await progressEvents(1);
     const outcome = call("rescan_folder", { folderId });
     await progress.arrived;
-    const answer = await term(outcome);
-    assert.match(answer.stopped, /^Phorvex is quitting: the rescan stopped after [\d,]+ of 500 files$/);
+    const answer = await termAnswer(outcome);
+    assert.match(answer.stopped, stoppedSentence("rescan", 500, "files"));
     assert.ok(answer.updated > 0 && answer.updated < 500, `updated ${answer.updated}`);
     assert.deepEqual(answer.removedIds, []);
 
@@ -40,9 +42,7 @@ for (const mode of ["sidecar", "direct"]) {
     assertNoDuplicates(kept);
     const rest = await server().invoke("rescan_folder", { folderId });
     assert.deepEqual([rest.updated, rest.failed, rest.stopped], [500, 0, undefined]);
-    const all = await photoPaths();
-    assert.equal(all.length, 500);
-    assertNoDuplicates(all);
+    await assertPhotoRows(500);
     await stopServer();
   });
 }

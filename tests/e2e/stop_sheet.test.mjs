@@ -5,23 +5,18 @@ import assert from "node:assert/strict";
 import { existsSync } from "node:fs";
 import { join } from "node:path";
 import { test } from "node:test";
-import { tempDirsRemovedAfter } from "./page/cleanup.mjs";
-import { importedLibrary, stoppedCall, stoppedSentence } from "./page/stop_road.mjs";
+import { importedLibrary, stoppedCall, stoppedSentence, tempFolder } from "./page/stop_helpers.mjs";
 
 const COUNT = 400;
-let server;
-const made = tempDirsRemovedAfter(() => server);
 
 for (const mode of ["sidecar", "direct"]) {
   test(`${mode}: a TERM stops a contact sheet of ${COUNT} photos and its answer arrives whole`, async () => {
-    const library = await importedLibrary(made, "stop-sheet", mode, COUNT);
-    server = library.server;
-    const destPath = join(made("stop-sheet-out"), "sheet.pdf");
+    const library = await importedLibrary("stop-sheet", mode, COUNT);
+    const destPath = join(tempFolder("stop-sheet-out"), "sheet.pdf");
     const photos = library.ids.map((id) => ({ id, captionLines: [`Photo ${id}`, "Harbour"], columns: [] }));
 
     const args = { photos, columnHeaders: [], format: "classic", pageOrientation: "portrait", theme: "light", destPath };
-    const envelope = await stoppedCall(server, "generate_contact_sheet", args);
-    server = undefined;
+    const envelope = await stoppedCall("generate_contact_sheet", args);
     assert.match(envelope.err, stoppedSentence("contact sheet", COUNT));
     assert.equal(existsSync(destPath), false, "a stopped sheet writes nothing");
   });

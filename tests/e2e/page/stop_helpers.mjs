@@ -1,10 +1,12 @@
 // Shared pieces of the tests that send TERM to a test server while a long command runs: the file's
-// one running server, a call whose answer or failure is kept, the TERM with its deadline, the
-// progress events to wait for, and checks of the catalog after a restart. Each test file runs in
-// its own process, so the running server is the file's own.
+// one running server and the libraries it starts with, a call whose outcome is kept whatever it
+// is, the TERM with its deadline, the sentence of a stopped command, the progress events to wait
+// for, and checks of the catalog after a restart. Each test file runs in its own process, so the
+// running server is the file's own.
 import assert from "node:assert/strict";
 import { tempDirsRemovedAfter } from "./cleanup.mjs";
-import { startServer, waitUntil } from "./harness.mjs";
+import { seedCatalog, seedSql, startServer, waitUntil } from "./harness.mjs";
+import { copyPhotos } from "./photo_copies.mjs";
 
 let running;
 const made = tempDirsRemovedAfter(() => running);
@@ -19,11 +21,15 @@ export const tempFolder = (prefix) => made(prefix);
 export const waitFor = (check, what, seconds = 30) =>
   waitUntil(check, what, { timeoutMs: seconds * 1000, everyMs: 20 });
 
-// A test server on a fresh HOME in write mode `mode`; answers the HOME.
-export async function freshServer(prefix, mode) {
-  const home = made(`${prefix}-home`);
+async function startInMode(home, mode) {
   running = await startServer(home);
   await running.invoke("set_write_mode", { mode });
+}
+
+// A test server on a fresh HOME in write mode `mode` ("sidecar" or "direct"); answers the HOME.
+export async function freshServer(prefix, mode) {
+  const home = made(`${prefix}-home`);
+  await startInMode(home, mode);
   return home;
 }
 
@@ -40,15 +46,88 @@ export async function stopServer() {
   await stopping?.stop();
 }
 
-// Calls a command and keeps whatever comes back: its answer, or how the call failed.
+// A fresh server in `mode` with `count` copies of one fixture photo imported; answers
+// { home, photos, ids }.
+export async function importedLibrary(prefix, mode, count) {
+  const home = await freshServer(prefix, mode);
+  const photos = made(`${prefix}-photos`);
+  copyPhotos(photos, count);
+  assert.equal((await running.invoke("import_folder", { path: photos })).imported, count);
+  const ids = (await running.invoke("get_catalog")).photos.map((p) => p.id);
+  return { home, photos, ids };
+}
+
+// A server on a fresh HOME in `mode` whose catalog holds `count` seeded photos (rows only, no
+// files: for the commands that change the catalog alone); answers { home, ids }.
+export async function seededLibrary(prefix, mode, count) {
+  const home = made(`${prefix}-home`);
+  await seedCatalog(home, seedSql(count));
+  await startInMode(home, mode);
+  return { home, ids: Array.from({ length: count }, (_, i) => i + 1) };
+}
+
+// Gives every photo of `ids` a pending title, so that it has an edit to save or discard.
+export async function withPendingTitles(ids) {
+  assert.deepEqual(await running.invoke("batch_edit_field", { photoIds: ids, field: "title", value: "Pending" }), {
+    updated: ids.length,
+    failed: 0,
+  });
+}
+
+// Calls a command and keeps whatever comes back: the whole envelope once its body has arrived,
+// or how the call failed (a body cut short fails to parse).
 export function call(name, args) {
   const outcome = { done: false };
-  running.invoke(name, args).then(
-    (value) => Object.assign(outcome, { done: true, value }),
-    (error) => Object.assign(outcome, { done: true, error }),
-  );
+  fetch(`${running.origin}/invoke/${name}`, {
+    method: "POST",
+    headers: { "Content-Type": "application/json", "X-Phorvex-Token": running.token },
+    body: JSON.stringify(args),
+  })
+    .then(async (r) => {
+      const text = await r.text();
+      Object.assign(outcome, { done: true, status: r.status, text, envelope: JSON.parse(text) });
+    })
+    .catch((error) => Object.assign(outcome, { done: true, error }));
   return outcome;
 }
+
+// Sends TERM and waits, polling for 3 s (room for a loaded machine), for the answer of `outcome`
+// and for the process to be gone. Answers the envelope, which must have arrived whole.
+export async function term(outcome) {
+  const gone = running.stop();
+  running = undefined;
+  let exited = false;
+  gone.then(() => (exited = true));
+  await waitFor(() => outcome.done && exited, "the answer and the end of the process", 3).catch((e) => {
+    throw new Error(`${e.message}: answered ${outcome.done}, exited ${exited}`);
+  });
+  assert.equal(outcome.error, undefined, `the stopped command's answer was lost: ${outcome.error}`);
+  return outcome.envelope;
+}
+
+// The same TERM for a command whose stopped run still succeeds: answers its answer.
+export async function termAnswer(outcome) {
+  const envelope = await term(outcome);
+  assert.equal(envelope.err, undefined, `the stopped command failed: ${envelope.err}`);
+  return envelope.ok;
+}
+
+// Calls `name` with `args`, lets it begin, sends TERM and answers the envelope that came back.
+export async function stoppedCall(name, args, beginMs = 400) {
+  const outcome = call(name, args);
+  await new Promise((resolve) => setTimeout(resolve, beginMs));
+  assert.equal(outcome.done, false, `${name} ended before the TERM: ${outcome.text?.slice(0, 200)}`);
+  return term(outcome);
+}
+
+// The sentence of a command stopped part-way: `work` stopped after some of `total` `items`.
+export function stoppedSentence(work, total, items = "photos") {
+  const escaped = work.replace(/[.*+?^${}()|[\]\\]/g, "\\$&");
+  return new RegExp(`^Phorvex is quitting: the ${escaped} stopped after ([\\d,]+) of ${total.toLocaleString("en-US")} ${items}$`);
+}
+
+// The number N of a stopped sentence "… stopped after N of M …".
+export const stoppedAfter = (sentence) => Number(/stopped after ([\d,]+) of/.exec(sentence)[1].replaceAll(",", ""));
 
 // Opens the server's event stream; `arrived` settles once `count` events named `event` came.
 export async function progressEvents(count, event = "import://progress") {
@@ -73,29 +152,31 @@ export async function progressEvents(count, event = "import://progress") {
   return { arrived };
 }
 
-// Sends TERM and waits for the answer of `outcome` and for the process to be gone, both within
-// `seconds` (a deadline on polling, with room for a loaded machine); answers the command's answer.
-export async function term(outcome, seconds = 3) {
-  const gone = running.stop();
-  running = undefined;
-  let exited = false;
-  gone.then(() => (exited = true));
-  await waitFor(() => outcome.done && exited, "the answer and the end of the process", seconds).catch((e) => {
-    throw new Error(`${e.message}: answered ${outcome.done}, exited ${exited}`);
-  });
-  assert.equal(outcome.error, undefined, `the stopped command failed: ${outcome.error}`);
-  return outcome.value;
-}
-
 export const rootFolderId = async (path) =>
   (await running.invoke("get_catalog")).folders.find((f) => f.path === path).id;
 
 export const photoPaths = async () => (await running.invoke("get_catalog")).photos.map((p) => p.path);
 
+// Starts the server again on `home`, counts the photos of its catalog with pending edits and
+// stops it; answers the count.
+export async function dirtyCountAfterRestart(home) {
+  await restartServer(home);
+  const count = (await running.invoke("get_catalog")).photos.filter((p) => p.dirty).length;
+  await stopServer();
+  return count;
+}
+
 export function assertNoDuplicates(paths) {
   const seen = new Set();
   const twice = paths.filter((p) => seen.size === seen.add(p).size);
   assert.deepEqual(twice, [], "files with two rows");
+}
+
+// Checks that the running server's catalog holds `count` photos, no file twice.
+export async function assertPhotoRows(count) {
+  const paths = await photoPaths();
+  assert.equal(paths.length, count);
+  assertNoDuplicates(paths);
 }
 
 // Checks that every outcome of a rename, save or other batch answer is ok, naming the ones that

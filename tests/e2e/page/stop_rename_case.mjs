@@ -16,7 +16,7 @@ import {
   server,
   stopServer,
   tempFolder,
-  term,
+  termAnswer,
   waitFor,
 } from "./stop_helpers.mjs";
 
@@ -33,7 +33,7 @@ export function renameStopTest(mode) {
 
     const outcome = call("rename_photos", { renames });
     await waitFor(() => renamed().length >= 10, "the first renamed files");
-    const answer = await term(outcome);
+    const answer = await termAnswer(outcome);
     const done = answer.filter((o) => o.ok).length;
     assert.ok(done < 500, "the rename went on to the end after TERM");
     assertAllOk(answer.slice(0, done), catalog, "renames before the TERM");
