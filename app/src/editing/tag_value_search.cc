@@ -190,15 +190,32 @@ bool entry_holds(std::string_view entry, const Needle& needle) {
 // hierarchies.
 std::vector<std::string> xml_leaves(std::string_view text);
 
+// True when one of the parts of `text` split at "," and ";" is `wanted`, compared with `same`.
+template <typename Same>
+bool some_part_is(std::string_view text, std::string_view wanted, Same same) {
+  if (text.find_first_of(",;") == std::string_view::npos) return false;
+  for (std::string_view part : split_any(text, ",;")) {
+    if (same(trimmed(part), wanted)) return true;
+  }
+  return false;
+}
+
 bool element_holds(const nlohmann::ordered_json& v, const Needle& needle) {
   switch (needle.kind) {
     case Needle::Kind::kText: {
       const std::optional<std::string> text = text_of(v);
-      return text && !trimmed(needle.text).empty() && trimmed(*text) == trimmed(needle.text);
+      if (!text || trimmed(needle.text).empty()) return false;
+      if (trimmed(*text) == trimmed(needle.text)) return true;
+      return needle.any_part && some_part_is(*text, trimmed(needle.text),
+                                             [](std::string_view a, std::string_view b) { return a == b; });
     }
     case Needle::Kind::kListElement: {
       const std::optional<std::string> text = text_of(v);
       if (!text || trimmed(needle.text).empty()) return false;
+      if (needle.any_part && !is_xml(*text) &&
+          some_part_is(*text, needle.text, [](std::string_view a, std::string_view b) { return same_keyword(a, b); })) {
+        return true;
+      }
       if (needle.leaf_only) {
         if (is_xml(*text)) {
           for (const std::string& leaf : xml_leaves(*text)) {
