@@ -301,7 +301,8 @@ TEST_F(SaveReadBackTest, EverySaveIsReadBackAndProven) {
                          {"XMP-digiKam:TagsList", "Food"},
                          {"XMP-lr:HierarchicalSubject", kAbsent},
                          {"XMP-mediapro:CatalogSets", kAbsent},
-                         {"XMP-acdsee:Categories", "<Categories><Category Assigned=\"1\">Food</Category></Categories>"}},
+                         {"XMP-acdsee:Categories", "<Categories><Category Assigned=\"1\">Places</Category><Category "
+                                                    "Assigned=\"1\">Food</Category></Categories>"}},
        .exiv2_file = {{"Xmp.dc.subject", "Food"},
                       {"Xmp.digiKam.TagsList", "Food"},
                       {"Xmp.lr.hierarchicalSubject", kAbsent},
@@ -452,7 +453,8 @@ TEST_F(SaveReadBackTest, SavesChangeOnlyTheEditedFieldsOwnCopies) {
                                       {"XMP-dc:Title", "Paris"},
                                       {"XMP-lr:HierarchicalSubject", "Times|night"},
                                       {"XMP-acdsee:Categories",
-                                       "<Categories><Category Assigned=\"1\">night</Category></Categories>"}}),
+                                       "<Categories><Category Assigned=\"1\">Places</Category><Category "
+                                       "Assigned=\"1\">night</Category></Categories>"}}),
        .exiv2_sidecar = {{"Xmp.dc.subject", "night"}, {"Xmp.photoshop.City", "Paris"}},
        .may_change = {"Subject", "HierarchicalSubject", "Categories"}},
       {.name = "title-in-another-programs-sidecar",
@@ -460,7 +462,6 @@ TEST_F(SaveReadBackTest, SavesChangeOnlyTheEditedFieldsOwnCopies) {
        .sidecar = others_sidecar,
        .modes = {"sidecar"},
        .library = {{"title", "Paris by night"}},
-       .keywords = std::vector<std::string>{"Paris", "night"},
        .exiftool_sidecar = with_kept({{"XMP-dc:Title", "Paris by night"},
                                       {"XMP-dc:Subject", "Paris, night"},
                                       {"XMP-lr:HierarchicalSubject", "Places|France|Paris, Times|night"}}),

@@ -387,6 +387,19 @@ std::vector<TagHit> find_tag_values(const nlohmann::ordered_json& record, std::s
 std::string without_list_element(std::string_view text, const Needle& needle) {
   if (is_xml(text)) {
     const std::vector<XmlPiece> pieces = xml_pieces(text);
+    // A keyword is a tree's last level: that leaf goes, the levels above it stay.
+    if (needle.leaf_only) {
+      std::string out;
+      for (size_t i = 0; i < pieces.size(); ++i) {
+        if (pieces[i].kind == XmlPiece::kOpen && i + 2 < pieces.size() && pieces[i + 1].kind == XmlPiece::kText &&
+            pieces[i + 2].kind == XmlPiece::kClose && same_keyword(decoded_entities(pieces[i + 1].text), needle.text)) {
+          i += 2;
+          continue;
+        }
+        out += pieces[i].text;
+      }
+      return out;
+    }
     // The end of the element opened at piece `i` (its last piece).
     auto element_end = [&](size_t i) {
       int depth = 0;
@@ -397,7 +410,7 @@ std::string without_list_element(std::string_view text, const Needle& needle) {
       return pieces.size() - 1;
     };
     // The entries are the elements inside the list's root element (or the top elements when
-    // there is no root); an entry holding the keyword at any level goes whole.
+    // there is no root); an entry holding the value at any level goes whole.
     size_t first = 0;
     while (first < pieces.size() && pieces[first].kind != XmlPiece::kOpen) ++first;
     size_t last = pieces.size();
