@@ -462,6 +462,7 @@ TEST_F(SaveReadBackTest, SavesChangeOnlyTheEditedFieldsOwnCopies) {
        .sidecar = others_sidecar,
        .modes = {"sidecar"},
        .library = {{"title", "Paris by night"}},
+       .keywords = std::vector<std::string>{"night", "Paris"},  // the library lists them by name
        .exiftool_sidecar = with_kept({{"XMP-dc:Title", "Paris by night"},
                                       {"XMP-dc:Subject", "Paris, night"},
                                       {"XMP-lr:HierarchicalSubject", "Places|France|Paris, Times|night"}}),
