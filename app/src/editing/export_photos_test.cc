@@ -1138,7 +1138,7 @@ constexpr const char* kRoleAppConfig = R"(%Image::ExifTool::UserDefined = (
     GROUPS => { 0 => 'XMP', 1 => 'XMP-roleapp', 2 => 'Other' },
     NAMESPACE => { 'roleapp' => 'http://example.com/roleapp/1.0/' },
     WRITABLE => 'string',
-    Latitude => { }, Longitude => { }, AbsoluteAltitude => { }, CameraSerial => { }, HomePos => { },
+    Latitude => { }, Longitude => { }, AbsoluteAltitude => { }, CameraSerial => { }, HomePos => { }, Note => { },
 );
 1;
 )";
@@ -1170,6 +1170,10 @@ TEST_F(ExportPhotosTest, EachGroupGoesWhereverItsRoleLives) {
       // A comma-joined list whose entries the subject list holds one by one.
       {"comma-joined", "keywordsAndCredit",
        {"-XMP-pdf:Keywords=rolemark A1, rolemark B1", "-XMP-dc:Subject=rolemark A1", "-XMP-dc:Subject=rolemark B1"}},
+      // The same in a tag whose name says nothing: found by its parts' values.
+      {"comma-joined-by-value", "keywordsAndCredit",
+       {"-XMP-roleapp:Note=rolemark A1, rolemark B1", "-XMP-dc:Subject=rolemark A1",
+        "-XMP-dc:Subject=rolemark B1"}},
       {"dwc-coordinates", "gps", {"-XMP-dwc:DCDecimalLatitude=47.1357", "-XMP-dwc:DCDecimalLongitude=8.2468"},
        {"47.1357", "8.2468"}},
       {"unknown-coordinates", "gps",

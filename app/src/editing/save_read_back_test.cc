@@ -127,6 +127,7 @@ struct Case {
   const char* name;
   std::vector<Shot> shots;  // the first is the photo whose file the checks read
   Prepare prepare;          // applied to the first shot's copy
+  Prepare sidecar;          // another program's sidecar for the first shot, made before the import
   std::vector<const char*> modes;
   // Per mode, each shot's failure ("" when it saves); a shot left out saves.
   std::map<std::string, std::vector<std::string>> errors;
@@ -135,7 +136,8 @@ struct Case {
   Readings exiftool_file, exiv2_file;        // direct mode: the photo
   Readings xp_file;                          // direct mode: XP tags, read by both (see below)
   Readings exiftool_sidecar, exiv2_sidecar;  // sidecar mode: its sidecar
-  std::set<std::string> may_change;          // direct mode: the tags whose dump lines may change
+  std::set<std::string> may_change;          // the tags whose dump lines may change (direct mode: the
+                                             // photo's; sidecar mode: an existing sidecar's)
 };
 
 class SaveReadBackTest : public testing::ImportedCatalogTest {
@@ -154,9 +156,11 @@ class SaveReadBackTest : public testing::ImportedCatalogTest {
     const fs::path& file = files.front();
     const fs::path side = fs::path(file).replace_extension("xmp");
     if (c.prepare) c.prepare(file);
+    if (c.sidecar) c.sidecar(side);
     set_write_mode(state_, mode);
     ASSERT_EQ(import_folder(shell_, state_, folder.string())["failed"], 0);
     const std::vector<std::string> before = metadata_dump(file);
+    const std::vector<std::string> side_before = c.sidecar ? metadata_dump(side) : std::vector<std::string>{};
 
     std::vector<int64_t> ids;
     for (size_t i = 0; i < c.shots.size(); ++i) {
@@ -208,6 +212,11 @@ class SaveReadBackTest : public testing::ImportedCatalogTest {
       EXPECT_EQ(exiftool_reads(side, c.exiftool_sidecar), c.exiftool_sidecar);
       EXPECT_EQ(exiv2_reads(side, c.exiv2_sidecar), c.exiv2_sidecar);
       EXPECT_EQ(metadata_dump(file), before);  // the photo itself is never written
+      if (c.sidecar) {
+        for (const std::string& line : dump_changes(side_before, metadata_dump(side))) {
+          EXPECT_TRUE(c.may_change.count(testing::dump_tag(line.substr(2)))) << line;
+        }
+      }
     }
   }
 
@@ -292,7 +301,8 @@ TEST_F(SaveReadBackTest, EverySaveIsReadBackAndProven) {
                          {"XMP-digiKam:TagsList", "Food"},
                          {"XMP-lr:HierarchicalSubject", kAbsent},
                          {"XMP-mediapro:CatalogSets", kAbsent},
-                         {"XMP-acdsee:Categories", "<Categories><Category Assigned=\"1\">Food</Category></Categories>"}},
+                         {"XMP-acdsee:Categories", "<Categories><Category Assigned=\"1\">Places</Category><Category "
+                                                    "Assigned=\"1\">Food</Category></Categories>"}},
        .exiv2_file = {{"Xmp.dc.subject", "Food"},
                       {"Xmp.digiKam.TagsList", "Food"},
                       {"Xmp.lr.hierarchicalSubject", kAbsent},
@@ -363,6 +373,22 @@ TEST_F(SaveReadBackTest, SavesChangeOnlyTheEditedFieldsOwnCopies) {
       "{Name=Anna,Type=Face,Area={X=0.5,Y=0.5,W=0.1,H=0.1,Unit=normalized}},"
       "{Name=Bob,Type=Face,Area={X=0.2,Y=0.2,W=0.1,H=0.1,Unit=normalized}}]}";
   const std::string mp_regions = "-XMP-MP:RegionInfoMP={Regions=[{PersonDisplayName=Anna,Rectangle=0.1|, 0.1|, 0.2|, 0.2}]}";
+  // A sidecar another program made, holding fields and namespaces the program doesn't write.
+  const std::string side_categories =
+      "-XMP-acdsee:Categories=<Categories><Category Assigned=\"1\">Places<Category Assigned=\"1\">Paris"
+      "</Category></Category><Category Assigned=\"1\">night</Category></Categories>";
+  const Prepare others_sidecar = exiftool_writes_alone(
+      {"-XMP-dc:Subject=Paris", "-XMP-dc:Subject=night", "-XMP-dc:Title=Paris", "-XMP-photoshop:City=Paris",
+       "-XMP-iptcExt:PersonInImage=Anna", "-XMP-iptcExt:PersonInImage=Bob", regions,
+       "-XMP-lr:HierarchicalSubject=Places|France|Paris", "-XMP-lr:HierarchicalSubject=Times|night",
+       side_categories});
+  const Readings others_sidecar_kept = {{"XMP-photoshop:City", "Paris"},
+                                        {"XMP-iptcExt:PersonInImage", "Anna, Bob"},
+                                        {"XMP-mwg-rs:RegionName", "Anna, Bob"}};
+  auto with_kept = [&](Readings readings) {
+    readings.insert(others_sidecar_kept.begin(), others_sidecar_kept.end());
+    return readings;
+  };
   const Case cases[] = {
       {.name = "keywords-and-city",
        .shots = {{"Canon.jpg", "city.jpg", {{}, std::vector<std::string>{"night"}}}},
@@ -417,6 +443,31 @@ TEST_F(SaveReadBackTest, SavesChangeOnlyTheEditedFieldsOwnCopies) {
        .exiftool_sidecar = {{"XMP-dc:Creator", "Carl"}, {"XMP-dc:Subject", "sea"}},
        .exiv2_sidecar = {{"Xmp.dc.creator", "Carl"}},
        .may_change = {"Artist", "Creator", "Subject"}},
+      {.name = "keywords-in-another-programs-sidecar",
+       .shots = {{"Canon.jpg", "others-keywords.jpg", {{}, std::vector<std::string>{"night"}}}},
+       .sidecar = others_sidecar,
+       .modes = {"sidecar"},
+       .library = {{"title", "Paris"}},
+       .keywords = std::vector<std::string>{"night"},
+       .exiftool_sidecar = with_kept({{"XMP-dc:Subject", "night"},
+                                      {"XMP-dc:Title", "Paris"},
+                                      {"XMP-lr:HierarchicalSubject", "Times|night"},
+                                      {"XMP-acdsee:Categories",
+                                       "<Categories><Category Assigned=\"1\">Places</Category><Category "
+                                       "Assigned=\"1\">night</Category></Categories>"}}),
+       .exiv2_sidecar = {{"Xmp.dc.subject", "night"}, {"Xmp.photoshop.City", "Paris"}},
+       .may_change = {"Subject", "HierarchicalSubject", "Categories"}},
+      {.name = "title-in-another-programs-sidecar",
+       .shots = {{"Canon.jpg", "others-title.jpg", {{{"title", "Paris by night"}}, std::nullopt}}},
+       .sidecar = others_sidecar,
+       .modes = {"sidecar"},
+       .library = {{"title", "Paris by night"}},
+       .keywords = std::vector<std::string>{"night", "Paris"},  // the library lists them by name
+       .exiftool_sidecar = with_kept({{"XMP-dc:Title", "Paris by night"},
+                                      {"XMP-dc:Subject", "Paris, night"},
+                                      {"XMP-lr:HierarchicalSubject", "Places|France|Paris, Times|night"}}),
+       .exiv2_sidecar = {{"Xmp.dc.title", "Paris by night"}, {"Xmp.photoshop.City", "Paris"}},
+       .may_change = {"Title"}},
       {.name = "keyword-equal-to-resolution",
        .shots = {{"Canon.jpg", "res.jpg", {{}, std::vector<std::string>{"sea"}}}},
        .prepare = exiftool_writes({"-XMP-dc:Subject=180", "-XMP-dc:Subject=sea"}),

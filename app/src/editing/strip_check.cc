@@ -686,6 +686,8 @@ StripValues strip_values(const nlohmann::ordered_json& original, const StripOpti
   if (!original.is_object()) return values;
   std::set<std::pair<std::string, std::string>> seen;  // (group, needle) already taken
   auto add = [&](Needle needle, Kind kind) {
+    // "A1, B1" in a tag of another program holds the keywords A1 and B1.
+    needle.any_part = needle.kind != Needle::Kind::kNumber;
     const std::string key = needle.kind == Needle::Kind::kNumber ? std::to_string(needle.number) : needle.text;
     if (!seen.insert({std::string(label(kind)) + std::to_string(int(needle.kind)), key}).second) return;
     values.needles.push_back(std::move(needle));

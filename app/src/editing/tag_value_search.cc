@@ -190,15 +190,32 @@ bool entry_holds(std::string_view entry, const Needle& needle) {
 // hierarchies.
 std::vector<std::string> xml_leaves(std::string_view text);
 
+// True when one of the parts of `text` split at "," and ";" is `wanted`, compared with `same`.
+template <typename Same>
+bool some_part_is(std::string_view text, std::string_view wanted, Same same) {
+  if (text.find_first_of(",;") == std::string_view::npos) return false;
+  for (std::string_view part : split_any(text, ",;")) {
+    if (same(trimmed(part), wanted)) return true;
+  }
+  return false;
+}
+
 bool element_holds(const nlohmann::ordered_json& v, const Needle& needle) {
   switch (needle.kind) {
     case Needle::Kind::kText: {
       const std::optional<std::string> text = text_of(v);
-      return text && !trimmed(needle.text).empty() && trimmed(*text) == trimmed(needle.text);
+      if (!text || trimmed(needle.text).empty()) return false;
+      if (trimmed(*text) == trimmed(needle.text)) return true;
+      return needle.any_part && some_part_is(*text, trimmed(needle.text),
+                                             [](std::string_view a, std::string_view b) { return a == b; });
     }
     case Needle::Kind::kListElement: {
       const std::optional<std::string> text = text_of(v);
       if (!text || trimmed(needle.text).empty()) return false;
+      if (needle.any_part && !is_xml(*text) &&
+          some_part_is(*text, needle.text, [](std::string_view a, std::string_view b) { return same_keyword(a, b); })) {
+        return true;
+      }
       if (needle.leaf_only) {
         if (is_xml(*text)) {
           for (const std::string& leaf : xml_leaves(*text)) {
@@ -370,6 +387,19 @@ std::vector<TagHit> find_tag_values(const nlohmann::ordered_json& record, std::s
 std::string without_list_element(std::string_view text, const Needle& needle) {
   if (is_xml(text)) {
     const std::vector<XmlPiece> pieces = xml_pieces(text);
+    // A keyword is a tree's last level: that leaf goes, the levels above it stay.
+    if (needle.leaf_only) {
+      std::string out;
+      for (size_t i = 0; i < pieces.size(); ++i) {
+        if (pieces[i].kind == XmlPiece::kOpen && i + 2 < pieces.size() && pieces[i + 1].kind == XmlPiece::kText &&
+            pieces[i + 2].kind == XmlPiece::kClose && same_keyword(decoded_entities(pieces[i + 1].text), needle.text)) {
+          i += 2;
+          continue;
+        }
+        out += pieces[i].text;
+      }
+      return out;
+    }
     // The end of the element opened at piece `i` (its last piece).
     auto element_end = [&](size_t i) {
       int depth = 0;
@@ -380,7 +410,7 @@ std::string without_list_element(std::string_view text, const Needle& needle) {
       return pieces.size() - 1;
     };
     // The entries are the elements inside the list's root element (or the top elements when
-    // there is no root); an entry holding the keyword at any level goes whole.
+    // there is no root); an entry holding the value at any level goes whole.
     size_t first = 0;
     while (first < pieces.size() && pieces[first].kind != XmlPiece::kOpen) ++first;
     size_t last = pieces.size();

@@ -69,6 +69,7 @@ struct Needle {
   int decimals = 0;           // kNumber: places compared
   bool leaf_only = false;     // kListElement: only a hierarchy's last level counts
   double within = 0;          // kNumber: when above 0, the distance that still matches
+  bool any_part = false;      // kText, kListElement: a part of a text split at "," or ";" matches too
   std::vector<std::string> names;  // tag names the needle is limited to; empty: every tag
 
   static Needle whole_text(std::string text);
