@@ -239,8 +239,11 @@ std::vector<Piece> pieces_of(const Span& span, hb_font_t* hb, const MappedGlyphs
   };
   // cost[k][c]: the least cost of giving glyphs k.. the characters c..; an outline costs most,
   // an invisible character left out less, a glyph given another character than its own little.
+  // The first glyph (a vowel sign drawn before its consonant) is an outline only where nothing
+  // else will do: ink without text ahead of a word widens, for readers that find columns by the
+  // gaps between texts, the space before it into a gap between columns.
   // choice[k][c]: how many characters glyph k takes there, or kSkip for leaving character c out.
-  constexpr int kNone = 1 << 20, kOutline = 16, kLeftOut = 4, kOther = 1;
+  constexpr int kNone = 1 << 20, kOutline = 16, kFirstOutline = 64, kLeftOut = 4, kOther = 1;
   constexpr size_t kSkip = SIZE_MAX;
   std::vector<std::vector<int>> cost(n + 1, std::vector<int>(m + 1, kNone));
   std::vector<std::vector<size_t>> choice(n + 1, std::vector<size_t>(m + 1, 0));
@@ -259,11 +262,12 @@ std::vector<Piece> pieces_of(const Span& span, hb_font_t* hb, const MappedGlyphs
       };
       if (c < m && invisible(c)) consider(k, c + 1, kLeftOut, kSkip);
       if (k == n) continue;
-      consider(k + 1, c, kOutline, 0);
+      // At equal cost the text goes to the earlier glyph: the text then runs on without a gap.
       if (c < m) consider(k + 1, c + 1, own(k, c) ? 0 : kOther, 1);
       if (!mapped.contains(span.glyphs[k].index)) {
         for (size_t chars = 2; c + chars <= m; ++chars) consider(k + 1, c + chars, kOther, chars);
       }
+      consider(k + 1, c, k == 0 ? kFirstOutline : kOutline, 0);
     }
   }
   if (cost[0][0] >= kNone) return {};
