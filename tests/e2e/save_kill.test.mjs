@@ -3,12 +3,13 @@
 // holding the title. An edit sent while a save runs is answered before the save ends.
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
-import { existsSync, readdirSync, readFileSync } from "node:fs";
+import { existsSync, readdirSync } from "node:fs";
 import { join } from "node:path";
 import { test } from "node:test";
 import { tempDirsRemovedAfter } from "./page/cleanup.mjs";
 import { copyPhotos, importTitledKept } from "./page/photo_copies.mjs";
 import { repoRoot, startServer, waitUntil } from "./page/harness.mjs";
+import { alive, processes } from "./page/processes.mjs";
 
 const exiftool = join(repoRoot, "node_modules/exiftool-vendored.pl/bin/exiftool");
 const COUNT = 500;
@@ -19,31 +20,6 @@ const made = tempDirsRemovedAfter(() => server);
 const waitFor = (check, what) => waitUntil(check, what, { timeoutMs: 60_000, everyMs: 20 });
 
 const sidecars = (dir) => readdirSync(dir).filter((n) => n.endsWith(".xmp"));
-
-// The live children of a process, from /proc.
-function childrenOf(pid) {
-  const found = [];
-  for (const entry of readdirSync("/proc")) {
-    if (!/^\d+$/.test(entry)) continue;
-    try {
-      const stat = readFileSync(`/proc/${entry}/stat`, "utf8");
-      const fields = stat.slice(stat.lastIndexOf(")") + 2).split(" ");
-      if (Number(fields[1]) === pid && fields[0] !== "Z") found.push(Number(entry));
-    } catch {
-      // gone meanwhile
-    }
-  }
-  return found;
-}
-
-function alive(pid) {
-  try {
-    const stat = readFileSync(`/proc/${pid}/stat`, "utf8");
-    return stat.slice(stat.lastIndexOf(")") + 2)[0] !== "Z";
-  } catch {
-    return false;
-  }
-}
 
 test("a kill -9 during a save of 500 photos loses no edit and the next save refuses nothing", async () => {
   const home = made("save-kill-home");
@@ -65,7 +41,7 @@ test("a kill -9 during a save of 500 photos loses no edit and the next save refu
   assert.equal(edited.rating, 4);
   assert.equal(saveEnded, false, "the save ended before the edit was answered");
 
-  const workers = childrenOf(server.pid);
+  const workers = processes({ parent: server.pid });
   assert.ok(workers.length > 0, "no ExifTool worker was running");
   process.kill(server.pid, "SIGKILL");
   await server.stop();

@@ -4,12 +4,13 @@
 // restart the next save refuses nothing as changed on disk and fails on no temporary a killed
 // write left beside a photo.
 import assert from "node:assert/strict";
-import { readdirSync, readFileSync, statSync } from "node:fs";
+import { readdirSync, statSync } from "node:fs";
 import { join } from "node:path";
 import { test } from "node:test";
 import { tempDirsRemovedAfter } from "./page/cleanup.mjs";
 import { copyPhotos, importTitledKept } from "./page/photo_copies.mjs";
 import { startServer, waitUntil } from "./page/harness.mjs";
+import { alive, processes } from "./page/processes.mjs";
 
 // Every write here starts an ExifTool of its own, so the suite's run keeps to a few trials of a
 // smaller batch; PHORVEX_SAVE_KILL_COUNT=500 PHORVEX_SAVE_KILL_TRIALS=10 gives the full trial.
@@ -20,24 +21,6 @@ const made = tempDirsRemovedAfter(() => server);
 
 // Polls `check` every 20 ms for up to two minutes.
 const waitFor = (check, what) => waitUntil(check, what, { timeoutMs: 120_000, everyMs: 20 });
-
-// The live processes whose parent is `parent`, or whose command line holds `text`, from /proc.
-function processes({ parent, text }) {
-  const found = [];
-  for (const entry of readdirSync("/proc")) {
-    if (!/^\d+$/.test(entry)) continue;
-    try {
-      const stat = readFileSync(`/proc/${entry}/stat`, "utf8");
-      const fields = stat.slice(stat.lastIndexOf(")") + 2).split(" ");
-      if (fields[0] === "Z") continue;
-      if (parent !== undefined && Number(fields[1]) === parent) found.push(Number(entry));
-      else if (text !== undefined && readFileSync(`/proc/${entry}/cmdline`, "utf8").includes(text)) found.push(Number(entry));
-    } catch {
-      // gone meanwhile
-    }
-  }
-  return found;
-}
 
 // The size and modification time, to the nanosecond, of each file in `dir` (ExifTool's temporary
 // files come and go meanwhile).
@@ -102,12 +85,3 @@ test("kills during direct saves of titles with a line break and \"@\" leave noth
   await server.stop();
   server = undefined;
 });
-
-function alive(pid) {
-  try {
-    const stat = readFileSync(`/proc/${pid}/stat`, "utf8");
-    return stat.slice(stat.lastIndexOf(")") + 2)[0] !== "Z";
-  } catch {
-    return false;
-  }
-}
