@@ -15,6 +15,14 @@ add_test(NAME desktop_smoke
 # than three minutes under load. The script's waits for the page's reports have deadlines of their own.
 set_tests_properties(desktop_smoke PROPERTIES TIMEOUT 600)
 
+# Answers that come long after their call, then the main window closed and opened again, three
+# times. Run by hand with "valgrind" as a third argument to have memcheck watch the application.
+add_test(NAME late_answer_smoke
+  COMMAND ${CMAKE_SOURCE_DIR}/tests/smoke/late_answer_smoke.sh $<TARGET_FILE:phorvex>
+          ${CMAKE_SOURCE_DIR}/test-artifacts)
+# Three answers held 16 s each: about a minute on a quiet machine.
+set_tests_properties(late_answer_smoke PROPERTIES TIMEOUT 600)
+
 # The command line: --version, --help and an unknown option, without a display.
 add_test(NAME command_line
   COMMAND ${CMAKE_SOURCE_DIR}/tests/smoke/command_line.sh $<TARGET_FILE:phorvex> ${PROJECT_VERSION})

@@ -18,7 +18,8 @@
     const reply = post(message);
     if (message && message.name === "get_catalog") {
       report(`sent get_catalog ${wallClock()}`);
-      reply.then((text) => report(`received get_catalog ${wallClock()} ${text.length}`));
+      // The shell's reply is the message of the rejection it answers with.
+      reply.catch((error) => report(`received get_catalog ${wallClock()} ${error.message.length}`));
     }
     return reply;
   };

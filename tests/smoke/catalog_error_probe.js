@@ -4,7 +4,10 @@
 (() => {
   const report = (line) => window.webkit.messageHandlers.phorvexSmoke.postMessage(String(line));
   window.addEventListener("load", async () => {
-    const reply = await window.webkit.messageHandlers.phorvex.postMessage({ name: "get_catalog", args: {} });
+    // The shell's reply is the message of the rejection it answers with.
+    const reply = await window.webkit.messageHandlers.phorvex
+      .postMessage({ name: "get_catalog", args: {} })
+      .then((value) => "resolved " + value, (error) => error.message);
     const path = JSON.parse(reply).fetch;
     if (!path) return report("catalog whole " + reply);
     const text = await (await fetch(path)).text();

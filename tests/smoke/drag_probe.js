@@ -36,7 +36,10 @@
   // The catalog through the application's own road for long answers: the reply names where to
   // fetch it, and the fetched body is the whole envelope.
   window.addEventListener("load", async () => {
-    const reply = await window.webkit.messageHandlers.phorvex.postMessage({ name: "get_catalog", args: {} });
+    // The shell's reply is the message of the rejection it answers with.
+    const reply = await window.webkit.messageHandlers.phorvex
+      .postMessage({ name: "get_catalog", args: {} })
+      .then((value) => "resolved " + value, (error) => error.message);
     const path = JSON.parse(reply).fetch;
     const text = path ? await (await fetch(path)).text() : reply;
     report("catalog " + (path ? "fetched " : "whole ") + JSON.parse(text).ok.photos.length + " photos");

@@ -2,7 +2,12 @@
 // placeholders are filled in by desktop_smoke.sh.
 (() => {
   const report = (line) => window.webkit.messageHandlers.phorvexSmoke.postMessage(String(line));
-  const call = (name, args) => window.webkit.messageHandlers.phorvex.postMessage({ name, args });
+  // The shell's reply is the message of the rejection it answers with; a message resolved instead
+  // went unanswered.
+  const call = (name, args) =>
+    window.webkit.messageHandlers.phorvex
+      .postMessage({ name, args })
+      .then((value) => "resolved " + value, (error) => error.message);
 
   // Record every event the shell delivers, then hand it to the page's own listener: until the
   // page's script has run, the shell's own start-of-document one that keeps events for it.

@@ -49,10 +49,13 @@ std::string js_json_property(JSCValue* object, const char* name) {
   return text;
 }
 
-void reply_now(WebKitScriptMessageReply* reply, JSCContext* context, const std::string& envelope) {
-  JSCValue* value = jsc_value_new_string(context, envelope.c_str());
-  webkit_script_message_reply_return_value(reply, value);
-  g_object_unref(value);
+// Answers a page call with its reply text (an envelope, or where to fetch a large one). The text
+// goes back as the reply's error message, a plain string the page's transport reads from the
+// rejection: a JavaScript value would have to be made in the context of the incoming message, which
+// WebKit may replace once the handler has returned, and an answer can come minutes later (a
+// dialog left open, a long import). So no JavaScript value is made or kept for a reply.
+void send_reply(WebKitScriptMessageReply* reply, const std::string& text) {
+  webkit_script_message_reply_return_error_message(reply, text.c_str());
 }
 
 }  // namespace
@@ -289,32 +292,24 @@ gboolean GtkShell::on_script_message(WebKitUserContentManager*, JSCValue* messag
 }
 
 void GtkShell::on_page_call(WebWindow* window, JSCValue* message, WebKitScriptMessageReply* reply) {
-  JSCContext* context = jsc_value_get_context(message);
   if (!jsc_value_is_object(message)) {
-    reply_now(reply, context, R"({"err":"A call needs a name"})");
+    send_reply(reply, R"({"err":"A call needs a name"})");
     return;
   }
   std::string name = js_string_property(message, "name");
   std::string args = js_json_property(message, "args");
   if (name.empty()) {
-    reply_now(reply, context, R"({"err":"A call needs a name"})");
+    send_reply(reply, R"({"err":"A call needs a name"})");
     return;
   }
 
-  // The reply and its context are released on the main thread, where the answer is delivered.
-  struct Pending {
-    WebKitScriptMessageReply* reply;
-    JSCContext* context;
-  };
-  auto* pending = new Pending{webkit_script_message_reply_ref(reply),
-                              JSC_CONTEXT(g_object_ref(context))};
+  // Only the reply handle outlives this handler; it is answered and released on the main thread.
+  auto* pending = webkit_script_message_reply_ref(reply);
   auto answered = std::make_shared<std::atomic<bool>>(false);
   auto deliver = [pending](std::string envelope) {
     post_to_main([pending, envelope = std::move(envelope)] {
-      reply_now(pending->reply, pending->context, envelope);
-      webkit_script_message_reply_unref(pending->reply);
-      g_object_unref(pending->context);
-      delete pending;
+      send_reply(pending, envelope);
+      webkit_script_message_reply_unref(pending);
     });
   };
   std::string reported = smoke_reporting() ? name : std::string();
@@ -336,13 +331,12 @@ void GtkShell::on_page_call(WebWindow* window, JSCValue* message, WebKitScriptMe
 }
 
 gboolean GtkShell::on_smoke_message(WebKitUserContentManager*, JSCValue* message,
-                                    WebKitScriptMessageReply* reply, gpointer data) {
+                                    WebKitScriptMessageReply*, gpointer data) {
   auto* window = static_cast<WebWindow*>(data);
   char* text = jsc_value_to_string(message);
   smoke_report(window->label + " " + (text ? text : ""));
   g_free(text);
-  reply_now(reply, jsc_value_get_context(message), "null");
-  return TRUE;
+  return TRUE;  // unanswered: WebKit resolves the probe's message with undefined
 }
 bool GtkShell::run_on_main(std::function<void()> work) {
   post_to_main(std::move(work));

@@ -50,13 +50,15 @@ describe("HTTP transport", () => {
 describe("web view transport", () => {
   const id = "0123456789abcdef0123456789abcdef";
   // The module reads the window once, so each case loads it anew under a window with a handler.
-  async function replies(text: string) {
-    const postMessage = vi.fn(async () => text);
-    vi.stubGlobal("window", { webkit: { messageHandlers: { phorvex: { postMessage } } } });
+  // The shell answers by rejecting the message with an error whose message is the reply text.
+  async function handledBy(postMessage: (message: unknown) => Promise<unknown>) {
+    const spy = vi.fn(postMessage);
+    vi.stubGlobal("window", { webkit: { messageHandlers: { phorvex: { postMessage: spy } } } });
     vi.resetModules();
     const transport = await import("./transport");
-    return { postMessage, invoke: transport.invoke };
+    return { postMessage: spy, invoke: transport.invoke };
   }
+  const replies = (text: string) => handledBy(async () => Promise.reject(new Error(text)));
   async function webView() {
     const win = { webkit: { messageHandlers: { phorvex: { postMessage: vi.fn() } } } } as unknown as {
       __phorvexEvent: (name: string, payload: unknown) => void;
@@ -73,6 +75,30 @@ describe("web view transport", () => {
     await expect(invoke("get_write_mode")).resolves.toBe("sidecar");
     expect(postMessage).toHaveBeenCalledWith({ name: "get_write_mode", args: {} });
     expect(fetchMock).not.toHaveBeenCalled();
+  });
+
+  it.each([
+    ['{"ok":{"title":"Café \\"au\\" lait · 東京 📷\\n"}}', { title: 'Café "au" lait · 東京 📷\n' }],
+    ['{"ok":null}', null],
+    ['{"ok":[1,2,255]}', [1, 2, 255]],
+  ])("reads the reply %s from the rejection, whole", async (text, value) => {
+    const { invoke } = await replies(text);
+    await expect(invoke("get_catalog")).resolves.toEqual(value);
+  });
+
+  it("rejects with the command's exact error string carried in the reply", async () => {
+    const { invoke } = await replies('{"err":"Command Get_catalog not found"}');
+    await expect(invoke("Get_catalog")).rejects.toBe("Command Get_catalog not found");
+  });
+
+  it("passes on the text of a message the web view could not send", async () => {
+    const { invoke } = await handledBy(async () => Promise.reject(new Error("The object can not be cloned.")));
+    await expect(invoke("get_catalog")).rejects.toBe("The object can not be cloned.");
+  });
+
+  it.each([undefined, '{"ok":1}'])("takes a message resolved with %s as unanswered", async (value) => {
+    const { invoke } = await handledBy(async () => value);
+    await expect(invoke("get_catalog")).rejects.toBe(`Malformed answer from the native side: ${String(value)}`);
   });
 
   it("fetches a large answer from the app scheme and parses it as it arrives", async () => {

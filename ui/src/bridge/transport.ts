@@ -7,6 +7,8 @@
 // The same built page runs on both. In the web view a large answer (the catalog of a big library)
 // does not come back as one string: the reply names where the page fetches it from the `app:`
 // scheme, and the page's receiver reads it there while the page parses it in slices, as over HTTP.
+// The shell sends every reply back as the message's rejection, whose message is the reply text: a
+// plain string is all it can answer with safely once its handler has returned.
 
 import { CallNotSent, fetchAnswer } from "./answerFetch";
 
@@ -14,7 +16,7 @@ type Envelope = { ok: unknown } | { err: string };
 type Handler = (payload: unknown) => void;
 
 interface WebViewHandler {
-  postMessage(message: { name: string; args: object }): Promise<string>;
+  postMessage(message: { name: string; args: object }): Promise<unknown>;
 }
 
 interface PhorvexWindow {
@@ -65,6 +67,23 @@ function errorText(error: unknown): string {
   return String(error);
 }
 
+// The text of the shell's reply is the message of the rejection it answers with: an envelope or
+// where to fetch one. Any other rejection (a message the web view could not send) is passed on as
+// its text; a message resolved instead went unanswered.
+const REPLY_TEXT = /^\{"(ok|err|fetch)":/;
+
+async function webViewReply(handler: WebViewHandler, name: string, args: object): Promise<string> {
+  let resolved: unknown;
+  try {
+    resolved = await handler.postMessage({ name, args });
+  } catch (error) {
+    const text = errorText(error);
+    if (REPLY_TEXT.test(text)) return text;
+    throw text;
+  }
+  throw `Malformed answer from the native side: ${String(resolved)}`;
+}
+
 // A reply that sends the page to fetch its answer: {"fetch":"/answers/<id>"}. Every other reply
 // is an envelope, which begins with {"ok": or {"err":.
 const FETCH_REPLY = /^\{"fetch":"(\/answers\/[0-9a-f]+)"\}$/;
@@ -77,12 +96,7 @@ export function fetchedAnswerPath(reply: string): string | null {
 export async function invoke<T>(name: string, args?: object): Promise<T> {
   const handler = webViewHandler();
   if (handler) {
-    let text: string;
-    try {
-      text = await handler.postMessage({ name, args: args ?? {} });
-    } catch (error) {
-      throw errorText(error);
-    }
+    const text = await webViewReply(handler, name, args ?? {});
     const path = fetchedAnswerPath(text);
     if (path === null) return openEnvelope<T>(text);
     let envelope: Envelope;
