@@ -122,10 +122,19 @@ app_pid=""
 [ "$status" -eq 0 ] || fail "the application ended with status $status"
 if [ "$mode" = "valgrind" ]; then
   grep -qE '^==[0-9]+== ERROR SUMMARY' "$vglog" || fail "valgrind wrote no summary: $vglog"
-  if grep -qE 'Invalid (read|write|free)|Process terminating' "$vglog"; then
-    grep -E -A 25 'Invalid (read|write|free)|Process terminating' "$vglog" | head -120 >&2
-    fail "memcheck found invalid memory use; see $vglog"
-  fi
+  # memcheck's records, one per error: every invalid access fails the run but the dynamic loader's
+  # word-wise reads past a string's end (is_dst) while it loads the GL drivers, a known false
+  # report of memcheck's, which are only counted.
+  records() {
+    sed -nE 's/^==[0-9]+== ?//p' "$vglog" | awk -v want="$1" '
+      /^$/ { if (record ~ want) printf "%s\n", record; record = ""; next }
+      { record = record $0 "\n" }
+      END { if (record ~ want) printf "%s\n", record }'
+  }
+  ours=$(records '^(Invalid (read|write|free)|Process terminating)' \
+    | awk 'BEGIN { RS = "" } !/is_dst \(dl-load\.c/ { print; print "" }')
+  [ -z "$ours" ] || { echo "$ours" | head -150 >&2 || true; fail "memcheck found invalid memory use; see $vglog"; }
+  echo "the loader's reads past a string's end: $(records '^Invalid read' | grep -c 'is_dst (dl-load\.c')"
   grep -E '== ERROR SUMMARY' "$vglog"
 fi
 echo "late answer smoke test passed"
