@@ -101,6 +101,7 @@ expect 'main globals {"transport":"webview","label":"main"}'
 expect 'main reply shell:app.version {"ok":"0.1.32"}'
 grep -qE '^main reply get_library_sort \{"(ok|err)":' "$report" || fail "no envelope for get_library_sort"
 expect 'main reply no_such_command {"err":'
+expect 'main reply nö_such_command_東京📷 {"err":"Command nö_such_command_東京📷 not found"}'
 expect 'main asset thumbnail loaded'
 expect 'main asset dotdot refused'
 expect 'main asset symlink refused'

@@ -67,6 +67,7 @@
     report("reply shell:app.version " + (await call("shell:app.version", {})));
     report("reply get_library_sort " + (await call("get_library_sort", {})));
     report("reply no_such_command " + (await call("no_such_command", {})));
+    report("reply nö_such_command_東京📷 " + (await call("nö_such_command_東京📷", {})));
     const probes = [
       ["thumbnail", "@THUMBNAIL@"],
       ["dotdot", "@DOTDOT@"],
