@@ -468,6 +468,11 @@ const ScriptCase kScripts[] = {
      {"ภู", "เ", "ก็", "ต", " ", "ป", "ร", "ะ", "เ", "ท", "ศ", "ไ", "ท", "ย", " "}},
     {"Thai beach", "ภาพถ่ายทะเลที่ภูเก็ต", {"NotoSansThai-Regular"}},
     {"Myanmar city", "ရန်ကုန်မြို့", {"NotoSansMyanmar-Regular"}},
+    {"Sinhala", "ශ්‍රී ලංකාව කොළඹ", {"NotoSansSinhala-Regular"}, false, false,
+     {"ශ්‍", "රී", " ", "ලං", "කා", "ව", " ", "කො", "ළ", "ඹ", " ", "කේ", "තෝ", "පෞ"}},
+    {"Sinhala vowels in two parts", "ගේ ගෝල් පොත් කෞතුක", {"NotoSansSinhala-Regular"}},
+    {"Tamil vowels in two parts", "கொழும்பு கோவை கௌதம்", {"NotoSansTamil-Regular"}},
+    {"Malayalam vowels in two parts", "കൊച്ചി കോട്ടയം", {"NotoSansMalayalam-Regular"}},
     {"Arabic with marks", "مُحَمَّد", {"NotoSansArabic-Regular"}, true, false, {"مُ", "حَ", "مَّ", "د"}},
     {"Hebrew with marks", "שָׁלוֹם", {"NotoSansHebrew-Regular"}, true, false, {"שָׁ", "ל", "וֹ", "ם", " "}},
     {"Hebrew with niqqud", "יְרוּשָׁלַיִם", {"NotoSansHebrew-Regular"}, true},
@@ -569,8 +574,9 @@ TEST_P(ScriptSheetTest, IsDrawnWholeFromItsOwnFacesAndComesBackInOrder) {
       (table ? photos[0].columns[6] : photos[0].caption_lines[1]) = given;
       const std::filesystem::path& pdf = sheets[++sheet];
 
-      // Every reader gives it back composed and in the order it was written, with its word
-      // spaces, at least as well as it does for Pango's own drawing of it, and MuPDF always;
+      // Every reader gives it back in the order it was written (composed, or in parts that
+      // compose to it), with its word spaces, at least as well as it does for Pango's own
+      // drawing of it, and MuPDF always;
       // none gives back a character that the sheet doesn't hold (no stand-ins, no direction
       // marks).
       const std::set<gunichar> held = characters(page_texts(photos, table));

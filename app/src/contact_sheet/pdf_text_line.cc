@@ -220,20 +220,26 @@ struct Piece {
   std::string text;
 };
 
-std::vector<Piece> pieces_of(const Span& span, hb_font_t* hb, const MappedGlyphs& mapped) {
-  if (span.glyphs.empty() || span.text.empty()) return {};
+// The text shared out over the glyphs as its characters are written, and what that costs.
+struct Sharing {
+  std::vector<Piece> pieces;
+  int cost = 0;
+};
+
+Sharing share_out(const std::vector<cairo_glyph_t>& glyphs, const std::string& text, hb_font_t* hb,
+                  const MappedGlyphs& mapped) {
   std::vector<size_t> starts;  // of the characters, and the end
-  for (const char* p = span.text.c_str(); *p; p = g_utf8_next_char(p)) starts.push_back(p - span.text.c_str());
-  starts.push_back(span.text.size());
-  const size_t n = span.glyphs.size(), m = starts.size() - 1;
+  for (const char* p = text.c_str(); *p; p = g_utf8_next_char(p)) starts.push_back(p - text.c_str());
+  starts.push_back(text.size());
+  const size_t n = glyphs.size(), m = starts.size() - 1;
   auto own = [&](size_t k, size_t c) {
     hb_codepoint_t glyph = 0;
-    return hb_font_get_nominal_glyph(hb, g_utf8_get_char(span.text.c_str() + starts[c]), &glyph) &&
-           glyph == span.glyphs[k].index;
+    return hb_font_get_nominal_glyph(hb, g_utf8_get_char(text.c_str() + starts[c]), &glyph) &&
+           glyph == glyphs[k].index;
   };
   // Invisible characters (joiners, variation selectors) may go without a glyph of their own.
   auto invisible = [&](size_t c) {
-    const gunichar u = g_utf8_get_char(span.text.c_str() + starts[c]);
+    const gunichar u = g_utf8_get_char(text.c_str() + starts[c]);
     return g_unichar_type(u) == G_UNICODE_FORMAT || (u >= 0xFE00 && u <= 0xFE0F) ||
            (u >= 0xE0100 && u <= 0xE01EF);
   };
@@ -264,25 +270,56 @@ std::vector<Piece> pieces_of(const Span& span, hb_font_t* hb, const MappedGlyphs
       if (k == n) continue;
       // At equal cost the text goes to the earlier glyph: the text then runs on without a gap.
       if (c < m) consider(k + 1, c + 1, own(k, c) ? 0 : kOther, 1);
-      if (!mapped.contains(span.glyphs[k].index)) {
+      if (!mapped.contains(glyphs[k].index)) {
         for (size_t chars = 2; c + chars <= m; ++chars) consider(k + 1, c + chars, kOther, chars);
       }
       consider(k + 1, c, k == 0 ? kFirstOutline : kOutline, 0);
     }
   }
-  if (cost[0][0] >= kNone) return {};
-  std::vector<Piece> pieces;
+  Sharing out{{}, cost[0][0]};
+  if (out.cost >= kNone) return out;
   for (size_t k = 0, c = 0; k < n || c < m;) {
     const size_t chars = choice[k][c];
     if (chars == kSkip) {
       ++c;
       continue;
     }
-    if (chars > 0) pieces.push_back({k, span.text.substr(starts[c], starts[c + chars] - starts[c])});
+    if (chars > 0) out.pieces.push_back({k, text.substr(starts[c], starts[c + chars] - starts[c])});
     c += chars;
     ++k;
   }
-  return pieces;
+  return out;
+}
+
+// Each character of a text replaced by its canonical decomposition, in place: a vowel sign in
+// two parts (the o of Sinhala, Tamil or Malayalam) becomes its two parts, which readers compose
+// again.
+std::string decomposed(const std::string& text) {
+  std::string out;
+  for (const char* p = text.c_str(); *p; p = g_utf8_next_char(p)) {
+    gunichar parts[G_UNICHAR_MAX_DECOMPOSITION_LENGTH];
+    const gsize count = g_unichar_fully_decompose(g_utf8_get_char(p), FALSE, parts, G_N_ELEMENTS(parts));
+    for (gsize i = 0; i < count; ++i) {
+      char utf8[6];
+      out.append(utf8, static_cast<size_t>(g_unichar_to_utf8(parts[i], utf8)));
+    }
+  }
+  return out;
+}
+
+std::vector<Piece> pieces_of(const Span& span, hb_font_t* hb, const MappedGlyphs& mapped) {
+  if (span.glyphs.empty() || span.text.empty()) return {};
+  Sharing as_written = share_out(span.glyphs, span.text, hb, mapped);
+  // A vowel sign drawn in two parts, one before its consonant and one after, is two glyphs for
+  // one character: as written, one of its glyphs goes without text, and readers that find words
+  // by the gaps between texts take its ink for a space inside the word. Its parts each give
+  // their glyph a character of its own.
+  const std::string parts = decomposed(span.text);
+  if (parts != span.text) {
+    Sharing by_parts = share_out(span.glyphs, parts, hb, mapped);
+    if (by_parts.cost < as_written.cost) return std::move(by_parts.pieces);
+  }
+  return std::move(as_written.pieces);
 }
 
 // The outlines of empty boxes where characters that no font has stand, on the baseline, as

@@ -7,6 +7,8 @@
 // - a cluster of several glyphs whose characters each have their own glyph, in reading order,
 //   is written glyph by glyph; any other cluster (a conjunct, a vowel sign drawn before its
 //   consonant) has one of its glyphs carry all of its characters, the others drawn as outlines;
+// - a vowel sign drawn in two parts, around its consonant, is written as its canonical parts,
+//   each part's glyph carrying one, so that no glyph of the word goes without text;
 // - a glyph needed with a second text is drawn from a second copy of its face;
 // - a mark without an advance of its own never starts right of the pen, where the next letter
 //   starts, so that readers that order a line by where glyphs start keep it with its letter.
