@@ -4,8 +4,7 @@
 // the first argument is read, so a command that takes none never parses what it was sent, however
 // large; a record list the command announced before that (`call` announces every spec) is
 // decoded element by element during that parse (RecordListDecoder). The first input that cannot
-// be had
-// throws Error with the text the page receives:
+// be had throws Error with the text the page receives:
 //   "invalid args `KEY` for command `NAME`: command NAME missing required key KEY"
 //   "invalid args `KEY` for command `NAME`: invalid type: ..., expected ..."
 // Extra keys are ignored. `call(input, f, specs...)` decodes the specs left to right and calls f.
