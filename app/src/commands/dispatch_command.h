@@ -23,8 +23,9 @@
 
 namespace phorvex {
 
-// About a tenth of a second of decoding on a loaded machine; a page's own lists stay well below.
-inline constexpr size_t kLongestArgumentsAtOnce = 8 << 20;
+// Some tens of milliseconds of decoding on a loaded machine; a page's own lists stay below (the
+// ids of half a million photos).
+inline constexpr size_t kLongestArgumentsAtOnce = 4 << 20;
 
 struct CommandCall {
   std::string name;
