@@ -4,8 +4,8 @@
 // than the catalog (refused at once); lists cycling over the catalog's photos are done; the
 // keyword set reorder also runs over a set that really holds a million items. The record lists
 // go the same way: a million renames, restore records and contact sheet photos, distinct or
-// cycling over 100 photos (200,000 restore records), and keyword lists of 100,000 (refused) and
-// 1,000 keywords. The reference in the same run
+// cycling over 100 photos (200,000 restore records; a sheet draws each photo once), and keyword
+// lists of 100,000 (refused) and 1,000 keywords. The reference in the same run
 // is the decoding of the same argument text alone (what any answer must at least spend).
 //
 //   ./build/bench_lists [photos]
@@ -173,7 +173,7 @@ int main(int argc, char** argv) {
        R"({"photos":)" + record_list(200000, 100, remembered) + "}"},
       {"distinct, refused", "generate_contact_sheet",
        R"({"photos":)" + record_list(kIds, 0, sheet_photo) + sheet_tail},
-      {"cycling, refused", "generate_contact_sheet",
+      {"cycling over 100 photos", "generate_contact_sheet",
        R"({"photos":)" + record_list(kIds, 100, sheet_photo) + sheet_tail},
       {"100,000 keywords, refused", "add_keywords_to_photos",
        R"({"photoIds":)" + hundred + R"(,"keywords":)" + keyword_list(100000) + "}"},

@@ -36,8 +36,10 @@ int64_t count_of(Db& db, const char* sql, int64_t scope) {
 // deleted), each of which then fails alone; but one naming more than twice what is held, with
 // room for a thousand such removals, can't come from this library and is refused before any
 // work is done for it.
+int64_t most_listed(int64_t held) { return 2 * held + static_cast<int64_t>(kPhotosAnyListMayName); }
+
 bool beyond_what_is_held(size_t listed, int64_t held) {
-  return static_cast<int64_t>(listed) > 2 * held + 1000;
+  return static_cast<int64_t>(listed) > most_listed(held);
 }
 
 }  // namespace
@@ -78,6 +80,11 @@ ListedIds ListedIds::photos(Db& db, std::span<const int64_t> listed) {
       "WHERE NOT EXISTS (SELECT 1 FROM photos p WHERE p.id = l.id)",
       0);
   return list;
+}
+
+PhotoListBound photo_list_bound(Db& db) {
+  const int64_t held = count_of(db, "SELECT COUNT(*) FROM photos", 0);
+  return {static_cast<size_t>(most_listed(held)), held};
 }
 
 void refuse_list_beyond_catalog(Db& db, size_t listed) {

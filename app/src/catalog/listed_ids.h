@@ -55,6 +55,15 @@ class ListedIds {
   bool filled_ = false;
 };
 
+// How many distinct photos a list may name before ListedIds::photos refuses it, and how many the
+// catalog holds. A list naming at most kPhotosAnyListMayName photos is never refused.
+struct PhotoListBound {
+  size_t most = 0;
+  int64_t held = 0;
+};
+inline constexpr size_t kPhotosAnyListMayName = 1000;
+PhotoListBound photo_list_bound(Db& db);
+
 // Refuses, with the sentence of ListedIds::photos, a list of `listed` entries that each name a
 // photo (repeats counting each time) when there are far more of them than the catalog holds.
 void refuse_list_beyond_catalog(Db& db, size_t listed);

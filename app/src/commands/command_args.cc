@@ -1,5 +1,8 @@
 #include "app/src/commands/command_args.h"
 
+#include <optional>
+#include <utility>
+
 #include "app/platform/user_messages.h"
 #include "app/src/core/error.h"
 #include "app/src/core/utf8.h"
@@ -104,18 +107,124 @@ class ArgumentFinder : public nlohmann::json_sax<nlohmann::json> {
   std::string key_;
 };
 
-}  // namespace
+// Builds the argument object from the parse's events as the library's own parse does, but hands
+// each element of a streamed list to its sink, built on its own, instead of keeping it.
+class ArgumentBuilder : public nlohmann::json_sax<nlohmann::json> {
+  using Dom = nlohmann::detail::json_sax_dom_parser<nlohmann::json>;
 
-nlohmann::json parse_command_args(const std::string& text) {
-  if (text.find_first_not_of(" \t\r\n") == std::string::npos) return nlohmann::json::object();
-  nlohmann::json args = nlohmann::json::parse(text, nullptr, false);
-  if (!args.is_discarded()) return args;
+ public:
+  ArgumentBuilder(nlohmann::json& out, const StreamedLists& streamed)
+      : dom_(out, false), streamed_(streamed) {}
+
+  bool null() override { return on(0, [](Dom& d) { return d.null(); }); }
+  bool boolean(bool v) override { return on(0, [&](Dom& d) { return d.boolean(v); }); }
+  bool number_integer(number_integer_t v) override {
+    return on(0, [&](Dom& d) { return d.number_integer(v); });
+  }
+  bool number_unsigned(number_unsigned_t v) override {
+    return on(0, [&](Dom& d) { return d.number_unsigned(v); });
+  }
+  bool number_float(number_float_t v, const string_t& s) override {
+    return on(0, [&](Dom& d) { return d.number_float(v, s); });
+  }
+  bool string(string_t& v) override { return on(0, [&](Dom& d) { return d.string(v); }); }
+  bool binary(binary_t& v) override { return on(0, [&](Dom& d) { return d.binary(v); }); }
+  bool start_object(std::size_t n) override {
+    return on(1, [&](Dom& d) { return d.start_object(n); });
+  }
+  bool end_object() override { return on(-1, [](Dom& d) { return d.end_object(); }); }
+  bool start_array(std::size_t n) override {
+    if (list_ == nullptr && next_ != nullptr) {
+      // The streamed list begins; the key keeps null in the object.
+      list_ = std::exchange(next_, nullptr);
+      list_->begin();
+      return true;
+    }
+    return on(1, [&](Dom& d) { return d.start_array(n); });
+  }
+  bool end_array() override {
+    if (list_ != nullptr && element_depth_ == 0) {
+      list_ = nullptr;
+      return dom_.null();
+    }
+    return on(-1, [](Dom& d) { return d.end_array(); });
+  }
+  bool key(string_t& name) override {
+    if (list_ == nullptr && depth_ == 1) {
+      auto it = streamed_.find(name);
+      next_ = it == streamed_.end() ? nullptr : it->second;
+      if (next_ != nullptr) next_->forget();
+      return dom_.key(name);
+    }
+    return on(0, [&](Dom& d) { return d.key(name); }, false);
+  }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override {
+    return false;
+  }
+
+ private:
+  // One event: `opens` is 1 for the start of an object or array, -1 for its end, 0 otherwise;
+  // `is_value` is false for a key.
+  template <typename F>
+  bool on(int opens, F&& event, bool is_value = true) {
+    if (list_ == nullptr) {
+      if (is_value) next_ = nullptr;  // the key's value is not a list
+      depth_ += opens;
+      return event(dom_);
+    }
+    if (element_depth_ == 0) {
+      element_ = nlohmann::json();
+      element_dom_.emplace(element_, false);
+    }
+    const bool ok = event(*element_dom_);
+    element_depth_ += opens;
+    if (element_depth_ == 0) {
+      list_->element(element_);
+      element_dom_.reset();
+    }
+    return ok;
+  }
+
+  Dom dom_;
+  const StreamedLists& streamed_;
+  int depth_ = 0;
+  ListElementSink* next_ = nullptr;  // the sink of the key just read, until its value starts
+  ListElementSink* list_ = nullptr;  // the sink of the list being parsed
+  int element_depth_ = 0;
+  nlohmann::json element_;
+  std::optional<Dom> element_dom_;
+};
+
+[[noreturn]] void refuse_text(const std::string& text) {
   if (!is_valid_utf8(text) || has_unpaired_surrogate(text)) {
     ArgumentFinder finder;
     nlohmann::json::sax_parse(text, &finder);
     throw Error(finder.message());
   }
   throw Error(kArgsNotJson);
+}
+
+bool blank(const std::string& text) {
+  return text.find_first_not_of(" \t\r\n") == std::string::npos;
+}
+
+}  // namespace
+
+nlohmann::json parse_command_args(const std::string& text) {
+  if (blank(text)) return nlohmann::json::object();
+  nlohmann::json args = nlohmann::json::parse(text, nullptr, false);
+  if (args.is_discarded()) refuse_text(text);
+  return args;
+}
+
+nlohmann::json parse_command_args(const std::string& text, const StreamedLists& streamed) {
+  if (streamed.empty()) return parse_command_args(text);
+  for (const auto& [key, sink] : streamed) sink->forget();
+  if (blank(text)) return nlohmann::json::object();
+  nlohmann::json args;
+  ArgumentBuilder builder(args, streamed);
+  if (!nlohmann::json::sax_parse(text, &builder)) refuse_text(text);
+  return args;
 }
 
 }  // namespace phorvex

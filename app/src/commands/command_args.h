@@ -6,11 +6,14 @@
 // Pure functions; thread-safe.
 #pragma once
 
+#include <functional>
+#include <map>
 #include <string>
 
 #include <nlohmann/json.hpp>
 
 #include "app/platform/user_messages.h"
+#include "app/src/commands/list_element_sink.h"
 
 namespace phorvex {
 
@@ -20,5 +23,13 @@ inline constexpr const char* kArgsNotJson = "the arguments are not JSON";
 // argument_not_utf8_message (user_messages.h) naming the argument, or kArgsNotJson, which callers
 // put after their own "invalid args" prefix.
 nlohmann::json parse_command_args(const std::string& text);
+
+// The argument keys whose list values are handed to a sink element by element.
+using StreamedLists = std::map<std::string, ListElementSink*, std::less<>>;
+
+// As above, but a list under a key of `streamed` (a key of the argument object itself) is handed
+// to its sink as it is parsed and holds null in the object answered. Its sink is told when the
+// key's value is not a list after all. A sink that throws ends the parse with its exception.
+nlohmann::json parse_command_args(const std::string& text, const StreamedLists& streamed);
 
 }  // namespace phorvex

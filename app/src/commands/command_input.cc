@@ -15,12 +15,18 @@ CommandInput::CommandInput(std::string command, const std::string& args_text, co
 const nlohmann::json& CommandInput::args() {
   if (!args_) {
     try {
-      args_ = parse_command_args(args_text_);
+      StreamedLists streamed;
+      for (const auto& [key, sink] : streamed_) streamed.emplace(key, sink.get());
+      args_ = parse_command_args(args_text_, streamed);
     } catch (const Error& e) {
       throw Error("invalid args for command `" + command_ + "`: " + e.what());
     }
   }
   return *args_;
+}
+
+PhotoListBound CommandInput::photo_list_bound() {
+  return get(in::Catalog{}).db.with([](Db& db) { return phorvex::photo_list_bound(db); });
 }
 
 void CommandInput::refuse(const char* key, const std::string& reason) {

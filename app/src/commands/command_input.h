@@ -2,8 +2,9 @@
 // uses (the catalog, the Inspector's state, the application's shell, the calling window) and its arguments, each read
 // from the argument object under its key and decoded strictly. The argument text is parsed when
 // the first argument is read, so a command that takes none never parses what it was sent, however
-// large. The first input that cannot be had
-// throws Error with the text the page receives:
+// large; a record list the command announced before that (`call` announces every spec) is
+// decoded element by element during that parse (RecordListDecoder). The first input that cannot
+// be had throws Error with the text the page receives:
 //   "invalid args `KEY` for command `NAME`: command NAME missing required key KEY"
 //   "invalid args `KEY` for command `NAME`: invalid type: ..., expected ..."
 // Extra keys are ignored. `call(input, f, specs...)` decodes the specs left to right and calls f.
@@ -11,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -24,6 +26,7 @@
 #include "app/src/commands/command_answer.h"
 #include "app/src/commands/command_records.h"
 #include "app/src/commands/json_value_reader.h"
+#include "app/src/commands/record_list_decoder.h"
 #include "app/src/core/pending.h"
 #include "app/src/state/app_state.h"
 
@@ -75,7 +78,17 @@ class CommandInput {
     return decode(s.key, [](const nlohmann::json& v) { return read_record_value<R>(v); });
   }
   template <typename R> std::vector<R> get(in::RecList<R> s) {
-    return decode(s.key, [](const nlohmann::json& v) { return read_record_list<R>(v); });
+    auto* decoder = streamed_decoder<R>(s.key);
+    return decode(s.key, [decoder](const nlohmann::json& v) {
+      return decoder != nullptr && decoder->streamed() ? decoder->take() : read_record_list<R>(v);
+    });
+  }
+
+  // Before the arguments are parsed: a record list is to be decoded while they are.
+  template <typename S> void announce(S) {}
+  template <typename R> void announce(in::RecList<R> s) {
+    if (args_) return;
+    streamed_[s.key] = std::make_unique<RecordListDecoder<R>>([this] { return photo_list_bound(); });
   }
 
  private:
@@ -84,6 +97,11 @@ class CommandInput {
   const nlohmann::json& args();
   const nlohmann::json& required(const char* key);
   [[noreturn]] void refuse(const char* key, const std::string& reason);
+  PhotoListBound photo_list_bound();
+  template <typename R> RecordListDecoder<R>* streamed_decoder(const char* key) {
+    auto it = streamed_.find(key);
+    return it == streamed_.end() ? nullptr : dynamic_cast<RecordListDecoder<R>*>(it->second.get());
+  }
   template <typename F>
   auto decode(const char* key, F&& read) -> decltype(read(std::declval<const nlohmann::json&>())) {
     const nlohmann::json& value = required(key);
@@ -97,6 +115,7 @@ class CommandInput {
   std::string command_;
   const std::string& args_text_;
   std::optional<nlohmann::json> args_;
+  std::map<std::string, std::unique_ptr<ListElementSink>, std::less<>> streamed_;
   CommandEnv env_;
   std::string window_label_;
 };
@@ -117,10 +136,12 @@ CommandAnswer to_answer(Pending<T> pending) {
   }};
 }
 
-// Decodes `specs` in order (braced initialisation runs left to right) and calls f with them.
+// Announces `specs`, decodes them in order (braced initialisation runs left to right) and calls f
+// with them.
 // A body returning nothing answers null.
 template <typename F, typename... Specs>
 CommandAnswer call(CommandInput& input, F&& f, Specs... specs) {
+  (input.announce(specs), ...);
   std::tuple<decltype(input.get(specs))...> inputs{input.get(specs)...};
   using Result = decltype(std::apply(f, std::move(inputs)));
   if constexpr (std::is_void_v<Result>) {

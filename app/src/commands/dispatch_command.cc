@@ -51,7 +51,7 @@ bool dispatch_command(CommandCall call, const CommandEnv& env, TaskRuntime& runt
 
 void run_command_spec(const CommandSpec& spec, CommandCall call, const CommandEnv& env,
                       TaskRuntime& runtime) {
-  if (spec.kind == CommandKind::kAtOnce) {
+  if (spec.kind == CommandKind::kAtOnce && call.args_json.size() <= kLongestArgumentsAtOnce) {
     run_command(spec, call, env);
   } else {
     runtime.spawn([spec, call = std::move(call), env] { run_command(spec, call, env); });

@@ -1,7 +1,10 @@
 // dispatch_command: the one handler of every command call. Matches the name exactly against the
 // command table; a command answered at once runs on the calling thread before this returns, a
 // task command is started on the runtime with the whole call (arguments still undecoded) and
-// answers later. A body that hands its work on (a Pending result) frees its thread at once and
+// answers later. A call of a command answered at once whose argument text is longer than
+// kLongestArgumentsAtOnce is started as a task too: decoding it alone would hold the calling
+// thread, and every call queued behind it, too long; such a call may be answered after calls
+// sent later. A body that hands its work on (a Pending result) frees its thread at once and
 // the call is answered when that work ends. Decoding failures and ordinary failures (Error)
 // answer {"err": message}; any other exception (std::bad_alloc, a system or JSON library error)
 // is an internal fault of that command: its message goes to standard error, the call fails with
@@ -19,6 +22,10 @@
 #include "app/src/commands/command_table.h"
 
 namespace phorvex {
+
+// Some tens of milliseconds of decoding on a loaded machine; a page's own lists stay below (the
+// ids of half a million photos).
+inline constexpr size_t kLongestArgumentsAtOnce = 4 << 20;
 
 struct CommandCall {
   std::string name;

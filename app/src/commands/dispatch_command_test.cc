@@ -163,6 +163,30 @@ TEST_F(DispatchTest, AnswersEveryCommandOnceAtOnceOrLaterByKind) {
   }
 }
 
+// A call of a command answered at once whose arguments are too long to decode at once is
+// started as a task: the calls behind it are answered meanwhile.
+TEST_F(DispatchTest, AnAtOnceCallWithVeryLongArgumentsDoesNotHoldTheCallsBehindIt) {
+  TaskRuntime held_runtime(1);
+  PageBridge bridge(shell_, state_, held_runtime);
+  std::promise<void> release;
+  held_runtime.spawn([gate = release.get_future().share()] { gate.wait(); });
+  std::string records = "[";
+  while (records.size() <= kLongestArgumentsAtOnce) records += R"({"photoId":99,"fields":[],"keywords":null},)";
+  records.back() = ']';
+  auto restored = std::make_shared<std::promise<std::string>>();
+  bridge.handle(PageCall{"main", "restore_photo_values", R"({"photos":)" + records + "}",
+                         [restored](std::string envelope) { restored->set_value(std::move(envelope)); }});
+  std::future<std::string> restore_answer = restored->get_future();
+  std::string edited;
+  bridge.handle(PageCall{"main", "get_write_mode", "{}", [&](std::string envelope) { edited = envelope; }});
+  EXPECT_EQ(edited, R"({"ok":"sidecar"})");
+  EXPECT_EQ(restore_answer.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
+  release.set_value();
+  ASSERT_EQ(restore_answer.wait_for(std::chrono::seconds(120)), std::future_status::ready);
+  EXPECT_EQ(restore_answer.get(), R"({"ok":{"updated":0,"failed":1}})");
+  held_runtime.shutdown();
+}
+
 TEST_F(DispatchTest, AnUnknownNameIsNotFound) {
   EXPECT_EQ(error_of("Get_catalog"), "Command Get_catalog not found");
   EXPECT_EQ(error_of(""), "Command  not found");
@@ -253,6 +277,30 @@ const DecodeCase kDecodeCases[] = {
     {"contact sheet photo with an extra key", "generate_contact_sheet",
      R"({"photos":[{"id":1,"captionLines":[],"columns":[],"filename":"a.jpg"}],"columnHeaders":[],"format":"x","pageOrientation":"x","theme":"x","destPath":"/nonexistent/s.pdf"})",
      nullptr},
+    {"record list that is not a list", "rename_photos", R"({"renames":{"photoId":1,"newFilename":"a.jpg"}})",
+     "invalid args `renames` for command `rename_photos`: invalid type: map, expected a sequence"},
+    {"record list given again: the last stands", "rename_photos",
+     R"({"renames":[{"photoId":1,"newFilename":7}],"renames":[]})", nullptr},
+    {"record list given again, the last one wrong", "rename_photos",
+     R"({"renames":[],"renames":[{"photoId":1,"newFilename":7}]})",
+     "invalid args `renames` for command `rename_photos`: invalid type: integer `7`, expected a "
+     "string"},
+    {"record list given again, the last one not a list", "rename_photos",
+     R"({"renames":[],"renames":null})",
+     "invalid args `renames` for command `rename_photos`: invalid type: null, expected a sequence"},
+    {"a wrong record after good ones", "restore_photo_values",
+     R"({"photos":[{"photoId":1,"fields":[],"keywords":null},{"photoId":1,"fields":[],"keywords":null},{"photoId":2,"fields":[],"keywords":"k"}]})",
+     "invalid args `photos` for command `restore_photo_values`: invalid type: string \"k\", expected a sequence"},
+    {"the list's key inside another argument is no list of records", "rename_photos",
+     R"({"x":{"renames":[1]},"renames":[]})", nullptr},
+    {"a wrong argument before a record list wins", "apply_fields",
+     R"({"photoIds":[1.5],"fields":[{"field":"title"}]})",
+     "invalid args `photoIds` for command `apply_fields`: invalid type: floating point `1.5`, "
+     "expected a signed 64-bit integer"},
+    {"a wrong argument after a record list", "generate_contact_sheet",
+     R"({"photos":[[1,["a.jpg"],[]]],"columnHeaders":"h","format":"x","pageOrientation":"x","theme":"x","destPath":"/nonexistent/s.pdf"})",
+     "invalid args `columnHeaders` for command `generate_contact_sheet`: invalid type: string \"h\", "
+     "expected a sequence"},
     {"contact sheet photo as an array", "generate_contact_sheet",
      R"({"photos":[[1,["a.jpg"],[]]],"columnHeaders":[],"format":"x","pageOrientation":"x","theme":"x","destPath":"/nonexistent/s.pdf"})",
      nullptr},

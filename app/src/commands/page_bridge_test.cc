@@ -18,6 +18,14 @@ TEST_F(PageBridgeTest, AnswersTheVersionAndTheCallingWindowsLabel) {
   EXPECT_EQ(value_of("shell:window.label", "{}", "inspector"), "inspector");
 }
 
+// A facility that reads no argument never parses what it was sent; one that reads them does.
+TEST_F(PageBridgeTest, AFacilityParsesItsArgumentsOnlyWhenItReadsOne) {
+  const std::string not_json = "{\"title\":" + std::string(1 << 20, '[');
+  EXPECT_EQ(value_of("shell:app.version", not_json), "0.1.32");
+  EXPECT_EQ(value_of("shell:window.label", not_json, "main"), "main");
+  EXPECT_EQ(error_of("shell:dialog.message", not_json), "invalid args: the arguments are not JSON");
+}
+
 // The capability is checked against the label the shell knows; arguments cannot claim one.
 TEST_F(PageBridgeTest, RefusesEveryFacilityToAWindowOutsideTheCapability) {
   const char* facilities[][2] = {
@@ -122,6 +130,12 @@ TEST_F(PageBridgeTest, APathThatIsNotUtf8IsNamedAsSuch) {
        "invalid args for command `import_folder`: the arguments are not JSON"},
       {"not JSON after an escaped backslash", "import_folder", R"({"path":"\\udce9)", std::nullopt,
        "invalid args for command `import_folder`: the arguments are not JSON"},
+      {"a record list that is not JSON past its records", "rename_photos",
+       R"({"renames":[{"photoId":1,"newFilename":"a.jpg"}],)", std::nullopt,
+       "invalid args for command `rename_photos`: the arguments are not JSON"},
+      {"raw bytes after a record list", "rename_photos",
+       "{\"renames\":[],\"x\":\"\xFF\"}", std::nullopt,
+       "invalid args for command `rename_photos`: the argument `x` is not valid UTF-8"},
       {"a whole surrogate pair", "add_keyword_set_item", R"({"setId":1,"keyword":"\ud83d\ude00"})",
        std::nullopt, nullptr},
   };

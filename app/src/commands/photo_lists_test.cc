@@ -1,12 +1,13 @@
 // Commands over lists of photos as the page calls them: a photo trashed after the page listed it
 // fails alone with "Photo not found" while the others go through, an id listed twice counts once,
 // and no database text reaches the page.
-#include <gtest/gtest.h>
+#include <gmock/gmock.h>
 
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "app/platform/process_runner.h"
 #include "app/src/catalog/photo.h"
 #include "app/src/editing/editing_test_support.h"
 #include "tests/bridge_test_support.h"
@@ -253,6 +254,23 @@ TEST_F(PhotoListsTest, RecordsNamingAPhotoAgainAreFoldedByPhoto) {
   EXPECT_FALSE(fs::exists(shoot_ / "a.jpg"));
 }
 
+// A sheet draws each photo once, in its first place: a long list cycling over a few photos is a
+// short sheet, not a refusal.
+TEST_F(PhotoListsTest, ASheetListingPhotosAgainDrawsEachOnce) {
+  nlohmann::json photos = nlohmann::json::array();
+  for (int i = 0; i < 3000; ++i) {
+    photos.push_back({{"id", i % 2 ? b_ : a_}, {"captionLines", {"entry " + std::to_string(i)}}, {"columns", nlohmann::json::array()}});
+  }
+  const nlohmann::json args = {{"photos", photos}, {"columnHeaders", nlohmann::json::array()},
+                               {"format", "classic"}, {"pageOrientation", "portrait"},
+                               {"theme", "light"}, {"destPath", (dir_ / "sheet.pdf").string()}};
+  EXPECT_EQ(value_of("generate_contact_sheet", args.dump()), 1);
+  const std::string text = run_process("pdftotext", {(dir_ / "sheet.pdf").string(), "-"}).stdout_bytes;
+  EXPECT_THAT(text, ::testing::HasSubstr("entry 0"));
+  EXPECT_THAT(text, ::testing::HasSubstr("entry 1"));
+  EXPECT_THAT(text, ::testing::Not(::testing::HasSubstr("entry 2")));
+}
+
 // Record lists far longer than the catalog, and keyword lists longer than a photo takes, are
 // refused at once with a sentence, and nothing changes.
 TEST_F(PhotoListsTest, RecordAndKeywordListsTooLongAreRefused) {
@@ -284,15 +302,22 @@ TEST_F(PhotoListsTest, RecordAndKeywordListsTooLongAreRefused) {
           return nlohmann::json{{"photoId", i}, {"fields", nlohmann::json::array()}, {"keywords", nullptr}};
         })}},
        photos_error},
-      // Every entry of a sheet is drawn: one photo listed 2,000 times is as long as 2,000 photos.
       {"generate_contact_sheet",
        [&] {
          nlohmann::json args = sheet;
-         args["photos"] = records([this](int64_t) {
-           return nlohmann::json{{"id", a_}, {"captionLines", nlohmann::json::array({"a"})}, {"columns", nlohmann::json::array()}};
+         args["photos"] = records([](int64_t i) {
+           return nlohmann::json{{"id", i}, {"captionLines", nlohmann::json::array({"a"})}, {"columns", nlohmann::json::array()}};
          });
          return args;
        }(),
+       photos_error},
+      // Past the photos a list may name, the rest is still counted, each photo once.
+      {"rename_photos",
+       {{"renames", [&] {
+          nlohmann::json list = records([](int64_t i) { return nlohmann::json{{"photoId", i}, {"newFilename", "n.jpg"}}; });
+          for (int64_t i = 1; i <= 2000; ++i) list.push_back({{"photoId", i}, {"newFilename", "m.jpg"}});
+          return list;
+        }()}},
        photos_error},
       {"set_photo_keywords", {{"photoId", a_}, {"keywords", keywords}}, keywords_error},
       {"add_keywords_to_photos", {{"photoIds", nlohmann::json::array({a_, b_})}, {"keywords", keywords}}, keywords_error},

@@ -17,16 +17,28 @@ namespace {
 
 using nlohmann::json;
 
-// Options of the dialogs are all optional: a missing key or null takes the default.
+json parse_args(const std::string& args_json) {
+  try {
+    return parse_command_args(args_json);
+  } catch (const Error& e) {
+    throw Error("invalid args: " + std::string(e.what()));
+  }
+}
+
+// Options of the dialogs are all optional: a missing key or null takes the default. The argument
+// text is parsed when the first option is read, so a facility that reads none never parses what
+// it was sent.
 class OptionReader {
  public:
-  OptionReader(const std::string& name, const json& args) : name_(name), args_(args) {}
+  OptionReader(const std::string& name, const std::string& args_json)
+      : name_(name), args_json_(args_json) {}
 
   template <typename F>
   auto read(const char* key, F&& reader, decltype(reader(json())) fallback) {
-    if (!args_.is_object()) return fallback;
-    auto it = args_.find(key);
-    if (it == args_.end() || it->is_null()) return fallback;
+    const json& all = args();
+    if (!all.is_object()) return fallback;
+    auto it = all.find(key);
+    if (it == all.end() || it->is_null()) return fallback;
     try {
       return reader(*it);
     } catch (const ValueMismatch& e) {
@@ -53,7 +65,8 @@ class OptionReader {
   }
 
   std::string required_text(const char* key) {
-    if (!args_.is_object() || !args_.contains(key)) {
+    const json& all = args();
+    if (!all.is_object() || !all.contains(key)) {
       throw Error("invalid args `" + std::string(key) + "` for command `" + name_ + "`: command " +
                   name_ + " missing required key " + key);
     }
@@ -61,17 +74,15 @@ class OptionReader {
   }
 
  private:
-  const std::string& name_;
-  const json& args_;
-};
-
-json parse_args(const std::string& args_json) {
-  try {
-    return parse_command_args(args_json);
-  } catch (const Error& e) {
-    throw Error("invalid args: " + std::string(e.what()));
+  const json& args() {
+    if (!args_) args_ = parse_args(args_json_);
+    return *args_;
   }
-}
+
+  const std::string& name_;
+  const std::string& args_json_;
+  std::optional<json> args_;
+};
 
 void answer_opener_result(const CallReply& reply, const std::optional<std::string>& error) {
   if (error) {
@@ -132,8 +143,9 @@ void message_dialog(Shell& shell, OptionReader& options, CallReply reply) {
 }
 
 void run_facility(Shell& shell, const std::string& window_label, const std::string& name,
-                  std::string_view facility, const json& args, const CallReply& reply) {
-  OptionReader options(name, args);
+                  std::string_view facility, const std::string& args_json,
+                  const CallReply& reply) {
+  OptionReader options(name, args_json);
   if (facility == "app.version") return reply.ok(nlohmann::ordered_json(kAppVersion));
   if (facility == "window.label") return reply.ok(nlohmann::ordered_json(window_label));
   if (facility == "dialog.open") return open_dialog(shell, options, reply);
@@ -173,7 +185,7 @@ void handle_shell_call(Shell& shell, const std::string& window_label, const std:
     return reply.err("Command " + name + " not found");
   }
   try {
-    run_facility(shell, window_label, name, facility, parse_args(args_json), reply);
+    run_facility(shell, window_label, name, facility, args_json, reply);
   } catch (const Error& e) {
     reply.err(e.what());
   }

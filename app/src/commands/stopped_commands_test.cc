@@ -80,7 +80,8 @@ const StopCase kStopCases[] = {
     {"save_photos", R"({"photoIds":[@A,@B]})",
      R"({"ok":{"updated":0,"failures":[],"warnings":[],)"
      R"("stopped":"Phorvex is quitting: the save stopped after 0 of 2 photos"}})"},
-    {"rename_photos", R"({"renames":[{"photoId":@A,"newFilename":"x.jpg"},{"photoId":@B,"newFilename":"y.jpg"}]})",
+    // Records naming a photo again count once.
+    {"rename_photos", R"({"renames":[{"photoId":@A,"newFilename":"x.jpg"},{"photoId":@B,"newFilename":"y.jpg"},{"photoId":@A,"newFilename":"z.jpg"}]})",
      R"({"ok":[{"photoId":@A,"ok":false,"error":"Phorvex is quitting: the rename stopped after 0 of 2 photos"},)"
      R"({"photoId":@B,"ok":false,"error":"Phorvex is quitting: the rename stopped after 0 of 2 photos"}]})"},
     {"trash_photos", R"({"photoIds":[@A,@B]})",
@@ -121,7 +122,8 @@ TEST_F(StoppedCommandsTest, DiscardAndContactSheetStopBeforeTheirFirstPhoto) {
   const fs::path sheet = dir_ / "out" / "sheet.pdf";
   const nlohmann::json photo_args = {
       {"photos", {{{"id", std::stoll(a_)}, {"captionLines", {"a"}}, {"columns", nlohmann::json::array()}},
-                  {{"id", std::stoll(b_)}, {"captionLines", {"b"}}, {"columns", nlohmann::json::array()}}}},
+                  {{"id", std::stoll(b_)}, {"captionLines", {"b"}}, {"columns", nlohmann::json::array()}},
+                  {{"id", std::stoll(a_)}, {"captionLines", {"a again"}}, {"columns", nlohmann::json::array()}}}},
       {"columnHeaders", nlohmann::json::array()}, {"format", "classic"}, {"pageOrientation", "portrait"},
       {"theme", "light"}, {"destPath", sheet.string()}};
   EXPECT_EQ(call("generate_contact_sheet", photo_args.dump()),

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <optional>
+#include <unordered_set>
 
 #include "app/platform/quit_request.h"
 #include "app/platform/user_messages.h"
@@ -37,6 +38,16 @@ std::optional<PhotoImageSource> photo_source(CatalogState& state, int64_t id) {
   }
 }
 
+std::vector<ContactSheetPhotoInput> first_of_each_photo(std::vector<ContactSheetPhotoInput> photos) {
+  std::vector<ContactSheetPhotoInput> out;
+  std::unordered_set<int64_t> seen;
+  seen.reserve(photos.size());
+  for (ContactSheetPhotoInput& photo : photos) {
+    if (seen.insert(photo.id).second) out.push_back(std::move(photo));
+  }
+  return out;
+}
+
 }  // namespace
 
 nlohmann::ordered_json generate_contact_sheet(CatalogState& state,
@@ -51,8 +62,9 @@ nlohmann::ordered_json generate_contact_sheet(CatalogState& state,
   // A relative path or a FIFO at the destination is refused before any thumbnail work.
   refuse_program_file(dest_path, "couldn't write PDF");
   check_output_path(dest_path, "couldn't write PDF");
-  // Each entry is a drawn photo, repeats included: a list far longer than the catalog can't come
-  // from the library and is refused before any lookup.
+  // Each photo is drawn once, where it is first listed; a list naming far more photos than the
+  // catalog holds can't come from the library and is refused before any lookup.
+  photos = first_of_each_photo(std::move(photos));
   state.db.with([&](Db& db) { refuse_list_beyond_catalog(db, photos.size()); });
 
   ThumbnailMap thumbnails;

@@ -15,8 +15,9 @@ namespace phorvex {
 
 // Throws Error: "unknown contact sheet format: X", "... orientation: X", "... theme: X" (checked
 // in that order, before anything is read or written), the database layer's text for a failing
-// query other than a missing row, "couldn't write PDF: REASON", and for a list of photos far
-// longer than the catalog (repeats counted) the sentence of listed_ids.h. A request to stop
+// query other than a missing row, "couldn't write PDF: REASON", and for a list
+// naming far more photos than the catalog holds the sentence of listed_ids.h. A photo listed again is
+// drawn once, in its first place, with the texts it was first given. A request to stop
 // (quit_request.h) ends it between two photos with nothing written: "Phorvex is quitting: the
 // contact sheet stopped after 120 of 2,000 photos".
 nlohmann::ordered_json generate_contact_sheet(CatalogState& state,
@@ -25,5 +26,9 @@ nlohmann::ordered_json generate_contact_sheet(CatalogState& state,
                                               const std::string& format,
                                               const std::string& page_orientation,
                                               const std::string& theme, const std::string& dest_path);
+
+// A sheet's list folds by photo (record_list_decoder.h): the first entry of a photo stands.
+inline int64_t listed_photo(const ContactSheetPhotoInput& photo) { return photo.id; }
+inline void fold_repeat(ContactSheetPhotoInput&, ContactSheetPhotoInput&&) {}
 
 }  // namespace phorvex

@@ -17,6 +17,7 @@ namespace phorvex {
 namespace {
 
 using ::testing::HasSubstr;
+using ::testing::Not;
 using testing::error_message;
 using testing::TempDir;
 
@@ -77,16 +78,18 @@ TEST_F(ContactSheetCommandTest, ALinkAtTheCatalogsJournalIsRefused) {
 TEST_F(ContactSheetCommandTest, MakesMissingThumbnailsAndDrawsUnknownIdsAsPlaceholders) {
   const std::string dest = (out_ / "s.pdf").string();
   testing::write_file(dest, "an older sheet");
-  // The same photo twice: the second lookup finds the thumbnail the first one made.
+  // The same photo listed again is drawn once, in its first place with its first texts.
   EXPECT_EQ(run({{id_, {"Canon.jpg"}, {}}, {999, {"Ghost.jpg"}, {}}, {id_, {"again"}, {}}}, "classic",
                 "portrait", "light", dest),
             1);
   EXPECT_TRUE(std::filesystem::exists(thumbnail_of(id_, photo_)));
   const std::string images = run_process("pdfimages", {"-list", dest}).stdout_bytes;
-  EXPECT_EQ(std::count(images.begin(), images.end(), '\n'), 2 + 2) << images;
+  EXPECT_EQ(std::count(images.begin(), images.end(), '\n'), 2 + 1) << images;
   const std::string text = run_process("pdftotext", {dest, "-"}).stdout_bytes;
+  EXPECT_THAT(text, HasSubstr("Canon.jpg"));
   EXPECT_THAT(text, HasSubstr("Ghost.jpg"));
   EXPECT_THAT(text, HasSubstr("No preview"));
+  EXPECT_THAT(text, Not(HasSubstr("again")));
 }
 
 // The page rendered at 72 dots per inch (one pixel a point, from the top-left corner).

@@ -37,4 +37,11 @@ namespace phorvex {
 // keeps its name and fails with "Phorvex is quitting: the rename stopped after 120 of 500 photos".
 nlohmann::ordered_json rename_photos(CatalogState& state, const std::vector<RenameRequest>& renames);
 
+// A rename list folds by photo (record_list_decoder.h): a photo named again keeps its first
+// place and takes the last name it is given.
+inline int64_t listed_photo(const RenameRequest& request) { return request.photo_id; }
+inline void fold_repeat(RenameRequest& first, RenameRequest&& later) {
+  first.new_filename = std::move(later.new_filename);
+}
+
 }  // namespace phorvex

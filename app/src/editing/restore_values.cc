@@ -98,20 +98,23 @@ std::vector<RememberedPhoto> fold_remembered_photos(const std::vector<Remembered
   for (const RememberedPhoto& photo : photos) {
     auto [at, first] = place.try_emplace(photo.photo_id, folded.size());
     if (first) folded.push_back({photo.photo_id, {}, std::nullopt});
-    RememberedPhoto& into = folded[at->second];
-    for (const RememberedField& field : photo.fields) {
-      // A record holds a few of the editable fields: a look along them is enough.
-      auto same = std::find_if(into.fields.begin(), into.fields.end(),
-                               [&](const RememberedField& f) { return f.field == field.field; });
-      if (same == into.fields.end()) {
-        into.fields.push_back(field);
-      } else {
-        same->value = field.value;
-      }
-    }
-    if (photo.keywords) into.keywords = photo.keywords;
+    fold_repeat(folded[at->second], RememberedPhoto(photo));
   }
   return folded;
+}
+
+void fold_repeat(RememberedPhoto& into, RememberedPhoto&& later) {
+  for (RememberedField& field : later.fields) {
+    // A record holds a few of the editable fields: a look along them is enough.
+    auto same = std::find_if(into.fields.begin(), into.fields.end(),
+                             [&](const RememberedField& f) { return f.field == field.field; });
+    if (same == into.fields.end()) {
+      into.fields.push_back(std::move(field));
+    } else {
+      same->value = std::move(field.value);
+    }
+  }
+  if (later.keywords) into.keywords = std::move(later.keywords);
 }
 
 nlohmann::ordered_json restore_photo_values(CatalogState& state,

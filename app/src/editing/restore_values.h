@@ -29,6 +29,10 @@ void restore_photo(Db& db, const RememberedPhoto& photo);
 // another would leave).
 std::vector<RememberedPhoto> fold_remembered_photos(const std::vector<RememberedPhoto>& photos);
 
+// The fold above, one record at a time: `later` merged into the record that first listed its photo.
+inline int64_t listed_photo(const RememberedPhoto& photo) { return photo.photo_id; }
+void fold_repeat(RememberedPhoto& into, RememberedPhoto&& later);
+
 // Command restore_photo_values: every photo put back once (its records folded as above) and
 // counted once. An unknown field or a value of the wrong kind, a keyword list longer than a photo
 // takes (keywords.h), or a list naming more photos than the catalog holds, fails the whole
