@@ -1,10 +1,14 @@
 // The rename journal: while a photo's files move to a new name, the table `photo_renames` holds
-// where they come from and where they go, written before the first move and deleted together with
-// the row's new path. An entry that outlives its rename (the process died in between, or the
-// clean-up itself failed) is settled by what is on disk: a photo found under its new name gets its
-// row (and its sidecar, when one was moving) there, with the files' new stamps; a photo still under its old name keeps its
-// row, and a sidecar moved or copied ahead of it is put back. The row keeps its id and its pending
-// edits either way.
+// where they come from and where they go, and which files the rename makes at the new name (a
+// sidecar created from the photo, ExifTool's backup copy), written before the first move and
+// deleted together with the row's new path. An entry that outlives its rename (the process died
+// in between, or the clean-up itself failed) means the rename never reached its row: its files go
+// back under the old name, as a rename that fails after its move puts them back. The photo
+// returns from wherever it is (its new name, or the backup a write cut short left as the only
+// whole copy), a sidecar moved ahead of it comes back, one copied or made for it goes, and what a
+// killed ExifTool write left beside the new name goes; the row keeps the files' new stamps. Only a
+// photo that can no longer go back has its row (and a sidecar moving with it) follow it to the new
+// name. The row keeps its id and its pending edits either way.
 // Thread-safety: every function runs with the caller holding the catalog's `db` lock.
 #pragma once
 
@@ -15,7 +19,7 @@
 
 namespace phorvex {
 
-// Creates `photo_renames` when the catalog lacks it.
+// Creates `photo_renames`, or adds the columns an older catalog's table lacks.
 void run_rename_journal_migration(Db& db);
 
 // What happens to the photo's sidecar while the photo moves.
@@ -32,6 +36,10 @@ struct RenameJournalEntry {
   SidecarStep sidecar = SidecarStep::kNone;
   std::string old_sidecar;  // empty when `sidecar` is kNone
   std::string new_sidecar;
+  // Sidecar mode, no sidecar at the new sidecar path yet: the rename creates it from the photo.
+  bool makes_sidecar = false;
+  // Direct mode, no backup copy of the new name yet: one found there is this rename's.
+  bool makes_backup = false;
 };
 
 // Writes (or replaces) the photo's entry; committed on its own unless the caller has a

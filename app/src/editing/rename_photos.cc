@@ -36,6 +36,11 @@ namespace phorvex {
 
 namespace {
 
+bool entry_exists(const std::string& path) {
+  struct stat st;
+  return ::lstat(path.c_str(), &st) == 0;
+}
+
 struct RenamePlanItem {
   int64_t photo_id = 0;
   std::string new_filename;  // relative to the photo's folder
@@ -54,15 +59,17 @@ struct RenameFileResult {
   bool backup_made = false;     // ExifTool's "_original" of the new name, made by this rename
   bool joins_sidecar = false;   // the new sidecar is there already with the same values as the old
 
-  RenameJournalEntry journal_entry() const {
-    return {photo_id, old_path, new_path, sidecar, old_sidecar, new_sidecar};
+  // The entry written before the first move; what the rename is about to make at the new name is
+  // told by what is not there yet.
+  RenameJournalEntry journal_entry(WriteMode mode) const {
+    RenameJournalEntry entry{photo_id, old_path, new_path, sidecar, old_sidecar, new_sidecar};
+    entry.makes_sidecar = mode == WriteMode::kSidecar && sidecar == SidecarStep::kNone && !joins_sidecar &&
+                          !entry_exists(new_sidecar);
+    entry.makes_backup = mode == WriteMode::kDirect && !entry_exists(new_path + "_original");
+    return entry;
   }
 };
 
-bool entry_exists(const std::string& path) {
-  struct stat st;
-  return ::lstat(path.c_str(), &st) == 0;
-}
 
 // A name that stays inside the folder and reaches the system whole.
 bool is_plain_file_name(const std::string& name) {
@@ -248,8 +255,9 @@ void record_old_name(const std::string& name, WriteMode mode, RenameFileResult& 
   const bool sidecar = mode == WriteMode::kSidecar;
   const std::string& target = sidecar ? result.new_sidecar : result.new_path;
   if (sidecar && !entry_exists(target)) {
-    run_exiftool_checked({"-o", target, result.new_path});
+    // Whatever is there after the run is this rename's, even what a killed run left half written.
     result.sidecar_created = true;
+    run_exiftool_checked({"-o", target, result.new_path});
   }
   if (!recorded_name(target).empty()) return;
   const std::string record = "-XMP-xmpMM:PreservedFileName=" + name;
@@ -361,7 +369,7 @@ std::optional<std::string> rename_one(Db& db, const RenamePlanItem& item, WriteM
   // their new stamps, unless another program had changed them since they were read.
   const bool unchanged = photo_files_unchanged(db, result.photo_id, result.old_path);
   try {
-    journal_rename(db, result.journal_entry());
+    journal_rename(db, result.journal_entry(mode));
   } catch (const SqliteError& e) {
     return std::string(e.what());
   }

@@ -14,7 +14,8 @@
 // lock again for each photo on the blocking pool: reading the photo's path, its moves, its
 // ExifTool runs and its row update are one step that no import, rescan, trash or save can come
 // between. The rename journal (rename_journal.h) holds the step while it runs, so a process that
-// dies inside it leaves a record that the next start or rescan settles.
+// dies inside it leaves a record by which the next start or rescan puts the photo back, as a
+// step that fails is put back.
 #pragma once
 
 #include <cstdint>
