@@ -39,9 +39,11 @@ class ExifToolPool {
   // Runs `args` (each with an argfile_line) on a process started as `program startup_args
   // -stay_open True -@ -`, as one command that must answer within `deadline`. Throws
   // ProcessStartError when no process can be started, or when the one running the command dies
-  // or misses the deadline.
+  // or misses the deadline. When `stop` answers true before the answer is in, the process
+  // running the command is killed (and replaced on the next run) and ProcessStopped is thrown.
   ProcessOutput run(const std::string& program, const std::vector<std::string>& startup_args,
-                    const std::vector<std::string>& args, std::chrono::milliseconds deadline);
+                    const std::vector<std::string>& args, std::chrono::milliseconds deadline,
+                    const StopCheck& stop = {});
 
   // Ends every process (busy ones when their command is done). Runs after this start one-shot
   // processes.
