@@ -1,7 +1,8 @@
 // run_process: starts a program with an argument vector (never through a shell), waits for it and
 // answers its exit status with everything it wrote to standard output and standard error. Both
 // pipes are drained together, so a child that fills one while we read the other never stalls.
-// Standard input is /dev/null; no other descriptor of ours reaches the child.
+// Standard input is /dev/null; no other descriptor of ours reaches the child. A caller may give
+// a stop check that ends the child early (killed and reaped).
 // start_piped_process: starts a long-lived child whose three standard streams are pipes the
 // caller keeps (all close-on-exec on our side, so no other child inherits them).
 // Every child of either kind ends with the program, killed by the kernel (SIGKILL) when the

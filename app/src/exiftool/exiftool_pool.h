@@ -3,7 +3,8 @@
 // up to min(cores, 8) of them, and kept apart by how they were started (program, the "-config"
 // arguments, which are only read at start-up, and the environment ExifTool reads). Each process
 // serves one command at a time; a caller waits while every process is busy. A process that dies
-// or misses the deadline is replaced, and only the command it held fails. Idle processes exit
+// or misses the deadline is replaced, and only the command it held fails; so is one whose command
+// its caller stopped (a write giving way to the quit). Idle processes exit
 // after a while. At exit every process is told "-stay_open False" and reaped; runs after that
 // start a process of their own.
 // Thread-safety: any thread may run commands concurrently.
