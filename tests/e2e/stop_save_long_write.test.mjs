@@ -101,6 +101,7 @@ for (const mode of ["sidecar", "direct"]) {
     const save = await saveUnderWay(mode, `stop-long-write-${mode}`);
     const envelope = await term(save.outcome);
     assert.equal(envelope.err, undefined, `the stopped save failed: ${envelope.err}`);
+    assert.equal(typeof envelope.ok.stopped, "string", `the save ran to its end: ${JSON.stringify(envelope.ok)}`);
     assert.match(envelope.ok.stopped, stoppedSentence("save", 1));
     assert.equal(envelope.ok.updated, 0);
     assert.deepEqual(envelope.ok.failures, []);
