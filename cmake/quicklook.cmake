@@ -7,6 +7,7 @@ set(PHORVEX_QUICKLOOK_DIR ${CMAKE_BINARY_DIR}/quicklook)
 set(PHORVEX_QL_READING_SOURCES
   ${CMAKE_SOURCE_DIR}/app/platform/paths.cc
   ${CMAKE_SOURCE_DIR}/app/platform/process_runner.cc
+  ${CMAKE_SOURCE_DIR}/app/platform/quit_request.cc
   ${CMAKE_SOURCE_DIR}/app/platform/regular_file.cc
   ${CMAKE_SOURCE_DIR}/app/platform/user_messages.cc
   ${CMAKE_SOURCE_DIR}/app/platform/disk_space.cc

@@ -43,14 +43,21 @@ void make_pipe(Pipe& p) {
 }
 
 // Reads both pipes until each reports end of file.
-void drain(FileDescriptor& out, FileDescriptor& err, std::string& out_bytes, std::string& err_bytes) {
+// Answers true when `stop` ended the child `pid` (killed, its pipes read to their end).
+bool drain(FileDescriptor& out, FileDescriptor& err, std::string& out_bytes, std::string& err_bytes,
+           pid_t pid = -1, const StopCheck& stop = {}) {
   char buf[65536];
+  bool stopped = false;
   while (out.get() >= 0 || err.get() >= 0) {
+    if (stop && !stopped && stop()) {
+      ::kill(pid, SIGKILL);
+      stopped = true;
+    }
     pollfd fds[2] = {{out.get(), POLLIN, 0}, {err.get(), POLLIN, 0}};
-    int n = ::poll(fds, 2, -1);
+    int n = ::poll(fds, 2, stop && !stopped ? 50 : -1);
     if (n < 0) {
       if (errno == EINTR) continue;
-      return;  // Nothing sensible left to do; the wait below still reaps the child.
+      return stopped;  // Nothing sensible left to do; the wait below still reaps the child.
     }
     FileDescriptor* ends[2] = {&out, &err};
     std::string* sinks[2] = {&out_bytes, &err_bytes};
@@ -64,6 +71,7 @@ void drain(FileDescriptor& out, FileDescriptor& err, std::string& out_bytes, std
       }
     }
   }
+  return stopped;
 }
 
 // The thread that starts children. The kernel sends a child its parent-death signal when the
@@ -204,6 +212,10 @@ std::string resolve_program(const std::string& program) {
 }
 
 ProcessOutput run_process(const std::string& program, const std::vector<std::string>& args) {
+  return run_process(program, args, StopCheck{});
+}
+
+ProcessOutput run_process(const std::string& program, const std::vector<std::string>& args, const StopCheck& stop) {
   Pipe out, err;
   make_pipe(out);
   make_pipe(err);
@@ -219,12 +231,13 @@ ProcessOutput run_process(const std::string& program, const std::vector<std::str
   err.write_end.reset();
 
   ProcessOutput result;
-  drain(out.read_end, err.read_end, result.stdout_bytes, result.stderr_bytes);
+  const bool stopped = drain(out.read_end, err.read_end, result.stdout_bytes, result.stderr_bytes, pid, stop);
 
   int status = 0;
   while (::waitpid(pid, &status, 0) < 0) {
     if (errno != EINTR) throw_start_error(errno);
   }
+  if (stopped) throw ProcessStopped("the run was stopped before it ended");
   if (WIFEXITED(status)) {
     result.exit_code = WEXITSTATUS(status);
   } else if (WIFSIGNALED(status)) {

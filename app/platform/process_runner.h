@@ -1,7 +1,8 @@
 // run_process: starts a program with an argument vector (never through a shell), waits for it and
 // answers its exit status with everything it wrote to standard output and standard error. Both
 // pipes are drained together, so a child that fills one while we read the other never stalls.
-// Standard input is /dev/null; no other descriptor of ours reaches the child.
+// Standard input is /dev/null; no other descriptor of ours reaches the child. A caller may give
+// a stop check that ends the child early (killed and reaped).
 // start_piped_process: starts a long-lived child whose three standard streams are pipes the
 // caller keeps (all close-on-exec on our side, so no other child inherits them).
 // Every child of either kind ends with the program, killed by the kernel (SIGKILL) when the
@@ -11,6 +12,8 @@
 
 #include <sys/types.h>
 
+#include <cerrno>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -40,9 +43,23 @@ class ProcessStartError : public Error {
   int code_;
 };
 
+// A run its caller ended before the program finished (see StopCheck): the child was killed and
+// reaped, and what it wrote is dropped.
+class ProcessStopped : public ProcessStartError {
+ public:
+  explicit ProcessStopped(const std::string& message) : ProcessStartError(message, EINTR) {}
+};
+
+// Asked now and then while a child runs (at least every 50 ms); answering true ends the run.
+using StopCheck = std::function<bool()>;
+
 // Runs `program` with `args` (argv[1..]); a program without "/" is looked up on PATH. Inherits
 // the environment and the working folder; the child is killed when the program ends. Throws ProcessStartError when nothing could be started.
 ProcessOutput run_process(const std::string& program, const std::vector<std::string>& args);
+
+// The same, but the child is killed as soon as `stop` answers true, and ProcessStopped is thrown
+// once it is reaped.
+ProcessOutput run_process(const std::string& program, const std::vector<std::string>& args, const StopCheck& stop);
 
 // A started child and our ends of its standard input, output and error (-1 once closed). The
 // caller closes the descriptors and reaps the child.

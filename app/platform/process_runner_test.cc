@@ -67,6 +67,35 @@ TEST(ProcessRunnerTest, ReportsASignal) {
   EXPECT_EQ(out.signal, 15);
 }
 
+TEST(ProcessRunnerTest, AStopKillsTheChildAndIsReportedOnceItIsReaped) {
+  testing::TempDir dir;
+  const std::filesystem::path pid_file = dir.path() / "pid";
+  pid_t child = 0;
+  // Stops once the child has said who it is; without the stop it would sleep for a minute.
+  StopCheck stop = [&] {
+    std::ifstream in(pid_file);
+    return static_cast<bool>(in >> child);
+  };
+  std::string message;
+  try {
+    run_process("sh", {"-c", "echo $$ > '" + pid_file.string() + ".new' && mv '" + pid_file.string() +
+                                 ".new' '" + pid_file.string() + "' && exec sleep 60"},
+                stop);
+    message = "(ran to its end)";
+  } catch (const ProcessStopped& e) {
+    message = e.what();
+  }
+  EXPECT_EQ(message, "the run was stopped before it ended");
+  ASSERT_GT(child, 0);
+  EXPECT_NE(::kill(child, 0), 0) << "the child still runs (or was not reaped)";
+}
+
+TEST(ProcessRunnerTest, AStopThatNeverComesLetsTheChildEnd) {
+  ProcessOutput out = run_process("sh", {"-c", "sleep 0.2; printf done"}, [] { return false; });
+  EXPECT_TRUE(out.success());
+  EXPECT_EQ(out.stdout_bytes, "done");
+}
+
 TEST(ProcessRunnerTest, MissingProgramIsAStartError) {
   try {
     run_process("phorvex-no-such-program", {});

@@ -109,6 +109,8 @@ std::vector<std::string> run_exiftool_write(ExifToolCommand cmd, const std::vect
   ProcessOutput out;
   try {
     out = cmd.output();
+  } catch (const ProcessStopped&) {
+    throw;  // the quit ended it: not a failure of the write
   } catch (const ProcessStartError& e) {
     throw Error(run_failure_message(e));
   }

@@ -47,7 +47,8 @@ void run_exiftool_checked(const std::vector<std::string>& args,
 // exiftool_command_with_field_rules), checked the same way. Answers the warnings of a run that
 // succeeded (ExifTool's "Warning: ..." lines, "[minor]" ones included), for the caller to read:
 // ExifTool skips a part of the file it can't parse (XMP with a property given twice) with only
-// such a warning.
+// such a warning. A command that gives way to the quit (ends_on_quit) and was ended throws
+// ProcessStopped.
 std::vector<std::string> run_exiftool_write(ExifToolCommand cmd, const std::vector<std::string>& args,
                                             EmptyCopy empty_copy = EmptyCopy::kFails);
 

@@ -242,6 +242,8 @@ struct Written {
   std::optional<std::vector<std::string>> keywords;
   std::vector<std::string> warnings;
   bool wrote = false;  // a run wrote the file or sidecar: the photo counts as updated
+  // The quit ended a run under way: the photo is neither saved nor failed and keeps its edits.
+  bool stopped = false;
 };
 
 // The argument that gives a sidecar's keyword list an empty entry.
@@ -300,7 +302,8 @@ void check_clears(const SavePlan& plan, const KeywordWrite& keywords) {
 // (save_read_back.h, read with the batch's other photos through `reads`), and a read when
 // something was cleared. A sidecar is created holding only what the run writes. Nothing when a
 // request to stop came before the write run began (its keyword work can be long): the photo is
-// left as it was, its edits pending.
+// left as it was, its edits pending. A write still running when the quit came is ended after a
+// short grace (kQuitGrace) and the photo answered as stopped.
 std::optional<Written> write_plan(const SavePlan& plan, ReadBacks& reads) {
   Written written;
   if (plan.fields.empty() && !plan.keywords_pending) return written;
@@ -360,13 +363,17 @@ std::optional<Written> write_plan(const SavePlan& plan, ReadBacks& reads) {
       } else if (side_exists) {
         args = joined({"-overwrite_original"}, changes, plan.target);
       }
+      // Tens of thousands of keywords take ExifTool long to write: such a run gives way to the
+      // quit, and ExifTool's replacement of the file never happens.
+      ExifToolCommand write = exiftool_command_with_field_rules();
+      write.ends_on_quit = true;
       std::vector<std::string> said;
       if (plan.sidecar && !side_exists) {
-        said = write_new_sidecar(exiftool_command_with_field_rules(), changes, plan.side);
+        said = write_new_sidecar(write, changes, plan.side);
       } else if (!plan.sidecar && needs_short_name_write(plan.target)) {
-        said = write_through_short_name(exiftool_command_with_field_rules(), changes, plan.target);
+        said = write_through_short_name(write, changes, plan.target);
       } else {
-        said = run_exiftool_write(exiftool_command_with_field_rules(), args);
+        said = run_exiftool_write(write, args);
       }
       file_written = true;
       if (plan.sidecar && std::find(changes.begin(), changes.end(), kEmptyKeywordEntry) != changes.end()) {
@@ -382,6 +389,9 @@ std::optional<Written> write_plan(const SavePlan& plan, ReadBacks& reads) {
     }
     if (plan.keywords_pending) written.keywords = keywords.result;
     check_clears(plan, keywords);
+  } catch (const ProcessStopped&) {
+    written.stopped = true;
+    return written;
   } catch (const Error& e) {
     written.error = e.what();
   }
@@ -599,6 +609,10 @@ SaveResult save_distinct(CatalogSteps& step, const std::vector<int64_t>& photo_i
       // The next start or save finds the files as they were and drops the entry.
     }
   };
+  // A photo whose write the quit ended: it stays pending and its intent record stays, so the
+  // next start finds what the files hold (as they were, or as written when ExifTool had just
+  // replaced them) and clears what the killed run left beside them.
+  auto ended_by_quit = [&](int64_t id) { leave_save_intent(id); };
   // A batch at a time: a long list never holds more than one batch's plans, and a request to
   // stop (the application quitting) ends the save between two photos.
   for (size_t first = 0; first < photo_ids.size() && !quit_requested(); first += kSaveBatch) {
@@ -650,6 +664,10 @@ SaveResult save_distinct(CatalogSteps& step, const std::vector<int64_t>& photo_i
             not_begun(id);
             return result;
           }
+          if (begun->stopped) {
+            ended_by_quit(id);
+            return result;
+          }
           Written& written = *begun;
           warnings = written.warnings;
           wrote = written.wrote;
@@ -681,6 +699,10 @@ SaveResult save_distinct(CatalogSteps& step, const std::vector<int64_t>& photo_i
         // pending. A photo begun just before the stop is still put into the catalog.
         if (plans[i]) not_begun(batch[i]);
         if (catalog_failure) record(batch[i], catalog_failure);
+        continue;
+      }
+      if (written->stopped) {
+        ended_by_quit(batch[i]);
         continue;
       }
       record(batch[i], plans[i] ? finish(*plans[i], *written) : written->error, written->warnings, written->wrote);

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <system_error>
 
+#include "app/platform/quit_request.h"
 #include "app/platform/regular_file.h"
 #include "app/src/exiftool/exiftool_pool.h"
 #include "app/src/exiftool/exiftool_process.h"
@@ -65,6 +66,17 @@ NamedFiles look_at_named_files(const std::vector<std::string>& args, bool writes
   return named;
 }
 
+// True once the program has been quitting for kQuitGrace, counted from when the run first saw the
+// quit (it looks at least every 50 ms).
+StopCheck quit_after_grace() {
+  return [seen = std::optional<std::chrono::steady_clock::time_point>()]() mutable {
+    if (!quit_requested()) return false;
+    const auto now = std::chrono::steady_clock::now();
+    if (!seen) seen = now;
+    return now - *seen >= kQuitGrace;
+  };
+}
+
 // After a write that was killed or died: its temporary files go.
 void remove_left_temporaries(const NamedFiles& named) {
   for (const std::string& temporary : named.temporaries) ::unlink(temporary.c_str());
@@ -110,14 +122,15 @@ ProcessOutput ExifToolCommand::run(uint64_t named_bytes) const {
   std::vector<std::string> startup_args = leading_args;
   startup_args.insert(startup_args.end(), args.begin(), args.begin() + static_cast<ptrdiff_t>(startup));
   std::vector<std::string> rest(args.begin() + static_cast<ptrdiff_t>(startup), args.end());
+  const StopCheck stop = ends_on_quit ? quit_after_grace() : StopCheck{};
   if (!can_share_process(rest)) {
     pool.count_one_shot();
-    return run_process(program, argv());
+    return run_process(program, argv(), stop);
   }
   // Resolved now, so a change of the search path reaches the next command.
   std::string resolved = resolve_program(program);
   if (resolved.empty()) throw ProcessStartError(std::strerror(ENOENT), ENOENT);
-  return pool.run(resolved, startup_args, rest, command_deadline(named_bytes, pool.deadline()));
+  return pool.run(resolved, startup_args, rest, command_deadline(named_bytes, pool.deadline()), stop);
 }
 
 ExifToolCommand exiftool_command_inner() {

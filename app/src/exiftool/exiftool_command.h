@@ -42,6 +42,11 @@ struct ExifToolCommand {
   // the temporary file ExifTool was writing beside a file ("FILE_exiftool_tmp") is removed, if it
   // wasn't there before the run; left behind, it would make every later write of the file fail.
   bool writes = false;
+  // Whether the run gives way to the program's quit: once the program has been quitting for
+  // kQuitGrace, the process running it is killed and output() throws ProcessStopped, so that a
+  // long write doesn't hold up the exit. A write ended so leaves its file as it was (ExifTool
+  // replaces a file only once the whole new one is written, and the temporary goes, see above).
+  bool ends_on_quit = false;
 
   ExifToolCommand& arg(std::string value);
   ExifToolCommand& arg(const std::filesystem::path& value) { return arg(value.string()); }
@@ -58,7 +63,8 @@ struct ExifToolCommand {
   // started, when the one running the command dies or doesn't answer in time, or when the
   // in-process run can't be made. An argument that names something other than a regular file
   // (a FIFO, a device, a folder) is refused before any run with not_a_regular_file_message:
-  // ExifTool would wait on a FIFO for good.
+  // ExifTool would wait on a FIFO for good. A run that gives way to the quit (ends_on_quit)
+  // throws ProcessStopped when it was ended.
   ProcessOutput output() const;
 
  private:
@@ -69,6 +75,10 @@ struct ExifToolCommand {
 // minutes) and one second more for every 5 MB, so a large TIFF or PSD written to slow storage
 // is not killed halfway.
 std::chrono::milliseconds command_deadline(uint64_t bytes, std::chrono::milliseconds base);
+
+// How long a run that gives way to the quit may still go on once the quit came: a write about
+// to end ends on its own, a long one is cut short well before the last answers must be out.
+inline constexpr std::chrono::milliseconds kQuitGrace{500};
 
 // Without BUNDLED_EXIFTOOL_PATH, commands run "exiftool" from the search path.
 // A plain command: the bundled script through /usr/bin/perl, else "exiftool" from the search path.

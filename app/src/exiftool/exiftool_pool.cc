@@ -75,7 +75,8 @@ ExifToolPool::ExifToolPool()
 ExifToolPool::~ExifToolPool() { shutdown(); }
 
 ProcessOutput ExifToolPool::run(const std::string& program, const std::vector<std::string>& startup_args,
-                                const std::vector<std::string>& args, std::chrono::milliseconds deadline) {
+                                const std::vector<std::string>& args, std::chrono::milliseconds deadline,
+                                const StopCheck& stop) {
   std::string key = surroundings(program) + '\0' + program;
   for (const std::string& a : startup_args) key += '\0' + a;
   Lease lease = acquire(key, program, startup_args);
@@ -83,10 +84,10 @@ ProcessOutput ExifToolPool::run(const std::string& program, const std::vector<st
     count_one_shot();
     std::vector<std::string> all = startup_args;
     all.insert(all.end(), args.begin(), args.end());
-    return run_process(program, all);
+    return run_process(program, all, stop);
   }
   try {
-    ProcessOutput out = lease.process->run(args, deadline);
+    ProcessOutput out = lease.process->run(args, deadline, stop);
     release(std::move(lease), true);
     return out;
   } catch (...) {

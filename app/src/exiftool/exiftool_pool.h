@@ -3,7 +3,8 @@
 // up to min(cores, 8) of them, and kept apart by how they were started (program, the "-config"
 // arguments, which are only read at start-up, and the environment ExifTool reads). Each process
 // serves one command at a time; a caller waits while every process is busy. A process that dies
-// or misses the deadline is replaced, and only the command it held fails. Idle processes exit
+// or misses the deadline is replaced, and only the command it held fails; so is one whose command
+// its caller stopped (a write giving way to the quit). Idle processes exit
 // after a while. At exit every process is told "-stay_open False" and reaped; runs after that
 // start a process of their own.
 // Thread-safety: any thread may run commands concurrently.
@@ -39,9 +40,11 @@ class ExifToolPool {
   // Runs `args` (each with an argfile_line) on a process started as `program startup_args
   // -stay_open True -@ -`, as one command that must answer within `deadline`. Throws
   // ProcessStartError when no process can be started, or when the one running the command dies
-  // or misses the deadline.
+  // or misses the deadline. When `stop` answers true before the answer is in, the process
+  // running the command is killed (and replaced on the next run) and ProcessStopped is thrown.
   ProcessOutput run(const std::string& program, const std::vector<std::string>& startup_args,
-                    const std::vector<std::string>& args, std::chrono::milliseconds deadline);
+                    const std::vector<std::string>& args, std::chrono::milliseconds deadline,
+                    const StopCheck& stop = {});
 
   // Ends every process (busy ones when their command is done). Runs after this start one-shot
   // processes.

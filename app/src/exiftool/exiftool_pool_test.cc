@@ -8,8 +8,10 @@
 
 #include <atomic>
 #include <chrono>
+#include <fstream>
 #include <thread>
 
+#include "app/platform/quit_request.h"
 #include "app/src/exiftool/exiftool_command.h"
 #include "app/src/exiftool/exiftool_process.h"
 #include "app/src/exiftool/look_config.h"
@@ -332,6 +334,65 @@ TEST_F(ExifToolPoolTest, AProcessThatStopsAnsweringHitsTheDeadline) {
   ASSERT_EQ(read.size(), 1u);
   ASSERT_TRUE(read[0]);
   EXPECT_EQ(read[0]->data.make, "Stand-in");
+}
+
+// A write that gives way to the quit, on a pooled process and on one of its own (an argument that
+// can't travel to a pooled one): once the quit came it is ended, its process killed and reaped,
+// and the temporary it began beside the photo is gone. The stand-in begins a write and never ends
+// it while its process lives.
+TEST_F(ExifToolPoolTest, AWriteUnderWayGivesWayToTheQuit) {
+  ExifToolPool::global().set_limits_for_test(2, 120s, 120s);
+  TempDir bin;
+  TempDir dir;
+  const fs::path photo = testing::copy_fixture("Canon.jpg", dir.path());
+  const fs::path temporary = photo.string() + "_exiftool_tmp";
+  const fs::path pid_file = dir.path() / "pid";
+  testing::write_exiftool_stand_in(bin.path() / "exiftool",
+                                   "echo $$ > '" + pid_file.string() + "'; printf partial > '" + temporary.string() +
+                                       "'\nwhile kill -0 $$ 2>/dev/null; do sleep 0.05; done");
+  ScopedEnv path("PATH", bin.path().string() + ":/usr/bin:/bin");
+  BUNDLED_EXIFTOOL_PATH.reset_for_test();
+  struct QuitForTheTest {
+    ~QuitForTheTest() { clear_quit_request_for_test(); }
+  } quit_ends_with_the_test;
+
+  struct Case {
+    const char* what;
+    std::vector<std::string> extra;
+  };
+  for (const Case& c : {Case{"pooled", {}}, Case{"one-shot", {"-XMP-dc:Title=a\n$b"}}}) {
+    fs::remove(pid_file);
+    ExifToolCommand write = exiftool_command_inner();
+    write.writes = true;
+    write.ends_on_quit = true;
+    write.arg("-XMP-dc:Subject+=kept");
+    for (const std::string& a : c.extra) write.arg(a);
+    write.arg(photo);
+    std::string outcome;
+    std::thread writer([&] {
+      try {
+        write.output();
+        outcome = "(ran to its end)";
+      } catch (const ProcessStopped&) {
+        outcome = "stopped";
+      } catch (const std::exception& e) {
+        outcome = e.what();
+      }
+    });
+    for (int i = 0; i < 6000 && !fs::exists(temporary); ++i) std::this_thread::sleep_for(10ms);
+    EXPECT_TRUE(fs::exists(temporary)) << c.what << ": the write never began";
+    request_quit();
+    writer.join();
+    clear_quit_request_for_test();
+
+    EXPECT_EQ(outcome, "stopped") << c.what;
+    EXPECT_FALSE(fs::exists(temporary)) << c.what;
+    EXPECT_EQ(testing::read_file(photo), testing::read_file(testing::fixtures_dir() / "Canon.jpg")) << c.what;
+    pid_t pid = 0;
+    std::ifstream(pid_file) >> pid;
+    ASSERT_GT(pid, 0) << c.what;
+    EXPECT_TRUE(process_gone(pid)) << c.what << ": " << pid;
+  }
 }
 
 TEST_F(ExifToolPoolTest, PathsWithALineBreakOrALeadingDashAreRead) {

@@ -120,7 +120,8 @@ ExifToolProcess::~ExifToolProcess() {
   close_pipes();
 }
 
-ProcessOutput ExifToolProcess::run(const std::vector<std::string>& args, std::chrono::milliseconds deadline) {
+ProcessOutput ExifToolProcess::run(const std::vector<std::string>& args, std::chrono::milliseconds deadline,
+                                   const StopCheck& stop) {
   if (!alive()) throw ProcessStartError("the exiftool process is gone", EPIPE);
   // A fresh number per command, so nothing an earlier command printed (or any binary output)
   // can pass for this command's end.
@@ -150,13 +151,18 @@ ProcessOutput ExifToolProcess::run(const std::vector<std::string>& args, std::ch
     if (left.count() <= 0) {
       fail("no answer from exiftool within " + describe_span(deadline), ETIMEDOUT);
     }
+    if (stop && stop()) {
+      kill_and_reap();
+      throw ProcessStopped("the exiftool command was stopped before it ended");
+    }
     pollfd fds[3];
     nfds_t n = 0;
     int in_slot = -1, out_slot = -1, err_slot = -1;
     if (written < text.size()) { in_slot = static_cast<int>(n); fds[n++] = {in_, POLLOUT, 0}; }
     if (!out_done) { out_slot = static_cast<int>(n); fds[n++] = {out_, POLLIN, 0}; }
     if (!err_done) { err_slot = static_cast<int>(n); fds[n++] = {err_, POLLIN, 0}; }
-    int rc = ::poll(fds, n, static_cast<int>(std::min<long long>(left.count() + 1, 60000)));
+    const long long wait_ms = std::min<long long>(left.count() + 1, stop ? 50 : 60000);
+    int rc = ::poll(fds, n, static_cast<int>(wait_ms));
     if (rc < 0) {
       if (errno == EINTR) continue;
       int code = errno;

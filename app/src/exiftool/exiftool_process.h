@@ -42,8 +42,10 @@ class ExifToolProcess {
   // Runs one command whose arguments all have an argfile_line. Answers its exit status and both
   // streams, as a process started with the startup and command arguments would have. Throws
   // ProcessStartError when the process dies or gives no answer within `deadline`; the process
-  // is then gone (alive() is false).
-  ProcessOutput run(const std::vector<std::string>& args, std::chrono::milliseconds deadline);
+  // is then gone (alive() is false). When `stop` answers true before the answer is in, the
+  // process is killed and reaped and ProcessStopped is thrown.
+  ProcessOutput run(const std::vector<std::string>& args, std::chrono::milliseconds deadline,
+                    const StopCheck& stop = {});
 
   bool alive() const { return pid_ > 0; }
   pid_t pid() const { return pid_; }
