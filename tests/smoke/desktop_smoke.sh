@@ -11,35 +11,7 @@
 # Usage: desktop_smoke.sh PHORVEX_BINARY ARTIFACT_DIR
 set -euo pipefail
 
-if [ -z "${PHORVEX_SMOKE_INNER:-}" ]; then
-  binary=$(realpath "$1")
-  artifacts=$(realpath -m "$2")
-  mkdir -p "$artifacts"
-  export PHORVEX_SMOKE_INNER=1
-  exec xvfb-run -a -s "-screen 0 1600x1000x24" \
-    dbus-run-session -- "$(realpath "$0")" "$binary" "$artifacts"
-fi
-
-binary=$1
-artifacts=$2
-here=$(dirname "$(realpath "$0")")
-work=$(mktemp -d)
-app_pid=""
-cleanup() {
-  if [ -n "$app_pid" ]; then kill "$app_pid" 2>/dev/null || true; wait "$app_pid" 2>/dev/null || true; fi
-  rm -rf "$work"
-}
-trap cleanup EXIT
-trap 'exit 143' TERM
-trap 'exit 130' INT
-trap 'exit 129' HUP
-# The application started here ends with this script, even one killed outright: the kernel sends
-# it TERM when the script is gone (a parent-death signal taken over through exec).
-ending_with_script=(setpriv --pdeathsig TERM --)
-
-export HOME="$work/home" NO_AT_BRIDGE=1 TMPDIR="$work/tmp"
-unset XDG_DATA_HOME XDG_CONFIG_HOME XDG_CACHE_HOME XDG_RUNTIME_DIR
-mkdir -p "$TMPDIR"
+source "$(dirname "$(realpath "$0")")/app_session.sh"
 data="$HOME/.local/share/com.kestrane.app"
 mkdir -p "$data/thumbnails"
 fixtures="$here/../fixtures/images"
