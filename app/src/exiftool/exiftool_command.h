@@ -99,8 +99,9 @@ ExifToolCommand exiftool_command_with_field_rules();
 // any bag or sequence) and leaves large EXIF arrays undecoded, saying so only in a "[minor]"
 // warning, so a photo with more would be shown, saved and checked against a part of its list.
 // The option also drops ExifTool's other "[minor]" warnings from the read (quirks it reads
-// past) and gives a minor error as a plain warning; no read judges those (a bare file's minor
-// warning never made it unreadable, see unreadable_record.h). Writes are built without it.
+// past) and gives a minor error as a plain warning: a file with no metadata read stays
+// unreadable or readable as before (unreadable_record.h), and no read judges a "[minor]" text.
+// Writes are built without it.
 ExifToolCommand exiftool_read_command();
 ExifToolCommand exiftool_read_command_with_config();
 ExifToolCommand exiftool_read_command_with_field_rules();
