@@ -25,7 +25,7 @@ inline std::string dump_tag(const std::string& line) {
 }
 
 inline std::vector<std::string> metadata_dump(const std::filesystem::path& file) {
-  ProcessOutput out = exiftool_command_inner().arg("-a").arg("-G1").arg("-s").arg(file.string()).output();
+  ProcessOutput out = exiftool_read_command().arg("-a").arg("-G1").arg("-s").arg(file.string()).output();
   std::vector<std::string> lines;
   std::istringstream text(out.stdout_bytes);
   std::string line;

@@ -19,7 +19,7 @@ inline constexpr const char* kAbsent = "<absent>";
 // ExifTool's reading of `file`: each asked "Group:Tag" with its value (list items joined with
 // ", "), or kAbsent. `cmd` is the command to read with (the plain one unless given).
 inline Readings exiftool_reads(const std::filesystem::path& file, const Readings& wanted,
-                               ExifToolCommand cmd = exiftool_command_inner()) {
+                               ExifToolCommand cmd = exiftool_read_command()) {
   Readings got;
   if (wanted.empty()) return got;
   cmd.arg("-j").arg("-G1").arg("-a");

@@ -95,9 +95,10 @@ void compare(const char* what, const std::vector<std::string>& paths) {
   double ours = seconds_since(start);
   const uint64_t processes = ExifToolPool::global().processes_started() - started_before;
 
-  // The reference: one plain ExifTool process of its own over every file.
+  // The reference: one plain ExifTool process of its own over every file, reading lists whole
+  // as the program's reads do.
   start = std::chrono::steady_clock::now();
-  ExifToolCommand reference = exiftool_command_inner();
+  ExifToolCommand reference = exiftool_read_command();
   reference.arg("-j").arg("-g").arg("-n");
   for (const std::string& p : paths) reference.arg(p);
   ProcessOutput out = run_process(reference.program, reference.argv());

@@ -129,7 +129,7 @@ TEST_F(ExportPhotosTest, GpsStripLeavesNoPositionInTheCopy) {
     const std::string copy = calls[0].back();
     EXPECT_EQ(std::filesystem::path(copy).parent_path(), export_work_dir());
     EXPECT_TRUE(std::filesystem::path(copy).filename().string().starts_with(".phorvex-export-")) << copy;
-    const Args whole_read = {"-j", "-a", "-G0:1:3", "-ee", "-u", "-n", copy};
+    const Args whole_read = {"-m", "-j", "-a", "-G0:1:3", "-ee", "-u", "-n", copy};
     EXPECT_EQ(calls[0], whole_read);
     Args strip_run = strip_arguments(strip);
     strip_run.push_back(copy);

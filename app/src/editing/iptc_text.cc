@@ -69,7 +69,7 @@ std::vector<std::string> iptc_utf8_arguments(bool keywords_rewritten, bool text_
 }
 
 bool unmarked_iptc_is_utf8(const std::string& path) {
-  ExifToolCommand cmd = exiftool_command_inner();
+  ExifToolCommand cmd = exiftool_read_command();
   cmd.arg("-charset").arg("iptc=Latin").arg("-j").arg("-IPTC:all").arg(exiftool_path_arg(path));
   try {
     const ProcessOutput out = cmd.output();

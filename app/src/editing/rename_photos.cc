@@ -148,7 +148,7 @@ NewSidecarReaders new_sidecar_readers(const std::string& new_sidecar, const std:
 // The name already recorded in the target, empty when none (or when ExifTool can't start).
 std::string recorded_name(const std::string& target) {
   try {
-    ProcessOutput out = exiftool_command_inner().arg("-PreservedFileName").arg("-s3").arg(target).output();
+    ProcessOutput out = exiftool_read_command().arg("-PreservedFileName").arg("-s3").arg(target).output();
     return std::string(trim_white_space(lossy_utf8(out.stdout_bytes)));
   } catch (const ProcessStartError&) {
     return "";
@@ -199,7 +199,7 @@ std::optional<nlohmann::json> sidecar_values(const nlohmann::json& read) {
 // name that the other half of a pair took there, and this photo's own.
 bool same_sidecar_values(const std::string& a, const std::string& b) {
   try {
-    ProcessOutput out = exiftool_command_inner().arg("-j").arg("-a").arg("-G1").arg("-n").arg(a).arg(b).output();
+    ProcessOutput out = exiftool_read_command().arg("-j").arg("-a").arg("-G1").arg("-n").arg(a).arg(b).output();
     const nlohmann::json read = nlohmann::json::parse(out.stdout_bytes);
     if (!read.is_array() || read.size() != 2) return false;
     const std::optional<nlohmann::json> first = sidecar_values(read[0]);

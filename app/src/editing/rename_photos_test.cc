@@ -357,10 +357,10 @@ TEST(RenameArgumentsTest, TheRunsOfOnePhotoInEachMode) {
     const std::string b = (dir / "b.jpg").string(), xmp = (dir / "b.xmp").string();
     if (mode == WriteMode::kSidecar) {
       EXPECT_EQ(log.calls(), (std::vector<Args>{{"-o", xmp, b},
-                                                {"-PreservedFileName", "-s3", xmp},
+                                                {"-m", "-PreservedFileName", "-s3", xmp},
                                                 {"-overwrite_original", "-XMP-xmpMM:PreservedFileName=a.jpg", xmp}}));
     } else {
-      EXPECT_EQ(log.calls(), (std::vector<Args>{{"-PreservedFileName", "-s3", b},
+      EXPECT_EQ(log.calls(), (std::vector<Args>{{"-m", "-PreservedFileName", "-s3", b},
                                                 {"-XMP-xmpMM:PreservedFileName=a.jpg", b}}));
     }
     EXPECT_EQ(testing::sql_value(*state, "SELECT COUNT(*) FROM photo_renames"), "0");

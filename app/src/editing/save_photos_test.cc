@@ -37,13 +37,13 @@ Args saving(Args tail) {
 
 // The run that reads a file's keyword lists before keyword changes are written.
 Args keyword_read(const std::string& file) {
-  return saving({"-j", "-g", "-IPTC:CodedCharacterSet", "-XMP-dc:Subject", "-IPTC:Keywords", "-XMP-lr:HierarchicalSubject",
+  return saving({"-m", "-j", "-g", "-IPTC:CodedCharacterSet", "-XMP-dc:Subject", "-IPTC:Keywords", "-XMP-lr:HierarchicalSubject",
                  "-XMP-microsoft:LastKeywordXMP", "-XMP-microsoft:LastKeywordIPTC", "-EXIF:XPKeywords", file});
 }
 
 // The run that reads a written file or sidecar back whole.
 Args whole_read(const std::string& file) {
-  return {"-config", look_config_path()->string(), "-j", "-a", "-G0:1", "-n", "-u", "-EXIF:all", "-IPTC:all",
+  return {"-config", look_config_path()->string(), "-m", "-j", "-a", "-G0:1", "-n", "-u", "-EXIF:all", "-IPTC:all",
           "-XMP:all", "-Composite:ISO", file};
 }
 

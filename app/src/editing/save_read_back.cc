@@ -496,7 +496,7 @@ Json ReadBacks::read(const std::string& path) {
     std::string failure;
     ProcessOutput out;
     try {
-      ExifToolCommand cmd = exiftool_command_with_config();
+      ExifToolCommand cmd = exiftool_read_command_with_config();
       // The groups a save writes, whole, and the one composite tag a read may take a saved
       // field from (a Canon's ISO, worked out of its maker notes): ExifTool then works out no
       // other composite tag.

@@ -201,7 +201,7 @@ class SaveReadBackTest : public testing::ImportedCatalogTest {
       EXPECT_EQ(exiftool_reads(file, c.exiftool_file), c.exiftool_file);
       EXPECT_EQ(exiv2_reads(file, c.exiv2_file), c.exiv2_file);
       // ExifTool (with the application's configuration) and exiv2 read XP tags alike.
-      EXPECT_EQ(exiftool_reads(file, c.xp_file, exiftool_command_with_config()), c.xp_file);
+      EXPECT_EQ(exiftool_reads(file, c.xp_file, exiftool_read_command_with_config()), c.xp_file);
       for (const auto& [tag, value] : c.xp_file) {
         EXPECT_EQ(exiv2_xp_text(file, "Exif.Image." + tag.substr(tag.find(':') + 1)), value) << tag;
       }

@@ -750,7 +750,7 @@ nlohmann::ordered_json read_whole(const std::string& file) {
     // -ee reads the pictures after the first of an MPF file as documents of their own; composite
     // tags must stay on, since ExifTool finds those pictures through them. -u adds the tags
     // ExifTool has no name for.
-    out = exiftool_command_inner()
+    out = exiftool_read_command()
               .arg("-j").arg("-a").arg("-G0:1:3").arg("-ee").arg("-u").arg("-n")
               .arg(exiftool_path_arg(file))
               .output();

@@ -161,6 +161,21 @@ ExifToolCommand exiftool_command_with_field_rules() {
   return cmd;
 }
 
+namespace {
+
+// ExifTool's "-m": lists and arrays read whole (see the header).
+constexpr const char* kWholeRead = "-m";
+
+}  // namespace
+
+ExifToolCommand exiftool_read_command() { return exiftool_command_inner().arg(kWholeRead); }
+
+ExifToolCommand exiftool_read_command_with_config() { return exiftool_command_with_config().arg(kWholeRead); }
+
+ExifToolCommand exiftool_read_command_with_field_rules() {
+  return exiftool_command_with_field_rules().arg(kWholeRead);
+}
+
 std::string run_failure_message(const ProcessStartError& e) {
   return std::string("failed to run exiftool: ") + e.what();
 }

@@ -94,6 +94,18 @@ ExifToolCommand exiftool_command_with_config();
 // once loaded, so such commands run on processes of their own.
 ExifToolCommand exiftool_command_with_field_rules();
 
+// The commands of the reads whose values the program keeps or compares: the three above with
+// "-m" added. Without it ExifTool stops every list at 1,000 items (a photo's keywords, people,
+// any bag or sequence) and leaves large EXIF arrays undecoded, saying so only in a "[minor]"
+// warning, so a photo with more would be shown, saved and checked against a part of its list.
+// The option also drops ExifTool's other "[minor]" warnings from the read (quirks it reads
+// past) and gives a minor error as a plain warning: a file with no metadata read stays
+// unreadable or readable as before (unreadable_record.h), and no read judges a "[minor]" text.
+// Writes are built without it.
+ExifToolCommand exiftool_read_command();
+ExifToolCommand exiftool_read_command_with_config();
+ExifToolCommand exiftool_read_command_with_field_rules();
+
 // "failed to run exiftool: {}" for a process that couldn't be started.
 std::string run_failure_message(const ProcessStartError& e);
 

@@ -4,11 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
 #include <thread>
 
 #include "app/platform/paths.h"
 #include "app/src/exiftool/look_config.h"
 #include "tests/exiftool_testing.h"
+#include "tests/test_support.h"
 
 namespace phorvex {
 namespace {
@@ -68,6 +70,38 @@ TEST_F(ExifToolCommandTest, WithoutScriptTheSearchPathIsUsed) {
     FAIL() << "expected a start error";
   } catch (const ProcessStartError& e) {
     EXPECT_EQ(run_failure_message(e), "failed to run exiftool: No such file or directory");
+  }
+}
+
+// The reads' commands add "-m" after what belongs to how ExifTool starts, and get lists of more
+// than 1,000 items whole from each kind of process (plain, configured, with the MWG module).
+TEST_F(ExifToolCommandTest, ReadCommandsGetLongListsWhole) {
+  const fs::path file = testing::copy_fixture("Canon.jpg", tmp_.path());
+  ExifToolCommand write = exiftool_command_inner();
+  write.arg("-overwrite_original").arg("-sep").arg(",");
+  std::string items;
+  for (int i = 1; i <= 1500; ++i) items += (i > 1 ? "," : "") + std::to_string(i);
+  ASSERT_TRUE(write.arg("-XMP-dc:Subject=" + items).arg(file).output().success());
+
+  const std::string script = testing::bundled_exiftool().string();
+  const std::string config = (paths::private_temp_dir() / kLookConfigFileName).string();
+  const struct {
+    const char* what;
+    ExifToolCommand (*build)();
+    std::vector<std::string> argv;
+  } cases[] = {
+      {"plain", exiftool_read_command, {script, "-m"}},
+      {"configured", exiftool_read_command_with_config, {script, "-config", config, "-m"}},
+      {"field rules", exiftool_read_command_with_field_rules, {script, "-config", config, "-use", "MWG", "-m"}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.build().argv(), c.argv) << c.what;
+    ProcessOutput out = c.build().arg("-j").arg("-XMP-dc:Subject").arg("-ExifTool:Warning").arg(file).output();
+    ASSERT_TRUE(out.success()) << c.what << ": " << out.stderr_bytes;
+    const nlohmann::json record = nlohmann::json::parse(out.stdout_bytes).at(0);
+    EXPECT_EQ(record["Subject"].size(), 1500u) << c.what;
+    EXPECT_EQ(record["Subject"].back(), 1500) << c.what;
+    EXPECT_FALSE(record.contains("Warning")) << c.what << ": " << record["Warning"];
   }
 }
 

@@ -184,7 +184,7 @@ std::vector<BatchRead> read_files(const std::vector<std::string>& paths, Sidecar
       sidecar_arg[i] = it->second;
     }
   }
-  ExifToolCommand cmd = exiftool_command_with_field_rules();
+  ExifToolCommand cmd = exiftool_read_command_with_field_rules();
   cmd.arg("-j").arg("-g").arg("-n");
   for (const std::string& a : args) cmd.arg(a);
   ProcessOutput out = run(cmd);
@@ -334,7 +334,7 @@ std::vector<ExifValue> parse_exiftool_records(const std::string& stdout_bytes, i
 }
 
 std::map<std::string, std::string> resolve_lens_names(const std::vector<std::string>& paths) {
-  ExifToolCommand cmd = exiftool_command_inner();
+  ExifToolCommand cmd = exiftool_read_command();
   for (const char* a : {"-j", "-g", "-LensID", "-LensType", "-Lens", "-LensSpec", "-LensInfo"}) cmd.arg(a);
   for (const std::string& p : paths) cmd.arg(p);
   std::map<std::string, std::string> names;

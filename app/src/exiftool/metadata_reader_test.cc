@@ -237,11 +237,11 @@ TEST_F(MetadataReaderTest, ExactArgumentListsOfTheReads) {
   read_batch({sony, cr3}, Sidecars::kRead);
   std::vector<std::vector<std::string>> want = {
       // The lens names come from the same record (the configuration prints them): no lens run.
-      {"-config", config, "-use", "MWG", "-j", "-g", "-n", sony, nikon, cr3},
+      {"-config", config, "-use", "MWG", "-m", "-j", "-g", "-n", sony, nikon, cr3},
       // Keywords come from the same record: no run of their own.
-      {"-config", config, "-use", "MWG", "-j", "-g", "-n", cr3},
+      {"-config", config, "-use", "MWG", "-m", "-j", "-g", "-n", cr3},
       // A sidecar is read in the same run as its photo.
-      {"-config", config, "-use", "MWG", "-j", "-g", "-n", sony, cr3, side},
+      {"-config", config, "-use", "MWG", "-m", "-j", "-g", "-n", sony, cr3, side},
   };
   EXPECT_EQ(log.calls(), want);
 }
@@ -274,7 +274,7 @@ TEST_F(MetadataReaderTest, KeywordsAndCreditsComeFromTheSameRecord) {
     EXPECT_EQ(read[i]->data.artist, cases[i].artist);
   }
   // One run over every file: nothing per file.
-  std::vector<std::string> main_run = {"-config", look_config_path()->string(), "-use", "MWG", "-j", "-g", "-n"};
+  std::vector<std::string> main_run = {"-config", look_config_path()->string(), "-use", "MWG", "-m", "-j", "-g", "-n"};
   main_run.insert(main_run.end(), paths.begin(), paths.end());
   std::vector<std::vector<std::string>> calls = log.calls();
   ASSERT_FALSE(calls.empty());

@@ -191,7 +191,7 @@ TEST_F(InspectTest, PreviewsTurnUprightByTheFilesOwnOrientation) {
     testing::ExifToolArgLog log;
     preview_size(plain);
     ASSERT_EQ(log.calls().size(), 1u);
-    EXPECT_EQ(log.calls()[0], (std::vector<std::string>{"-n", "-s3", "-Orientation", plain.string()}));
+    EXPECT_EQ(log.calls()[0], (std::vector<std::string>{"-m", "-n", "-s3", "-Orientation", plain.string()}));
   }
 }
 

@@ -42,7 +42,7 @@ int64_t parse_orientation_output(std::string_view output) {
 
 std::string read_inspector_preview(const std::string& path) {
   int64_t orientation = 1;
-  ExifToolCommand command = exiftool_command_inner();
+  ExifToolCommand command = exiftool_read_command();
   command.arg("-n").arg("-s3").arg("-Orientation").arg(exiftool_path_arg(path));
   try {
     orientation = parse_orientation_output(command.output().stdout_bytes);

@@ -100,7 +100,7 @@ std::vector<std::string> KeywordLists::shown() const {
 }
 
 KeywordLists read_keyword_lists(const std::string& path) {
-  ExifToolCommand cmd = exiftool_command_with_field_rules();
+  ExifToolCommand cmd = exiftool_read_command_with_field_rules();
   // Grouped, with the IPTC block's character set: IPTC keywords written as UTF-8 without the
   // marker are read as UTF-8, as an import reads them.
   cmd.arg("-j").arg("-g").arg("-IPTC:CodedCharacterSet");

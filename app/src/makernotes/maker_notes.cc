@@ -145,7 +145,7 @@ MakerNoteInfo read_maker_notes(const std::string& path, const std::optional<std:
   if (!brand) return MakerNoteInfo{};
   refuse_gone_file(path);
   refuse_special_file(path);  // ExifTool would wait on a FIFO for good
-  ExifToolCommand cmd = exiftool_command_inner();
+  ExifToolCommand cmd = exiftool_read_command();
   for (const char* a : {"-j", "-MakerNotes:all", "-ImageWidth", "-ImageHeight", "-ExifImageWidth",
                         "-ExifImageHeight", "-RawImageFullWidth", "-RawImageFullHeight"}) {
     cmd.arg(a);

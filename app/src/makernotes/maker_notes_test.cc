@@ -79,7 +79,7 @@ TEST_F(MakerNotesReadTest, ExactArgumentsAndNoRunWithoutABrand) {
   EXPECT_TRUE(log.calls().empty());
   read_maker_notes(sony, "SONY", "DSC-F828", 1);
   EXPECT_EQ(log.calls(), (std::vector<std::vector<std::string>>{
-                             {"-j", "-MakerNotes:all", "-ImageWidth", "-ImageHeight", "-ExifImageWidth",
+                             {"-m", "-j", "-MakerNotes:all", "-ImageWidth", "-ImageHeight", "-ExifImageWidth",
                               "-ExifImageHeight", "-RawImageFullWidth", "-RawImageFullHeight", sony}}));
 }
 
