@@ -1,14 +1,17 @@
 // A TERM while a long save runs, in sidecar and in direct mode: the save stops between two
 // photos, its whole answer reaches the caller and says how far it came, and the server is gone
-// within 3 s. After a restart, the photos it did not reach still have their edits pending.
+// within 3 s. After a restart, the photos it did not reach still have their edits pending, and every
+// photo has its title, pending or in its file.
 import assert from "node:assert/strict";
 import { test } from "node:test";
 import {
-  dirtyCountAfterRestart,
   importedLibrary,
+  restartServer,
+  server,
   stoppedAfter,
   stoppedCall,
   stoppedSentence,
+  stopServer,
   withPendingTitles,
 } from "./page/stop_helpers.mjs";
 
@@ -24,6 +27,16 @@ for (const mode of ["sidecar", "direct"]) {
     assert.equal(ok.updated + ok.failures.length, stoppedAfter(ok.stopped));
     assert.deepEqual(ok.failures, []);
 
-    assert.equal(await dirtyCountAfterRestart(library.home), COUNT - ok.updated, "the photos not saved keep their edits");
+    // A rescan reads every photo without a pending edit from its file. The photo whose write was
+    // under way at the quit may have been written just before that write was ended: the answer
+    // doesn't count it, and the next start finds its title in the file.
+    await restartServer(library.home);
+    await server().invoke("rescan_library");
+    const photos = (await server().invoke("get_catalog")).photos;
+    await stopServer();
+    const notTitled = photos.filter((p) => p.title !== "Pending").map((p) => `${p.filename}: ${p.title}`);
+    assert.deepEqual(notTitled, [], "photos that lost their title");
+    const saved = photos.filter((p) => !p.dirty).length;
+    assert.ok(saved === ok.updated || saved === ok.updated + 1, `${saved} photos saved, the answer says ${ok.updated}`);
   });
 }
